@@ -1,0 +1,52 @@
+# Shared build settings: the one warnings target, sanitizers, and the helpers that make one library
+# per source folder and one test executable per library.
+include(GNUInstallDirs)
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+
+add_library(tessaron_warnings INTERFACE)
+target_compile_options(tessaron_warnings INTERFACE -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor)
+if("$ENV{CI}" STREQUAL "true")
+  target_compile_options(tessaron_warnings INTERFACE -Werror)
+endif()
+
+if(TESSARON_SANITIZE)
+  add_compile_options(-fsanitize=${TESSARON_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
+  add_link_options(-fsanitize=${TESSARON_SANITIZE})
+endif()
+
+# tessaron_library(<name> <folder> [LINK libs...] [PRIVATE_LINK libs...])
+# Builds every .cpp under <folder> (relative to src/) into one static library. Headers are included
+# from src/ ("platform/core/clock.h", "model/stack.h").
+function(tessaron_library name folder)
+  cmake_parse_arguments(A "" "" "LINK;PRIVATE_LINK" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${folder}/*.cpp)
+  if(srcs)
+    add_library(${name} STATIC ${srcs})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(${name} PUBLIC ${A_LINK} PRIVATE tessaron_warnings ${A_PRIVATE_LINK})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(${name} INTERFACE ${A_LINK})
+  endif()
+endfunction()
+
+# tessaron_test(<name> <folder> LINK libs...)
+# One GoogleTest executable from every .cpp under tests/<folder>, registered with CTest.
+function(tessaron_test name folder)
+  cmake_parse_arguments(A "" "" "LINK;LABELS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${folder}/*.cpp)
+  if(NOT srcs)
+    return()
+  endif()
+  add_executable(${name} ${srcs})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${name} PRIVATE ${A_LINK} tessaron_testkit GTest::gtest GTest::gmock GTest::gtest_main tessaron_warnings)
+  target_compile_definitions(${name} PRIVATE TESSARON_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/${folder}/data")
+  set(props TIMEOUT 300)
+  if(A_LABELS)
+    list(APPEND props LABELS ${A_LABELS})
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
+endfunction()

@@ -1,0 +1,16 @@
+# Every view folder (kit/, window/, chrome/, cards/, panel/, ...) builds into one views library, the only
+# one besides the window host that sees SDL2 and Dear ImGui.
+set(view_folders kit window chrome cards panel sources_views)
+set(srcs "")
+foreach(folder IN LISTS view_folders)
+  file(GLOB_RECURSE more CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${folder}/*.cpp)
+  list(APPEND srcs ${more})
+endforeach()
+if(srcs)
+  add_library(tessaron_views STATIC ${srcs})
+  target_include_directories(tessaron_views PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(tessaron_views PUBLIC tessaron_app tessaron_window PRIVATE tessaron_warnings)
+else()
+  add_library(tessaron_views INTERFACE)
+  target_link_libraries(tessaron_views INTERFACE tessaron_app tessaron_window)
+endif()

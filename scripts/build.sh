@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# build.sh <build-dir> [cmake options...]: configures (once) and builds Tessaron with every core.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+dir=$1; shift
+cmake -S "$top" -B "$dir" -G Ninja "$@" >/dev/null
+cmake --build "$dir" --parallel "$(nproc)"

@@ -1,0 +1,16 @@
+// The host clock: one monotonic time base, in seconds, for capture stamps, readings, timers and the
+// song clock. Tests may replace it with a clock of their own.
+#pragma once
+
+#include <functional>
+
+namespace tessaron {
+
+// Seconds on the monotonic clock (CLOCK_MONOTONIC), or on the test clock while one is set. Any thread.
+double hostSeconds();
+
+// Replaces the host clock until reset with an empty function. Tests only; not thread-safe against
+// concurrent readers, so set it before starting threads.
+void setHostClockForTesting(std::function<double()> clock);
+
+}  // namespace tessaron

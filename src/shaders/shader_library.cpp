@@ -1,0 +1,23 @@
+#include "shaders/shader_library.h"
+
+#include <utility>
+
+namespace tessaron::shaders {
+namespace detail {
+extern const std::pair<std::string_view, std::string_view> kEmbedded[];
+extern const int kEmbeddedCount;
+}  // namespace detail
+
+std::string_view source(std::string_view name) {
+    for (int i = 0; i < detail::kEmbeddedCount; ++i)
+        if (detail::kEmbedded[i].first == name) return detail::kEmbedded[i].second;
+    return {};
+}
+
+std::vector<std::string_view> names() {
+    std::vector<std::string_view> out;
+    for (int i = 0; i < detail::kEmbeddedCount; ++i) out.push_back(detail::kEmbedded[i].first);
+    return out;
+}
+
+}  // namespace tessaron::shaders

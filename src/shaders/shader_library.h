@@ -1,0 +1,17 @@
+// The stage's shader library: GLSL sources embedded at build time, looked up by function name
+// ("fx_halftone", "grown_bloom"). Each file src/shaders/<name>.glsl is one entry.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+namespace tessaron::shaders {
+
+// The source of the shader named `name`, or an empty view when the library has no such shader.
+// Any thread.
+std::string_view source(std::string_view name);
+
+// Every name in the library, in file-name order. Any thread.
+std::vector<std::string_view> names();
+
+}  // namespace tessaron::shaders
