@@ -1,0 +1,112 @@
+#include "platform/core/json.h"
+
+namespace tessaron {
+
+namespace {
+
+// Replaces every number that is not finite by 0, in place, so that no stored text ever holds one.
+void finiteOnly(Json& value) {
+    if (value.is_number_float()) {
+        if (!std::isfinite(value.get<double>())) value = 0.0;
+    } else if (value.is_structured()) {
+        for (Json& child : value) finiteOnly(child);
+    }
+}
+
+// A copy of `value` whose objects are sorted by key (nlohmann::json keeps its members in a std::map).
+nlohmann::json sortedCopy(const Json& value) { return nlohmann::json(value); }
+
+}  // namespace
+
+std::optional<Json> parseJson(std::string_view text) {
+    // The non-throwing parse: a syntax error (or a number that overflows to infinity) gives "discarded".
+    Json value = Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
+    if (value.is_discarded()) return std::nullopt;
+    return value;
+}
+
+std::optional<std::string> jsonText(const Json& value, JsonStyle style) {
+    Json copy = value;
+    finiteOnly(copy);
+    // dump() throws only for strings that are not UTF-8; that is the one way encoding can fail.
+    try {
+        if (style == JsonStyle::compact) return copy.dump();
+        return sortedCopy(copy).dump(2);
+    } catch (const nlohmann::json::exception&) {
+        return std::nullopt;
+    }
+}
+
+bool readJson(const Json& value, bool& out) {
+    if (!value.is_boolean()) return false;
+    out = value.get<bool>();
+    return true;
+}
+
+bool readJson(const Json& value, double& out) {
+    if (!value.is_number()) return false;
+    double v = value.get<double>();
+    if (!std::isfinite(v)) return false;
+    out = v;
+    return true;
+}
+
+bool readJson(const Json& value, std::int64_t& out) {
+    if (value.is_number_integer() && !value.is_number_unsigned()) {
+        out = value.get<std::int64_t>();
+        return true;
+    }
+    if (value.is_number_unsigned()) {
+        std::uint64_t u = value.get<std::uint64_t>();
+        if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return false;
+        out = static_cast<std::int64_t>(u);
+        return true;
+    }
+    if (value.is_number_float()) {
+        // A number written with a fraction part of zero (3.0) still reads as a whole number; anything
+        // else, or anything beyond 64 bits, fails rather than being cut.
+        double v = value.get<double>();
+        if (!std::isfinite(v) || v != std::trunc(v) || v < -9.2233720368547758e18 ||
+            v >= 9.2233720368547758e18)
+            return false;
+        out = static_cast<std::int64_t>(v);
+        return true;
+    }
+    return false;
+}
+
+bool readJson(const Json& value, int& out) {
+    std::int64_t v = 0;
+    if (!readJson(value, v)) return false;
+    if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max()) return false;
+    out = static_cast<int>(v);
+    return true;
+}
+
+bool readJson(const Json& value, std::string& out) {
+    if (!value.is_string()) return false;
+    out = value.get_ref<const std::string&>();
+    return true;
+}
+
+bool readJson(const Json& value, Uuid& out) {
+    if (!value.is_string()) return false;
+    std::optional<Uuid> id = Uuid::parse(value.get_ref<const std::string&>());
+    if (!id) return false;
+    out = *id;
+    return true;
+}
+
+const Json* JsonObjectReader::find(std::string_view key) const {
+    if (m_object == nullptr) return nullptr;
+    auto it = m_object->find(key);
+    if (it == m_object->end() || it->is_null()) return nullptr;
+    return &*it;
+}
+
+Json jsonNumber(double value, double fallback) {
+    if (std::isfinite(value)) return value;
+    return std::isfinite(fallback) ? fallback : 0.0;
+}
+
+}  // namespace tessaron
