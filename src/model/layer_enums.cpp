@@ -1,0 +1,21 @@
+#include "model/layer_enums.h"
+
+namespace tessaron {
+
+int beats(StepRate rate) {
+    switch (rate) {
+        case StepRate::beat:
+            return 1;
+        case StepRate::bar:
+            return 4;
+        case StepRate::fourBars:
+            return 16;
+    }
+    return 4;
+}
+
+std::optional<BlendMode> blendModeFromNumber(std::int64_t number) {
+    return enumFromNumber<BlendMode>(number);
+}
+
+}  // namespace tessaron
