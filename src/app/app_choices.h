@@ -1,0 +1,95 @@
+// The small choices the central model keeps that belong to no engine: the automatic picture change, the
+// mini player's layout, face and key, the settings pane on show and the open tab of an effect card.
+// Each is stored by raw name; a name that matches no case gives the caller's fixed fallback.
+#pragma once
+
+#include <array>
+#include <string_view>
+
+#include "platform/core/json.h"
+
+namespace tessaron {
+
+// The automatic change of pictures: never, every 1, 2, 4 or 8 bars, or on hits.
+enum class PictureAuto { off, bar1, bar2, bar4, bar8, hits };
+
+// The mini player's layouts.
+enum class MiniLayout { portrait, landscape, stage, player };
+
+// The mini player's readout faces (also the own controller's screen).
+enum class MiniFace { meters, spectrum, tape, clock };
+
+// What the mini player's one key does.
+enum class MiniKey {
+    none,
+    previous,
+    next,
+    freeze,
+    blackout,
+    bypass,
+    record,
+    listen,
+    scene1,
+    scene2,
+    scene3,
+    scene4
+};
+
+// The settings panes.
+enum class SettingsSection {
+    general,
+    stage,
+    pictures,
+    listening,
+    video,
+    mini,
+    controllers,
+    displays,
+    shortcuts,
+    updates
+};
+
+// The tab open on an effect card; stored as "Shape", "Layer" and "Music".
+enum class CardTab { shape, layer, music };
+
+template <>
+struct JsonEnum<PictureAuto> {
+    static constexpr bool byName = true;
+    static constexpr std::array<std::string_view, 6> names{"off", "bar1", "bar2", "bar4", "bar8", "hits"};
+};
+
+template <>
+struct JsonEnum<MiniLayout> {
+    static constexpr bool byName = true;
+    static constexpr std::array<std::string_view, 4> names{"portrait", "landscape", "stage", "player"};
+};
+
+template <>
+struct JsonEnum<MiniFace> {
+    static constexpr bool byName = true;
+    static constexpr std::array<std::string_view, 4> names{"meters", "spectrum", "tape", "clock"};
+};
+
+template <>
+struct JsonEnum<MiniKey> {
+    static constexpr bool byName = true;
+    static constexpr std::array<std::string_view, 12> names{"none",     "previous", "next",   "freeze",
+                                                            "blackout", "bypass",   "record", "listen",
+                                                            "scene1",   "scene2",   "scene3", "scene4"};
+};
+
+template <>
+struct JsonEnum<SettingsSection> {
+    static constexpr bool byName = true;
+    static constexpr std::array<std::string_view, 10> names{"general",   "stage",  "pictures",    "listening",
+                                                            "video",     "mini",   "controllers", "displays",
+                                                            "shortcuts", "updates"};
+};
+
+template <>
+struct JsonEnum<CardTab> {
+    static constexpr bool byName = true;
+    static constexpr std::array<std::string_view, 3> names{"Shape", "Layer", "Music"};
+};
+
+}  // namespace tessaron

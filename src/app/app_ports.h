@@ -1,0 +1,192 @@
+// What the central model holds of the subsystems that are built after it: the engines as small
+// interfaces (ports) with an inert first-launch implementation, and the records of later subsystems as
+// the least the model needs to hold them (a name, equality where the model compares them). Each is
+// replaced by its subsystem's own type when that subsystem lands; the model's fields keep their names.
+#pragma once
+
+#include <compare>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "app/app_choices.h"
+#include "platform/core/uuid.h"
+
+namespace tessaron {
+
+// ---------------------------------------------------------------------------------------------------
+// Engines and references (ports)
+
+// The song player. The model makes it once and never replaces it.
+class SongPlayerPort {
+public:
+    virtual ~SongPlayerPort() = default;
+    // True while a song plays. Main thread.
+    virtual bool isPlaying() const { return false; }
+    // Seconds of the loaded song; 0 when none is loaded. Main thread.
+    virtual double duration() const { return 0; }
+    // Called on the main thread when the song plays to its end. The model sets it at start-up.
+    std::function<void()> onFinished;
+};
+
+// The live engine: the per-frame drive of the stage. Made once by the model.
+class LiveEnginePort {
+public:
+    virtual ~LiveEnginePort() = default;
+};
+
+// The watch of plugged-in controllers. Made once by the model.
+class ControllerWatchPort {
+public:
+    virtual ~ControllerWatchPort() = default;
+};
+
+// The cache of template preview pictures. Made once by the model.
+class TemplatePreviewsPort {
+public:
+    virtual ~TemplatePreviewsPort() = default;
+};
+
+// A picture or looping video opened for the stage.
+class MediaSourcePort {
+public:
+    virtual ~MediaSourcePort() = default;
+    // The file it was made from.
+    virtual const std::string& path() const = 0;
+};
+
+// The listening manager while listening runs.
+class ListenerPort {
+public:
+    virtual ~ListenerPort() = default;
+    // Passes the listening sensitivity (0…1) on to the analyser. Main thread.
+    virtual void setSensitivity(double sensitivity) = 0;
+    // The key of the sound device in use, under which its sync offset is kept; none before it is known.
+    virtual std::optional<std::string> timingKey() const = 0;
+    // Passes the sync offset (seconds, −0.25…0.25) on to the analyser. Main thread.
+    virtual void setSync(double seconds) = 0;
+};
+
+// The MIDI input of learned links.
+class MidiInputPort {
+public:
+    virtual ~MidiInputPort() = default;
+};
+
+// The stage output window on another display.
+class StageOutputPort {
+public:
+    virtual ~StageOutputPort() = default;
+};
+
+// The writer of a running live recording.
+class StageRecorderPort {
+public:
+    virtual ~StageRecorderPort() = default;
+};
+
+// The running offline exporter.
+class StageExporterPort {
+public:
+    virtual ~StageExporterPort() = default;
+};
+
+// The progress of the running export.
+class ExportJob {
+public:
+    virtual ~ExportJob() = default;
+};
+
+// ---------------------------------------------------------------------------------------------------
+// Records of later subsystems
+
+// All pad sets and the chosen set per controller model.
+struct PadSetBook {
+    friend bool operator==(const PadSetBook&, const PadSetBook&) = default;
+};
+
+// The notice on a controller's screen after a pad-set switch.
+struct PadSetShown {
+    std::string name;
+    friend bool operator==(const PadSetShown&, const PadSetShown&) = default;
+};
+
+// One light control of a controller, and the look last sent to it.
+struct MIDIControlKey {
+    std::uint8_t channel = 0;
+    std::uint8_t number = 0;
+    bool isNote = true;
+    friend auto operator<=>(const MIDIControlKey&, const MIDIControlKey&) = default;
+};
+struct ControllerLightLook {
+    friend bool operator==(const ControllerLightLook&, const ControllerLightLook&) = default;
+};
+
+// A key press handed to the listener that chooses a pad's computer key.
+struct KeyEvent {
+    std::uint16_t code = 0;
+    std::string text;
+};
+
+// A learned key or MIDI link.
+struct ControlMapping {
+    struct Trigger {
+        enum class Kind { key, note, control };
+        Kind kind = Kind::key;
+        std::string key;  // for key
+        int channel = 0;  // for note and control
+        int number = 0;   // the note or the controller number
+        friend bool operator==(const Trigger&, const Trigger&) = default;
+    };
+    struct Action {
+        enum class Kind { cardOn, cardSetting, layerOn, layerMix };
+        Kind kind = Kind::cardOn;
+        Uuid id;        // the card or media layer
+        int param = 0;  // for cardSetting
+        friend bool operator==(const Action&, const Action&) = default;
+    };
+    Uuid id;
+    Trigger trigger;
+    Action action;
+    friend bool operator==(const ControlMapping&, const ControlMapping&) = default;
+};
+
+// One mini player device: a named set of the mini player's finish, layout, face, key and size.
+struct MiniDevice {
+    Uuid id;
+    std::string name;
+    bool named = false;
+    std::string finish;
+    MiniLayout layout = MiniLayout::portrait;
+    MiniFace face = MiniFace::meters;
+    MiniKey key = MiniKey::none;
+    double size = 1.0;
+    friend bool operator==(const MiniDevice&, const MiniDevice&) = default;
+};
+
+// Release notes on show.
+struct WhatsNew {
+    std::string version;
+};
+
+// Exports: a request waiting or running, a finished batch, a saved record and the choices kept per song.
+struct ExportRequest {
+    std::string songPath;
+};
+struct ExportBatch {
+    std::string songPath;
+};
+struct ExportRecord {
+    std::string path;
+};
+struct ExportSongSetup {};
+
+// The frame of the live engine as last drawn.
+struct LiveEngineFrame {
+    double time = 0;
+};
+
+}  // namespace tessaron

@@ -1,0 +1,83 @@
+// The engines and loaders of other subsystems that the central model uses while it starts, handed to it
+// as one bundle. Each member has a first-launch default: the inert engine, or the result of a loader
+// that finds nothing stored (empty, none, the fixed default). The application wires in the real ones;
+// tests swap in their own.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/app_ports.h"
+
+namespace tessaron {
+
+class AppModel;
+
+struct AppServices {
+    // The engines the model makes once (inert ones by default).
+    std::function<std::unique_ptr<SongPlayerPort>()> makePlayer = [] {
+        return std::make_unique<SongPlayerPort>();
+    };
+    std::function<std::unique_ptr<LiveEnginePort>()> makeLiveEngine = [] {
+        return std::make_unique<LiveEnginePort>();
+    };
+    std::function<std::unique_ptr<ControllerWatchPort>()> makeControllerWatch = [] {
+        return std::make_unique<ControllerWatchPort>();
+    };
+    std::function<std::unique_ptr<TemplatePreviewsPort>()> makeTemplatePreviews = [] {
+        return std::make_unique<TemplatePreviewsPort>();
+    };
+
+    // Opens a picture or video for the stage; none when it cannot be opened or there is no GL device.
+    std::function<std::shared_ptr<MediaSourcePort>(const std::filesystem::path&)> openMedia =
+        [](const auto&) { return std::shared_ptr<MediaSourcePort>(); };
+    // Makes the MIDI input of learned links; none when MIDI is not available.
+    std::function<std::unique_ptr<MidiInputPort>(AppModel&)> makeMidiInput = [](AppModel&) {
+        return std::unique_ptr<MidiInputPort>();
+    };
+
+    // Loaders of other subsystems' stored state (nothing stored: empty).
+    std::function<PadSetBook()> loadPadBook = [] { return PadSetBook{}; };
+    std::function<std::vector<ControlMapping>()> loadMappings = [] { return std::vector<ControlMapping>{}; };
+    std::function<std::map<std::string, ExportSongSetup>()> loadExportSongSetups = [] {
+        return std::map<std::string, ExportSongSetup>{};
+    };
+    std::function<std::vector<ExportRecord>()> loadExportShelf = [] { return std::vector<ExportRecord>{}; };
+
+    // Discover's count and What's New at launch. On a first run the running version is only marked as
+    // seen and no notes are shown. By default nothing is shown.
+    std::function<void(bool firstRun)> startDiscoveryCount = [](bool) {};
+    std::function<std::optional<WhatsNew>(bool firstRun)> whatsNewOnLaunch = [](bool) {
+        return std::optional<WhatsNew>();
+    };
+
+    // Loads the mini player devices into the model and applies the chosen one. Default (no devices
+    // stored): one device made from the mini player settings, chosen.
+    std::function<void(AppModel&)> loadMiniDevices;
+    // Starts the watch of the desktop's light or dark appearance; it reports the first value at once and
+    // every change after it. The returned handle ends the watch when released. Default: no watch.
+    std::function<std::shared_ptr<void>(std::function<void(bool isLight)>)> watchAppearance = [](auto) {
+        return std::shared_ptr<void>();
+    };
+    // Fills the model's inputs and watches the device list. Default: no inputs.
+    std::function<void(AppModel&)> watchAudioDevices = [](AppModel&) {};
+    // Starts listening (deferred at start-up when it was on). Default: nothing.
+    std::function<void(AppModel&)> startListening = [](AppModel&) {};
+    // Re-places the mini window from its own frame, keeping its top-left corner; nothing unless the mini
+    // player shows. Default: nothing (no window).
+    std::function<void(AppModel&)> placeMiniWindow = [](AppModel&) {};
+    // Loads the playlist song at an index into the song player and starts its analysis. Default: nothing.
+    std::function<void(AppModel&, std::int64_t index, bool play)> openSong = [](AppModel&, std::int64_t,
+                                                                                bool) {};
+    // The working folder for temporary items; empty when it cannot be had (then nothing is cleaned).
+    std::function<std::filesystem::path()> workFolder;
+    // The user's videos folder.
+    std::function<std::filesystem::path()> moviesFolder;
+};
+
+}  // namespace tessaron
