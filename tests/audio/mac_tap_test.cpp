@@ -1,0 +1,236 @@
+// The tap on this computer's sound, against the test PulseAudio server: tones played by other
+// processes into the null sink, judged by frequency.
+#include "audio/mac_tap.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "platform/pulse/pulse_devices.h"
+#include "platform/pulse/pulse_test_kit.h"
+
+namespace tessaron {
+namespace {
+
+using namespace pulsetest;
+
+// Run as a child of this test (see pausedPlayer()): holds a paused playback stream until killed.
+const bool kPausedPlayerChild = [] {
+    const char* app = std::getenv("TESSARON_TEST_PAUSED_PLAYER");
+    if (!app) return false;
+    StreamPlayer player(app, true);
+    for (;;) pause();
+}();
+
+std::string pausedPlayer(const std::string& app) {
+    return "TESSARON_TEST_PAUSED_PLAYER='" + app + "' exec '" +
+           std::filesystem::read_symlink("/proc/self/exe").string() + "'";
+}
+
+int streamsOf(const std::string& app) {
+    int n = 0;
+    for (const PulseSinkInput& input : pulseSinkInputs()) n += input.appName == app;
+    return n;
+}
+
+std::vector<uint32_t> sinkInputsOf(const std::string& app) {
+    std::vector<uint32_t> out;
+    for (const PulseSinkInput& input : pulseSinkInputs())
+        if (input.appName == app) out.push_back(input.index);
+    return out;
+}
+
+CaptureHandler collectInto(Collector& c) {
+    return [&c](const PcmBuffer& b, double t) { c.add(b, t); };
+}
+
+// Waits for the first captured sound (the server may take up to ~2 s), then for `seconds` more.
+bool hear(const Collector& c, double seconds) {
+    if (!waitUntil([&] { return c.samples() > 0; }, 3.0)) return false;
+    return c.waitForMore(static_cast<size_t>(48000 * seconds));
+}
+
+constexpr size_t kJudge = 24000;  // half a second of the newest sound
+
+TEST(MacTap, WholeOutputDeliversStampedFloatBuffersOnItsThread) {
+    TESSARON_NEED_PULSE();
+    Player tone(toneCommand("tone-whole", {1000}));
+    ASSERT_TRUE(waitUntil([] { return streamsOf("tone-whole") == 1; }));
+
+    Collector c;
+    MacTap tap;
+    ASSERT_EQ(tap.start(collectInto(c)), std::nullopt);
+    EXPECT_TRUE(tap.running());
+    ASSERT_TRUE(hear(c, 0.5)) << "no sound captured";
+
+    ASSERT_TRUE(tap.format);
+    EXPECT_EQ(*tap.format, (CaptureFormat{48000, 2}));
+    EXPECT_EQ(c.channels(), 2);
+    EXPECT_EQ(c.rate(), 48000);
+    EXPECT_FALSE(c.missingData());
+    EXPECT_EQ(c.threadNames(), std::vector<std::string>{"tessaron.listen"});
+    std::vector<double> stamps = c.stamps();
+    for (size_t i = 1; i < stamps.size(); ++i) ASSERT_GT(stamps[i], stamps[i - 1]) << "buffer " << i;
+
+    std::vector<float> x = c.tail(0, kJudge);
+    EXPECT_GT(db(goertzel(x, 48000, 1000) / goertzel(x, 48000, 1500)), 40);
+    EXPECT_GT(goertzel(x, 48000, 1000), 0.001);
+
+    EXPECT_EQ(tap.outputUID, std::optional<std::string>("ci_sink"));
+    EXPECT_EQ(tap.outputName, std::optional<std::string>("CI-Sink"));
+    EXPECT_TRUE(tap.outputDevice);
+    EXPECT_GE(tap.outputLatency, 0);
+    EXPECT_LT(tap.outputLatency, 2.0);
+    EXPECT_TRUE(tap.heardProcesses.empty());
+}
+
+TEST(MacTap, StartingTwiceLeavesOneStreamAndTeardownLeavesNone) {
+    TESSARON_NEED_PULSE();
+    MacTap tap;
+    tap.teardown();  // idle: nothing to do
+    Collector c;
+    ASSERT_EQ(tap.start(collectInto(c)), std::nullopt);
+    ASSERT_EQ(tap.start(collectInto(c)), std::nullopt);
+    EXPECT_TRUE(waitUntil([] { return sourceOutputsNamed("Tessaron Listening") == 1; }));
+    EXPECT_EQ(sourceOutputsNamed("Tessaron Listening"), 1);
+    tap.teardown();
+    EXPECT_FALSE(tap.running());
+    EXPECT_TRUE(waitUntil([] { return sourceOutputsNamed("Tessaron Listening") == 0; }));
+    // The measurements stay after a teardown.
+    EXPECT_EQ(tap.outputUID, std::optional<std::string>("ci_sink"));
+    ASSERT_EQ(tap.start(collectInto(c)), std::nullopt);
+    EXPECT_TRUE(waitUntil([] { return sourceOutputsNamed("Tessaron Listening") == 1; }));
+}
+
+TEST(MacTap, OneApplicationHearsOnlyItsOwnStreams) {
+    TESSARON_NEED_PULSE();
+    Player a(toneCommand("tone-a", {700}));
+    Player b(toneCommand("tone-b", {1900}));
+    Player c1(toneCommand("tone-c", {500}));
+    Player c2(toneCommand("tone-c", {1300}));
+    ASSERT_TRUE(waitUntil(
+        [] { return streamsOf("tone-a") == 1 && streamsOf("tone-b") == 1 && streamsOf("tone-c") == 2; }));
+
+    MacTap tap;
+    {
+        Collector c;
+        ASSERT_EQ(tap.start(collectInto(c), std::string("tone-a")), std::nullopt);
+        EXPECT_EQ(tap.heardProcesses, sinkInputsOf("tone-a"));
+        EXPECT_EQ(sourceOutputsNamed("Tessaron Listening"), 1);
+        ASSERT_TRUE(hear(c, 0.6));
+        std::vector<float> x = c.tail(0, kJudge);
+        double own = goertzel(x, 48000, 700);
+        EXPECT_GT(own, 0.001);
+        EXPECT_GT(db(own / goertzel(x, 48000, 1900)), 40) << "the other application leaks in";
+        EXPECT_GT(db(own / goertzel(x, 48000, 500)), 40);
+    }
+    {
+        // Two streams of one application come as one sequence holding both.
+        Collector c;
+        ASSERT_EQ(tap.start(collectInto(c), std::string("tone-c")), std::nullopt);
+        EXPECT_EQ(tap.heardProcesses, sinkInputsOf("tone-c"));
+        EXPECT_EQ(tap.heardProcesses.size(), 2u);
+        ASSERT_TRUE(hear(c, 0.6));
+        tap.teardown();
+        std::vector<float> x = c.tail(0, kJudge);
+        double low = goertzel(x, 48000, 500), high = goertzel(x, 48000, 1300);
+        EXPECT_GT(low, 0.001);
+        EXPECT_GT(high, 0.001);
+        EXPECT_GT(db(std::min(low, high) / goertzel(x, 48000, 1900)), 40);
+        EXPECT_GT(db(std::min(low, high) / goertzel(x, 48000, 700)), 40);
+        std::vector<double> stamps = c.stamps();
+        for (size_t i = 1; i < stamps.size(); ++i) ASSERT_GT(stamps[i], stamps[i - 1]) << "buffer " << i;
+        EXPECT_EQ(c.threadNames(), std::vector<std::string>{"tessaron.listen"});
+    }
+    {
+        // An application without a stream falls back to everything.
+        Collector c;
+        ASSERT_EQ(tap.start(collectInto(c), std::string("nobody")), std::nullopt);
+        EXPECT_TRUE(tap.heardProcesses.empty());
+        ASSERT_TRUE(hear(c, 0.6));
+        std::vector<float> x = c.tail(0, kJudge);
+        EXPECT_GT(goertzel(x, 48000, 700), 0.0005);
+        EXPECT_GT(goertzel(x, 48000, 1900), 0.0005);
+    }
+}
+
+TEST(MacTap, AppsPlayingNameEachOnceAndSkipOwnAndPausedStreams) {
+    TESSARON_NEED_PULSE();
+    Player a1(toneCommand("alpha", {300}));
+    Player a2(toneCommand("alpha", {600}));
+    Player b(toneCommand("beta", {900}));
+    Player paused(pausedPlayer("gamma"));
+    StreamPlayer own("tessaron-self", false);
+    ASSERT_TRUE(waitUntil([] {
+        return streamsOf("alpha") == 2 && streamsOf("beta") == 1 && streamsOf("gamma") == 1 &&
+               streamsOf("tessaron-self") == 1;
+    }));
+    for (const PulseSinkInput& input : pulseSinkInputs()) {
+        if (input.appName == "gamma") {
+            EXPECT_TRUE(input.corked);
+        }
+        if (input.appName == "tessaron-self") {
+            EXPECT_EQ(MacTap::processAppName(input), std::nullopt);
+        }
+        if (input.appName == "beta") {
+            EXPECT_EQ(MacTap::processAppName(input), std::optional<std::string>("beta"));
+        }
+    }
+    // Each name once, in the server's order (the players start together, so either order).
+    std::vector<std::string> apps = MacTap::appsPlayingAudio();
+    std::sort(apps.begin(), apps.end());
+    EXPECT_EQ(apps, (std::vector<std::string>{"alpha", "beta"}));
+}
+
+TEST(MacTap, NoDefaultOutputFailsWithFormatAndLeavesNothingRunning) {
+    TESSARON_NEED_PULSE();
+    // Only a server without any sink has no default output: take the test sink away for a moment
+    // and put it back as it was.
+    std::string modules = run("pactl list short modules");
+    size_t at = modules.find("sink_name=ci_sink");
+    ASSERT_NE(at, std::string::npos) << modules;
+    size_t line = modules.rfind('\n', at);
+    int index = std::atoi(modules.c_str() + (line == std::string::npos ? 0 : line + 1));
+    run("pactl unload-module " + std::to_string(index));
+    struct Restore {
+        ~Restore() {
+            run("pactl load-module module-null-sink sink_name=ci_sink rate=48000 "
+                "sink_properties=device.description=CI-Sink");
+            run("pactl set-default-sink ci_sink");
+        }
+    } restore;
+    ASSERT_TRUE(waitUntil([] { return run("pactl list short sinks").empty(); }));
+
+    MacTap tap;
+    Collector c;
+    std::optional<MacTap::Failure> failure = tap.start(collectInto(c));
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->kind, MacTap::Failure::Kind::format);
+    EXPECT_FALSE(tap.running());
+    EXPECT_EQ(tap.outputDevice, std::nullopt);
+    EXPECT_EQ(tap.outputUID, std::nullopt);
+    EXPECT_EQ(tap.outputLatency, 0);
+    EXPECT_EQ(sourceOutputsNamed("Tessaron Listening"), 0);
+}
+
+TEST(MacTap, UnreachableServerFailsWithTap) {
+    TESSARON_NEED_PULSE();
+    const char* saved = std::getenv("PULSE_SERVER");
+    std::string keep = saved ? saved : "";
+    setenv("PULSE_SERVER", "unix:/nonexistent/tessaron-no-server", 1);
+    MacTap tap;
+    Collector c;
+    std::optional<MacTap::Failure> failure = tap.start(collectInto(c));
+    if (saved)
+        setenv("PULSE_SERVER", keep.c_str(), 1);
+    else
+        unsetenv("PULSE_SERVER");
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->kind, MacTap::Failure::Kind::tap);
+    EXPECT_NE(failure->status, 0);
+    EXPECT_FALSE(tap.running());
+}
+
+}  // namespace
+}  // namespace tessaron
