@@ -1,0 +1,41 @@
+#include "platform/media/media_tags.h"
+
+#include "platform/media/media_log.h"
+
+extern "C" {
+#include <libavformat/avformat.h>
+#include <libavutil/dict.h>
+}
+
+#include <strings.h>
+
+namespace tessaron {
+namespace {
+
+void collect(const AVDictionary* dict, MediaTags& tags) {
+    const AVDictionaryEntry* entry = nullptr;
+    while ((entry = av_dict_get(dict, "", entry, AV_DICT_IGNORE_SUFFIX))) {
+        if (!entry->key || !entry->value) continue;
+        if (strcasecmp(entry->key, "title") == 0) tags.titles.emplace_back(entry->value);
+        if (strcasecmp(entry->key, "artist") == 0) tags.artists.emplace_back(entry->value);
+    }
+}
+
+}  // namespace
+
+std::optional<MediaTags> readMediaTags(const std::filesystem::path& path) {
+    quietMediaLogs();
+    AVFormatContext* format = nullptr;
+    if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0) return std::nullopt;
+    MediaTags tags;
+    collect(format->metadata, tags);
+    int audio = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    if (audio < 0 && avformat_find_stream_info(format, nullptr) >= 0) {
+        audio = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    }
+    if (audio >= 0) collect(format->streams[audio]->metadata, tags);
+    avformat_close_input(&format);
+    return tags;
+}
+
+}  // namespace tessaron
