@@ -4,12 +4,15 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "platform/store/defaults.h"
+
 namespace tessaron::testkit {
 namespace {
 const char* const kVars[5] = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_VIDEOS_DIR"};
 }
 
 TempXdg::TempXdg() {
+    Defaults::closeStandard();
     std::string tmpl = (std::filesystem::temp_directory_path() / "tessaron-test-XXXXXX").string();
     if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
     m_root = tmpl;
@@ -28,6 +31,7 @@ TempXdg::TempXdg() {
 }
 
 TempXdg::~TempXdg() {
+    Defaults::closeStandard();
     for (int i = 0; i < 5; ++i) {
         if (m_had[i])
             setenv(kVars[i], m_saved[i].c_str(), 1);
@@ -37,5 +41,7 @@ TempXdg::~TempXdg() {
     std::error_code ec;
     std::filesystem::remove_all(m_root, ec);
 }
+
+void TempXdg::restartStore() { Defaults::closeStandard(); }
 
 }  // namespace tessaron::testkit

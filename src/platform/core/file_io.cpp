@@ -1,0 +1,240 @@
+// Durable writes and moves on plain POSIX calls. Each step checks its own errno, so a failure names the
+// call that failed; every path that fails cleans up what it made itself and never touches the target.
+#include "platform/core/file_io.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+namespace tessaron {
+namespace {
+
+void (*g_atomicWriteHook)(AtomicWriteStep) = nullptr;
+
+void step(AtomicWriteStep s) {
+    if (g_atomicWriteHook) g_atomicWriteHook(s);
+}
+
+// A file descriptor closed on scope exit.
+class Fd {
+public:
+    explicit Fd(int fd = -1) : m_fd(fd) {}
+    ~Fd() { reset(); }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return m_fd; }
+    void reset(int fd = -1) {
+        if (m_fd >= 0) ::close(m_fd);
+        m_fd = fd;
+    }
+    // Closes now and reports close's own error, which can carry a delayed write error.
+    int close() {
+        int r = ::close(m_fd);
+        m_fd = -1;
+        return r;
+    }
+
+private:
+    int m_fd;
+};
+
+std::filesystem::path folderOf(const std::filesystem::path& file) {
+    auto parent = file.parent_path();
+    return parent.empty() ? std::filesystem::path(".") : parent;
+}
+
+int syncFolder(const std::filesystem::path& folder) {
+    Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() < 0) return errno;
+    if (::fsync(dir.get()) != 0) return errno;
+    return 0;
+}
+
+int writeAll(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return 0;
+}
+
+// A temporary file beside `target`, named ".<name>.<tag>-XXXXXX" so that it is hidden and never
+// mistaken for the real thing. Returns the descriptor (or -1 with errno set) and fills `tempPath`.
+int makeTempBeside(const std::filesystem::path& target, const char* tag, std::filesystem::path& tempPath) {
+    std::string name = "." + target.filename().string() + "." + tag + "-XXXXXX";
+    std::string full = (folderOf(target) / name).string();
+    int fd = ::mkostemp(full.data(), O_CLOEXEC);
+    if (fd >= 0) tempPath = full;
+    return fd;
+}
+
+// Copies a regular file's bytes, mode and times into a fresh temporary file beside `to`, fsyncs it
+// and links it to `to` without replacing anything.
+FileResult copyAcross(const std::filesystem::path& from, const std::filesystem::path& to) {
+    Fd src(::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (src.get() < 0) return FileResult::fail(FileFailure::open, errno);
+    struct stat st {};
+    if (::fstat(src.get(), &st) != 0) return FileResult::fail(FileFailure::read, errno);
+    if (!S_ISREG(st.st_mode)) return FileResult::fail(FileFailure::unsupported, EXDEV);
+
+    std::filesystem::path temp;
+    Fd dst(makeTempBeside(to, "move", temp));
+    if (dst.get() < 0) return FileResult::fail(FileFailure::open, errno);
+    auto failWith = [&](FileFailure failure, int error) {
+        dst.reset();
+        ::unlink(temp.c_str());
+        return FileResult::fail(failure, error);
+    };
+
+    std::vector<char> buffer(1 << 20);
+    for (;;) {
+        ssize_t n = ::read(src.get(), buffer.data(), buffer.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return failWith(FileFailure::read, errno);
+        }
+        if (n == 0) break;
+        if (int e = writeAll(dst.get(), buffer.data(), static_cast<size_t>(n)))
+            return failWith(FileFailure::write, e);
+    }
+    ::fchmod(dst.get(), st.st_mode & 07777);
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    ::futimens(dst.get(), times);
+    if (::fsync(dst.get()) != 0) return failWith(FileFailure::sync, errno);
+    if (dst.close() != 0) return failWith(FileFailure::write, errno);
+
+    // link() fails with EEXIST instead of replacing, which is exactly the guarantee we need.
+    if (::link(temp.c_str(), to.c_str()) != 0) {
+        int e = errno;
+        ::unlink(temp.c_str());
+        return FileResult::fail(e == EEXIST ? FileFailure::exists : FileFailure::rename, e);
+    }
+    ::unlink(temp.c_str());
+    if (int e = syncFolder(folderOf(to))) return FileResult::fail(FileFailure::sync, e);
+    return FileResult::success();
+}
+
+}  // namespace
+
+std::string describe(const FileResult& result) {
+    static const char* const names[] = {"no failure",     "open failed",           "read failed",
+                                        "write failed",   "sync failed",           "rename failed",
+                                        "already exists", "remove failed",         "not a folder",
+                                        "is a link",      "owned by another user", "lock failed",
+                                        "unsupported"};
+    std::string text = names[static_cast<int>(result.failure)];
+    if (result.error != 0) text += std::string(": ") + std::strerror(result.error);
+    return text;
+}
+
+FileResult writeFileAtomically(const std::filesystem::path& file, std::string_view bytes, mode_t mode) {
+    std::filesystem::path temp;
+    Fd fd(makeTempBeside(file, "tmp", temp));
+    if (fd.get() < 0) return FileResult::fail(FileFailure::open, errno);
+    auto failWith = [&](FileFailure failure, int error) {
+        fd.reset();
+        ::unlink(temp.c_str());
+        return FileResult::fail(failure, error);
+    };
+
+    struct stat old {};
+    if (::stat(file.c_str(), &old) == 0) mode = old.st_mode & 07777;
+    if (::fchmod(fd.get(), mode) != 0) return failWith(FileFailure::write, errno);
+    if (int e = writeAll(fd.get(), bytes.data(), bytes.size())) return failWith(FileFailure::write, e);
+    step(AtomicWriteStep::tempWritten);
+    if (::fsync(fd.get()) != 0) return failWith(FileFailure::sync, errno);
+    if (fd.close() != 0) return failWith(FileFailure::write, errno);
+    step(AtomicWriteStep::beforeRename);
+    if (::rename(temp.c_str(), file.c_str()) != 0) {
+        int e = errno;
+        ::unlink(temp.c_str());
+        return FileResult::fail(FileFailure::rename, e);
+    }
+    // Without this the rename itself may not survive a power cut.
+    if (int e = syncFolder(folderOf(file))) return FileResult::fail(FileFailure::sync, e);
+    return FileResult::success();
+}
+
+FileResult readFile(const std::filesystem::path& file, std::string& bytes) {
+    Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) return FileResult::fail(FileFailure::open, errno);
+    bytes.clear();
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return FileResult::fail(FileFailure::read, errno);
+        }
+        if (n == 0) return FileResult::success();
+        bytes.append(buffer, static_cast<size_t>(n));
+    }
+}
+
+static FileResult moveAcross(const std::filesystem::path& from, const std::filesystem::path& to) {
+    // Check first so that a clash is reported before any copying; the final link checks again.
+    struct stat st {};
+    if (::lstat(to.c_str(), &st) == 0) return FileResult::fail(FileFailure::exists, EEXIST);
+    FileResult copied = copyAcross(from, to);
+    if (!copied.ok()) return copied;
+    if (::unlink(from.c_str()) != 0) return FileResult::fail(FileFailure::remove, errno);
+    return FileResult::success();
+}
+
+FileResult moveWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+        if (int e = syncFolder(folderOf(to))) return FileResult::fail(FileFailure::sync, e);
+        return FileResult::success();
+    }
+    int e = errno;
+    if (e == EEXIST) return FileResult::fail(FileFailure::exists, e);
+    if (e == EXDEV) return moveAcross(from, to);
+    if (e != EINVAL && e != ENOSYS)
+        return FileResult::fail(e == ENOENT ? FileFailure::open : FileFailure::rename, e);
+
+    // A filesystem without RENAME_NOREPLACE: a hard link also refuses to replace. Folders have no such
+    // fallback.
+    struct stat st {};
+    if (::lstat(from.c_str(), &st) != 0) return FileResult::fail(FileFailure::open, errno);
+    if (S_ISDIR(st.st_mode)) return FileResult::fail(FileFailure::unsupported, e);
+    if (::link(from.c_str(), to.c_str()) != 0) {
+        int le = errno;
+        if (le == EXDEV) return moveAcross(from, to);
+        return FileResult::fail(le == EEXIST ? FileFailure::exists : FileFailure::rename, le);
+    }
+    if (::unlink(from.c_str()) != 0) return FileResult::fail(FileFailure::remove, errno);
+    if (int se = syncFolder(folderOf(to))) return FileResult::fail(FileFailure::sync, se);
+    return FileResult::success();
+}
+
+FileResult makeFolders(const std::filesystem::path& folder, mode_t mode) {
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) == 0) {
+        return S_ISDIR(st.st_mode) ? FileResult::success()
+                                   : FileResult::fail(FileFailure::notFolder, ENOTDIR);
+    }
+    auto parent = folder.parent_path();
+    if (!parent.empty() && parent != folder) {
+        FileResult made = makeFolders(parent, mode);
+        if (!made.ok()) return made;
+    }
+    if (::mkdir(folder.c_str(), mode) != 0 && errno != EEXIST)
+        return FileResult::fail(FileFailure::open, errno);
+    if (::stat(folder.c_str(), &st) != 0) return FileResult::fail(FileFailure::open, errno);
+    return S_ISDIR(st.st_mode) ? FileResult::success() : FileResult::fail(FileFailure::notFolder, ENOTDIR);
+}
+
+void setAtomicWriteHookForTesting(void (*hook)(AtomicWriteStep step)) { g_atomicWriteHook = hook; }
+
+}  // namespace tessaron

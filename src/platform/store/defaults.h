@@ -1,0 +1,130 @@
+// The settings store: small values kept under the keys of settings_keys.h, in an SQLite file
+// ($XDG_CONFIG_HOME/tessaron/defaults.sqlite3) with one row per key holding the value as JSON. Every
+// value is also kept in memory, so reads never touch the disk; every set is written through at once
+// and is on disk when it returns. A store file that cannot be read is renamed aside (kept, never
+// deleted) and a fresh one made. Failures never throw: a set that cannot be written is logged once and
+// the value lives on in memory for this run.
+//
+// Made for the main thread; a serial queue may call it too (a mutex guards the cache and statements).
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/store/settings_keys.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace tessaron {
+
+enum class StoreFailure {
+    none,
+    open,     // the file could not be opened or made (also after moving a broken one aside)
+    corrupt,  // the file was not a usable store; it was moved aside
+    read,     // loading the stored values failed
+    write,    // a set or remove could not be written
+    value     // the value cannot be stored (a number that is not finite)
+};
+
+// The outcome of a store operation: `code` is SQLite's result code when SQLite failed, else 0.
+struct StoreResult {
+    StoreFailure failure = StoreFailure::none;
+    int code = 0;
+    bool ok() const { return failure == StoreFailure::none; }
+};
+
+class Defaults {
+public:
+    // Opens (or makes) the store at `file`, making its folder. A file that is not a valid store is moved
+    // aside to "<file>.broken-<date>-<time>" with its -wal and -shm files; when no store can be opened at
+    // all, the values live in memory only and openResult() says why.
+    explicit Defaults(std::filesystem::path file);
+    ~Defaults();
+    Defaults(const Defaults&) = delete;
+    Defaults& operator=(const Defaults&) = delete;
+
+    // $XDG_CONFIG_HOME/tessaron/defaults.sqlite3. Any thread.
+    static std::filesystem::path standardPath();
+    // The application's store at standardPath(), opened at first use.
+    static Defaults& standard();
+    // Closes the application's store; the next standard() opens it again from disk, as a new run
+    // would. At exit, and in tests to simulate a restart. No reference from standard() may outlive it.
+    static void closeStandard();
+
+    const std::filesystem::path& file() const { return m_file; }
+    // How opening went: none, or the failure that left the store in memory, or corrupt when a broken
+    // file was moved aside (the fresh store then works).
+    StoreResult openResult() const { return m_openResult; }
+    // Where a broken store was moved, when one was.
+    const std::filesystem::path& movedAside() const { return m_movedAside; }
+
+    // The stored value, or the key's fallback when nothing or a value of another type is stored.
+    bool get(const BoolKey& key) const;
+    std::int64_t get(const IntKey& key) const;
+    double get(const DoubleKey& key) const;
+    std::string get(const StringKey& key) const;
+    std::vector<std::string> get(const StringListKey& key) const;
+
+    // The stored value, or none when nothing or a value of another type is stored. An integer reads as
+    // a double; a whole double in range reads as an integer; a list reads only when every item is text.
+    std::optional<bool> find(const BoolKey& key) const;
+    std::optional<std::int64_t> find(const IntKey& key) const;
+    std::optional<double> find(const DoubleKey& key) const;
+    std::optional<std::string> find(const StringKey& key) const;
+    std::optional<std::vector<std::string>> find(const StringListKey& key) const;
+    std::optional<nlohmann::json> find(const JsonKey& key) const;
+
+    // Stores the value and writes it through at once (on disk when this returns ok). A double that is
+    // not finite is refused (failure value, nothing changes). On a write failure the value is kept in
+    // memory for this run, the failure is logged once and returned.
+    StoreResult set(const BoolKey& key, bool value);
+    StoreResult set(const IntKey& key, std::int64_t value);
+    StoreResult set(const DoubleKey& key, double value);
+    StoreResult set(const StringKey& key, std::string_view value);
+    StoreResult set(const StringListKey& key, const std::vector<std::string>& value);
+    // A JSON document holding a non-finite number is refused (failure value).
+    StoreResult set(const JsonKey& key, const nlohmann::json& value);
+
+    template <class Key>
+    StoreResult remove(const Key& key) {
+        return removeNamed(key.name);
+    }
+    template <class Key>
+    bool contains(const Key& key) const {
+        return containsNamed(key.name);
+    }
+
+private:
+    void open();
+    StoreResult tryOpen();
+    void moveAside();
+    void closeDatabase();
+    std::optional<nlohmann::json> lookup(std::string_view name) const;
+    StoreResult store(std::string_view name, nlohmann::json value);
+    StoreResult removeNamed(std::string_view name);
+    bool containsNamed(std::string_view name) const;
+    void noteWrite(StoreResult result);
+
+    std::filesystem::path m_file;
+    StoreResult m_openResult;
+    std::filesystem::path m_movedAside;
+
+    mutable std::mutex m_lock;  // guards everything below; held only for cache and statement use
+    sqlite3* m_db = nullptr;
+    sqlite3_stmt* m_upsert = nullptr;
+    sqlite3_stmt* m_delete = nullptr;
+    std::map<std::string, nlohmann::json, std::less<>> m_cache;
+    bool m_writeFailing = false;  // a failure was logged; the next success re-arms the log
+};
+
+}  // namespace tessaron

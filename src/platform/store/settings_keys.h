@@ -1,0 +1,138 @@
+// Every key of the settings store, in one table: its constant, its value type, its name in the store and
+// the value a reader gets when nothing (or a value of another type) is stored. Code uses these constants
+// and never spells a key's name again. Readers with a rule of their own for missing or odd values (a
+// clamp, a raw name that matches no case) read with Defaults::find and apply it themselves.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace tessaron {
+
+enum class SettingType { boolean, integer, real, string, stringList, json };
+
+struct BoolKey {
+    static constexpr SettingType type = SettingType::boolean;
+    std::string_view name;
+    bool fallback = false;
+};
+struct IntKey {
+    static constexpr SettingType type = SettingType::integer;
+    std::string_view name;
+    std::int64_t fallback = 0;
+};
+struct DoubleKey {
+    static constexpr SettingType type = SettingType::real;
+    std::string_view name;
+    double fallback = 0.0;
+};
+struct StringKey {
+    static constexpr SettingType type = SettingType::string;
+    std::string_view name;
+    std::string_view fallback = {};
+};
+// A list of texts (paths, ids); the empty list by default.
+struct StringListKey {
+    static constexpr SettingType type = SettingType::stringList;
+    std::string_view name;
+};
+// A JSON document (records, tables); absent by default, each reader decides what absence means.
+struct JsonKey {
+    static constexpr SettingType type = SettingType::json;
+    std::string_view name;
+};
+
+struct SettingsKeyInfo {
+    std::string_view name;
+    SettingType type;
+};
+
+// X(constant, key type, "name"[, fallback]). Raw names of enumerations are stored as strings.
+// clang-format off
+#define TESSARON_SETTINGS_KEYS(X)                                                                          \
+    /* The stage model: stack, scene book and the user's presets, as JSON records. */                     \
+    X(stack,                 JsonKey,       "tessaron.stack.v2")                                            \
+    X(scenes,                JsonKey,       "tessaron.scenes.v1")                                           \
+    X(presets,               JsonKey,       "tessaron.presets.v1")                                          \
+    /* The application core: panel, glides, theme, stage, cards, welcome. */                               \
+    X(panelHidden,           BoolKey,       "tessaron.panel.hidden", false)                                 \
+    X(glideBeats,            DoubleKey,     "tessaron.scenes.glideBeats", 4.0)                              \
+    X(theme,                 StringKey,     "tessaron.theme", "dusk")                                       \
+    X(themeFollowsSystem,    BoolKey,       "tessaron.theme.followsSystem", true)                           \
+    X(stageShape,            StringKey,     "tessaron.stage.shape", "window")                               \
+    X(stageQuality,          StringKey,     "tessaron.stage.quality", "full")                               \
+    X(cardPreviews,          BoolKey,       "tessaron.cards.previews", true)                                \
+    X(welcomeSeen,           BoolKey,       "tessaron.welcome.seen", false)                                 \
+    /* The mini player; finish is a finish id, absent for none. Scale is read clamped to 1...2. */        \
+    X(miniLayout,            StringKey,     "tessaron.mini.layout", "portrait")                             \
+    X(miniFinish,            StringKey,     "tessaron.mini.finish")                                         \
+    X(miniFace,              StringKey,     "tessaron.mini.face", "meters")                                 \
+    X(miniKey,               StringKey,     "tessaron.mini.key", "none")                                    \
+    X(miniScale,             DoubleKey,     "tessaron.mini.scale", 1.0)                                     \
+    X(miniFloats,            BoolKey,       "tessaron.mini.floats", true)                                   \
+    X(miniAllSpaces,         BoolKey,       "tessaron.mini.allSpaces", true)                                \
+    X(miniFades,             BoolKey,       "tessaron.mini.fades", false)                                   \
+    X(miniTimeLeft,          BoolKey,       "tessaron.mini.timeLeft", false)                                \
+    /* Stack editing: the open tab of each card, a table from card id to tab name. */                      \
+    X(cardTabs,              JsonKey,       "tessaron.cardTabs")                                            \
+    /* Songs, listening and pictures. Tempo and syncs are tables; the playlist and pictures are paths. */  \
+    X(tempo,                 JsonKey,       "tessaron.tempo")                                               \
+    X(playlist,              StringListKey, "tessaron.playlist")                                            \
+    X(playlistIndex,         IntKey,        "tessaron.playlist.index", 0)                                   \
+    X(listenOn,              BoolKey,       "tessaron.listen.on", false)                                    \
+    X(listenExplained,       BoolKey,       "tessaron.listen.explained", false)                             \
+    X(listenInput,           JsonKey,       "tessaron.listen.input")                                        \
+    X(listenSensitivity,     DoubleKey,     "tessaron.listen.sensitivity", 0.5)                             \
+    X(listenSyncs,           JsonKey,       "tessaron.listen.syncs")                                        \
+    X(pictures,              StringListKey, "tessaron.pictures")                                            \
+    X(picturesAuto,          StringKey,     "tessaron.pictures.auto", "off")                                \
+    X(videoPace,             StringKey,     "tessaron.video.pace", "own")                                   \
+    X(pictureClips,          JsonKey,       "tessaron.picture.clips")                                       \
+    /* Recording and export. An empty export folder means the videos folder. */                            \
+    X(exportKind,            StringKey,     "tessaron.export.kind", "mp4")                                  \
+    X(exportWhat,            StringKey,     "tessaron.export.what", "wholeSong")                            \
+    X(exportSound,           BoolKey,       "tessaron.export.sound", true)                                  \
+    X(exportShapes,          StringListKey, "tessaron.export.shapes")                                       \
+    X(exportSongs,           JsonKey,       "tessaron.export.songs")                                        \
+    X(exportFolder,          StringKey,     "tessaron.export.folder")                                       \
+    X(exportFolders,         StringListKey, "tessaron.export.folders")                                      \
+    X(videoFormat,           StringKey,     "tessaron.video.format", "stage")                               \
+    X(videoQuality,          StringKey,     "tessaron.video.quality", "hd")                                 \
+    X(videoFPS,              IntKey,        "tessaron.video.fps", 60)                                       \
+    /* Views: the side panel's width in points, footer, layer cards, sharing, release notes, Discover. */  \
+    X(panelWidth,            DoubleKey,     "tessaron.panel.width", 560.0)                                  \
+    X(footerRemaining,       BoolKey,       "tessaron.footer.remaining", false)                             \
+    X(layerCardOpen,         BoolKey,       "tessaron.layerCard.open", false)                               \
+    X(shareCardStyle,        StringKey,     "tessaron.share.cardStyle")                                     \
+    X(shareCardShot,         StringKey,     "tessaron.share.cardShot", "front")                             \
+    X(whatsNewSeen,          StringKey,     "tessaron.whatsNew.seen")                                       \
+    X(discoverSince,         StringKey,     "tessaron.discover.since")                                      \
+    X(discoverSeen,          StringListKey, "tessaron.discover.seen")                                       \
+    /* Controllers, Live mode, controller models and devices. The old job store is only ever read. */     \
+    X(liveExplained,         BoolKey,       "tessaron.live.explained", false)                               \
+    X(controllerFace,        StringKey,     "tessaron.controller.face")                                     \
+    X(controllerKeyboard,    JsonKey,       "tessaron.controller.keyboard.v1")                              \
+    X(controllerFinish,      StringKey,     "tessaron.controller.finish")                                   \
+    X(controllerJobs,        JsonKey,       "tessaron.controller.jobs.v1")                                  \
+    X(controllerPadSets,     JsonKey,       "tessaron.controller.padsets.v1")                               \
+    X(controllerPadSetChosen, JsonKey,      "tessaron.controller.padsets.chosen")                           \
+    X(mappings,              JsonKey,       "tessaron.mappings.v1")                                         \
+    X(controllersDrawn,      BoolKey,       "tessaron.controllers.drawn", false)                            \
+    X(miniDevices,           JsonKey,       "tessaron.mini.devices")                                        \
+    X(miniDevice,            StringKey,     "tessaron.mini.device")
+// clang-format on
+
+namespace settings {
+#define TESSARON_DECLARE_SETTINGS_KEY(constant, Kind, name, ...) \
+    inline constexpr Kind constant{name __VA_OPT__(, ) __VA_ARGS__};
+TESSARON_SETTINGS_KEYS(TESSARON_DECLARE_SETTINGS_KEY)
+#undef TESSARON_DECLARE_SETTINGS_KEY
+
+// Every key above, in table order.
+std::span<const SettingsKeyInfo> allKeys();
+// The registered key of that name, or nullptr.
+const SettingsKeyInfo* findKey(std::string_view name);
+}  // namespace settings
+
+}  // namespace tessaron

@@ -1,0 +1,284 @@
+// The settings store: values survive a restart and a killed process, typed reads fall back as the key
+// says, a broken file is kept aside, and a store that cannot write keeps working in memory.
+#include "platform/store/defaults.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <fstream>
+#include <functional>
+#include <limits>
+#include <thread>
+
+#include "platform/core/file_io.h"
+#include "testkit/temp_xdg.h"
+
+namespace tessaron {
+namespace {
+
+namespace fs = std::filesystem;
+using testkit::TempXdg;
+
+std::string slurp(const fs::path& file) {
+    std::string bytes;
+    EXPECT_TRUE(readFile(file, bytes).ok()) << file;
+    return bytes;
+}
+
+std::vector<fs::path> brokenFiles(const fs::path& folder) {
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.path().filename().string().find(".broken-") != std::string::npos)
+            found.push_back(entry.path());
+    }
+    return found;
+}
+
+TEST(Defaults, EveryTypeSurvivesARestart) {
+    TempXdg xdg;
+    {
+        Defaults& store = Defaults::standard();
+        EXPECT_EQ(store.file(), xdg.config() / "tessaron" / "defaults.sqlite3");
+        EXPECT_TRUE(store.openResult().ok());
+        EXPECT_TRUE(store.set(settings::panelHidden, true).ok());
+        EXPECT_TRUE(store.set(settings::videoFPS, 30).ok());
+        EXPECT_TRUE(store.set(settings::glideBeats, 2.5).ok());
+        EXPECT_TRUE(store.set(settings::theme, "paper \"quoted\" ü").ok());
+        EXPECT_TRUE(store.set(settings::playlist, {"/music/a.mp3", "/music/b c.flac"}).ok());
+        EXPECT_TRUE(store.set(settings::stack, nlohmann::json{{"layers", {1, 2}}, {"name", "x"}}).ok());
+        EXPECT_TRUE(store.set(settings::miniScale, 1.5).ok());
+        EXPECT_TRUE(store.remove(settings::miniScale).ok());
+    }
+    xdg.restartStore();
+    Defaults& store = Defaults::standard();
+    EXPECT_TRUE(store.get(settings::panelHidden));
+    EXPECT_EQ(store.get(settings::videoFPS), 30);
+    EXPECT_DOUBLE_EQ(store.get(settings::glideBeats), 2.5);
+    EXPECT_EQ(store.get(settings::theme), "paper \"quoted\" ü");
+    EXPECT_EQ(store.get(settings::playlist), (std::vector<std::string>{"/music/a.mp3", "/music/b c.flac"}));
+    EXPECT_EQ(store.find(settings::stack), (nlohmann::json{{"layers", {1, 2}}, {"name", "x"}}));
+    EXPECT_FALSE(store.contains(settings::miniScale));
+    EXPECT_DOUBLE_EQ(store.get(settings::miniScale), 1.0);
+}
+
+TEST(Defaults, TypedReadsFallBackOnMissingOrOtherTypes) {
+    TempXdg xdg;
+    Defaults store(xdg.config() / "t.sqlite3");
+    // Nothing stored: the key's fallback, and find() gives none.
+    EXPECT_TRUE(store.get(settings::cardPreviews));
+    EXPECT_EQ(store.get(settings::videoFPS), 60);
+    EXPECT_DOUBLE_EQ(store.get(settings::panelWidth), 560.0);
+    EXPECT_EQ(store.get(settings::theme), "dusk");
+    EXPECT_TRUE(store.get(settings::pictures).empty());
+    EXPECT_FALSE(store.find(settings::cardPreviews).has_value());
+    EXPECT_FALSE(store.find(settings::listenInput).has_value());
+
+    // Keys of one name read through another type, as a changed type of a stored key would.
+    constexpr JsonKey raw{"tessaron.test.raw"};
+    constexpr BoolKey asBool{"tessaron.test.raw", true};
+    constexpr IntKey asInt{"tessaron.test.raw", 7};
+    constexpr DoubleKey asDouble{"tessaron.test.raw", 0.25};
+    constexpr StringKey asString{"tessaron.test.raw", "none"};
+    constexpr StringListKey asList{"tessaron.test.raw"};
+    struct Case {
+        nlohmann::json stored;
+        std::optional<bool> b;
+        std::optional<std::int64_t> i;
+        std::optional<double> d;
+        std::optional<std::string> s;
+        bool isList;
+    };
+    const Case cases[] = {
+        {true, true, {}, {}, {}, false},
+        {1, {}, 1, 1.0, {}, false},
+        {60.0, {}, 60, 60.0, {}, false},
+        {2.5, {}, {}, 2.5, {}, false},
+        {1e300, {}, {}, 1e300, {}, false},
+        {"yes", {}, {}, {}, "yes", false},
+        {nlohmann::json::array({"a", "b"}), {}, {}, {}, {}, true},
+        {nlohmann::json::array({"a", 1}), {}, {}, {}, {}, false},
+        {nlohmann::json::object({{"a", 1}}), {}, {}, {}, {}, false},
+        {nullptr, {}, {}, {}, {}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored.dump());
+        ASSERT_TRUE(store.set(raw, c.stored).ok());
+        EXPECT_EQ(store.find(asBool), c.b);
+        EXPECT_EQ(store.find(asInt), c.i);
+        EXPECT_EQ(store.find(asDouble), c.d);
+        EXPECT_EQ(store.find(asString), c.s);
+        EXPECT_EQ(store.find(asList).has_value(), c.isList);
+        EXPECT_EQ(store.get(asInt), c.i.value_or(7));
+        EXPECT_EQ(store.get(asString), c.s.value_or("none"));
+        EXPECT_EQ(store.find(raw), c.stored);
+    }
+}
+
+TEST(Defaults, RefusesNumbersThatAreNotFinite) {
+    TempXdg xdg;
+    Defaults store(xdg.config() / "t.sqlite3");
+    ASSERT_TRUE(store.set(settings::glideBeats, 8.0).ok());
+    for (double bad : {std::nan(""), std::numeric_limits<double>::infinity()}) {
+        EXPECT_EQ(store.set(settings::glideBeats, bad).failure, StoreFailure::value);
+        EXPECT_EQ(store.set(settings::scenes, nlohmann::json{{"beats", {1.0, bad}}}).failure,
+                  StoreFailure::value);
+    }
+    EXPECT_DOUBLE_EQ(store.get(settings::glideBeats), 8.0);
+    EXPECT_FALSE(store.contains(settings::scenes));
+}
+
+// A child writes a burst of values and reports each one whose set returned; it is killed midway. Every
+// reported value must be in the store the parent opens afterwards.
+TEST(Defaults, KillDuringABurstKeepsEveryReturnedWrite) {
+    TempXdg xdg;
+    const fs::path file = Defaults::standardPath();
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(fds[0]);
+        Defaults store(file);
+        for (int i = 0;; ++i) {
+            std::string name = "tessaron.test.burst." + std::to_string(i);
+            if (!store.set(IntKey{name}, i * 3).ok()) _exit(2);
+            if (write(fds[1], &i, sizeof i) != sizeof i) _exit(3);
+        }
+    }
+    close(fds[1]);
+    int reported = -1;
+    int value;
+    while (reported < 40 && read(fds[0], &value, sizeof value) == sizeof value) reported = value;
+    kill(child, SIGKILL);
+    // Writes reported after the decision to kill count too: drain the pipe to its end.
+    while (read(fds[0], &value, sizeof value) == sizeof value) reported = value;
+    close(fds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the child stopped by itself with " << WEXITSTATUS(status);
+    ASSERT_GE(reported, 40);
+
+    Defaults store(file);
+    EXPECT_TRUE(store.openResult().ok());
+    for (int i = 0; i <= reported; ++i) {
+        std::string name = "tessaron.test.burst." + std::to_string(i);
+        ASSERT_EQ(store.find(IntKey{name}), std::optional<std::int64_t>(i * 3)) << name;
+    }
+    EXPECT_TRUE(store.set(settings::welcomeSeen, true).ok());
+}
+
+TEST(Defaults, UnreadableFilesAreMovedAsideAndAFreshStoreMade) {
+    TempXdg xdg;
+    const fs::path folder = xdg.config() / "tessaron";
+    const fs::path file = folder / "defaults.sqlite3";
+    ASSERT_TRUE(makeFolders(folder).ok());
+
+    auto tableOfWrongShape = [&] {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE defaults (a INTEGER); INSERT INTO defaults VALUES (5);",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+    };
+    const Case cases[] = {
+        {"garbage bytes",
+         [&] { ASSERT_TRUE(writeFileAtomically(file, std::string(5000, '\x5a') + "not a store").ok()); }},
+        {"a table of another shape", tableOfWrongShape},
+        {"a folder in its place", [&] { fs::create_directory(file); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& old : brokenFiles(folder)) fs::remove_all(old);
+        fs::remove_all(file);
+        c.make();
+        const bool isFile = fs::is_regular_file(file);
+        const std::string before = isFile ? slurp(file) : "";
+        {
+            testing::internal::CaptureStderr();
+            Defaults store(file);
+            std::string log = testing::internal::GetCapturedStderr();
+            EXPECT_NE(log.find("Tessaron: "), std::string::npos);
+            EXPECT_EQ(store.openResult().failure, StoreFailure::corrupt);
+            ASSERT_FALSE(store.movedAside().empty());
+            EXPECT_EQ(store.movedAside().parent_path(), folder);
+            if (isFile) {
+                EXPECT_TRUE(slurp(store.movedAside()) == before)
+                    << "the kept file differs from what was there";
+            }
+            EXPECT_FALSE(store.contains(settings::theme));
+            EXPECT_TRUE(store.set(settings::theme, "night").ok());
+        }
+        Defaults reopened(file);
+        EXPECT_TRUE(reopened.openResult().ok());
+        EXPECT_EQ(reopened.get(settings::theme), "night");
+        EXPECT_EQ(brokenFiles(folder).size(), 1u);
+    }
+}
+
+TEST(Defaults, StaleLogOfABrokenStoreMovesAsideWithIt) {
+    TempXdg xdg;
+    const fs::path folder = xdg.config() / "tessaron";
+    const fs::path file = folder / "defaults.sqlite3";
+    ASSERT_TRUE(makeFolders(folder).ok());
+    ASSERT_TRUE(
+        writeFileAtomically(file, "garbage, not a database at all, long enough to have a header").ok());
+    ASSERT_TRUE(writeFileAtomically(fs::path(file.string() + "-wal"), "old log").ok());
+    Defaults store(file);
+    ASSERT_FALSE(store.movedAside().empty());
+    EXPECT_EQ(slurp(store.movedAside().string() + "-wal"), "old log");
+    EXPECT_TRUE(store.set(settings::listenOn, true).ok());
+    EXPECT_TRUE(store.get(settings::listenOn));
+}
+
+TEST(Defaults, WithoutAFileValuesLiveInMemoryAndTheFailureIsLoggedOnce) {
+    TempXdg xdg;
+    // The store's folder would have to be made inside a plain file.
+    ASSERT_TRUE(writeFileAtomically(xdg.root() / "plain", "x").ok());
+    testing::internal::CaptureStderr();
+    {
+        Defaults store(xdg.root() / "plain" / "defaults.sqlite3");
+        EXPECT_EQ(store.openResult().failure, StoreFailure::open);
+        StoreResult first = store.set(settings::exportKind, "gif");
+        EXPECT_EQ(first.failure, StoreFailure::write);
+        EXPECT_NE(first.code, 0);
+        EXPECT_EQ(store.set(settings::exportKind, "png").failure, StoreFailure::write);
+        EXPECT_EQ(store.remove(settings::exportKind).failure, StoreFailure::write);
+        EXPECT_TRUE(store.set(settings::exportSound, false).failure == StoreFailure::write);
+        EXPECT_FALSE(store.get(settings::exportSound));
+    }
+    std::string log = testing::internal::GetCapturedStderr();
+    size_t saves = 0;
+    for (size_t at = log.find("Tessaron: could not save"); at != std::string::npos;
+         at = log.find("Tessaron: could not save", at + 1)) {
+        ++saves;
+    }
+    EXPECT_EQ(saves, 1u) << log;
+}
+
+TEST(Defaults, AnotherThreadMayWriteWhileTheMainThreadReads) {
+    TempXdg xdg;
+    Defaults store(xdg.config() / "t.sqlite3");
+    std::thread writer([&] {
+        for (int i = 0; i < 200; ++i) store.set(settings::playlistIndex, i);
+    });
+    std::int64_t last = 0;
+    for (int i = 0; i < 2000; ++i) {
+        std::int64_t now = store.get(settings::playlistIndex);
+        EXPECT_GE(now, last);
+        last = now;
+    }
+    writer.join();
+    EXPECT_EQ(store.get(settings::playlistIndex), 199);
+}
+
+}  // namespace
+}  // namespace tessaron
