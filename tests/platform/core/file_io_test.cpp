@@ -1,0 +1,225 @@
+// Atomic writes leave either the old or the new file whole, also when the writer is killed; the move
+// never replaces anything, within one filesystem and from a tmpfs folder into the home folder.
+#include "platform/core/file_io.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <random>
+
+#include "testkit/temp_xdg.h"
+
+namespace tessaron {
+namespace {
+
+namespace fs = std::filesystem;
+using testkit::TempXdg;
+
+std::string slurp(const fs::path& file) {
+    std::string bytes;
+    EXPECT_TRUE(readFile(file, bytes).ok()) << file;
+    return bytes;
+}
+
+std::vector<std::string> namesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+dev_t deviceOf(const fs::path& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_dev : 0;
+}
+
+// A folder under /dev/shm (tmpfs) removed afterwards.
+struct ShmFolder {
+    fs::path path;
+    ShmFolder() {
+        std::string tmpl = "/dev/shm/tessaron-test-XXXXXX";
+        if (::mkdtemp(tmpl.data())) path = tmpl;
+    }
+    ~ShmFolder() {
+        std::error_code ec;
+        if (!path.empty()) fs::remove_all(path, ec);
+    }
+};
+
+TEST(AtomicWrite, MakesAndReplacesKeepingTheModeAndLeavingNoTemporaryFile) {
+    TempXdg xdg;
+    const fs::path file = xdg.home() / "Exports.json";
+    ASSERT_TRUE(writeFileAtomically(file, "first", 0600).ok());
+    EXPECT_EQ(slurp(file), "first");
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    ASSERT_TRUE(writeFileAtomically(file, "second, longer").ok());
+    EXPECT_EQ(slurp(file), "second, longer");
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    ASSERT_TRUE(writeFileAtomically(file, "").ok());
+    EXPECT_EQ(slurp(file), "");
+    EXPECT_EQ(namesIn(xdg.home()), std::vector<std::string>{"Exports.json"});
+}
+
+TEST(AtomicWrite, FailuresNameTheStepAndLeaveTheOldFile) {
+    TempXdg xdg;
+    FileResult missingFolder = writeFileAtomically(xdg.home() / "no" / "file", "x");
+    EXPECT_EQ(missingFolder.failure, FileFailure::open);
+    EXPECT_EQ(missingFolder.error, ENOENT);
+
+    // Renaming a file over a folder fails at the last step; the folder and its content stay.
+    fs::create_directories(xdg.home() / "taken" / "inside");
+    FileResult overFolder = writeFileAtomically(xdg.home() / "taken", "x");
+    EXPECT_EQ(overFolder.failure, FileFailure::rename);
+    EXPECT_EQ(overFolder.error, EISDIR);
+    EXPECT_TRUE(fs::is_directory(xdg.home() / "taken" / "inside"));
+    EXPECT_EQ(namesIn(xdg.home()), std::vector<std::string>{"taken"});
+    EXPECT_NE(describe(overFolder).find("rename"), std::string::npos);
+}
+
+// The child stops itself at a step of the write and is killed there.
+int g_reportFd = -1;
+AtomicWriteStep g_stopAt;
+void stopAtStep(AtomicWriteStep step) {
+    if (step != g_stopAt) return;
+    char c = 1;
+    if (::write(g_reportFd, &c, 1) != 1) _exit(4);
+    for (;;) ::pause();
+}
+
+TEST(AtomicWrite, KilledAtAnyStepLeavesTheOldFileWhole) {
+    TempXdg xdg;
+    const fs::path file = xdg.home() / "Exports.json";
+    const std::string old(300000, 'o');
+    for (AtomicWriteStep stopAt : {AtomicWriteStep::tempWritten, AtomicWriteStep::beforeRename}) {
+        SCOPED_TRACE(static_cast<int>(stopAt));
+        ASSERT_TRUE(writeFileAtomically(file, old).ok());
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(fds[0]);
+            g_reportFd = fds[1];
+            g_stopAt = stopAt;
+            setAtomicWriteHookForTesting(stopAtStep);
+            writeFileAtomically(file, std::string(400000, 'n'));
+            _exit(3);
+        }
+        close(fds[1]);
+        char c = 0;
+        ASSERT_EQ(read(fds[0], &c, 1), 1) << "the child never reached the step";
+        close(fds[0]);
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(slurp(file) == old);
+    }
+}
+
+// Killed at a random moment of a long series of writes, the file is always one whole version.
+TEST(AtomicWrite, KilledAtRandomMomentsLeavesOneWholeVersion) {
+    TempXdg xdg;
+    const fs::path file = xdg.home() / "big.json";
+    const std::string a(4 << 20, 'a'), b(3 << 20, 'b');
+    ASSERT_TRUE(writeFileAtomically(file, a).ok());
+    std::mt19937 random(7);
+    for (int round = 0; round < 6; ++round) {
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(fds[0]);
+            char c = 1;
+            if (write(fds[1], &c, 1) != 1) _exit(4);
+            for (int i = 0;; ++i) writeFileAtomically(file, i % 2 ? a : b);
+        }
+        close(fds[1]);
+        char c = 0;
+        ASSERT_EQ(read(fds[0], &c, 1), 1);
+        close(fds[0]);
+        usleep(std::uniform_int_distribution<useconds_t>(0, 40000)(random));
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        std::string now = slurp(file);
+        EXPECT_TRUE(now == a || now == b)
+            << "round " << round << ": " << now.size() << " bytes of a torn file";
+    }
+}
+
+TEST(Move, RefusesToReplaceAndMovesWithinOneFilesystem) {
+    TempXdg xdg;
+    const fs::path from = xdg.home() / "Tessaron-1.mp4", to = xdg.home() / "Song.mp4";
+    ASSERT_TRUE(writeFileAtomically(from, "new video").ok());
+    ASSERT_TRUE(writeFileAtomically(to, "saved before").ok());
+    FileResult clash = moveWithoutReplacing(from, to);
+    EXPECT_EQ(clash.failure, FileFailure::exists);
+    EXPECT_EQ(clash.error, EEXIST);
+    EXPECT_EQ(slurp(to), "saved before");
+    EXPECT_EQ(slurp(from), "new video");
+
+    const fs::path free = xdg.home() / "Song 2.mp4";
+    ASSERT_TRUE(moveWithoutReplacing(from, free).ok());
+    EXPECT_EQ(slurp(free), "new video");
+    EXPECT_FALSE(fs::exists(from));
+    // A folder moves as a whole.
+    fs::create_directories(xdg.home() / "Tessaron-frames" / "sub");
+    ASSERT_TRUE(moveWithoutReplacing(xdg.home() / "Tessaron-frames", xdg.home() / "Song frames").ok());
+    EXPECT_TRUE(fs::is_directory(xdg.home() / "Song frames" / "sub"));
+    EXPECT_EQ(moveWithoutReplacing(xdg.home() / "absent", xdg.home() / "x").error, ENOENT);
+}
+
+TEST(Move, FromATmpfsFolderIntoTheHomeFolder) {
+    TempXdg xdg;
+    ShmFolder shm;
+    if (shm.path.empty()) GTEST_SKIP() << "no /dev/shm here";
+    if (deviceOf(shm.path) == deviceOf(xdg.home())) {
+        GTEST_SKIP() << shm.path << " and " << xdg.home()
+                     << " are on one filesystem; the copying path is not reached";
+    }
+    const std::string video(3 << 20, 'v');
+    const fs::path from = shm.path / "Tessaron-2.mp4";
+    ASSERT_TRUE(writeFileAtomically(from, video, 0640).ok());
+    const fs::path to = xdg.home() / "Song.mp4";
+
+    ASSERT_TRUE(writeFileAtomically(to, "saved before").ok());
+    EXPECT_EQ(moveWithoutReplacing(from, to).failure, FileFailure::exists);
+    EXPECT_EQ(slurp(to), "saved before");
+    EXPECT_TRUE(fs::exists(from));
+
+    const fs::path free = xdg.home() / "Song 2.mp4";
+    ASSERT_TRUE(moveWithoutReplacing(from, free).ok());
+    EXPECT_TRUE(slurp(free) == video);
+    EXPECT_EQ(fs::status(free).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_FALSE(fs::exists(from));
+    EXPECT_EQ(namesIn(xdg.home()), (std::vector<std::string>{"Song 2.mp4", "Song.mp4"}));
+
+    // A folder across filesystems is refused and stays whole.
+    fs::create_directories(shm.path / "Tessaron-frames");
+    FileResult folder = moveWithoutReplacing(shm.path / "Tessaron-frames", xdg.home() / "frames");
+    EXPECT_EQ(folder.failure, FileFailure::unsupported);
+    EXPECT_EQ(folder.error, EXDEV);
+    EXPECT_TRUE(fs::is_directory(shm.path / "Tessaron-frames"));
+    EXPECT_FALSE(fs::exists(xdg.home() / "frames"));
+}
+
+TEST(MakeFolders, MakesParentsAndRefusesAFileInTheWay) {
+    TempXdg xdg;
+    ASSERT_TRUE(makeFolders(xdg.data() / "tessaron" / "Templates").ok());
+    EXPECT_TRUE(fs::is_directory(xdg.data() / "tessaron" / "Templates"));
+    EXPECT_TRUE(makeFolders(xdg.data() / "tessaron").ok());
+    ASSERT_TRUE(writeFileAtomically(xdg.data() / "file", "x").ok());
+    EXPECT_EQ(makeFolders(xdg.data() / "file").failure, FileFailure::notFolder);
+    EXPECT_FALSE(makeFolders(xdg.data() / "file" / "below").ok());
+}
+
+}  // namespace
+}  // namespace tessaron
