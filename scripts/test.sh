@@ -6,7 +6,7 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/install-deps.sh"
 "$top/scripts/check-layers.sh"
-if command -v clang-format >/dev/null; then
+if [ -z "${TESSARON_SKIP_FORMAT:-}" ] && command -v clang-format >/dev/null; then
     git -C "$top" ls-files -z '*.h' '*.cpp' | (cd "$top" && xargs -0 -r clang-format --dry-run --Werror)
 fi
 build="$top/build/test"
