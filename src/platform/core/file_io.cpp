@@ -2,6 +2,7 @@
 // call that failed; every path that fails cleans up what it made itself and never touches the target.
 #include "platform/core/file_io.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -79,41 +80,98 @@ int makeTempBeside(const std::filesystem::path& target, const char* tag, std::fi
     return fd;
 }
 
-// Copies a regular file's bytes, mode and times into a fresh temporary file beside `to`, fsyncs it
-// and links it to `to` without replacing anything.
-FileResult copyAcross(const std::filesystem::path& from, const std::filesystem::path& to) {
-    Fd src(::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    if (src.get() < 0) return FileResult::fail(FileFailure::open, errno);
-    struct stat st {};
-    if (::fstat(src.get(), &st) != 0) return FileResult::fail(FileFailure::read, errno);
-    if (!S_ISREG(st.st_mode)) return FileResult::fail(FileFailure::unsupported, EXDEV);
+// Copies the bytes, mode and times of the open regular file `src` into `dst` and fsyncs it.
+FileResult copyContents(int src, const struct stat& st, int dst) {
+    std::vector<char> buffer(1 << 20);
+    for (;;) {
+        ssize_t n = ::read(src, buffer.data(), buffer.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return FileResult::fail(FileFailure::read, errno);
+        }
+        if (n == 0) break;
+        if (int e = writeAll(dst, buffer.data(), static_cast<size_t>(n)))
+            return FileResult::fail(FileFailure::write, e);
+    }
+    ::fchmod(dst, st.st_mode & 07777);
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    ::futimens(dst, times);
+    if (::fsync(dst) != 0) return FileResult::fail(FileFailure::sync, errno);
+    return FileResult::success();
+}
 
+constexpr int kMaxDepth = 64;
+
+std::vector<std::string> entriesOf(int folderFd) {
+    std::vector<std::string> names;
+    int dupFd = ::dup(folderFd);
+    if (dupFd < 0) return names;
+    DIR* dir = ::fdopendir(dupFd);
+    if (!dir) {
+        ::close(dupFd);
+        return names;
+    }
+    ::rewinddir(dir);
+    while (dirent* entry = ::readdir(dir)) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            names.emplace_back(entry->d_name);
+    }
+    ::closedir(dir);
+    return names;
+}
+
+// Copies everything inside the folder `src` into the empty folder `dst`: files with their bytes, mode
+// and times (each fsynced), folders recursively, links as links. Other kinds are refused.
+FileResult copyTree(int src, int dst, int depth) {
+    if (depth > kMaxDepth) return FileResult::fail(FileFailure::unsupported, ELOOP);
+    for (const auto& name : entriesOf(src)) {
+        struct stat st {};
+        if (::fstatat(src, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            return FileResult::fail(FileFailure::read, errno);
+        if (S_ISREG(st.st_mode)) {
+            Fd in(::openat(src, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+            if (in.get() < 0) return FileResult::fail(FileFailure::open, errno);
+            Fd out(::openat(dst, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+            if (out.get() < 0) return FileResult::fail(FileFailure::open, errno);
+            FileResult copied = copyContents(in.get(), st, out.get());
+            if (!copied.ok()) return copied;
+            if (out.close() != 0) return FileResult::fail(FileFailure::write, errno);
+        } else if (S_ISDIR(st.st_mode)) {
+            if (::mkdirat(dst, name.c_str(), 0700) != 0) return FileResult::fail(FileFailure::open, errno);
+            Fd in(::openat(src, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            Fd out(::openat(dst, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            if (in.get() < 0 || out.get() < 0) return FileResult::fail(FileFailure::open, errno);
+            FileResult copied = copyTree(in.get(), out.get(), depth + 1);
+            if (!copied.ok()) return copied;
+            ::fchmod(out.get(), st.st_mode & 07777);
+            if (::fsync(out.get()) != 0) return FileResult::fail(FileFailure::sync, errno);
+        } else if (S_ISLNK(st.st_mode)) {
+            std::string target(static_cast<size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
+            ssize_t n = ::readlinkat(src, name.c_str(), target.data(), target.size());
+            if (n < 0) return FileResult::fail(FileFailure::read, errno);
+            target.resize(static_cast<size_t>(n));
+            if (::symlinkat(target.c_str(), dst, name.c_str()) != 0)
+                return FileResult::fail(FileFailure::write, errno);
+        } else {
+            return FileResult::fail(FileFailure::unsupported, EXDEV);
+        }
+    }
+    return FileResult::success();
+}
+
+// Copies the regular file `from` into a fresh temporary file beside `to`, fsyncs it and links it to
+// `to` without replacing anything.
+FileResult copyFileAcross(int src, const struct stat& st, const std::filesystem::path& to) {
     std::filesystem::path temp;
     Fd dst(makeTempBeside(to, "move", temp));
     if (dst.get() < 0) return FileResult::fail(FileFailure::open, errno);
-    auto failWith = [&](FileFailure failure, int error) {
+    FileResult copied = copyContents(src, st, dst.get());
+    if (copied.ok() && dst.close() != 0) copied = FileResult::fail(FileFailure::write, errno);
+    if (!copied.ok()) {
         dst.reset();
         ::unlink(temp.c_str());
-        return FileResult::fail(failure, error);
-    };
-
-    std::vector<char> buffer(1 << 20);
-    for (;;) {
-        ssize_t n = ::read(src.get(), buffer.data(), buffer.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return failWith(FileFailure::read, errno);
-        }
-        if (n == 0) break;
-        if (int e = writeAll(dst.get(), buffer.data(), static_cast<size_t>(n)))
-            return failWith(FileFailure::write, e);
+        return copied;
     }
-    ::fchmod(dst.get(), st.st_mode & 07777);
-    const struct timespec times[2] = {st.st_atim, st.st_mtim};
-    ::futimens(dst.get(), times);
-    if (::fsync(dst.get()) != 0) return failWith(FileFailure::sync, errno);
-    if (dst.close() != 0) return failWith(FileFailure::write, errno);
-
     // link() fails with EEXIST instead of replacing, which is exactly the guarantee we need.
     if (::link(temp.c_str(), to.c_str()) != 0) {
         int e = errno;
@@ -121,11 +179,77 @@ FileResult copyAcross(const std::filesystem::path& from, const std::filesystem::
         return FileResult::fail(e == EEXIST ? FileFailure::exists : FileFailure::rename, e);
     }
     ::unlink(temp.c_str());
-    if (int e = syncFolder(folderOf(to))) return FileResult::fail(FileFailure::sync, e);
     return FileResult::success();
 }
 
+// Copies the folder `from` into a hidden temporary folder beside `to`, then renames that into place
+// without replacing anything. A half-made copy is removed again.
+FileResult copyFolderAcross(int src, const struct stat& st, const std::filesystem::path& to) {
+    std::string temp = (folderOf(to) / ("." + to.filename().string() + ".move-XXXXXX")).string();
+    if (!::mkdtemp(temp.data())) return FileResult::fail(FileFailure::open, errno);
+    FileResult result;
+    {
+        Fd dst(::open(temp.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (dst.get() < 0) {
+            result = FileResult::fail(FileFailure::open, errno);
+        } else {
+            result = copyTree(src, dst.get(), 0);
+            ::fchmod(dst.get(), st.st_mode & 07777);
+            if (result.ok() && ::fsync(dst.get()) != 0) result = FileResult::fail(FileFailure::sync, errno);
+        }
+    }
+    if (result.ok() && ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
+        int e = errno;
+        if (e == EINVAL || e == ENOSYS) {
+            // No RENAME_NOREPLACE here: claim the name with mkdir, which never replaces, and move the
+            // copied entries into it.
+            if (::mkdir(to.c_str(), st.st_mode & 07777) != 0) {
+                result = FileResult::fail(errno == EEXIST ? FileFailure::exists : FileFailure::open, errno);
+            } else {
+                for (const auto& name : std::filesystem::directory_iterator(temp)) {
+                    if (::rename(name.path().c_str(), (to / name.path().filename()).c_str()) != 0) {
+                        result = FileResult::fail(FileFailure::rename, errno);
+                        break;
+                    }
+                }
+            }
+        } else {
+            result = FileResult::fail(e == EEXIST ? FileFailure::exists : FileFailure::rename, e);
+        }
+    }
+    std::error_code ignored;
+    if (std::filesystem::exists(std::filesystem::symlink_status(temp, ignored))) removeItem(temp);
+    return result;
+}
+
 }  // namespace
+
+FileResult removeItemAt(int folderFd, const char* name) {
+    struct stat st {};
+    if (::fstatat(folderFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return FileResult::fail(FileFailure::open, errno);
+    if (S_ISDIR(st.st_mode)) {
+        Fd dir(::openat(folderFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (dir.get() < 0) return FileResult::fail(FileFailure::open, errno);
+        // Keep going past a failure so that as much as possible goes; report the first one.
+        FileResult first;
+        for (const auto& child : entriesOf(dir.get())) {
+            FileResult removed = removeItemAt(dir.get(), child.c_str());
+            if (first.ok() && !removed.ok()) first = removed;
+        }
+        if (::unlinkat(folderFd, name, AT_REMOVEDIR) != 0 && first.ok())
+            first = FileResult::fail(FileFailure::remove, errno);
+        return first;
+    }
+    if (::unlinkat(folderFd, name, 0) != 0) return FileResult::fail(FileFailure::remove, errno);
+    return FileResult::success();
+}
+
+FileResult removeItem(const std::filesystem::path& item) {
+    Fd folder(::open(folderOf(item).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.get() < 0) return FileResult::fail(FileFailure::open, errno);
+    return removeItemAt(folder.get(), item.filename().c_str());
+}
 
 std::string describe(const FileResult& result) {
     static const char* const names[] = {"no failure",     "open failed",           "read failed",
@@ -183,13 +307,20 @@ FileResult readFile(const std::filesystem::path& file, std::string& bytes) {
 }
 
 static FileResult moveAcross(const std::filesystem::path& from, const std::filesystem::path& to) {
-    // Check first so that a clash is reported before any copying; the final link checks again.
+    // Check first so that a clash is reported before any copying; the final step checks again.
     struct stat st {};
     if (::lstat(to.c_str(), &st) == 0) return FileResult::fail(FileFailure::exists, EEXIST);
-    FileResult copied = copyAcross(from, to);
+    Fd src(::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (src.get() < 0)
+        return FileResult::fail(errno == ELOOP ? FileFailure::unsupported : FileFailure::open, errno);
+    if (::fstat(src.get(), &st) != 0) return FileResult::fail(FileFailure::read, errno);
+    FileResult copied = S_ISREG(st.st_mode)   ? copyFileAcross(src.get(), st, to)
+                        : S_ISDIR(st.st_mode) ? copyFolderAcross(src.get(), st, to)
+                                              : FileResult::fail(FileFailure::unsupported, EXDEV);
     if (!copied.ok()) return copied;
-    if (::unlink(from.c_str()) != 0) return FileResult::fail(FileFailure::remove, errno);
-    return FileResult::success();
+    if (int e = syncFolder(folderOf(to))) return FileResult::fail(FileFailure::sync, e);
+    src.reset();
+    return removeItem(from);
 }
 
 FileResult moveWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to) {

@@ -50,10 +50,18 @@ FileResult writeFileAtomically(const std::filesystem::path& file, std::string_vi
 FileResult readFile(const std::filesystem::path& file, std::string& bytes);
 
 // Moves `from` to `to` without ever replacing an existing `to` (failure `exists`, EEXIST). Within one
-// filesystem it is a single rename; across filesystems a regular file is copied to a temporary name in
-// the target's folder, fsynced, linked to `to` without replacing, and only then is `from` removed. A
-// folder or special file across filesystems is refused (`unsupported`, EXDEV). Any thread.
+// filesystem it is a single rename. Across filesystems the item is copied to a hidden temporary name in
+// the target's folder (a folder with everything in it, links as links), fsynced, put in place without
+// replacing anything, and only then is `from` removed; a failed copy is removed and `from` stays. A
+// link or special file as `from` across filesystems is refused (`unsupported`). Any thread.
 FileResult moveWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Removes `item`: a file or link itself, a folder with everything in it. Links are never followed.
+// Keeps going past an entry it cannot remove and reports the first failure. Any thread.
+FileResult removeItem(const std::filesystem::path& item);
+// The same for the entry `name` inside the open folder `folderFd`, so that a caller holding a folder
+// by descriptor never walks a path that could have been swapped for a link. Any thread.
+FileResult removeItemAt(int folderFd, const char* name);
 
 // Makes `folder` and any missing parents; new folders get `mode`. An existing folder is fine; an
 // existing non-folder is `notFolder`. Any thread.

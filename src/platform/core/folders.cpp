@@ -23,7 +23,6 @@ namespace {
 
 constexpr const char* kAppFolder = "tessaron";
 constexpr const char* kLeftoverPrefix = "Tessaron-";
-constexpr int kMaxDepth = 64;
 
 std::filesystem::path absoluteEnv(const char* name) {
     const char* value = std::getenv(name);
@@ -61,31 +60,6 @@ std::filesystem::path videosFromUserDirs() {
     return {};
 }
 
-// Removes `name` inside `dirFd`: a folder with everything in it, anything else (links included) by
-// unlinking the entry itself. Returns true when the entry is gone.
-bool removeEntry(int dirFd, const char* name, int depth) {
-    struct stat st {};
-    if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
-    if (!S_ISDIR(st.st_mode)) return ::unlinkat(dirFd, name, 0) == 0;
-    if (depth >= kMaxDepth) return false;
-    int fd = ::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return false;
-    DIR* dir = ::fdopendir(fd);
-    if (!dir) {
-        ::close(fd);
-        return false;
-    }
-    // Collect first: removing while reading the same stream may skip entries.
-    std::vector<std::string> names;
-    while (dirent* entry = ::readdir(dir)) {
-        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-            names.emplace_back(entry->d_name);
-    }
-    for (const auto& child : names) removeEntry(fd, child.c_str(), depth + 1);
-    ::closedir(dir);
-    return ::unlinkat(dirFd, name, AT_REMOVEDIR) == 0;
-}
-
 int removeLeftoversIn(int folderFd) {
     int dupFd = ::dup(folderFd);
     if (dupFd < 0) return 0;
@@ -102,7 +76,7 @@ int removeLeftoversIn(int folderFd) {
     }
     ::closedir(dir);
     int removed = 0;
-    for (const auto& name : names) removed += removeEntry(folderFd, name.c_str(), 0) ? 1 : 0;
+    for (const auto& name : names) removed += removeItemAt(folderFd, name.c_str()).ok() ? 1 : 0;
     return removed;
 }
 

@@ -14,9 +14,9 @@ std::filesystem::path trashFolder();
 
 // Moves `item` (a file, link or folder) into the Trash under its own name, or "name 2.ext",
 // "name 3.ext"… when that name is taken, after writing its .trashinfo (Path URL-escaped, DeletionDate
-// in local time). Never replaces anything in the Trash. An item on another filesystem is copied when it
-// is a regular file; a folder there is refused (unsupported, EXDEV). On failure the item stays where it
-// was and no info file is left behind. `trashedAs`, when given, receives the item's new path. Any thread.
+// in local time). Never replaces anything in the Trash. An item on another filesystem is copied into
+// the home Trash (moveWithoutReplacing). On failure the item stays where it was and no info file is left
+// behind. `trashedAs`, when given, receives the item's new path. Any thread.
 FileResult moveToTrash(const std::filesystem::path& item, std::filesystem::path* trashedAs = nullptr);
 
 }  // namespace tessaron

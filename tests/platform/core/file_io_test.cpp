@@ -202,13 +202,49 @@ TEST(Move, FromATmpfsFolderIntoTheHomeFolder) {
     EXPECT_FALSE(fs::exists(from));
     EXPECT_EQ(namesIn(xdg.home()), (std::vector<std::string>{"Song 2.mp4", "Song.mp4"}));
 
-    // A folder across filesystems is refused and stays whole.
-    fs::create_directories(shm.path / "Tessaron-frames");
-    FileResult folder = moveWithoutReplacing(shm.path / "Tessaron-frames", xdg.home() / "frames");
-    EXPECT_EQ(folder.failure, FileFailure::unsupported);
-    EXPECT_EQ(folder.error, EXDEV);
-    EXPECT_TRUE(fs::is_directory(shm.path / "Tessaron-frames"));
-    EXPECT_FALSE(fs::exists(xdg.home() / "frames"));
+    // A folder moves with everything in it; links stay links. A clash leaves both sides as they were.
+    const fs::path frames = shm.path / "Tessaron-frames";
+    fs::create_directories(frames / "sub");
+    ASSERT_TRUE(writeFileAtomically(frames / "000001.png", "png").ok());
+    ASSERT_TRUE(writeFileAtomically(frames / "sub" / "Sound.m4a", "m4a").ok());
+    fs::create_symlink("000001.png", frames / "first");
+    fs::create_directories(xdg.home() / "Song frames");
+    EXPECT_EQ(moveWithoutReplacing(frames, xdg.home() / "Song frames").failure, FileFailure::exists);
+    EXPECT_TRUE(fs::is_empty(xdg.home() / "Song frames"));
+    EXPECT_TRUE(fs::exists(frames / "sub" / "Sound.m4a"));
+
+    ASSERT_TRUE(moveWithoutReplacing(frames, xdg.home() / "Song frames 2").ok());
+    EXPECT_FALSE(fs::exists(frames));
+    EXPECT_EQ(slurp(xdg.home() / "Song frames 2" / "000001.png"), "png");
+    EXPECT_EQ(slurp(xdg.home() / "Song frames 2" / "sub" / "Sound.m4a"), "m4a");
+    EXPECT_EQ(fs::read_symlink(xdg.home() / "Song frames 2" / "first"), "000001.png");
+    // Nothing temporary is left beside the moved items.
+    EXPECT_EQ(namesIn(xdg.home()),
+              (std::vector<std::string>{"Song 2.mp4", "Song frames", "Song frames 2", "Song.mp4"}));
+
+    // A special file cannot be copied: refused, and the copy made so far is removed again.
+    fs::create_directories(shm.path / "odd");
+    ASSERT_TRUE(writeFileAtomically(shm.path / "odd" / "a", "a").ok());
+    ASSERT_EQ(mkfifo((shm.path / "odd" / "pipe").c_str(), 0600), 0);
+    EXPECT_EQ(moveWithoutReplacing(shm.path / "odd", xdg.home() / "odd").failure, FileFailure::unsupported);
+    EXPECT_TRUE(fs::exists(shm.path / "odd" / "a"));
+    EXPECT_EQ(namesIn(xdg.home()),
+              (std::vector<std::string>{"Song 2.mp4", "Song frames", "Song frames 2", "Song.mp4"}));
+}
+
+TEST(RemoveItem, RemovesFoldersWithContentButNeverFollowsLinks) {
+    TempXdg xdg;
+    fs::create_directories(xdg.root() / "outside");
+    ASSERT_TRUE(writeFileAtomically(xdg.root() / "outside" / "precious", "x").ok());
+    fs::create_directories(xdg.home() / "tree" / "deeper");
+    ASSERT_TRUE(writeFileAtomically(xdg.home() / "tree" / "deeper" / "f", "x").ok());
+    fs::create_directory_symlink(xdg.root() / "outside", xdg.home() / "tree" / "link");
+    fs::create_directory_symlink(xdg.root() / "outside", xdg.home() / "top-link");
+    EXPECT_TRUE(removeItem(xdg.home() / "tree").ok());
+    EXPECT_TRUE(removeItem(xdg.home() / "top-link").ok());
+    EXPECT_TRUE(fs::is_empty(xdg.home()));
+    EXPECT_TRUE(fs::exists(xdg.root() / "outside" / "precious"));
+    EXPECT_EQ(removeItem(xdg.home() / "absent").error, ENOENT);
 }
 
 TEST(MakeFolders, MakesParentsAndRefusesAFileInTheWay) {
