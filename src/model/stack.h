@@ -1,0 +1,96 @@
+// A stack: one whole look of the stage — the background source, the base cards, the picture and video
+// layers above them with their own cards, the mix cards over everything, and the card groups. The
+// application core holds one current stack; copies live in scenes, templates, undo steps and exports.
+// A plain value: every operation here is a pure function of its arguments (any thread, own copies).
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "model/card_group.h"
+#include "model/effect_layer.h"
+#include "model/layer_ref.h"
+#include "model/media_layer.h"
+#include "model/source_settings.h"
+#include "model/stored.h"
+#include "platform/core/json.h"
+#include "platform/core/uuid.h"
+
+namespace tessaron {
+
+class Defaults;
+struct StoreResult;
+
+struct Stack {
+    SourceSettings source;            // the background under everything
+    std::vector<EffectLayer> layers;  // the base cards, over the source in order ("base")
+    std::vector<MediaLayer> upper;    // picture and video layers above the base cards, in order
+    std::vector<EffectLayer> finish;  // the mix cards, over everything ("mix")
+    std::vector<CardGroup> groups;    // groups named by cards' `group` in any list
+
+    friend bool operator==(const Stack&, const Stack&) = default;
+
+    // --- JSON ---
+
+    // Decodes a stack and tidies its groups. "layers" is required; a wrong type anywhere inside fails the
+    // whole stack. Not upgraded: see decodeStored.
+    static std::optional<Stack> fromJSON(const Json& json);
+    // "source" and "layers" always; "upper", "finish" and "groups" only when not empty.
+    Json toJSON() const;
+
+    // A stack as read from storage: decoded, tidied and upgraded; none when it does not decode.
+    static std::optional<Stack> decodeStored(const Json& json);
+
+    // --- Card lists ---
+
+    // The cards under `ref`; an empty list for a media layer the stack does not have.
+    const std::vector<EffectLayer>& cards(const LayerRef& ref) const;
+    // Replaces the cards under `ref` (nothing for a missing media layer), then tidies the groups.
+    void setCards(std::vector<EffectLayer> cards, const LayerRef& ref);
+    // The list holding the card: base cards first, then the mix, then media layers in order.
+    std::optional<LayerRef> ref(const Uuid& cardId) const;
+    // base and mix always; a media layer when the stack has it.
+    bool contains(const LayerRef& ref) const;
+    // Every card: the base cards, each media layer's cards in order, the mix cards.
+    std::vector<EffectLayer> allCards() const;
+    // The same order without copying: calls f(card) for each.
+    template <class F>
+    void forEachCard(F&& f) const {
+        for (const EffectLayer& c : layers) f(c);
+        for (const MediaLayer& m : upper)
+            for (const EffectLayer& c : m.cards) f(c);
+        for (const EffectLayer& c : finish) f(c);
+    }
+    template <class F>
+    void forEachCard(F&& f) {
+        for (EffectLayer& c : layers) f(c);
+        for (MediaLayer& m : upper)
+            for (EffectLayer& c : m.cards) f(c);
+        for (EffectLayer& c : finish) f(c);
+    }
+
+    // --- Upkeep ---
+
+    // Brings a stack read from storage up to date: every card upgraded, media mixes clamped to 0 … 1, and
+    // an old bloom background turned into a poppies card in front of the base cards.
+    void upgrade();
+
+    // Drops groups named by fewer than two cards (across all lists) and frees their lone cards. Changes
+    // nothing, and rewrites no list, when there is nothing to tidy.
+    void pruneGroups();
+
+    // The look used when nothing is stored: flow, halftone and grain over an aura.
+    static Stack starter();
+
+    // --- The settings store (main thread) ---
+
+    // The stored stack, decoded, tidied and upgraded. Nothing stored: no value and not unreadable (the
+    // caller falls back to starter()). Stored but unreadable: no value, `unreadable`, and the data kept
+    // aside before anything can overwrite it.
+    static Loaded<Stack> load(Defaults& defaults);
+    // Writes the stack under its key. A stack that cannot be encoded leaves the stored one as it was
+    // (failure `value`).
+    StoreResult save(Defaults& defaults) const;
+};
+
+}  // namespace tessaron

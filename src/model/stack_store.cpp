@@ -1,0 +1,30 @@
+// Saving the current stack to the settings store and reading it back.
+
+#include "model/stack.h"
+
+#include "platform/store/defaults.h"
+#include "platform/store/settings_keys.h"
+
+namespace tessaron {
+
+Loaded<Stack> Stack::load(Defaults& defaults) {
+    Loaded<Stack> result;
+    std::optional<nlohmann::json> stored = defaults.find(settings::stack);
+    if (!stored) return result;
+    Json json(*stored);
+    result.value = Stack::decodeStored(json);
+    if (!result.value) {
+        result.unreadable = true;
+        result.keptAt = keepUnreadable(settings::stack.name, json);
+    }
+    return result;
+}
+
+StoreResult Stack::save(Defaults& defaults) const {
+    Json json = toJSON();
+    // A text that cannot be encoded (a string that is not UTF-8) leaves the stored stack as it was.
+    if (!jsonText(json, JsonStyle::compact)) return {StoreFailure::value, 0};
+    return defaults.set(settings::stack, nlohmann::json(json));
+}
+
+}  // namespace tessaron
