@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 namespace tessaron {
@@ -257,6 +258,7 @@ std::string describe(const FileResult& result) {
                                         "already exists", "remove failed",         "not a folder",
                                         "is a link",      "owned by another user", "lock failed",
                                         "unsupported"};
+    static_assert(std::size(names) == static_cast<size_t>(FileFailure::unsupported) + 1);
     std::string text = names[static_cast<int>(result.failure)];
     if (result.error != 0) text += std::string(": ") + std::strerror(result.error);
     return text;

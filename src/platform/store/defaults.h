@@ -88,6 +88,7 @@ public:
     // not finite is refused (failure value, nothing changes). On a write failure the value is kept in
     // memory for this run, the failure is logged once and returned.
     StoreResult set(const BoolKey& key, bool value);
+    StoreResult set(const BoolKey& key, const char* value) = delete;  // a text would silently turn true
     StoreResult set(const IntKey& key, std::int64_t value);
     StoreResult set(const DoubleKey& key, double value);
     StoreResult set(const StringKey& key, std::string_view value);
