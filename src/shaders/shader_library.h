@@ -1,5 +1,8 @@
 // The stage's shader library: GLSL sources embedded at build time, looked up by function name
-// ("fx_halftone", "grown_bloom"). Each file src/shaders/<name>.glsl is one entry.
+// ("fx_halftone", "grown_bloom"). Each file src/shaders/<name>.glsl is one entry: a "#version 330 core"
+// fragment shader run over the shared full-screen vertex stage (platform/gl/full_screen_triangle.h),
+// reading `in vec2 vUv` (0…1, origin bottom-left) and writing `out vec4 fragColor`. The GL tests build
+// every entry.
 #pragma once
 
 #include <string_view>

@@ -1,0 +1,83 @@
+#include "platform/gl/texture.h"
+
+#include <cassert>
+#include <utility>
+
+#include "platform/gl/gl_api.h"
+
+namespace tessaron::gl {
+namespace {
+
+// Making or filling a texture binds it to the active unit; put back what was bound there, so that
+// textures a pass has bound for sampling stay bound.
+class BindingKeeper {
+public:
+    BindingKeeper() { glGetIntegerv(GL_TEXTURE_BINDING_2D, &m_previous); }
+    ~BindingKeeper() { glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(m_previous)); }
+    BindingKeeper(const BindingKeeper&) = delete;
+    BindingKeeper& operator=(const BindingKeeper&) = delete;
+
+private:
+    GLint m_previous = 0;
+};
+
+}  // namespace
+
+Texture::Texture(int width, int height, TextureFormat format)
+    : m_width(width), m_height(height), m_format(format) {
+    assert(width >= 1 && height >= 1 && "a texture needs at least one pixel");
+    const BindingKeeper keep;
+    glGenTextures(1, &m_id);
+    glBindTexture(GL_TEXTURE_2D, m_id);
+    const GLint internal = format == TextureFormat::rgba16f ? GL_RGBA16F : GL_RGBA8;
+    const GLenum type = format == TextureFormat::rgba16f ? GL_HALF_FLOAT : GL_UNSIGNED_BYTE;
+    glTexImage2D(GL_TEXTURE_2D, 0, internal, width, height, 0, GL_RGBA, type, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+}
+
+Texture::Texture(Texture&& other) noexcept
+    : m_id(std::exchange(other.m_id, 0)),
+      m_width(other.m_width),
+      m_height(other.m_height),
+      m_format(other.m_format) {}
+
+Texture& Texture::operator=(Texture&& other) noexcept {
+    if (this != &other) {
+        if (m_id) glDeleteTextures(1, &m_id);
+        m_id = std::exchange(other.m_id, 0);
+        m_width = other.m_width;
+        m_height = other.m_height;
+        m_format = other.m_format;
+    }
+    return *this;
+}
+
+Texture::~Texture() {
+    if (m_id) glDeleteTextures(1, &m_id);
+}
+
+// Rows of 4-byte pixels are always 4-aligned, so the default unpack alignment fits; set it anyway in
+// case another caller changed it.
+void Texture::upload(const std::uint8_t* rgba) {
+    const BindingKeeper keep;
+    glBindTexture(GL_TEXTURE_2D, m_id);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, m_width, m_height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+}
+
+void Texture::upload(const float* rgba) {
+    const BindingKeeper keep;
+    glBindTexture(GL_TEXTURE_2D, m_id);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, m_width, m_height, GL_RGBA, GL_FLOAT, rgba);
+}
+
+void Texture::bind(int unit) const {
+    glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+    glBindTexture(GL_TEXTURE_2D, m_id);
+}
+
+}  // namespace tessaron::gl

@@ -1,0 +1,45 @@
+// A 2D texture in RGBA8 or RGBA16F: the stage's render targets, pictures and video frames. Linear
+// filtering, edges clamped. The GL object belongs to the context current when it was made.
+#pragma once
+
+#include <cstdint>
+
+namespace tessaron::gl {
+
+enum class TextureFormat {
+    rgba8,    // 8 bits a channel, 0…1
+    rgba16f,  // half floats a channel, for passes that keep values above 1
+};
+
+class Texture {
+public:
+    // Allocates a `width` × `height` texture (both ≥ 1) with undefined contents. Thread of the
+    // current context.
+    Texture(int width, int height, TextureFormat format);
+    Texture(Texture&& other) noexcept;
+    Texture& operator=(Texture&& other) noexcept;
+    ~Texture();
+    Texture(const Texture&) = delete;
+    Texture& operator=(const Texture&) = delete;
+
+    // Replaces every pixel (the binding of the active texture unit is left as it was). Rows run in GL order,
+    // the first row at the bottom; 4 values a pixel.
+    void upload(const std::uint8_t* rgba);  // 8-bit channels
+    void upload(const float* rgba);         // float channels (stored as half floats in rgba16f)
+
+    // Binds the texture to texture unit `unit` (0…15).
+    void bind(int unit) const;
+
+    unsigned id() const { return m_id; }  // the GL name, e.g. for ImGui::Image
+    int width() const { return m_width; }
+    int height() const { return m_height; }
+    TextureFormat format() const { return m_format; }
+
+private:
+    unsigned m_id = 0;
+    int m_width = 0;
+    int m_height = 0;
+    TextureFormat m_format = TextureFormat::rgba8;
+};
+
+}  // namespace tessaron::gl

@@ -1,0 +1,240 @@
+// The offscreen GL layer on Mesa's surfaceless EGL: contexts, programs and their error logs, textures,
+// framebuffers and top-left read-back, and every shader of the stage's library.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "platform/gl/framebuffer.h"
+#include "platform/gl/full_screen_triangle.h"
+#include "platform/gl/gl_api.h"
+#include "platform/gl/offscreen_context.h"
+#include "platform/gl/program.h"
+#include "platform/gl/texture.h"
+#include "shaders/shader_library.h"
+
+namespace tessaron::gl {
+namespace {
+
+std::unique_ptr<OffscreenContext> makeContext() {
+    ContextError error;
+    auto context = OffscreenContext::create(&error);
+    EXPECT_TRUE(context) << error.message();
+    return context;
+}
+
+Program buildOrFail(std::string_view fragment) {
+    auto build = Program::buildFullScreen(fragment);
+    EXPECT_TRUE(build) << build.error.message();
+    if (!build) std::abort();
+    return std::move(*build.program);
+}
+
+// Draws `fragment` over a width × height RGBA8 target and reads it back.
+Image renderRgba8(std::string_view fragment, int width, int height) {
+    Program program = buildOrFail(fragment);
+    Texture target(width, height, TextureFormat::rgba8);
+    Framebuffer framebuffer(target);
+    EXPECT_TRUE(framebuffer.complete());
+    FullScreenTriangle triangle;
+    framebuffer.bind();
+    program.use();
+    triangle.draw();
+    return framebuffer.read();
+}
+
+std::array<int, 4> px(const Image& image, int x, int y) {
+    const std::uint8_t* p = image.pixel(x, y);
+    return {p[0], p[1], p[2], p[3]};
+}
+
+class GlTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_context = makeContext();
+        if (!m_context) GTEST_FAIL() << "no offscreen GL context";
+    }
+    std::unique_ptr<OffscreenContext> m_context;
+};
+
+TEST_F(GlTest, ContextIsOpenGl33CoreOrLater) {
+    EXPECT_FALSE(m_context->renderer().empty());
+    GLint major = 0, minor = 0, profile = 0;
+    glGetIntegerv(GL_MAJOR_VERSION, &major);
+    glGetIntegerv(GL_MINOR_VERSION, &minor);
+    glGetIntegerv(GL_CONTEXT_PROFILE_MASK, &profile);
+    EXPECT_GE(major * 10 + minor, 33) << m_context->version();
+    EXPECT_TRUE(profile & GL_CONTEXT_CORE_PROFILE_BIT);
+}
+
+// Each pixel writes its own window coordinates, so every byte read back is known exactly: red is the
+// column, green the GL row (counted from the bottom). Read-back must put GL's top row first.
+TEST_F(GlTest, ReadBackIsTopRowFirstWithExactPixels) {
+    const Image image = renderRgba8(R"(#version 330 core
+in vec2 vUv;
+out vec4 fragColor;
+void main() {
+    fragColor = vec4(floor(gl_FragCoord.x) / 255.0, floor(gl_FragCoord.y) / 255.0,
+                     vUv.y > 0.5 ? 1.0 : 0.0, 1.0);
+}
+)",
+                                    5, 3);
+    ASSERT_EQ(image.width, 5);
+    ASSERT_EQ(image.height, 3);
+    ASSERT_EQ(image.rgba.size(), 5u * 3u * 4u);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x) {
+            const int glRow = 2 - y;
+            const int top = glRow == 2 ? 255 : 0;  // vUv.y > 0.5 only in the top row (vUv.y = 5/6)
+            EXPECT_EQ(px(image, x, y), (std::array<int, 4>{x, glRow, top, 255})) << x << "," << y;
+        }
+}
+
+TEST_F(GlTest, ClearColourReadsBackExactly) {
+    Texture target(2, 2, TextureFormat::rgba8);
+    Framebuffer framebuffer(target);
+    framebuffer.bind();
+    glClearColor(1.0f, 0.0f, 1.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    const Image image = framebuffer.read();
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 2; ++x) EXPECT_EQ(px(image, x, y), (std::array<int, 4>{255, 0, 255, 255}));
+}
+
+// An uploaded texture keeps GL's row order: the first row given is the bottom one, so it is read back
+// last. texelFetch keeps filtering out of the picture.
+TEST_F(GlTest, UploadedTextureIsSampledInGlRowOrder) {
+    const std::uint8_t pixels[] = {10, 20, 30, 255, 40,  50,  60,  255,  // bottom row
+                                   70, 80, 90, 255, 100, 110, 120, 255};
+    Texture source(2, 2, TextureFormat::rgba8);
+    source.upload(pixels);
+    source.bind(0);
+    Program program = buildOrFail(R"(#version 330 core
+uniform sampler2D source;
+out vec4 fragColor;
+void main() { fragColor = texelFetch(source, ivec2(gl_FragCoord.xy), 0); }
+)");
+    program.use();
+    program.setInt("source", 0);
+    Texture target(2, 2, TextureFormat::rgba8);
+    Framebuffer framebuffer(target);
+    FullScreenTriangle triangle;
+    framebuffer.bind();
+    triangle.draw();
+    const Image image = framebuffer.read();
+    EXPECT_EQ(px(image, 0, 0), (std::array<int, 4>{70, 80, 90, 255}));
+    EXPECT_EQ(px(image, 1, 0), (std::array<int, 4>{100, 110, 120, 255}));
+    EXPECT_EQ(px(image, 0, 1), (std::array<int, 4>{10, 20, 30, 255}));
+    EXPECT_EQ(px(image, 1, 1), (std::array<int, 4>{40, 50, 60, 255}));
+}
+
+// A half-float target keeps values above 1, which a second pass can scale back down; an 8-bit target
+// would have clamped 3.0 to 1.0 and the second pass would read 85.
+TEST_F(GlTest, HalfFloatTargetKeepsValuesAboveOne) {
+    FullScreenTriangle triangle;
+    Texture bright(4, 4, TextureFormat::rgba16f);
+    Framebuffer brightTarget(bright);
+    ASSERT_TRUE(brightTarget.complete());
+    Program write = buildOrFail(R"(#version 330 core
+out vec4 fragColor;
+void main() { fragColor = vec4(3.0, 0.5, 0.0, 1.0); }
+)");
+    brightTarget.bind();
+    write.use();
+    triangle.draw();
+
+    Program scale = buildOrFail(R"(#version 330 core
+uniform sampler2D bright;
+uniform float scale;
+in vec2 vUv;
+out vec4 fragColor;
+void main() { fragColor = vec4(texture(bright, vUv).rg * vec2(scale, 2.0), 0.0, 1.0); }
+)");
+    Texture result(4, 4, TextureFormat::rgba8);
+    Framebuffer resultTarget(result);
+    resultTarget.bind();
+    scale.use();
+    bright.bind(0);
+    scale.setInt("bright", 0);
+    scale.setFloat("scale", 1.0f / 3.0f);
+    triangle.draw();
+    EXPECT_EQ(px(resultTarget.read(), 2, 1), (std::array<int, 4>{255, 255, 0, 255}));
+}
+
+TEST_F(GlTest, FailedBuildsSayWhichStageAndGiveTheDriversLog) {
+    const std::string goodVertex = FullScreenTriangle::vertexSource();
+    const std::string goodFragment =
+        "#version 330 core\nout vec4 fragColor;\nvoid main() { fragColor = vec4(1.0); }\n";
+    struct Case {
+        const char* name;
+        std::string vertex;
+        std::string fragment;
+        ProgramError::Stage stage;
+    };
+    const Case cases[] = {
+        {"vertex syntax", "#version 330 core\nvoid main() { gl_Position = vec4(1.0) }\n", goodFragment,
+         ProgramError::Stage::vertex},
+        {"fragment undeclared name", goodVertex,
+         "#version 330 core\nout vec4 fragColor;\nvoid main() { fragColor = vec4(notDeclared); }\n",
+         ProgramError::Stage::fragment},
+        {"fragment stage without main", goodVertex,
+         "#version 330 core\nout vec4 fragColor;\nvoid helper() { fragColor = vec4(1.0); }\n",
+         ProgramError::Stage::link},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto build = Program::build(c.vertex, c.fragment);
+        ASSERT_FALSE(build);
+        EXPECT_EQ(build.error.stage, c.stage);
+        EXPECT_NE(build.error.log.find("error"), std::string::npos) << build.error.log;
+        EXPECT_NE(build.error.message().find(build.error.log), std::string::npos);
+    }
+    const char* named =
+        "#version 330 core\nout vec4 fragColor;\nvoid main() { fragColor = vec4(notDeclared); }\n";
+    EXPECT_NE(Program::buildFullScreen(named).error.log.find("notDeclared"), std::string::npos);
+}
+
+// Every fragment shader of the stage's library builds over the shared vertex stage.
+TEST_F(GlTest, EveryLibraryShaderBuilds) {
+    for (std::string_view name : shaders::names()) {
+        SCOPED_TRACE(std::string(name));
+        const std::string_view source = shaders::source(name);
+        EXPECT_FALSE(source.empty());
+        auto build = Program::buildFullScreen(source);
+        EXPECT_TRUE(build) << build.error.message();
+    }
+}
+
+// Contexts share one EGL display: closing one must leave the others working, and a context moves
+// between threads.
+TEST(OffscreenContext, ContextsOutliveEachOtherAndMoveBetweenThreads) {
+    const char* green =
+        "#version 330 core\nout vec4 fragColor;\nvoid main() { fragColor = vec4(0.0, 1.0, 0.0, 1.0); }\n";
+    auto first = makeContext();
+    auto second = makeContext();
+    ASSERT_TRUE(first && second);
+    first.reset();
+    ASSERT_TRUE(second->makeCurrent());
+    EXPECT_EQ(px(renderRgba8(green, 2, 2), 1, 1), (std::array<int, 4>{0, 255, 0, 255}));
+    second->releaseCurrent();
+
+    std::array<int, 4> seen{};
+    std::thread worker([&] {
+        if (!second->makeCurrent()) return;
+        seen = px(renderRgba8(green, 2, 2), 0, 0);
+        second->releaseCurrent();
+    });
+    worker.join();
+    EXPECT_EQ(seen, (std::array<int, 4>{0, 255, 0, 255}));
+
+    second.reset();
+    auto third = makeContext();  // a context after the last one went
+    ASSERT_TRUE(third);
+    EXPECT_EQ(px(renderRgba8(green, 1, 1), 0, 0), (std::array<int, 4>{0, 255, 0, 255}));
+}
+
+}  // namespace
+}  // namespace tessaron::gl
