@@ -182,7 +182,11 @@ void LiveAnalyzer::analyzeFrame(const float* x) {
     m_latest[10] = rangeDb(m_power.data(), m_bands.high);
     m_latest[11] = level;
     logMagnitude(m_power.data(), m_logMag.data());
-    const Flux flux = spectralFlux(m_logMag.data(), m_prevLog.data(), m_bands.low);
+    Flux flux = spectralFlux(m_logMag.data(), m_prevLog.data(), m_bands.low);
+    // The first frame has no previous one to rise from: measured against zeros its flux would be the
+    // whole spectrum, a false onset far above any real one that skews the first tempo steps. It counts
+    // as no rise, as in the song analysis.
+    if (m_frames == 0) flux = {};
     ++m_frames;
 
     if (level < m_silence) {

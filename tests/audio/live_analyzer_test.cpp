@@ -119,6 +119,9 @@ TEST(LiveAnalyzer, DrainTakesUpToTheLastArrivedMarkAndAnalysesWholeFrames) {
     for (int i = 0; i < 4; ++i)
         frames.push_back((a.reading(cap.feedBlock(testing::sine(440, 0.1, 48000)), 0.01), a.frames()));
     EXPECT_EQ(frames, (std::vector<std::int64_t>{1, 2, 3, 4}));  // 2000 + 480 ≥ 2048 already
+    // The first frame has nothing to rise from: no flux, no false onset.
+    EXPECT_EQ(a.onsetRing().last(4)[0], 0.0f);
+    EXPECT_EQ(a.lowFluxRing().last(4)[0], 0.0f);
 }
 
 TEST(LiveAnalyzer, ReaderFallingBehindSkipsToHalfTheRing) {
