@@ -1,8 +1,11 @@
 #include "platform/dbus/session_bus.h"
 
+#include <cassert>
 #include <chrono>
 #include <cstdio>
 #include <map>
+
+#include <pthread.h>
 
 #include <sdbus-c++/sdbus-c++.h>
 
@@ -93,11 +96,20 @@ std::shared_ptr<SessionBus> SessionBus::open() {
     try {
         bus->m_events = sdbus::createSessionBusConnection();
         bus->m_calls = sdbus::createSessionBusConnection();
-        bus->m_events->enterEventLoopAsync();
     } catch (const sdbus::Error& e) {
         std::fprintf(stderr, "tessaron: no D-Bus session bus: %s\n", e.getMessage().c_str());
         return nullptr;
     }
+    // Our own thread rather than the library's, so that a bus that goes away (the daemon quits, the
+    // session ends) ends the loop quietly instead of throwing on a thread nobody catches on.
+    bus->m_loop = std::thread([events = bus->m_events.get()] {
+        pthread_setname_np(pthread_self(), "tessaron.dbus");
+        try {
+            events->enterEventLoop();
+        } catch (const sdbus::Error& e) {
+            std::fprintf(stderr, "tessaron: D-Bus session bus lost: %s\n", e.getMessage().c_str());
+        }
+    });
     return bus;
 }
 
@@ -110,13 +122,15 @@ std::shared_ptr<SessionBus> SessionBus::shared() {
 }
 
 SessionBus::~SessionBus() {
-    if (m_events) {
-        try {
-            m_events->leaveEventLoop();
-        } catch (const sdbus::Error&) {
-            // the loop was not running
-        }
+    if (!m_loop.joinable()) return;
+    try {
+        m_events->leaveEventLoop();
+    } catch (const sdbus::Error&) {
+        // the loop has already ended
     }
+    assert(m_loop.get_id() != std::this_thread::get_id() &&
+           "the session bus must not be dropped from its own handler");
+    m_loop.join();
 }
 
 SessionBus::Watch& SessionBus::Watch::operator=(Watch&& other) noexcept {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/dbus/dbus_value.h"
@@ -21,7 +22,7 @@ namespace tessaron {
 class SessionBus : public std::enable_shared_from_this<SessionBus> {
 public:
     // Opens two connections to the session bus (DBUS_SESSION_BUS_ADDRESS) and starts the event-loop
-    // thread. Any thread. Returns nullptr when there is no session bus.
+    // thread ("tessaron.dbus"). Any thread. Returns nullptr when there is no session bus.
     static std::shared_ptr<SessionBus> open();
     // The process-wide bus, opened on first use (a failed open is tried again on the next call).
     // Any thread. nullptr when there is no session bus.
@@ -88,7 +89,8 @@ public:
 private:
     SessionBus() = default;
 
-    std::unique_ptr<sdbus::IConnection> m_events;  // runs the event loop on its own thread
+    std::unique_ptr<sdbus::IConnection> m_events;  // its event loop runs on m_loop
+    std::thread m_loop;                            // "tessaron.dbus"; ends quietly when the bus goes away
     std::unique_ptr<sdbus::IConnection> m_calls;   // blocking calls, one at a time under m_callLock
     std::mutex m_callLock;
 };
