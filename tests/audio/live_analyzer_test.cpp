@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 namespace tessaron {
 namespace {
@@ -338,6 +340,35 @@ TEST(LiveAnalyzer, NoBufferForAQuarterSecondStopsSounding) {
               [&](const LiveAnalyzer::Reading& q, double) { last = q.beats.value(); });
     EXPECT_FALSE(a.sounding());
     EXPECT_NEAR(last - beats, 2.0, 0.1);
+}
+
+// The capture thread feeds while the main thread reads: every sample is taken once, in order, and frames
+// are analysed at one per hop. Host times are simulated, so the threads agree through the marks only.
+TEST(LiveAnalyzer, CaptureThreadFeedsWhileTheMainThreadReads) {
+    LiveAnalyzer a(std::nullopt, 48000, 0);
+    constexpr int kBuffers = 2000, kBlock = 240;  // 10 s of sound
+    std::atomic<int> fed{0};
+    std::atomic<std::int64_t> taken{0};
+    std::thread capture([&] {
+        std::vector<float> buf(kBlock * 2);
+        for (int b = 0; b < kBuffers; ++b) {
+            // Real capture runs at the sound's pace: never more than 100 buffers ahead of the reader.
+            while (std::int64_t(b - 100) * kBlock > taken.load(std::memory_order_acquire))
+                std::this_thread::yield();
+            for (int i = 0; i < kBlock; ++i)
+                buf[2 * i] = buf[2 * i + 1] = 0.1f * float((b * kBlock + i) % 100);
+            a.feed({buf.data(), kBlock, 2, 48000, true}, b * kBlock / 48000.0);
+            fed.store(b + 1, std::memory_order_release);
+        }
+    });
+    while (fed.load(std::memory_order_acquire) < kBuffers) {
+        a.reading(fed.load(std::memory_order_acquire) * kBlock / 48000.0, 1.0 / 60);
+        taken.store(a.taken(), std::memory_order_release);
+    }
+    capture.join();
+    a.reading(kBuffers * kBlock / 48000.0 + 1e-9, 1.0 / 60);
+    EXPECT_EQ(a.taken(), std::int64_t(kBuffers) * kBlock);
+    EXPECT_EQ(a.frames(), (kBuffers * kBlock - 2048) / 480 + 1);
 }
 
 }  // namespace
