@@ -102,6 +102,14 @@ struct EffectLayer {
 
     // The start's wait fraction: min((start − 0.5) × 1.8, 0.9) above one half, else 0.
     static double waitFraction(double start);
+
+    // --- Glides ---
+
+    // One card between its old state and its target at glide fraction t (the target whole when the kinds
+    // differ or t ≥ 1). Lists of uneven length blend only where both have entries.
+    static EffectLayer blended(const EffectLayer& old, const EffectLayer& target, double t);
+    // Parameter i is an options parameter of the kind whose value differs between old and target.
+    static bool optionDiffers(int i, const EffectLayer& old, const EffectLayer& target);
 };
 
 }  // namespace tessaron

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <optional>
+#include <unordered_set>
 #include <vector>
 
 #include "model/card_group.h"
@@ -81,6 +82,32 @@ struct Stack {
 
     // The look used when nothing is stored: flow, halftone and grain over an aura.
     static Stack starter();
+
+    // --- Scene recall (pure; any thread) ---
+
+    // The stage with `ref`'s layer taken from `scene`: base → source and base cards; mix → mix cards and
+    // the mixing of every media layer both stacks have; a media layer → its source, cards, pace and
+    // clip. Scene cards whose id the stage uses in another list are left out; the groups the incoming
+    // cards use come with them. Groups are not tidied.
+    Stack merging(const Stack& scene, const LayerRef& ref) const;
+    // This target with the cards of `ref`'s list re-identified against `other`: a card new to `other`
+    // takes the id of a leaving card of the same kind, so a glide turns the one into the other.
+    Stack mergingKept(const Stack& other, const LayerRef& ref) const;
+    // The cards, same order and settings, where a card whose id `otherIds` lacks takes the id of the
+    // first card of `otherCards` of its kind that `cards` does not hold (each such id used once).
+    static std::vector<EffectLayer> matchCardIds(std::vector<EffectLayer> cards,
+                                                 const std::vector<EffectLayer>& otherCards,
+                                                 const std::unordered_set<Uuid>& otherIds);
+
+    // --- Glide and crossfade (pure; any thread) ---
+
+    // The look at fraction t of a glide from `from` to `to`: cards matched by id blend (values lerp,
+    // choices and discrete settings switch at one half, where a changed card's mix dips to 0); cards
+    // that moved among the common ones keep the old order until one half; at t ≥ 1 exactly `to`.
+    static Stack glided(const Stack& from, const Stack& to, double t);
+    // The look at crossfade position t between scene a (0) and scene b (1): the glide, plus cards of one
+    // scene alone (or on in only one) fading out or in.
+    static Stack crossfaded(const Stack& a, const Stack& b, double t);
 
     // --- The settings store (main thread) ---
 
