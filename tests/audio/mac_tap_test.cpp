@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <filesystem>
-
 #include "platform/pulse/pulse_devices.h"
 #include "platform/pulse/pulse_test_kit.h"
 
@@ -15,18 +13,29 @@ namespace {
 
 using namespace pulsetest;
 
-// Run as a child of this test (see pausedPlayer()): holds a paused playback stream until killed.
-const bool kPausedPlayerChild = [] {
-    const char* app = std::getenv("TESSARON_TEST_PAUSED_PLAYER");
-    if (!app) return false;
-    StreamPlayer player(app, true);
-    for (;;) pause();
-}();
+// A paused playback stream of another process: a child forked for it (before this test starts any
+// thread of its own) that holds the stream until it is killed.
+class PausedPlayer {
+public:
+    explicit PausedPlayer(const std::string& app) {
+        m_pid = fork();
+        if (m_pid == 0) {
+            StreamPlayer player(app, true);
+            for (;;) pause();
+        }
+        EXPECT_GT(m_pid, 0);
+    }
+    ~PausedPlayer() {
+        if (m_pid <= 0) return;
+        kill(m_pid, SIGKILL);
+        waitpid(m_pid, nullptr, 0);
+    }
+    PausedPlayer(const PausedPlayer&) = delete;
+    PausedPlayer& operator=(const PausedPlayer&) = delete;
 
-std::string pausedPlayer(const std::string& app) {
-    return "TESSARON_TEST_PAUSED_PLAYER='" + app + "' exec '" +
-           std::filesystem::read_symlink("/proc/self/exe").string() + "'";
-}
+private:
+    pid_t m_pid = -1;
+};
 
 int streamsOf(const std::string& app) {
     int n = 0;
@@ -157,10 +166,10 @@ TEST(MacTap, OneApplicationHearsOnlyItsOwnStreams) {
 
 TEST(MacTap, AppsPlayingNameEachOnceAndSkipOwnAndPausedStreams) {
     TESSARON_NEED_PULSE();
+    PausedPlayer paused("gamma");
     Player a1(toneCommand("alpha", {300}));
     Player a2(toneCommand("alpha", {600}));
     Player b(toneCommand("beta", {900}));
-    Player paused(pausedPlayer("gamma"));
     StreamPlayer own("tessaron-self", false);
     ASSERT_TRUE(waitUntil([] {
         return streamsOf("alpha") == 2 && streamsOf("beta") == 1 && streamsOf("gamma") == 1 &&
