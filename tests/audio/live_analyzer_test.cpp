@@ -208,27 +208,49 @@ TEST(LiveAnalyzer, SinesAtBandCentresLightTheirBand) {
     }
 }
 
-TEST(LiveAnalyzer, SilenceGateAndTempoReset) {
-    LiveAnalyzer a(std::nullopt, 48000, 0);
-    Capture cap(a, 480, 0.0);
-    cap.run(5.0, testing::noise(0.1));
-    ASSERT_TRUE(a.sounding());
-    ASSERT_FALSE(a.tally().empty());
-    // Step frame by frame through silence (a fresh frame needs all 2048 samples quiet).
-    for (int i = 0; i < 4; ++i) a.reading(cap.feedBlock(testing::silence()), 0.01);
-    std::vector<int> quiet;
-    for (int frame = 1; frame <= 160; ++frame) {
-        a.reading(cap.feedBlock(testing::silence()), 0.01);
-        ASSERT_EQ(a.quietFrames(), frame);
-        EXPECT_EQ(a.sounding(), frame <= 25) << frame;
-        EXPECT_EQ(a.tally().empty(), frame >= 150) << frame;
+// Frame counts follow Int(frameRate × seconds): at 22,050 Hz (99.77 frames a second) they fall one
+// short of the round numbers of 48,000 Hz.
+TEST(LiveAnalyzer, SilenceGateRescaleAndTempoStepsCountFrames) {
+    struct Case {
+        double rate;
+        int firstRescale;  // the first half-second multiple with at least 21 sounding frames
+        int firstTempo;    // the first whole-second multiple with more than 4 × 85 onsets
+        int clearsAt;      // quiet frames that clear sounding
+        int resetsAt;      // quiet frames that reset the tempo search
+    };
+    const Case cases[] = {{48000, 50, 400, 26, 150}, {22050, 49, 396, 25, 149}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rate);
+        LiveAnalyzer a(std::nullopt, c.rate, 0);
+        Capture cap(a, a.hop(), 0.0);
+        const auto initial = a.scales();
+        std::int64_t rescaledAt = 0, tempoAt = 0;
+        const auto loud = testing::noise(0.1);
+        while (a.frames() < 450) {
+            const auto before = a.frames();
+            a.reading(cap.feedBlock(loud), 0.01);
+            ASSERT_LE(a.frames() - before, 1);  // one frame per hop
+            if (!rescaledAt && a.scales() != initial) rescaledAt = a.frames();
+            if (!tempoAt && !a.tally().empty()) tempoAt = a.frames();
+        }
+        EXPECT_EQ(rescaledAt, c.firstRescale);
+        EXPECT_EQ(tempoAt, c.firstTempo);
+        ASSERT_TRUE(a.sounding());
+
+        // Silence, one hop at a time: up to a quarter second of quiet keeps sounding.
+        int historyAtClear = -1;
+        while (a.quietFrames() < c.resetsAt + 10) {
+            a.reading(cap.feedBlock(testing::silence()), 0.01);
+            if (historyAtClear < 0 && !a.sounding()) historyAtClear = a.history()[0].count;
+            EXPECT_EQ(a.sounding(), a.quietFrames() < c.clearsAt) << a.quietFrames();
+            EXPECT_EQ(a.tally().empty(), a.quietFrames() >= c.resetsAt) << a.quietFrames();
+        }
+        // While silent nothing enters the histories; the rings take zeros.
+        EXPECT_EQ(a.onsetRing().last(1), std::vector<float>{0.0f});
+        EXPECT_EQ(a.history()[0].count, historyAtClear);
+        while (a.quietFrames() > 0) a.reading(cap.feedBlock(loud), 0.01);
+        EXPECT_TRUE(a.sounding());
     }
-    // While silent nothing enters the histories; the rings take zeros.
-    EXPECT_EQ(a.onsetRing().last(1), std::vector<float>{0.0f});
-    a.reading(cap.feedBlock(testing::noise(0.1)), 0.01);  // the frame still holds mostly silence
-    for (int i = 0; i < 5; ++i) a.reading(cap.feedBlock(testing::noise(0.1)), 0.01);
-    EXPECT_TRUE(a.sounding());
-    EXPECT_EQ(a.quietFrames(), 0);
 }
 
 TEST(LiveAnalyzer, RescaleWaitsFor21SoundingFramesOnTheHalfSecond) {
