@@ -1,0 +1,186 @@
+#include "platform/window/window_host.h"
+
+#include <SDL.h>
+#include <backends/imgui_impl_opengl3.h>
+#include <backends/imgui_impl_sdl.h>
+#include <dlfcn.h>
+#include <imgui.h>
+#include <link.h>
+
+#include <cassert>
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <thread>
+
+#include "platform/core/clock.h"
+#include "platform/gl/gl_api.h"
+
+namespace tessaron {
+namespace {
+
+bool g_hostOpen = false;  // SDL video and ImGui's context are process-wide: one host at a time
+
+// Keeps the loaded Mesa DRI driver ("swrast_dri.so", "iris_dri.so", ...) in memory for the rest of the
+// process. Closing the window unloads it, and its process-wide caches would then be reported by the
+// leak checker as leaks of a module nobody can name (so no suppression can match them); a window
+// opened later also starts faster.
+void pinGlDriver() {
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void*) {
+            const char* name = info->dlpi_name;
+            if (name && std::strstr(name, "_dri.so")) dlopen(name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+            return 0;
+        },
+        nullptr);
+}
+
+}  // namespace
+
+std::string WindowError::message() const {
+    const char* what = "";
+    switch (kind) {
+        case Kind::videoInit:
+            what = "the display could not be opened";
+            break;
+        case Kind::createWindow:
+            what = "the window could not be created";
+            break;
+        case Kind::createContext:
+            what = "no OpenGL 3.3 core context for the window";
+            break;
+        case Kind::imgui:
+            what = "the user interface could not start";
+            break;
+    }
+    return sdlMessage.empty() ? std::string(what) : std::string(what) + ": " + sdlMessage;
+}
+
+std::unique_ptr<WindowHost> WindowHost::open(WindowError* errorOut) {
+    assert(!g_hostOpen && "only one window host at a time");
+    auto fail = [&](WindowError::Kind kind) -> std::unique_ptr<WindowHost> {
+        if (errorOut) *errorOut = {kind, SDL_GetError()};
+        return nullptr;
+    };
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        auto error = fail(WindowError::Kind::videoInit);
+        SDL_Quit();
+        return error;
+    }
+    // From here the host's destructor undoes whatever was set up.
+    std::unique_ptr<WindowHost> host(new WindowHost());
+    g_hostOpen = true;
+
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    // Files handed over by drag and drop arrive as SDL_DROPFILE events.
+    SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
+
+    const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    host->m_window =
+        SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWidth, kHeight, flags);
+    if (!host->m_window) return fail(WindowError::Kind::createWindow);
+    host->m_glContext = SDL_GL_CreateContext(host->m_window);
+    if (!host->m_glContext) return fail(WindowError::Kind::createContext);
+    SDL_GL_MakeCurrent(host->m_window, host->m_glContext);
+    pinGlDriver();
+    // Vsync where the display has it; the pacer sleeps to the deadline either way.
+    SDL_GL_SetSwapInterval(1);
+
+    IMGUI_CHECKVERSION();
+    ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    // Window layout is the app's to keep; no imgui.ini in whatever folder the app was started from.
+    io.IniFilename = nullptr;
+    ImGui::StyleColorsDark();
+    host->m_imguiSdl = ImGui_ImplSDL2_InitForOpenGL(host->m_window, host->m_glContext);
+    if (!host->m_imguiSdl) return fail(WindowError::Kind::imgui);
+    host->m_imguiGl = ImGui_ImplOpenGL3_Init("#version 330 core");
+    if (!host->m_imguiGl) return fail(WindowError::Kind::imgui);
+    return host;
+}
+
+WindowHost::~WindowHost() {
+    if (m_glContext) SDL_GL_MakeCurrent(m_window, m_glContext);
+    if (m_imguiGl) ImGui_ImplOpenGL3_Shutdown();
+    if (m_imguiSdl) ImGui_ImplSDL2_Shutdown();
+    if (ImGui::GetCurrentContext()) ImGui::DestroyContext();
+    if (m_glContext) SDL_GL_DeleteContext(m_glContext);
+    if (m_window) SDL_DestroyWindow(m_window);
+    SDL_Quit();
+    g_hostOpen = false;
+}
+
+void WindowHost::onFileDropped(std::function<void(const std::string&)> callback) {
+    m_fileDropped = std::move(callback);
+}
+void WindowHost::onQuitRequested(std::function<bool()> callback) { m_quitRequested = std::move(callback); }
+void WindowHost::onFrame(std::function<void()> callback) { m_frame = std::move(callback); }
+
+void WindowHost::makeCurrent() { SDL_GL_MakeCurrent(m_window, m_glContext); }
+
+bool WindowHost::runFrame() {
+    if (!m_open) return false;
+
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        ImGui_ImplSDL2_ProcessEvent(&event);
+        bool quit = false;
+        switch (event.type) {
+            case SDL_QUIT:
+                quit = true;
+                break;
+            case SDL_WINDOWEVENT:
+                quit = event.window.event == SDL_WINDOWEVENT_CLOSE &&
+                       event.window.windowID == SDL_GetWindowID(m_window);
+                break;
+            case SDL_DROPFILE:
+                if (event.drop.file) {
+                    const std::string path = event.drop.file;
+                    SDL_free(event.drop.file);
+                    if (m_fileDropped) m_fileDropped(path);
+                }
+                break;
+            default:
+                break;
+        }
+        if (quit && (!m_quitRequested || m_quitRequested())) m_open = false;
+    }
+
+    // Offscreen renderers on this thread may have left their own context current.
+    makeCurrent();
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui_ImplSDL2_NewFrame();
+    ImGui::NewFrame();
+    if (m_frame) m_frame();
+    ImGui::Render();
+
+    int width = 0, height = 0;
+    SDL_GL_GetDrawableSize(m_window, &width, &height);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, width, height);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    SDL_GL_SwapWindow(m_window);
+
+    const double wait = m_pacer.frameDone(hostSeconds());
+    if (wait > 0.0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
+    return m_open;
+}
+
+void WindowHost::run() {
+    while (runFrame()) {
+    }
+}
+
+void showTexture(unsigned glTexture, float width, float height) {
+    const auto id = reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(glTexture));
+    ImGui::Image(id, ImVec2(width, height), ImVec2(0.0f, 1.0f), ImVec2(1.0f, 0.0f));
+}
+
+}  // namespace tessaron

@@ -1,0 +1,94 @@
+// The application window: SDL2 with an OpenGL 3.3 core context and Dear ImGui on top. It owns the
+// frame loop: poll events, hand dropped files and quit requests to the app, run one ImGui frame around
+// the app's draw callback, present, and sleep to the next frame's deadline. One host at a time, on
+// the main thread.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/window/frame_pacer.h"
+
+struct SDL_Window;
+
+namespace tessaron {
+
+// Why the window could not be opened, with SDL's own message (SDL_GetError).
+struct WindowError {
+    enum class Kind {
+        videoInit,      // SDL_Init(SDL_INIT_VIDEO) failed: no display?
+        createWindow,   // SDL_CreateWindow failed
+        createContext,  // no OpenGL 3.3 core context for the window
+        imgui,          // Dear ImGui's SDL or OpenGL back end would not start
+    };
+    Kind kind = Kind::videoInit;
+    std::string sdlMessage;
+
+    std::string message() const;
+};
+
+class WindowHost {
+public:
+    static constexpr const char* kTitle = "Tessaron";
+    static constexpr int kWidth = 1440;  // default size in screen points
+    static constexpr int kHeight = 900;
+
+    // Opens the resizable main window with its GL context current on this thread and ImGui ready.
+    // Returns null and fills `error` (when given) on failure. Main thread.
+    static std::unique_ptr<WindowHost> open(WindowError* error = nullptr);
+
+    // Shuts ImGui down, then deletes the GL context, the window and SDL, in that order.
+    ~WindowHost();
+    WindowHost(const WindowHost&) = delete;
+    WindowHost& operator=(const WindowHost&) = delete;
+
+    // Called with the path of each file dropped on the window. Main thread.
+    void onFileDropped(std::function<void(const std::string& path)> callback);
+    // Called when the user closes the window or the desktop asks the app to quit; returning true
+    // closes the window at the end of this frame, false keeps it open. Without a callback it closes.
+    void onQuitRequested(std::function<bool()> callback);
+    // Called once a frame inside the ImGui frame: the app draws its views here (and may render GL
+    // textures first). The window's GL context is current.
+    void onFrame(std::function<void()> callback);
+
+    // Runs one frame (events, draw, present, then the wait for the next deadline). Returns false once
+    // the window has been asked to close; later calls do nothing. Main thread.
+    bool runFrame();
+    // Runs frames until the window closes.
+    void run();
+    // Ends the loop after the current frame, as if the user had closed the window and agreed.
+    void close() { m_open = false; }
+    bool isOpen() const { return m_open; }
+
+    // The target frame rate (60 by default; the stage asks for 60, 30 or 10), taking effect from the
+    // next frame.
+    void setFramesPerSecond(int framesPerSecond) { m_pacer.setFramesPerSecond(framesPerSecond); }
+    int framesPerSecond() const { return m_pacer.framesPerSecond(); }
+    // Frames presented so far.
+    std::uint64_t framesDrawn() const { return m_pacer.frames(); }
+
+    // Makes the window's GL context current again, e.g. after offscreen work on this thread.
+    void makeCurrent();
+    SDL_Window* window() const { return m_window; }
+
+private:
+    WindowHost() = default;
+    SDL_Window* m_window = nullptr;
+    void* m_glContext = nullptr;  // SDL_GLContext
+    bool m_imguiSdl = false;      // which ImGui back ends are up, for a partial tear-down
+    bool m_imguiGl = false;
+    bool m_open = true;
+    FramePacer m_pacer;
+    std::function<void(const std::string&)> m_fileDropped;
+    std::function<bool()> m_quitRequested;
+    std::function<void()> m_frame;
+};
+
+// Shows a GL texture as an ImGui image of `width` × `height` points, upright: GL keeps the bottom row
+// first, so the V coordinate is flipped. ImGui's renderer blends with straight alpha, so a premultiplied
+// texture should be opaque (as the stage's is). Inside an ImGui frame, main thread.
+void showTexture(unsigned glTexture, float width, float height);
+
+}  // namespace tessaron

@@ -1,0 +1,185 @@
+// The window host on a real X display (Xvfb): opening, the frame loop, dropped files, quit requests,
+// the texture view and a clean close.
+#include "platform/window/window_host.h"
+
+#include <SDL.h>
+#include <backends/imgui_impl_opengl3.h>
+#include <backends/imgui_impl_sdl.h>
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/gl/framebuffer.h"
+#include "platform/gl/gl_api.h"
+#include "platform/gl/texture.h"
+
+namespace tessaron {
+namespace {
+
+class WindowHostTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::getenv("DISPLAY"))
+            GTEST_SKIP() << "DISPLAY is not set: start Xvfb (scripts/test_services.sh)";
+        WindowError error;
+        m_host = WindowHost::open(&error);
+        ASSERT_TRUE(m_host) << error.message();
+    }
+    std::unique_ptr<WindowHost> m_host;
+};
+
+void pushUserEvent(Uint32 type) {
+    SDL_Event event{};
+    event.type = type;
+    ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+}
+
+void pushDrop(const char* path) {
+    SDL_Event event{};
+    event.type = SDL_DROPFILE;
+    event.drop.file = SDL_strdup(path);  // freed by the host, as SDL's own drops are
+    ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+}
+
+TEST_F(WindowHostTest, OpensTheTessaronWindowAndRunsPacedFrames) {
+    EXPECT_STREQ(SDL_GetWindowTitle(m_host->window()), "Tessaron");
+    int width = 0, height = 0;
+    SDL_GetWindowSize(m_host->window(), &width, &height);
+    EXPECT_EQ(width, 1440);
+    EXPECT_EQ(height, 900);
+    EXPECT_TRUE(SDL_GetWindowFlags(m_host->window()) & SDL_WINDOW_RESIZABLE);
+
+    GLint major = 0, minor = 0, profile = 0;
+    glGetIntegerv(GL_MAJOR_VERSION, &major);
+    glGetIntegerv(GL_MINOR_VERSION, &minor);
+    glGetIntegerv(GL_CONTEXT_PROFILE_MASK, &profile);
+    EXPECT_GE(major * 10 + minor, 33);
+    EXPECT_TRUE(profile & GL_CONTEXT_CORE_PROFILE_BIT);
+
+    int drawn = 0;
+    m_host->onFrame([&] {
+        ++drawn;
+        ImGui::Begin("probe");
+        ImGui::TextUnformatted("frame");
+        ImGui::End();
+    });
+    EXPECT_EQ(m_host->framesDrawn(), 0u);
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(m_host->runFrame());
+    EXPECT_EQ(drawn, 3);
+    EXPECT_EQ(m_host->framesDrawn(), 3u);
+
+    m_host->setFramesPerSecond(30);
+    EXPECT_EQ(m_host->framesPerSecond(), 30);
+    ASSERT_TRUE(m_host->runFrame());
+    EXPECT_EQ(m_host->framesDrawn(), 4u);
+
+    m_host->close();
+    EXPECT_FALSE(m_host->runFrame());
+    EXPECT_EQ(drawn, 4);  // a closed host draws nothing more
+}
+
+TEST_F(WindowHostTest, HandsOverDroppedFilesInOrder) {
+    std::vector<std::string> dropped;
+    m_host->onFileDropped([&](const std::string& path) { dropped.push_back(path); });
+    pushDrop("/home/someone/Music/one song.flac");
+    pushDrop("/tmp/ünïcode picture.png");
+    ASSERT_TRUE(m_host->runFrame());
+    EXPECT_EQ(dropped,
+              (std::vector<std::string>{"/home/someone/Music/one song.flac", "/tmp/ünïcode picture.png"}));
+}
+
+TEST_F(WindowHostTest, QuitRequestsGoToTheAppWhichMayRefuse) {
+    int asked = 0;
+    bool agree = false;
+    m_host->onQuitRequested([&] {
+        ++asked;
+        return agree;
+    });
+    pushUserEvent(SDL_QUIT);
+    EXPECT_TRUE(m_host->runFrame());
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(m_host->isOpen());
+
+    // Closing the window itself (the title bar's close button).
+    agree = true;
+    SDL_Event close{};
+    close.type = SDL_WINDOWEVENT;
+    close.window.event = SDL_WINDOWEVENT_CLOSE;
+    close.window.windowID = SDL_GetWindowID(m_host->window());
+    ASSERT_EQ(SDL_PushEvent(&close), 1);
+    EXPECT_FALSE(m_host->runFrame());
+    EXPECT_EQ(asked, 2);
+    EXPECT_FALSE(m_host->isOpen());
+}
+
+TEST_F(WindowHostTest, WithoutAQuitCallbackAQuitRequestCloses) {
+    pushUserEvent(SDL_QUIT);
+    EXPECT_FALSE(m_host->runFrame());
+}
+
+// A 1 × 2 texture whose GL rows are green (bottom) and red (top) must show red above green. The
+// ImGui frame is rendered by hand into an offscreen target of the window's size and read back.
+TEST_F(WindowHostTest, ShowTextureIsUpright) {
+    const std::uint8_t rows[] = {0,   255, 0, 255,   // GL row 0: bottom
+                                 255, 0,   0, 255};  // GL row 1: top
+    gl::Texture picture(1, 2, gl::TextureFormat::rgba8);
+    picture.upload(rows);
+    ASSERT_TRUE(m_host->runFrame());  // let ImGui learn the window's size
+
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui_ImplSDL2_NewFrame();
+    ImGui::NewFrame();
+    ImGui::SetNextWindowPos(ImVec2(0, 0));
+    ImGui::SetNextWindowSize(ImVec2(200, 200));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+    ImGui::Begin("picture", nullptr, ImGuiWindowFlags_NoDecoration);
+    showTexture(picture.id(), 200, 200);
+    ImGui::End();
+    ImGui::PopStyleVar();
+    ImGui::Render();
+
+    const ImDrawData* drawData = ImGui::GetDrawData();
+    const int width = static_cast<int>(drawData->DisplaySize.x * drawData->FramebufferScale.x);
+    const int height = static_cast<int>(drawData->DisplaySize.y * drawData->FramebufferScale.y);
+    ASSERT_GT(width, 200);
+    ASSERT_GT(height, 200);
+    gl::Texture target(width, height, gl::TextureFormat::rgba8);
+    gl::Framebuffer framebuffer(target);
+    framebuffer.bind();
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    const gl::Image image = framebuffer.read();
+    gl::Framebuffer::unbind();
+
+    auto at = [&](int x, int y) {
+        const std::uint8_t* p = image.pixel(x, y);
+        return std::array<int, 4>{p[0], p[1], p[2], p[3]};
+    };
+    const int scale = static_cast<int>(drawData->FramebufferScale.y);
+    EXPECT_EQ(at(100 * scale, 20 * scale), (std::array<int, 4>{255, 0, 0, 255}));
+    EXPECT_EQ(at(100 * scale, 180 * scale), (std::array<int, 4>{0, 255, 0, 255}));
+}
+
+// The host tears down SDL and ImGui completely: a second host opens in the same process.
+TEST(WindowHostReopen, ClosesCleanlyAndOpensAgain) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "DISPLAY is not set: start Xvfb (scripts/test_services.sh)";
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        WindowError error;
+        auto host = WindowHost::open(&error);
+        ASSERT_TRUE(host) << error.message();
+        EXPECT_TRUE(host->runFrame());
+        host.reset();
+        EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
+        EXPECT_EQ(ImGui::GetCurrentContext(), nullptr);
+    }
+}
+
+}  // namespace
+}  // namespace tessaron
