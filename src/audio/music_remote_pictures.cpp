@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "audio/music_remote.h"
+#include "audio/now_playing_players.h"
 #include "audio/player_names.h"
 
 namespace tessaron {
@@ -217,6 +218,7 @@ std::optional<MusicRemote::Picture> MusicRemote::loadCover(const std::string& ur
 }
 
 std::optional<MusicRemote::Picture> MusicRemote::appIcon(const std::string& displayName) {
+    NowPlayingPlayers::shared();  // the table is kept only while the bus is followed
     std::vector<std::string> entries;
     if (auto player = PlayerNames::shared().byDisplayName(displayName)) {
         if (!player->desktopEntry.empty()) entries.push_back(player->desktopEntry);
