@@ -17,6 +17,13 @@ double hostSeconds() {
     return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
 }
 
+double referenceSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    constexpr double kReferenceEpoch = 978307200.0;  // 2001-01-01T00:00:00Z in Unix seconds
+    return double(ts.tv_sec) - kReferenceEpoch + double(ts.tv_nsec) * 1e-9;
+}
+
 void setHostClockForTesting(std::function<double()> clock) { testClock() = std::move(clock); }
 
 }  // namespace tessaron
