@@ -48,5 +48,10 @@ function(tessaron_test name folder)
   if(A_LABELS)
     list(APPEND props LABELS ${A_LABELS})
   endif()
+  # Tests on the shared sound server or session bus hear and see each other's streams and players:
+  # they take turns.
+  if("audio" IN_LIST A_LABELS OR "dbus" IN_LIST A_LABELS)
+    list(APPEND props RESOURCE_LOCK desktop_services)
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
 endfunction()
