@@ -132,4 +132,26 @@ void EffectLayer::upgrade() {
     spread = clamped(spread, 0, 1);
 }
 
+void EffectLayer::varied() {
+    const std::vector<ParamSpec>& ps = params(kind);
+    for (std::size_t i = 0; i < ps.size() && i < values.size(); ++i) {
+        if (!ps[i].scale.isOptions()) continue;
+        auto n = static_cast<int>(ps[i].scale.choices.size());
+        if (n < 2) {
+            values[i] = 0;
+            continue;
+        }
+        int c = ParamScale::optionIndex(n, values[i]);
+        values[i] = static_cast<double>((c + 1) % n) / (n - 1);
+    }
+    for (std::size_t i = 0; i < ps.size(); ++i) {
+        if (ps[i].scale.isOptions()) continue;
+        if (i < values.size()) {
+            double v = values[i] + 0.3;
+            values[i] = v - std::trunc(v);
+        }
+        break;
+    }
+}
+
 }  // namespace tessaron

@@ -103,6 +103,11 @@ struct EffectLayer {
     // The start's wait fraction: min((start − 0.5) × 1.8, 0.9) above one half, else 0.
     static double waitFraction(double start);
 
+    // The card variation of the built-in templates' third scene: every options value moves to the next
+    // choice (wrapping from the last to the first), then the first parameter of another scale moves on
+    // by 0.3, keeping only the fraction (0.8 → 0.1).
+    void varied();
+
     // --- Glides ---
 
     // One card between its old state and its target at glide fraction t (the target whole when the kinds

@@ -1,0 +1,305 @@
+#include "model/template.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "platform/core/trash.h"
+#include "testkit/temp_xdg.h"
+
+namespace tessaron {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+Template userTemplate(std::string id, std::string name) {
+    Template t;
+    t.id = std::move(id);
+    t.name = std::move(name);
+    t.kind = "Yours";
+    t.palette = "dusk";
+    t.stack = Stack::starter();
+    t.scenes = {t.stack};
+    t.mine = true;
+    return t;
+}
+
+void writeText(const fs::path& file, const std::string& text) {
+    std::ofstream(file, std::ios::binary) << text;
+}
+
+std::string text(const Template& t) { return *jsonText(t.toJSON(), JsonStyle::prettySorted); }
+
+std::vector<std::string> names(const std::vector<Template>& list) {
+    std::vector<std::string> out;
+    for (const Template& t : list) out.push_back(t.name);
+    return out;
+}
+
+}  // namespace
+
+TEST(Template, JsonFormAndRequiredKeys) {
+    Template t = userTemplate(Uuid::random().text(), "Mine");
+    t.shelves = TemplateShelves{{"base", {Stack::starter(), std::nullopt}}, {"mix", {}}};
+    Json j = t.toJSON();
+    std::optional<Template> back = Template::fromJSON(*parseJson(text(t)));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(*back, t);
+    EXPECT_TRUE(j["shelves"]["base"][1].is_null());
+    // Pretty-printed with sorted keys.
+    std::string pretty = text(t);
+    EXPECT_LT(pretty.find("\"blurb\""), pretty.find("\"id\""));
+    EXPECT_NE(pretty.find("\n  \""), std::string::npos);
+
+    Template noShelves = userTemplate("x", "No shelves");
+    EXPECT_FALSE(noShelves.toJSON().contains("shelves"));
+    EXPECT_FALSE(Template::fromJSON(noShelves.toJSON())->shelves);
+    for (const char* key : {"id", "name", "kind", "blurb", "palette", "stack", "scenes", "mine"}) {
+        Json missing = noShelves.toJSON();
+        missing.erase(key);
+        EXPECT_FALSE(Template::fromJSON(missing)) << key;
+    }
+    Json wrong = noShelves.toJSON();
+    wrong["shelves"] = Json::array();
+    EXPECT_FALSE(Template::fromJSON(wrong));
+}
+
+TEST(TemplateFiles, ListsNewestFirstAndSkipsWhatCannotBeRead) {
+    testkit::TempXdg xdg;
+    fs::path dir = Template::folder();
+    EXPECT_EQ(dir, xdg.data() / "tessaron" / "Templates");
+    ASSERT_TRUE(fs::is_directory(dir));
+    auto now = fs::file_time_type::clock::now();
+    Template a = userTemplate(Uuid::random().text(), "A"), b = userTemplate(Uuid::random().text(), "B"),
+             c = userTemplate(Uuid::random().text(), "C");
+    writeText(dir / (a.id + ".tessaron"), text(a));
+    writeText(dir / (b.id + ".tessaron"), text(b));
+    writeText(dir / (c.id + ".TESSARON"), text(c));
+    fs::last_write_time(dir / (a.id + ".tessaron"), now - std::chrono::hours(24));
+    fs::last_write_time(dir / (b.id + ".tessaron"), now);
+
+    Template notMine = userTemplate(Uuid::random().text(), "Not mine");
+    notMine.mine = false;
+    writeText(dir / "other-name.tessaron", text(notMine));
+    fs::last_write_time(dir / "other-name.tessaron", now - std::chrono::hours(48));
+    Json noScenes = a.toJSON();
+    noScenes.erase("scenes");
+    writeText(dir / "no-scenes.tessaron", noScenes.dump());
+    Json noMine = a.toJSON();
+    noMine.erase("mine");
+    writeText(dir / "no-mine.tessaron", noMine.dump());
+    writeText(dir / "broken.tessaron", "{\"id\":");
+    writeText(dir / "huge-number.tessaron", "{\"id\": 1e400}");
+    fs::create_directory(dir / "folder.tessaron");
+    fs::create_directory(dir / "sub");
+    writeText(dir / "sub" / "inner.tessaron", text(c));
+
+    std::vector<Template> mine = Template::loadMine();
+    EXPECT_EQ(names(mine), (std::vector<std::string>{"B", "A", "Not mine"}));
+    for (const Template& t : mine) EXPECT_TRUE(t.mine);
+    EXPECT_EQ(mine[2].file, dir / "other-name.tessaron");  // the listed file, not one named after the id
+}
+
+TEST(TemplateFiles, ListingUpgradesEveryStackItCarries) {
+    testkit::TempXdg xdg;
+    Template t = userTemplate(Uuid::random().text(), "Old");
+    Json j = t.toJSON();
+    Json oldStack = *parseJson(R"({"source":{"kind":"bloom"},"layers":[]})");
+    j["stack"] = oldStack;
+    j["scenes"] = Json::array({oldStack});
+    j["shelves"] = {{"base", Json::array({oldStack, nullptr})}};
+    writeText(Template::folder() / (t.id + ".tessaron"), j.dump());
+    std::vector<Template> mine = Template::loadMine();
+    ASSERT_EQ(mine.size(), 1u);
+    EXPECT_EQ(mine[0].stack.layers.size(), 1u);
+    EXPECT_EQ(mine[0].scenes[0].layers.size(), 1u);
+    ASSERT_TRUE(mine[0].shelves);
+    EXPECT_EQ((*mine[0].shelves)["base"][0]->layers.size(), 1u);
+    EXPECT_FALSE((*mine[0].shelves)["base"][0]->source.legacyBloom);
+}
+
+TEST(TemplateFiles, ImportKeepsOnlySafeFreeIds) {
+    testkit::TempXdg xdg;
+    fs::path in = xdg.root() / "incoming";
+    fs::create_directories(in);
+    const std::string freeId = Uuid::random().text();
+    Template existing = userTemplate(Uuid::random().text(), "Existing");
+    ASSERT_TRUE(Template::write(existing).ok());
+
+    struct Case {
+        std::string id;
+        bool keeps;
+    };
+    const Case cases[] = {
+        {"print", false},                          // a built-in id
+        {"../../x", false},                        // would leave the folder
+        {"a/b", false},                            // would make a subfolder
+        {"..", false},      {existing.id, false},  // taken
+        {freeId, true},
+    };
+    for (const Case& c : cases) {
+        Template t = userTemplate(c.id, "Imported " + c.id);
+        t.kind = "Print";
+        t.mine = false;
+        fs::path file = in / "t.json";
+        writeText(file, text(t));
+        Template::ImportResult r = Template::importFiles({file});
+        ASSERT_EQ(r.imported.size(), 1u) << c.id;
+        const Template& got = r.imported[0];
+        EXPECT_EQ(got.id == c.id, c.keeps) << c.id;
+        EXPECT_TRUE(Uuid::parse(got.id)) << c.id;
+        EXPECT_EQ(got.kind, "Yours");
+        EXPECT_TRUE(got.mine);
+        EXPECT_EQ(got.file, Template::folder() / (got.id + ".tessaron"));
+        EXPECT_TRUE(fs::exists(got.file));
+    }
+    EXPECT_FALSE(fs::exists(xdg.data() / "x.tessaron"));
+    EXPECT_FALSE(fs::exists(Template::folder() / "a"));
+    // The existing template was not overwritten.
+    std::vector<Template> mine = Template::loadMine();
+    EXPECT_EQ(std::count_if(mine.begin(), mine.end(), [](const Template& t) { return t.name == "Existing"; }),
+              1);
+    EXPECT_EQ(mine.size(), 1 + std::size(cases));
+}
+
+TEST(TemplateFiles, ImportOfABatchNeverOverwritesWithinIt) {
+    testkit::TempXdg xdg;
+    fs::path in = xdg.root() / "incoming";
+    fs::create_directories(in);
+    const std::string id = Uuid::random().text();
+    writeText(in / "one.tessaron", text(userTemplate(id, "One")));
+    writeText(in / "two.tessaron", text(userTemplate(id, "Two")));
+    writeText(in / "bad.tessaron", "not json");
+    Json tooBig = userTemplate(Uuid::random().text(), "Big").toJSON();
+    tooBig["padding"] = std::string(Template::maxFileBytes, ' ');
+    writeText(in / "big.tessaron", tooBig.dump());
+    Template::ImportResult r = Template::importFiles(
+        {in / "one.tessaron", in / "bad.tessaron", in / "two.tessaron", in / "big.tessaron"});
+    EXPECT_EQ(names(r.imported), (std::vector<std::string>{"One", "Two"}));
+    EXPECT_EQ(r.imported[0].id, id);
+    EXPECT_NE(r.imported[1].id, id);
+    EXPECT_EQ(r.unreadable, 2);
+    EXPECT_EQ(r.unsaved, 0);
+    EXPECT_EQ(Template::loadMine().size(), 2u);
+}
+
+TEST(TemplateFiles, ImportThatCannotBeWrittenIsReportedApart) {
+    testkit::TempXdg xdg;
+    fs::path in = xdg.root() / "t.tessaron";
+    writeText(in, text(userTemplate(Uuid::random().text(), "One")));
+    // The templates folder is a file: nothing can be written there.
+    fs::create_directories(xdg.data() / "tessaron");
+    writeText(xdg.data() / "tessaron" / "Templates", "");
+    Template::ImportResult r = Template::importFiles({in});
+    EXPECT_TRUE(r.imported.empty());
+    EXPECT_EQ(r.unreadable, 0);
+    EXPECT_EQ(r.unsaved, 1);
+    EXPECT_NE(kTemplateUnsavedMessage, kTemplateUnreadableMessage);
+}
+
+TEST(TemplateFiles, WriteRefusesUnsafeIdsAndTrashMovesTheListedFile) {
+    testkit::TempXdg xdg;
+    for (const char* id : {"", ".", "..", "../x", "a/b"})
+        EXPECT_FALSE(Template::write(userTemplate(id, "x")).ok()) << id;
+    EXPECT_TRUE(fs::is_empty(Template::folder()));
+
+    // A file whose stored id differs from its name: the listed file goes to the Trash.
+    Template t = userTemplate(Uuid::random().text(), "Listed");
+    writeText(Template::folder() / "listed.tessaron", text(t));
+    Template decoy = userTemplate(t.id, "Decoy");
+    ASSERT_TRUE(Template::write(decoy).ok());
+    std::vector<Template> mine = Template::loadMine();
+    auto listed =
+        std::find_if(mine.begin(), mine.end(), [](const Template& m) { return m.name == "Listed"; });
+    ASSERT_NE(listed, mine.end());
+    Template::trash(*listed);
+    EXPECT_FALSE(fs::exists(Template::folder() / "listed.tessaron"));
+    EXPECT_TRUE(fs::exists(Template::folder() / (t.id + ".tessaron")));
+    EXPECT_TRUE(fs::exists(trashFolder() / "files" / "listed.tessaron"));
+
+    // Nothing outside the folder is ever trashed, and a template never listed has no file.
+    fs::path outside = xdg.data() / "keep.tessaron";
+    writeText(outside, "x");
+    Template stray = t;
+    stray.file = outside;
+    Template::trash(stray);
+    EXPECT_TRUE(fs::exists(outside));
+    Template::trash(Template::builtIn()[0]);
+}
+
+TEST(Template, FreshStacksShareOneIdMap) {
+    Template t = userTemplate("x", "x");
+    Uuid g = Uuid::random();
+    t.stack.layers[0].group = t.stack.layers[1].group = g;
+    t.stack.groups = {CardGroup{g, "G", true, 1, false}};
+    t.stack.upper = {MediaLayer(SourceSettings{})};
+    t.stack.upper[0].cards = {EffectLayer(EffectKind::ripple)};
+    t.scenes = {t.stack, t.stack};
+    t.scenes[1].layers.push_back(EffectLayer(EffectKind::crt));
+    Template::FreshStacks f = Template::freshStacks(t);
+    ASSERT_EQ(f.scenes.size(), 2u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_NE(f.stack.layers[i].id, t.stack.layers[i].id);
+        EXPECT_EQ(f.scenes[0].layers[i].id, f.stack.layers[i].id);
+        EXPECT_EQ(f.scenes[1].layers[i].id, f.stack.layers[i].id);
+    }
+    EXPECT_NE(f.stack.upper[0].id, t.stack.upper[0].id);
+    EXPECT_EQ(f.scenes[1].upper[0].id, f.stack.upper[0].id);
+    EXPECT_EQ(f.scenes[1].upper[0].cards[0].id, f.stack.upper[0].cards[0].id);
+    EXPECT_NE(f.scenes[1].layers[3].id, t.scenes[1].layers[3].id);
+    EXPECT_EQ(f.stack.layers[0].group, g);
+    EXPECT_EQ(f.stack.groups[0].id, g);
+    EXPECT_EQ(f.stack.layers[0].values, t.stack.layers[0].values);
+}
+
+TEST(Template, RemapShelvesReKeysToTheFreshStack) {
+    Template t = userTemplate("x", "x");
+    t.stack.upper = {MediaLayer(SourceSettings{})};
+    t.stack.upper[0].cards = {EffectLayer(EffectKind::ripple)};
+    EXPECT_FALSE(Template::remapShelves(t, t.stack));
+    Stack scene = t.stack;
+    EffectLayer stranger(EffectKind::crt);
+    scene.finish = {stranger};
+    std::string lower = t.stack.upper[0].id.text();
+    for (char& ch : lower) ch = static_cast<char>(std::tolower(ch));
+    t.shelves = TemplateShelves{{"base", {scene, std::nullopt}},
+                                {"mix", {scene}},
+                                {lower, {scene}},
+                                {Uuid::random().text(), {scene}}};
+    Template::FreshStacks f = Template::freshStacks(t);
+    std::optional<TemplateShelves> shelves = Template::remapShelves(t, f.stack);
+    ASSERT_TRUE(shelves);
+    const std::string mediaKey = f.stack.upper[0].id.text();
+    ASSERT_EQ(shelves->size(), 3u);
+    ASSERT_TRUE(shelves->count("base") && shelves->count("mix") && shelves->count(mediaKey));
+    const Stack& s = *(*shelves)["base"][0];
+    EXPECT_FALSE((*shelves)["base"][1]);
+    EXPECT_EQ(s.layers[0].id, f.stack.layers[0].id);
+    EXPECT_EQ(s.upper[0].id, f.stack.upper[0].id);
+    EXPECT_EQ(s.upper[0].cards[0].id, f.stack.upper[0].cards[0].id);
+    EXPECT_NE(s.finish[0].id, stranger.id);  // in neither the stack nor the map: a new random id
+    EXPECT_NE((*shelves)["mix"][0]->finish[0].id, s.finish[0].id);
+}
+
+TEST(Template, EffectsLineAndSceneCount) {
+    Template t;
+    EXPECT_EQ(Template::effectsLine(t), "");
+    t.stack.layers = {EffectLayer(EffectKind::halftone), EffectLayer(EffectKind::riso),
+                      EffectLayer(EffectKind::grain)};
+    EXPECT_EQ(Template::effectsLine(t), "Halftone \u00B7 Riso \u00B7 Grain");
+    t.stack.finish = {EffectLayer(EffectKind::bloom)};
+    EXPECT_EQ(Template::effectsLine(t), "Halftone \u00B7 Riso \u00B7 Grain +1");
+    t.stack.layers = {EffectLayer(EffectKind::mirror), EffectLayer(EffectKind::stutter)};
+    t.stack.finish = {EffectLayer(EffectKind::bloom), EffectLayer(EffectKind::flow),
+                      EffectLayer(EffectKind::crt)};
+    EXPECT_EQ(Template::effectsLine(t), "Mirror \u00B7 Stutter \u00B7 Glow +2");
+
+    t.scenes = std::vector<Stack>(10);
+    EXPECT_EQ(Template::sceneCount(t), 10);
+    t.shelves =
+        TemplateShelves{{"base", {Stack{}, std::nullopt, Stack{}}}, {"mix", {Stack{}, Stack{}, Stack{}}}};
+    EXPECT_EQ(Template::sceneCount(t), 5);
+}
+
+}  // namespace tessaron
