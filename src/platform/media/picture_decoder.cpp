@@ -1,0 +1,22 @@
+#include "platform/media/picture_decoder.h"
+
+#include "platform/media/video_decoder.h"
+
+namespace tessaron {
+
+std::optional<RgbaImage> decodePicture(const std::filesystem::path& path, RowOrder rows,
+                                       const PictureLimits& limits) {
+    VideoDecoder::Options options;
+    options.timeLimit = limits.timeLimit;
+    options.maxPixels = limits.maxPixels;
+    options.maxSide = limits.maxSide;
+    options.rows = rows;
+    options.premultiply = true;
+    auto decoder = VideoDecoder::open(path, options);
+    if (!decoder || !decoder->advance()) return std::nullopt;
+    RgbaImage image;
+    if (!decoder->convert(image) || image.width < 1 || image.height < 1) return std::nullopt;
+    return image;
+}
+
+}  // namespace tessaron

@@ -1,0 +1,45 @@
+#include "platform/media/video_metadata.h"
+
+#include "platform/media/media_log.h"
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+#include <chrono>
+
+namespace tessaron {
+namespace {
+
+struct Deadline {
+    std::chrono::steady_clock::time_point at;
+};
+
+int pastDeadline(void* opaque) {
+    return std::chrono::steady_clock::now() > static_cast<Deadline*>(opaque)->at ? 1 : 0;
+}
+
+}  // namespace
+
+std::optional<std::vector<std::pair<std::string, std::string>>> readContainerMetadata(
+    const std::filesystem::path& path, double timeLimit) {
+    quietMediaLogs();
+    // A FIFO or a device would block in open() or read(), where no time limit can reach.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
+    Deadline deadline{std::chrono::steady_clock::now() +
+                      std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                          std::chrono::duration<double>(timeLimit))};
+    AVFormatContext* format = avformat_alloc_context();
+    if (!format) return std::nullopt;
+    format->interrupt_callback = {&pastDeadline, &deadline};
+    if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0) return std::nullopt;
+    std::vector<std::pair<std::string, std::string>> items;
+    const AVDictionaryEntry* entry = nullptr;
+    while ((entry = av_dict_get(format->metadata, "", entry, AV_DICT_IGNORE_SUFFIX)))
+        items.emplace_back(entry->key, entry->value);
+    avformat_close_input(&format);
+    return items;
+}
+
+}  // namespace tessaron

@@ -1,0 +1,18 @@
+// The container-level metadata of a media file (MP4 and MOV tags such as "comment", "title" or
+// "encoder"), in the order the file gives them.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tessaron {
+
+// Key and value of each container tag, in order. Nothing when FFmpeg cannot open the file within
+// `timeLimit` seconds. Blocks while reading the headers; any thread.
+std::optional<std::vector<std::pair<std::string, std::string>>> readContainerMetadata(
+    const std::filesystem::path& path, double timeLimit = 5);
+
+}  // namespace tessaron

@@ -1,0 +1,144 @@
+// Pictures into upright RGBA: scaling to the longest side, EXIF orientation, premultiplied alpha, and
+// the refusals (a header asking for too many pixels, a file that is not a picture).
+#include "platform/media/picture_decoder.h"
+
+#include <gtest/gtest.h>
+
+extern "C" {
+#include <libavutil/crc.h>
+}
+
+#include <array>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "platform/media/video_test_fixtures.h"
+#include "testkit/temp_xdg.h"
+
+namespace tessaron {
+namespace {
+
+using testkit::runFfmpeg;
+using testkit::shellQuoted;
+
+enum class Colour { red, blue, green, white, other };
+
+Colour colourAt(const RgbaImage& image, int x, int y) {
+    const std::uint8_t* p = image.pixel(x, y);
+    const bool r = p[0] > 160, g = p[1] > 160, b = p[2] > 160;
+    if (r && g && b) return Colour::white;
+    if (r && !g && !b) return Colour::red;
+    if (!r && !g && b) return Colour::blue;
+    if (!r && g && !b) return Colour::green;
+    return Colour::other;
+}
+
+class PictureDecoderTest : public ::testing::Test {
+protected:
+    testkit::TempXdg m_xdg;
+};
+
+TEST_F(PictureDecoderTest, LongSideIsHeldTo4096) {
+    const auto path = m_xdg.root() / "wide.png";
+    ASSERT_TRUE(runFfmpeg("-f lavfi -i color=c=red:s=8000x2000 -frames:v 1 " + shellQuoted(path)));
+    const auto image = decodePicture(path);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->width, 4096);
+    EXPECT_EQ(image->height, 1024);
+    EXPECT_EQ(colourAt(*image, 2000, 500), Colour::red);
+
+    // A small picture keeps its size.
+    const auto small = m_xdg.root() / "small.bmp";
+    ASSERT_TRUE(runFfmpeg("-f lavfi -i color=c=blue:s=30x20 -frames:v 1 " + shellQuoted(small)));
+    const auto kept = decodePicture(small);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->width, 30);
+    EXPECT_EQ(kept->height, 20);
+}
+
+// Where the stored picture's top-left and top-right corners must show once the tag is applied.
+TEST_F(PictureDecoderTest, ExifOrientationComesOutUpright) {
+    struct Case {
+        int orientation;
+        Colour topLeft, topRight, bottomLeft, bottomRight;
+    };
+    // Stored: red top left, blue top right, green bottom left, white bottom right.
+    const std::array<Case, 8> cases{{
+        {1, Colour::red, Colour::blue, Colour::green, Colour::white},
+        {2, Colour::blue, Colour::red, Colour::white, Colour::green},
+        {3, Colour::white, Colour::green, Colour::blue, Colour::red},
+        {4, Colour::green, Colour::white, Colour::red, Colour::blue},
+        {5, Colour::red, Colour::green, Colour::blue, Colour::white},
+        {6, Colour::green, Colour::red, Colour::white, Colour::blue},
+        {7, Colour::white, Colour::blue, Colour::green, Colour::red},
+        {8, Colour::blue, Colour::white, Colour::red, Colour::green},
+    }};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.orientation);
+        const auto path = m_xdg.root() / ("turned" + std::to_string(c.orientation) + ".JPG");
+        ASSERT_TRUE(testkit::makeOrientedJpeg(path, c.orientation));
+        for (RowOrder rows : {RowOrder::topFirst, RowOrder::bottomFirst}) {
+            const auto image = decodePicture(path, rows);
+            ASSERT_TRUE(image);
+            const bool sideways = c.orientation >= 5;
+            EXPECT_EQ(image->width, sideways ? 16 : 32);
+            EXPECT_EQ(image->height, sideways ? 32 : 16);
+            const int w = image->width, h = image->height;
+            EXPECT_EQ(colourAt(*image, 2, 2), c.topLeft);
+            EXPECT_EQ(colourAt(*image, w - 3, 2), c.topRight);
+            EXPECT_EQ(colourAt(*image, 2, h - 3), c.bottomLeft);
+            EXPECT_EQ(colourAt(*image, w - 3, h - 3), c.bottomRight);
+        }
+    }
+}
+
+TEST_F(PictureDecoderTest, TransparencyIsPremultiplied) {
+    const auto path = m_xdg.root() / "half.png";
+    ASSERT_TRUE(runFfmpeg("-f lavfi -i color=c=red@0.5:s=8x8,format=rgba -frames:v 1 " + shellQuoted(path)));
+    const auto image = decodePicture(path);
+    ASSERT_TRUE(image);
+    const std::uint8_t* p = image->pixel(4, 4);
+    EXPECT_NEAR(p[3], 128, 2);
+    EXPECT_NEAR(p[0], p[3], 2);  // full red at half cover
+    EXPECT_EQ(p[1], 0);
+}
+
+// A PNG whose header claims 50000 × 50000 pixels: refused from the header, before any buffer for it is
+// made (decoding it would ask for 10 GB).
+TEST_F(PictureDecoderTest, HugeHeaderIsRefusedUnread) {
+    const auto path = m_xdg.root() / "huge.png";
+    ASSERT_TRUE(runFfmpeg("-f lavfi -i color=c=red:s=4x4 -frames:v 1 " + shellQuoted(path)));
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+    in.close();
+    // IHDR: length (4), "IHDR" at 12, width at 16, height at 20, CRC over type and data at 29.
+    ASSERT_GT(bytes.size(), 33u);
+    for (int at : {16, 20}) {
+        const std::uint32_t size = 50000;
+        for (int b = 0; b < 4; ++b) bytes[at + b] = static_cast<std::uint8_t>(size >> (24 - 8 * b));
+    }
+    const std::uint32_t crc =
+        av_crc(av_crc_get_table(AV_CRC_32_IEEE_LE), 0xFFFFFFFFu, bytes.data() + 12, 17) ^ 0xFFFFFFFFu;
+    for (int b = 0; b < 4; ++b) bytes[29 + b] = static_cast<std::uint8_t>(crc >> (24 - 8 * b));
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+
+    EXPECT_FALSE(decodePicture(path));
+    // The same budget refuses a real picture above it.
+    const auto wide = m_xdg.root() / "wide.png";
+    ASSERT_TRUE(runFfmpeg("-f lavfi -i color=c=red:s=400x300 -frames:v 1 " + shellQuoted(wide)));
+    EXPECT_FALSE(decodePicture(wide, RowOrder::topFirst, PictureLimits{4096, 100'000, 10}));
+    EXPECT_TRUE(decodePicture(wide, RowOrder::topFirst, PictureLimits{4096, 200'000, 10}));
+}
+
+TEST_F(PictureDecoderTest, WhatIsNoPictureGivesNothing) {
+    const auto text = m_xdg.root() / "notes.jpg";
+    testkit::writeText(text, "not a picture at all");
+    EXPECT_FALSE(decodePicture(text));
+    EXPECT_FALSE(decodePicture(m_xdg.root() / "missing.png"));
+    EXPECT_FALSE(decodePicture(m_xdg.root()));  // a folder
+}
+
+}  // namespace
+}  // namespace tessaron
