@@ -1,0 +1,158 @@
+// The looping-ready player against a fake host clock: its clock and rate, exact seeks with their
+// completions, frames handed out by time, and the end of the file reported once per arrival.
+#include "platform/media/video_player.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "platform/core/clock.h"
+#include "platform/media/video_test_fixtures.h"
+#include "testkit/temp_xdg.h"
+
+namespace tessaron {
+namespace {
+
+std::atomic<double> g_now{1000};
+
+// Polls `done` for up to five seconds.
+template <typename Done>
+bool eventually(Done done) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+class VideoPlayerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        s_dir = new testkit::TempXdg;
+        ASSERT_TRUE(testkit::makeCounterClip(s_dir->root() / "counter.mov"));
+    }
+    static void TearDownTestSuite() {
+        delete s_dir;
+        s_dir = nullptr;
+    }
+    void SetUp() override {
+        g_now = 1000;
+        setHostClockForTesting([] { return g_now.load(); });
+    }
+    void TearDown() override {
+        m_player.reset();
+        setHostClockForTesting({});
+    }
+    void makePlayer() {
+        VideoPlayer::Callbacks callbacks;
+        callbacks.durationLoaded = [this](double seconds) { m_duration = seconds; };
+        callbacks.reachedEnd = [this] { ++m_ends; };
+        m_player = std::make_unique<VideoPlayer>(s_dir->root() / "counter.mov", std::move(callbacks));
+    }
+    // Seeks and waits for the completion; returns whether it finished.
+    bool seekAndWait(double seconds) {
+        std::atomic<int> result{-1};
+        m_player->seek(seconds, [&](bool finished) { result = finished ? 1 : 0; });
+        EXPECT_TRUE(eventually([&] { return result >= 0; }));
+        return result == 1;
+    }
+    // Takes frames due at `itemTime` until `frame` comes; false when a later frame comes or none in time.
+    bool reaches(double itemTime, int frame) {
+        bool reached = false, overshot = false;
+        eventually([&] {
+            if (auto taken = m_player->takeFrame(itemTime)) {
+                const int number =
+                    testkit::counterFrame([&](int x, int y) { return taken->image.pixel(x, y); });
+                reached = number == frame;
+                overshot = number > frame;
+            }
+            return reached || overshot;
+        });
+        return reached;
+    }
+    int frameAt(double itemTime) {
+        std::optional<VideoFrame> frame;
+        EXPECT_TRUE(eventually([&] { return (frame = m_player->takeFrame(itemTime)).has_value(); }));
+        if (!frame) return -1;
+        return testkit::counterFrame([&](int x, int y) { return frame->image.pixel(x, y); });
+    }
+
+    static testkit::TempXdg* s_dir;
+    std::unique_ptr<VideoPlayer> m_player;
+    std::atomic<double> m_duration{0};
+    std::atomic<int> m_ends{0};
+};
+testkit::TempXdg* VideoPlayerTest::s_dir = nullptr;
+
+TEST_F(VideoPlayerTest, ClockSeeksAndFrames) {
+    makePlayer();
+    ASSERT_TRUE(eventually([&] { return m_duration > 0; }));
+    EXPECT_DOUBLE_EQ(m_duration, 10.0);
+    EXPECT_DOUBLE_EQ(m_player->currentTime(), 0.0);
+    EXPECT_EQ(frameAt(0), 0);
+
+    // The clock follows the host clock at the rate.
+    g_now = 1001;
+    EXPECT_DOUBLE_EQ(m_player->currentTime(), 1.0);
+    EXPECT_TRUE(reaches(m_player->currentTime(), 30));  // decoding catches up with the clock
+    m_player->setRate(0.5);
+    g_now = 1003;
+    EXPECT_DOUBLE_EQ(m_player->currentTime(), 2.0);
+    m_player->setRate(-2);
+    EXPECT_DOUBLE_EQ(m_player->rate(), 0.0);
+
+    // An exact seek shows the frame that covers the time, even between key frames.
+    ASSERT_TRUE(seekAndWait(5.52));
+    EXPECT_DOUBLE_EQ(m_player->currentTime(), 5.52);
+    EXPECT_EQ(frameAt(5.52), 165);
+    EXPECT_FALSE(m_player->takeFrame(5.52));  // nothing newer is due yet
+    m_player->setRate(1);
+    g_now = 1003.1;
+    EXPECT_TRUE(reaches(m_player->currentTime(), 168));
+}
+
+TEST_F(VideoPlayerTest, ReplacedSeekCompletesUnfinished) {
+    makePlayer();
+    ASSERT_TRUE(eventually([&] { return m_duration > 0; }));
+    std::atomic<int> first{-1}, second{-1};
+    m_player->seek(2, [&](bool finished) { first = finished; });
+    m_player->seek(7, [&](bool finished) { second = finished; });
+    ASSERT_TRUE(eventually([&] { return first >= 0 && second >= 0; }));
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(second, 1);
+    EXPECT_EQ(frameAt(7), 210);
+}
+
+TEST_F(VideoPlayerTest, EndIsReportedOncePerArrival) {
+    makePlayer();
+    ASSERT_TRUE(eventually([&] { return m_duration > 0; }));
+    ASSERT_TRUE(seekAndWait(9.9));
+    EXPECT_EQ(m_ends, 0);
+    g_now = g_now + 0.5;
+    ASSERT_TRUE(eventually([&] { return m_ends == 1; }));
+    EXPECT_DOUBLE_EQ(m_player->currentTime(), 10.0);  // stands at the end
+    EXPECT_EQ(frameAt(10.0), 299);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(m_ends, 1);
+    ASSERT_TRUE(seekAndWait(9.95));
+    g_now = g_now + 0.5;
+    ASSERT_TRUE(eventually([&] { return m_ends == 2; }));
+}
+
+TEST_F(VideoPlayerTest, UnreadableFileFails) {
+    const auto text = s_dir->root() / "broken.mp4";
+    testkit::writeText(text, "not a video");
+    std::atomic<int> seek{-1};
+    VideoPlayer player(text, {});
+    player.seek(1, [&](bool finished) { seek = finished; });
+    EXPECT_TRUE(eventually([&] { return player.failed(); }));
+    EXPECT_TRUE(eventually([&] { return seek >= 0; }));
+    EXPECT_EQ(seek, 0);
+    EXPECT_FALSE(player.takeFrame(100));
+}
+
+}  // namespace
+}  // namespace tessaron
