@@ -29,21 +29,34 @@ extern char** environ;
 namespace tessaron::testkit {
 
 // Starts one dbus-daemon for this process (so tests that run side by side never see each other's
-// players) and points DBUS_SESSION_BUS_ADDRESS at it; it is stopped by its PID when the process exits.
-// Call before anything opens the session bus. Returns false when no daemon could start.
+// players) and points DBUS_SESSION_BUS_ADDRESS at it. Call before anything opens the session bus.
+// The daemon runs under a small shell that stops it by its PID once this process has ended (when the
+// pipe to the shell closes), so no connection of ours sees the bus vanish while the process exits.
+// Returns false when no daemon could start.
 inline bool usePrivateSessionBus() {
     static bool ready = [] {
-        FILE* out = popen("dbus-daemon --session --fork --nopidfile --print-address=1 --print-pid=1", "r");
-        if (!out) return false;
-        char address[512] = {}, pid[64] = {};
-        bool ok = std::fgets(address, sizeof address, out) && std::fgets(pid, sizeof pid, out);
-        pclose(out);
-        if (!ok) return false;
-        std::string a = address;
-        while (!a.empty() && (a.back() == '\n' || a.back() == '\r')) a.pop_back();
-        static pid_t daemon = static_cast<pid_t>(std::atol(pid));
-        std::atexit([] { ::kill(daemon, SIGTERM); });
-        return setenv("DBUS_SESSION_BUS_ADDRESS", a.c_str(), 1) == 0;
+        int address[2], keepAlive[2];
+        if (pipe2(address, O_CLOEXEC) != 0) return false;
+        if (pipe2(keepAlive, O_CLOEXEC) != 0) return false;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, keepAlive[0], STDIN_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, address[1], STDOUT_FILENO);
+        const char* script =
+            "dbus-daemon --session --nofork --nopidfile --print-address=1 </dev/null & d=$!; read _; kill $d";
+        const char* argv[] = {"sh", "-c", script, nullptr};
+        pid_t shell = 0;
+        const bool started =
+            posix_spawnp(&shell, "sh", &actions, nullptr, const_cast<char* const*>(argv), environ) == 0;
+        posix_spawn_file_actions_destroy(&actions);
+        close(keepAlive[0]);  // the write end stays open, unseen by children, until this process ends
+        close(address[1]);
+        if (!started) return false;
+        std::string line;
+        char c = 0;
+        while (read(address[0], &c, 1) == 1 && c != '\n') line += c;
+        close(address[0]);
+        return !line.empty() && setenv("DBUS_SESSION_BUS_ADDRESS", line.c_str(), 1) == 0;
     }();
     return ready;
 }
