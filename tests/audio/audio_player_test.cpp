@@ -216,9 +216,11 @@ public:
     SecondSink() : m_name("tessaron_move_" + std::to_string(getpid())) {
         m_module = output("pactl load-module module-null-sink sink_name=" + m_name);
     }
-    ~SecondSink() {
+    ~SecondSink() { unload(); }
+    void unload() {
         if (!m_module.empty())
             (void)std::system(("pactl unload-module " + m_module + " >/dev/null 2>&1").c_str());
+        m_module.clear();
     }
     const std::string& name() const { return m_name; }
     bool loaded() const { return !m_module.empty(); }
@@ -276,6 +278,40 @@ TEST(AudioPlayerMove, MovedStreamResumesAtTheLastHeardTimeAndKeepsThePausedTime)
         EXPECT_DOUBLE_EQ(player.currentTime(), paused);
         EXPECT_EQ(finished, 0);
     }
+}
+
+TEST(AudioPlayerMove, SinkGoingAwayResumesOnTheDefaultSink) {
+    MainQueue::adoptMainThread();
+    testkit::TempXdg xdg;
+    const fs::path song = xdg.root() / "song.wav";
+    ASSERT_EQ(std::system(("sox -r 44100 -n -c 2 '" + song.string() + "' synth 6 sine 500").c_str()), 0);
+    SecondSink other;
+    ASSERT_TRUE(other.loaded());
+    const std::string home =
+        output("pactl get-default-sink").substr(0, output("pactl get-default-sink").find('\n'));
+    AudioPlayer player;
+    ASSERT_FALSE(player.load(song));
+    player.play();
+    ASSERT_TRUE(pumpUntil([&] { return player.currentTime() > 0.2; }));
+    auto streams = ourStreams();
+    ASSERT_EQ(streams.size(), 1u);
+    ASSERT_EQ(std::system(
+                  ("pactl move-sink-input " + std::to_string(streams[0].first) + " " + other.name()).c_str()),
+              0);
+    ASSERT_TRUE(pumpUntil([&] {
+        auto now = ourStreams();
+        return now.size() == 1 && now[0].second == other.name() && now[0].first != streams[0].first;
+    }));
+    ASSERT_TRUE(pumpUntil([&] { return player.currentTime() > 0.4; }));
+    const double heard = player.currentTime();
+    other.unload();  // the server kills the streams on it
+    ASSERT_TRUE(pumpUntil([&] {
+        auto now = ourStreams();
+        return now.size() == 1 && now[0].second == home;
+    }));
+    EXPECT_TRUE(player.isPlaying());
+    EXPECT_GE(player.currentTime(), heard);
+    ASSERT_TRUE(pumpUntil([&] { return player.currentTime() > heard + 0.05; }));
 }
 
 TEST_F(AudioPlayerTest, NonAudioFileKeepsThePreviousSongStoppedAtZero) {
