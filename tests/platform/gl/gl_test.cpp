@@ -197,13 +197,18 @@ TEST_F(GlTest, FailedBuildsSayWhichStageAndGiveTheDriversLog) {
     EXPECT_NE(Program::buildFullScreen(named).error.log.find("notDeclared"), std::string::npos);
 }
 
-// Every fragment shader of the stage's library builds over the shared vertex stage.
+// Every fragment shader of the stage's library builds over the shared vertex stage, and every vertex
+// shader with a plain fragment stage.
 TEST_F(GlTest, EveryLibraryShaderBuilds) {
+    const char* plainFragment =
+        "#version 330 core\nin vec2 vUv;\nout vec4 fragColor;\nvoid main() { fragColor = vec4(vUv, 0.0, "
+        "1.0); }\n";
     for (std::string_view name : shaders::names()) {
         SCOPED_TRACE(std::string(name));
         const std::string_view source = shaders::source(name);
         EXPECT_FALSE(source.empty());
-        auto build = Program::buildFullScreen(source);
+        auto build = shaders::isVertexStage(name) ? Program::build(source, plainFragment)
+                                                  : Program::buildFullScreen(source);
         EXPECT_TRUE(build) << build.error.message();
     }
 }

@@ -57,10 +57,13 @@ TEST_F(AudioFileTest, LengthMatchesTheDecodedFramesInEveryFormat) {
         const char* options;
     };
     const Case cases[] = {
-        {"song.flac", ""},       {"song.ogg", "-c:a libvorbis"},      {"song.opus", "-c:a libopus"},
-        {"song.mp3", ""},        {"headerless.mp3", "-write_xing 0"},  // FFmpeg can only guess this one's
-                                                                       // length from its bit rate
-        {"song.aac", "-f adts"},                                       // likewise
+        {"song.flac", ""},
+        {"song.ogg", "-c:a libvorbis"},
+        {"song.opus", "-c:a libopus"},
+        {"song.mp3", ""},
+        {"headerless.mp3", "-write_xing 0"},  // FFmpeg can only guess this one's
+                                              // length from its bit rate
+        {"song.aac", "-f adts"},              // likewise
         {"song.m4a", ""},
     };
     for (const Case& c : cases) {
