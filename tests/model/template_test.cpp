@@ -171,9 +171,14 @@ TEST(TemplateFiles, ImportOfABatchNeverOverwritesWithinIt) {
     writeText(in / "one.tessaron", text(userTemplate(id, "One")));
     writeText(in / "two.tessaron", text(userTemplate(id, "Two")));
     writeText(in / "bad.tessaron", "not json");
-    Json tooBig = userTemplate(Uuid::random().text(), "Big").toJSON();
-    tooBig["padding"] = std::string(Template::maxFileBytes, ' ');
-    writeText(in / "big.tessaron", tooBig.dump());
+    // Far larger than any template the app writes: trailing spaces would still parse, so it must be the
+    // size that refuses it.
+    {
+        std::ofstream big(in / "big.tessaron", std::ios::binary);
+        big << text(userTemplate(Uuid::random().text(), "Big"));
+        const std::string spaces(1 << 20, ' ');
+        for (std::uintmax_t n = 0; n <= Template::maxFileBytes; n += spaces.size()) big << spaces;
+    }
     Template::ImportResult r = Template::importFiles(
         {in / "one.tessaron", in / "bad.tessaron", in / "two.tessaron", in / "big.tessaron"});
     EXPECT_EQ(names(r.imported), (std::vector<std::string>{"One", "Two"}));
