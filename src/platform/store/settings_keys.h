@@ -48,14 +48,31 @@ struct SettingsKeyInfo {
     SettingType type;
 };
 
-// X(constant, key type, "name"[, fallback]). Raw names of enumerations are stored as strings.
+// X(constant, key type, "name"[, fallback]).
+//
+// Stored forms and how they read back:
+// - Flags (BoolKey) are stored as JSON booleans. A stored number or text is no flag: it reads as the
+//   key's fallback, whatever it says (0, 1, "true", "NO" alike), so a flag whose fallback is true reads
+//   true when missing or mistyped.
+// - Numbers (DoubleKey, IntKey) are JSON numbers; a number stored as text is no number and reads as the
+//   fallback. An integer key takes a whole double; a double key takes an integer.
+// - Enumerations (StringKey with a raw-name fallback) are stored by raw name and matched exactly, case
+//   counting ("Lighter" is not "lighter"); a name that matches no case reads as the fallback's case.
+//   "tessaron.video.format" also reads the older names "original", "tiktok" and "youtube".
+// - Tables (JsonKey holding an object) read whole: one value of another type drops the whole table.
+// - Path lists (StringListKey) read only when every item is text; a list of names keeps each entry that
+//   is exactly a raw name, in stored order with repeats ("tessaron.export.shapes").
+// - Limits kept on reading and on setting: glide beats 0…64 (0 cuts); listening sensitivity 0…1; sync
+//   offsets −0.25…0.25 s, under 0.005 s not stored; video frame rate 30 or 60 (anything else is 60);
+//   mini scale 1…2.
 // clang-format off
 #define TESSARON_SETTINGS_KEYS(X)                                                                          \
     /* The stage model: stack, scene book and the user's presets, as JSON records. */                     \
     X(stack,                 JsonKey,       "tessaron.stack.v2")                                            \
     X(scenes,                JsonKey,       "tessaron.scenes.v1")                                           \
     X(presets,               JsonKey,       "tessaron.presets.v1")                                          \
-    /* The application core: panel, glides, theme, stage, cards, welcome. */                               \
+    /* The application core: panel, glides (beats, 0...64), theme (a palette id), stage shape and */       \
+    /* quality (raw names; quality is "lighter" or else full), card previews, welcome. */                  \
     X(panelHidden,           BoolKey,       "tessaron.panel.hidden", false)                                 \
     X(glideBeats,            DoubleKey,     "tessaron.scenes.glideBeats", 4.0)                              \
     X(theme,                 StringKey,     "tessaron.theme", "dusk")                                       \
@@ -76,7 +93,9 @@ struct SettingsKeyInfo {
     X(miniTimeLeft,          BoolKey,       "tessaron.mini.timeLeft", false)                                \
     /* Stack editing: the open tab of each card, a table from card id to tab name. */                      \
     X(cardTabs,              JsonKey,       "tessaron.cardTabs")                                            \
-    /* Songs, listening and pictures. Tempo and syncs are tables; the playlist and pictures are paths. */  \
+    /* Songs, listening and pictures. Tempo: song path to [bpm, beat offset]; syncs: timing key to */      \
+    /* seconds; input: one InputChoice; clips: picture path to ClipSettings; sensitivity 0...1; */         \
+    /* playlist and pictures are paths, missing files kept after the existing ones. */                     \
     X(tempo,                 JsonKey,       "tessaron.tempo")                                               \
     X(playlist,              StringListKey, "tessaron.playlist")                                            \
     X(playlistIndex,         IntKey,        "tessaron.playlist.index", 0)                                   \
@@ -89,7 +108,8 @@ struct SettingsKeyInfo {
     X(picturesAuto,          StringKey,     "tessaron.pictures.auto", "off")                                \
     X(videoPace,             StringKey,     "tessaron.video.pace", "own")                                   \
     X(pictureClips,          JsonKey,       "tessaron.picture.clips")                                       \
-    /* Recording and export. An empty export folder means the videos folder. */                            \
+    /* Recording and export. An export folder that is missing or no folder means the videos folder. */     \
+    /* Video quality is "uhd" or else hd; frames a second 30 or 60. */                                     \
     X(exportKind,            StringKey,     "tessaron.export.kind", "mp4")                                  \
     X(exportWhat,            StringKey,     "tessaron.export.what", "wholeSong")                            \
     X(exportSound,           BoolKey,       "tessaron.export.sound", true)                                  \
