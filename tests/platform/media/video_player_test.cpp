@@ -134,7 +134,7 @@ TEST_F(VideoPlayerTest, EndIsReportedOncePerArrival) {
     g_now = g_now + 0.5;
     ASSERT_TRUE(eventually([&] { return m_ends == 1; }));
     EXPECT_DOUBLE_EQ(m_player->currentTime(), 10.0);  // stands at the end
-    EXPECT_EQ(frameAt(10.0), 299);
+    EXPECT_TRUE(reaches(10.0, 299));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(m_ends, 1);
     ASSERT_TRUE(seekAndWait(9.95));
