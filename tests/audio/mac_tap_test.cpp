@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
+
+#include "platform/core/clock.h"
 #include "platform/pulse/pulse_devices.h"
 #include "platform/pulse/pulse_test_kit.h"
 
@@ -13,28 +16,79 @@ namespace {
 
 using namespace pulsetest;
 
-// A paused playback stream of another process: a child forked for it (before this test starts any
-// thread of its own) that holds the stream until it is killed.
-class PausedPlayer {
+// A paused playback stream of another process: mpv, started paused, holds its stream corked.
+std::string pausedPlayer(const std::string& app) {
+    return "sox -q -n -t wav -r 48000 -c 2 - synth 30 sine 440 | mpv --no-config --really-quiet --no-video "
+           "--pause --ao=pulse --audio-client-name='" +
+           app + "' - >/dev/null 2>&1";
+}
+
+// Plays silence into the default sink and, once asked, one click (1 ms at full scale) at the start of
+// a write, noting the host time at which the sink mixes it: the write's time plus the stream's latency
+// to the click (the time until it is heard) less the sink's own latency.
+class ClickPlayer {
 public:
-    explicit PausedPlayer(const std::string& app) {
-        m_pid = fork();
-        if (m_pid == 0) {
-            StreamPlayer player(app, true);
-            for (;;) pause();
-        }
-        EXPECT_GT(m_pid, 0);
+    ClickPlayer() {
+        m_loop = pa_threaded_mainloop_new();
+        pa_threaded_mainloop_start(m_loop);
+        pa_threaded_mainloop_lock(m_loop);
+        m_context = pa_context_new(pa_threaded_mainloop_get_api(m_loop), "click-player");
+        pa_context_set_state_callback(m_context, &ClickPlayer::wake, m_loop);
+        pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr);
+        while (PA_CONTEXT_IS_GOOD(pa_context_get_state(m_context)) &&
+               pa_context_get_state(m_context) != PA_CONTEXT_READY)
+            pa_threaded_mainloop_wait(m_loop);
+        pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, 48000, 1};
+        m_stream = pa_stream_new(m_context, "click", &spec, nullptr);
+        pa_stream_set_write_callback(m_stream, &ClickPlayer::write, this);
+        pa_buffer_attr attr{static_cast<uint32_t>(-1), static_cast<uint32_t>(pa_usec_to_bytes(40000, &spec)),
+                            static_cast<uint32_t>(-1), static_cast<uint32_t>(-1), static_cast<uint32_t>(-1)};
+        auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING |
+                                                    PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_ADJUST_LATENCY);
+        pa_stream_connect_playback(m_stream, nullptr, &attr, flags, nullptr, nullptr);
+        pa_threaded_mainloop_unlock(m_loop);
     }
-    ~PausedPlayer() {
-        if (m_pid <= 0) return;
-        kill(m_pid, SIGKILL);
-        waitpid(m_pid, nullptr, 0);
+    ~ClickPlayer() {
+        pa_threaded_mainloop_lock(m_loop);
+        pa_stream_set_write_callback(m_stream, nullptr, nullptr);
+        pa_stream_disconnect(m_stream);
+        pa_stream_unref(m_stream);
+        pa_context_disconnect(m_context);
+        pa_context_unref(m_context);
+        pa_threaded_mainloop_unlock(m_loop);
+        pa_threaded_mainloop_stop(m_loop);
+        pa_threaded_mainloop_free(m_loop);
     }
-    PausedPlayer(const PausedPlayer&) = delete;
-    PausedPlayer& operator=(const PausedPlayer&) = delete;
+    void click() { m_want = true; }
+    double mixedAt() const { return m_mixedAt.load(); }  // 0 until the click was written
 
 private:
-    pid_t m_pid = -1;
+    static void wake(pa_context*, void* loop) {
+        pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0);
+    }
+    static void write(pa_stream* s, size_t bytes, void* userdata) {
+        auto* self = static_cast<ClickPlayer*>(userdata);
+        std::vector<float> buf(bytes / sizeof(float), 0.0f);
+        pa_usec_t usec = 0;
+        int negative = 0;
+        // Only with timing known: the click's time comes from it.
+        bool timed = pa_stream_get_latency(s, &usec, &negative) == 0 && pa_stream_get_timing_info(s);
+        bool now = self->m_want && timed && self->m_mixedAt.load() == 0 && buf.size() >= 48;
+        if (now) std::fill(buf.begin(), buf.begin() + 48, 1.0f);
+        pa_stream_write(s, buf.data(), buf.size() * sizeof(float), nullptr, 0, PA_SEEK_RELATIVE);
+        if (now && pa_stream_get_latency(s, &usec, &negative) == 0) {
+            double heard = hostSeconds() + (negative ? -1.0 : 1.0) * static_cast<double>(usec) / 1e6 -
+                           static_cast<double>(buf.size()) / 48000.0;
+            double sink = static_cast<double>(pa_stream_get_timing_info(s)->sink_usec) / 1e6;
+            self->m_mixedAt = heard - sink;
+        }
+    }
+
+    pa_threaded_mainloop* m_loop = nullptr;
+    pa_context* m_context = nullptr;
+    pa_stream* m_stream = nullptr;
+    std::atomic<bool> m_want{false};
+    std::atomic<double> m_mixedAt{0};
 };
 
 int streamsOf(const std::string& app) {
@@ -94,11 +148,42 @@ TEST(MacTap, WholeOutputDeliversStampedFloatBuffersOnItsThread) {
     EXPECT_TRUE(tap.heardProcesses.empty());
 }
 
+TEST(MacTap, StampsTellWhenTheSinkMixedTheSound) {
+    TESSARON_NEED_PULSE();
+    ClickPlayer player;
+    ASSERT_TRUE(waitUntil([] { return streamsOf("click-player") == 1; }));
+    Collector c;
+    MacTap tap;
+    ASSERT_EQ(tap.start(collectInto(c)), std::nullopt);
+    ASSERT_TRUE(hear(c, 0.2));
+    player.click();
+    ASSERT_TRUE(waitUntil([&] { return player.mixedAt() > 0; }));
+    ASSERT_TRUE(c.waitForMore(24000));
+    tap.teardown();
+
+    // The first loud frame, timed by its buffer's stamp.
+    std::vector<float> x = c.channel(0);
+    std::vector<double> stamps = c.stamps();
+    std::vector<int> frames = c.frames();
+    std::optional<double> heardAt;
+    size_t at = 0;
+    for (size_t b = 0; b < stamps.size() && !heardAt; ++b) {
+        for (int i = 0; i < frames[b]; ++i)
+            if (std::abs(x[at + static_cast<size_t>(i)]) > 0.5f) {
+                heardAt = stamps[b] + i / 48000.0;
+                break;
+            }
+        at += static_cast<size_t>(frames[b]);
+    }
+    ASSERT_TRUE(heardAt) << "the click was not captured";
+    EXPECT_NEAR(*heardAt, player.mixedAt(), 0.03);
+}
+
 TEST(MacTap, StartingTwiceLeavesOneStreamAndTeardownLeavesNone) {
     TESSARON_NEED_PULSE();
+    Collector c;
     MacTap tap;
     tap.teardown();  // idle: nothing to do
-    Collector c;
     ASSERT_EQ(tap.start(collectInto(c)), std::nullopt);
     ASSERT_EQ(tap.start(collectInto(c)), std::nullopt);
     EXPECT_TRUE(waitUntil([] { return sourceOutputsNamed("Tessaron Listening") == 1; }));
@@ -121,9 +206,10 @@ TEST(MacTap, OneApplicationHearsOnlyItsOwnStreams) {
     ASSERT_TRUE(waitUntil(
         [] { return streamsOf("tone-a") == 1 && streamsOf("tone-b") == 1 && streamsOf("tone-c") == 2; }));
 
+    Collector one, two, none;  // outlive the tap
     MacTap tap;
     {
-        Collector c;
+        Collector& c = one;
         ASSERT_EQ(tap.start(collectInto(c), std::string("tone-a")), std::nullopt);
         EXPECT_EQ(tap.heardProcesses, sinkInputsOf("tone-a"));
         EXPECT_EQ(sourceOutputsNamed("Tessaron Listening"), 1);
@@ -133,10 +219,11 @@ TEST(MacTap, OneApplicationHearsOnlyItsOwnStreams) {
         EXPECT_GT(own, 0.001);
         EXPECT_GT(db(own / goertzel(x, 48000, 1900)), 40) << "the other application leaks in";
         EXPECT_GT(db(own / goertzel(x, 48000, 500)), 40);
+        tap.teardown();
     }
     {
         // Two streams of one application come as one sequence holding both.
-        Collector c;
+        Collector& c = two;
         ASSERT_EQ(tap.start(collectInto(c), std::string("tone-c")), std::nullopt);
         EXPECT_EQ(tap.heardProcesses, sinkInputsOf("tone-c"));
         EXPECT_EQ(tap.heardProcesses.size(), 2u);
@@ -154,19 +241,20 @@ TEST(MacTap, OneApplicationHearsOnlyItsOwnStreams) {
     }
     {
         // An application without a stream falls back to everything.
-        Collector c;
+        Collector& c = none;
         ASSERT_EQ(tap.start(collectInto(c), std::string("nobody")), std::nullopt);
         EXPECT_TRUE(tap.heardProcesses.empty());
         ASSERT_TRUE(hear(c, 0.6));
         std::vector<float> x = c.tail(0, kJudge);
         EXPECT_GT(goertzel(x, 48000, 700), 0.0005);
         EXPECT_GT(goertzel(x, 48000, 1900), 0.0005);
+        tap.teardown();
     }
 }
 
 TEST(MacTap, AppsPlayingNameEachOnceAndSkipOwnAndPausedStreams) {
     TESSARON_NEED_PULSE();
-    PausedPlayer paused("gamma");
+    Player paused(pausedPlayer("gamma"));
     Player a1(toneCommand("alpha", {300}));
     Player a2(toneCommand("alpha", {600}));
     Player b(toneCommand("beta", {900}));
@@ -211,8 +299,8 @@ TEST(MacTap, NoDefaultOutputFailsWithFormatAndLeavesNothingRunning) {
     } restore;
     ASSERT_TRUE(waitUntil([] { return run("pactl list short sinks").empty(); }));
 
-    MacTap tap;
     Collector c;
+    MacTap tap;
     std::optional<MacTap::Failure> failure = tap.start(collectInto(c));
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->kind, MacTap::Failure::Kind::format);
@@ -228,8 +316,8 @@ TEST(MacTap, UnreachableServerFailsWithTap) {
     const char* saved = std::getenv("PULSE_SERVER");
     std::string keep = saved ? saved : "";
     setenv("PULSE_SERVER", "unix:/nonexistent/tessaron-no-server", 1);
-    MacTap tap;
     Collector c;
+    MacTap tap;
     std::optional<MacTap::Failure> failure = tap.start(collectInto(c));
     if (saved)
         setenv("PULSE_SERVER", keep.c_str(), 1);

@@ -28,16 +28,17 @@ void PulseRecordStream::readable(pa_stream* s, size_t, void* userdata) {
         if (pa_stream_peek(s, &data, &bytes) < 0 || bytes == 0) return;
         if (data) {  // a null pointer with a length is a hole in the stream: nothing to hand on
             // The latency read before the fragment is dropped reaches back to its first frame. On a
-            // monitor the server has already taken the sink's latency off (so the figure tells when
-            // the sound is heard); add it back to stamp when the sink mixed it.
+            // monitor it also holds the sink's latency (the server counts to when the sound is heard),
+            // which is taken off again to stamp when the sink mixed it. Without timing yet: now.
             double stamp = hostSeconds();
             pa_usec_t usec = 0;
             int negative = 0;
             if (pa_stream_get_latency(s, &usec, &negative) == 0) {
                 double latency = static_cast<double>(usec) / 1e6;
-                stamp -= negative ? -latency : latency;
+                if (negative) latency = -latency;
                 if (const pa_timing_info* timing = pa_stream_get_timing_info(s))
-                    stamp -= static_cast<double>(timing->sink_usec) / 1e6;
+                    latency -= static_cast<double>(timing->sink_usec) / 1e6;
+                stamp -= latency;
             }
             const int frames = static_cast<int>(bytes / frameBytes);
             if (frames > 0) self->m_deliver(static_cast<const float*>(data), frames, stamp);
@@ -83,7 +84,7 @@ int PulseRecordStream::open(const Options& options, Deliver deliver) {
     attr.fragsize =
         static_cast<uint32_t>(pa_usec_to_bytes(static_cast<pa_usec_t>(options.fragmentSeconds * 1e6), &spec));
     auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING |
-                                                PA_STREAM_AUTO_TIMING_UPDATE);
+                                                PA_STREAM_NOT_MONOTONIC | PA_STREAM_AUTO_TIMING_UPDATE);
     if (pa_stream_connect_record(m_stream, options.source.empty() ? nullptr : options.source.c_str(), &attr,
                                  flags) < 0) {
         int error = m_loop.lastError();
