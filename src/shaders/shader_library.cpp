@@ -14,6 +14,8 @@ std::string_view source(std::string_view name) {
     return {};
 }
 
+bool isVertexStage(std::string_view name) { return name.ends_with("_vertex"); }
+
 std::vector<std::string_view> names() {
     std::vector<std::string_view> out;
     for (int i = 0; i < detail::kEmbeddedCount; ++i) out.push_back(detail::kEmbedded[i].first);

@@ -6,6 +6,7 @@
 
 #include "platform/gl/gl_api.h"
 #include "platform/gl/texture.h"
+#include "platform/gl/texture_array.h"
 
 namespace tessaron::gl {
 
@@ -21,6 +22,17 @@ Framebuffer::Framebuffer(const Texture& colour) : m_width(colour.width()), m_hei
     glGenFramebuffers(1, &m_id);
     glBindFramebuffer(GL_FRAMEBUFFER, m_id);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour.id(), 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+}
+
+Framebuffer::Framebuffer(const TextureArray& colour, int layer)
+    : m_width(colour.width()), m_height(colour.height()) {
+    assert(layer >= 0 && layer < colour.layers() && "slice outside the array");
+    GLint previous = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previous);
+    glGenFramebuffers(1, &m_id);
+    glBindFramebuffer(GL_FRAMEBUFFER, m_id);
+    glFramebufferTextureLayer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, colour.id(), 0, layer);
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
 }
 

@@ -8,6 +8,7 @@
 namespace tessaron::gl {
 
 class Texture;
+class TextureArray;
 
 // 8-bit RGBA pixels, row by row from the top-left corner, 4 bytes a pixel, no padding.
 struct Image {
@@ -24,6 +25,8 @@ public:
     // Attaches `colour` as the only colour target. The texture must outlive the framebuffer. Thread of
     // the current context.
     explicit Framebuffer(const Texture& colour);
+    // Attaches slice `layer` of an array texture instead (0 ≤ layer < layers()).
+    Framebuffer(const TextureArray& colour, int layer);
     Framebuffer(Framebuffer&& other) noexcept;
     Framebuffer& operator=(Framebuffer&& other) noexcept;
     ~Framebuffer();

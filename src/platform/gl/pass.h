@@ -1,0 +1,85 @@
+// A full-screen pass: one triangle drawn with a program into a framebuffer, sampling up to three
+// textures and handed up to two small blocks of uniform bytes. Every pass of the stage is encoded this
+// way, so every program of the shader library follows one naming of its inputs:
+//
+//     uniform sampler2D texture0;        // (or sampler2DArray / samplerBuffer) textures at units 0, 1, 2
+//     layout(std140) uniform Buffer0 {   // the bytes handed as buffer 0 (and Buffer1 for buffer 1),
+//         vec2 size; float time; ...     // laid out by std140, which for vec4s, vec2 pairs and floats
+//     } u;                               // is the plain packed order of the bytes
+//
+// bindSlots() ties those names to the units and bindings once per program.
+#pragma once
+
+#include <array>
+#include <cstddef>
+
+namespace tessaron::gl {
+
+class BufferTexture;
+class Framebuffer;
+class Program;
+class Texture;
+class TextureArray;
+
+// What happens to the target's pixels before the pass draws.
+enum class LoadAction {
+    dontCare,  // the pass writes every pixel; what was there does not matter
+    clear,     // filled with the pass's clear colour first
+    load,      // kept, and drawn over
+};
+
+// A texture a pass samples: a 2D texture, a texture array or a buffer texture; empty binds nothing.
+struct PassTexture {
+    unsigned target = 0;  // the GL texture target; 0 when empty
+    unsigned id = 0;
+
+    PassTexture() = default;
+    PassTexture(const Texture& texture);  // NOLINT(google-explicit-constructor): reads as a list of textures
+    PassTexture(const TextureArray& array);
+    PassTexture(const BufferTexture& buffer);
+};
+
+// Bytes handed to a uniform block (copied at once; the pointer need only live for the call).
+struct PassBytes {
+    const void* data = nullptr;
+    std::size_t size = 0;
+
+    template <class T>
+    static PassBytes of(const T& value) {
+        return {&value, sizeof(T)};
+    }
+};
+
+struct FullScreenPass {
+    LoadAction load = LoadAction::dontCare;
+    std::array<float, 4> clearColour{0, 0, 0, 1};  // RGBA 0…1, for LoadAction::clear
+    std::array<PassTexture, 3> textures{};         // units 0, 1, 2
+    std::array<PassBytes, 2> buffers{};            // blocks Buffer0, Buffer1; empty ones are not touched
+};
+
+class PassEncoder {
+public:
+    // Makes the empty vertex array and the two uniform buffers. Thread of the current context; use and
+    // destroy it with that context current.
+    PassEncoder();
+    ~PassEncoder();
+    PassEncoder(const PassEncoder&) = delete;
+    PassEncoder& operator=(const PassEncoder&) = delete;
+
+    // Points the samplers texture0…texture2 at units 0…2 and the blocks Buffer0, Buffer1 at bindings 0, 1.
+    // Names the program lacks are skipped. Call once after a program is built.
+    static void bindSlots(const Program& program);
+
+    // Draws one full-screen triangle (three vertices, no vertex buffer) with `program` into `target`,
+    // its viewport the whole target, blending, depth and scissor off. Leaves `target` bound.
+    void draw(const Framebuffer& target, const Program& program, const FullScreenPass& pass);
+
+    // Fills the whole of `target` with `colour` (RGBA 0…1). Leaves `target` bound.
+    static void clear(const Framebuffer& target, const std::array<float, 4>& colour);
+
+private:
+    unsigned m_vertexArray = 0;
+    std::array<unsigned, 2> m_buffers{};
+};
+
+}  // namespace tessaron::gl
