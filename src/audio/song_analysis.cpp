@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <system_error>
+#include <thread>
 
 #include "audio/spectrum_bands.h"
 
@@ -24,63 +26,107 @@ struct RawCurves {
 };
 
 // Measures 2048-sample frames at the hop as the mono samples arrive, keeping only the samples that a
-// later frame still needs.
+// later frame still needs. Frames are measured in batches spread over the machine's cores: each frame's
+// spectrum stands alone, and only the flux, which compares a frame with the one before, runs in order.
 class FrameMeter {
 public:
     FrameMeter(double sampleRate, RawCurves& out)
         : m_hop(analysisHop(sampleRate)), m_bands(SpectrumBands::forRate(sampleRate)), m_out(out) {
-        m_power.resize(kAnalysisBins);
-        m_logMag.resize(kAnalysisBins);
+        const unsigned cores = std::thread::hardware_concurrency();
+        m_workers = static_cast<int>(std::clamp(cores, 1u, 8u));
+        for (int w = 0; w < m_workers; ++w) m_spectra.push_back(std::make_unique<FrameSpectrum>());
         m_prevLog.assign(kAnalysisBins, 0.0f);
     }
 
     int hop() const { return m_hop; }
     long frames() const { return m_frame; }
 
-    // Adds samples and measures every frame that they complete.
+    // Adds samples and measures the frames that they complete, a batch at a time.
     void add(const float* samples, int count) {
         m_window.insert(m_window.end(), samples, samples + count);
-        std::size_t at = 0;
-        while (at + kAnalysisFrame <= m_window.size()) {
-            measure(m_window.data() + at);
-            at += static_cast<std::size_t>(m_hop);
-        }
-        m_window.erase(m_window.begin(), m_window.begin() + static_cast<long>(std::min(at, m_window.size())));
+        while (completeFrames() >= kBatch) measureBatch(kBatch);
     }
 
-    // Measures the frames still owed for a song of `total` samples: only a song shorter than one frame
-    // has one, read against zeros.
+    // Measures the frames still owed for a song of `total` samples. A song shorter than one frame has
+    // one, read against zeros.
     void finish(long total) {
         const long n = (std::max(total, static_cast<long>(kAnalysisFrame)) - kAnalysisFrame) / m_hop + 1;
-        while (m_frame < n) {
+        if (completeFrames() > 0) measureBatch(completeFrames());
+        if (m_frame < n) {
             m_window.resize(kAnalysisFrame, 0.0f);
-            measure(m_window.data());
-            m_window.erase(m_window.begin(), m_window.begin() + std::min<long>(m_hop, kAnalysisFrame));
+            measureBatch(1);
         }
     }
 
 private:
-    void measure(const float* frame) {
-        m_out.level.push_back(levelDb(frame, kAnalysisFrame));
-        m_spectrum.compute(frame, m_power.data());
-        for (int b = 0; b < 8; ++b) m_out.bands[b].push_back(rangeDb(m_power.data(), m_bands.bands[b]));
-        m_out.low.push_back(rangeDb(m_power.data(), m_bands.low));
-        m_out.mid.push_back(rangeDb(m_power.data(), m_bands.mid));
-        m_out.high.push_back(rangeDb(m_power.data(), m_bands.high));
-        logMagnitude(m_power.data(), m_logMag.data());
-        Flux flux = spectralFlux(m_logMag.data(), m_prevLog.data(), m_bands.low);
-        if (m_frame == 0) flux = {};  // nothing before the first frame to rise from
-        m_out.flux.push_back(flux.all);
-        m_out.lowFlux.push_back(flux.low);
-        ++m_frame;
+    static constexpr int kBatch = 512;  // frames measured together
+
+    int completeFrames() const {
+        const long size = static_cast<long>(m_window.size());
+        return size < kAnalysisFrame ? 0 : static_cast<int>((size - kAnalysisFrame) / m_hop + 1);
     }
+
+    // Level, band levels and log magnitudes of frames [from, to) of the batch; any thread.
+    void measureRange(FrameSpectrum& spectrum, int from, int to) {
+        std::vector<float> power(kAnalysisBins);
+        for (int f = from; f < to; ++f) {
+            const float* frame = m_window.data() + static_cast<std::size_t>(f) * m_hop;
+            float* row = m_rows.data() + static_cast<std::size_t>(f) * kRow;
+            row[0] = levelDb(frame, kAnalysisFrame);
+            spectrum.compute(frame, power.data());
+            for (int b = 0; b < 8; ++b) row[1 + b] = rangeDb(power.data(), m_bands.bands[b]);
+            row[9] = rangeDb(power.data(), m_bands.low);
+            row[10] = rangeDb(power.data(), m_bands.mid);
+            row[11] = rangeDb(power.data(), m_bands.high);
+            logMagnitude(power.data(), m_logMags.data() + static_cast<std::size_t>(f) * kAnalysisBins);
+        }
+    }
+
+    void measureBatch(int count) {
+        m_rows.resize(static_cast<std::size_t>(count) * kRow);
+        m_logMags.resize(static_cast<std::size_t>(count) * kAnalysisBins);
+        const int workers = std::min(m_workers, std::max(count / 32, 1));
+        std::vector<std::thread> threads;
+        for (int w = 1; w < workers; ++w) {
+            const int from = count * w / workers, to = count * (w + 1) / workers;
+            try {
+                threads.emplace_back([this, w, from, to] { measureRange(*m_spectra[w], from, to); });
+            } catch (const std::system_error&) {
+                measureRange(*m_spectra[0], from, to);  // no thread to be had: measure it here
+            }
+        }
+        measureRange(*m_spectra[0], 0, count / workers);
+        for (std::thread& t : threads) t.join();
+
+        for (int f = 0; f < count; ++f) {
+            const float* row = m_rows.data() + static_cast<std::size_t>(f) * kRow;
+            m_out.level.push_back(row[0]);
+            for (int b = 0; b < 8; ++b) m_out.bands[b].push_back(row[1 + b]);
+            m_out.low.push_back(row[9]);
+            m_out.mid.push_back(row[10]);
+            m_out.high.push_back(row[11]);
+            Flux flux = spectralFlux(m_logMags.data() + static_cast<std::size_t>(f) * kAnalysisBins,
+                                     m_prevLog.data(), m_bands.low);
+            if (m_frame == 0) flux = {};  // nothing before the first frame to rise from
+            m_out.flux.push_back(flux.all);
+            m_out.lowFlux.push_back(flux.low);
+            ++m_frame;
+        }
+        const std::size_t used = std::min(static_cast<std::size_t>(count) * m_hop, m_window.size());
+        m_window.erase(m_window.begin(), m_window.begin() + static_cast<long>(used));
+    }
+
+    static constexpr int kRow = 12;  // level, eight bands, low, mid, high
 
     int m_hop;
     SpectrumBands m_bands;
     RawCurves& m_out;
-    FrameSpectrum m_spectrum;
-    std::vector<float> m_window;  // samples from the start of the next frame on
-    std::vector<float> m_power, m_logMag, m_prevLog;
+    int m_workers = 1;
+    std::vector<std::unique_ptr<FrameSpectrum>> m_spectra;  // one per worker
+    std::vector<float> m_window;                            // samples from the start of the next frame on
+    std::vector<float> m_rows;                              // per frame of the batch: kRow measures
+    std::vector<float> m_logMags;                           // per frame of the batch: 1024 log magnitudes
+    std::vector<float> m_prevLog;
     long m_frame = 0;
 };
 
