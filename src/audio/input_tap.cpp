@@ -4,8 +4,6 @@
 #include <cassert>
 #include <cctype>
 
-#include <pulse/channelmap.h>
-
 #include "platform/core/main_queue.h"
 #include "platform/pulse/pulse_devices.h"
 #include "platform/pulse/pulse_loop.h"
@@ -150,8 +148,7 @@ std::vector<InputChoice> InputTap::deviceChoices(const PulseSource& source) {
             // Auxiliary channels are only numbered, like channels without a name: their pairs are
             // labelled by number ("1–2", "5"); named positions give "Front", "Rear", "Front Center".
             const int position = source.positions[static_cast<size_t>(ch)];
-            const bool aux = position >= PA_CHANNEL_POSITION_AUX0 && position <= PA_CHANNEL_POSITION_AUX31;
-            names.push_back(aux ? "" : trimSpaces(pulsePositionName(position)));
+            names.push_back(pulseIsAuxPosition(position) ? "" : trimSpaces(pulsePositionName(position)));
         }
         c.pair = pairLabel(c.channels, names);
         choices.push_back(std::move(c));

@@ -6,8 +6,6 @@
 #include <cassert>
 #include <cstring>
 
-#include <pulse/channelmap.h>
-
 #include "platform/pulse/pulse_devices.h"
 #include "platform/pulse/pulse_loop.h"
 #include "platform/pulse/pulse_record_stream.h"
@@ -188,7 +186,7 @@ std::optional<MacTap::Failure> MacTap::start(CaptureHandler handler, const std::
         options.source = plan[i].first;
         options.sinkInput = plan[i].second;
         options.rate = sink->rate;
-        options.positions = {PA_CHANNEL_POSITION_FRONT_LEFT, PA_CHANNEL_POSITION_FRONT_RIGHT};
+        options.positions = pulseStereoPositions();
         options.fragmentSeconds = kFragmentSeconds;
         PulseRecordStream::Deliver deliver;
         if (m_mixer) {

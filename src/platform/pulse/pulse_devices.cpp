@@ -157,6 +157,14 @@ std::vector<PulseSinkInput> pulseSinkInputs() {
     return pulseSinkInputs(loop);
 }
 
+std::vector<int> pulseStereoPositions() {
+    return {PA_CHANNEL_POSITION_FRONT_LEFT, PA_CHANNEL_POSITION_FRONT_RIGHT};
+}
+
+bool pulseIsAuxPosition(int position) {
+    return position >= PA_CHANNEL_POSITION_AUX0 && position <= PA_CHANNEL_POSITION_AUX31;
+}
+
 std::string pulsePositionName(int position) {
     if (position == PA_CHANNEL_POSITION_LFE) return "LFE";
     const char* raw = pa_channel_position_to_string(static_cast<pa_channel_position_t>(position));

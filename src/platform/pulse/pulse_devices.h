@@ -63,6 +63,11 @@ PulseServer pulseServer();
 std::vector<PulseSource> pulseSources();
 std::vector<PulseSinkInput> pulseSinkInputs();
 
+// The channel positions of plain stereo: front left, front right.
+std::vector<int> pulseStereoPositions();
+// True for the numbered auxiliary positions (aux0 … aux31), which carry no name of their own.
+bool pulseIsAuxPosition(int position);
+
 // English name of a channel position ("Front Left", "Rear Right", "Mono", "LFE", "Auxiliary 3"),
 // independent of the user's locale. Empty for an invalid position.
 std::string pulsePositionName(int position);
