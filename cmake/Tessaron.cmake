@@ -18,9 +18,15 @@ endif()
 # tessaron_library(<name> <folder> [LINK libs...] [PRIVATE_LINK libs...])
 # Builds every .cpp under <folder> (relative to src/) into one static library. Headers are included
 # from src/ ("platform/core/clock.h", "model/stack.h").
+# EXTRA_FOLDERS adds further folders whose .cpp files join the same library (AppModel's operations
+# live in several folders as member definitions of the one class).
 function(tessaron_library name folder)
-  cmake_parse_arguments(A "" "" "LINK;PRIVATE_LINK" ${ARGN})
-  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${folder}/*.cpp)
+  cmake_parse_arguments(A "" "" "LINK;PRIVATE_LINK;EXTRA_FOLDERS" ${ARGN})
+  set(srcs "")
+  foreach(f IN ITEMS ${folder} ${A_EXTRA_FOLDERS})
+    file(GLOB_RECURSE more CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${f}/*.cpp)
+    list(APPEND srcs ${more})
+  endforeach()
   if(srcs)
     add_library(${name} STATIC ${srcs})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
