@@ -1,0 +1,504 @@
+// AppModel: the one central state of Tessaron. Made once at launch, it lives for the whole run; every view
+// reads it, every user action is a call of one of its operations, and the stage asks it for the frame of
+// the moment. This header holds its fields with their notification rule, the settings setters and the
+// start-up; the operations of stack editing, songs and listening, export and controllers are further
+// member definitions in editing/, sources/, export/ and controllers/.
+//
+// Fields: a tracked field is an Observable (observable.h): `model.index.get()` reads it,
+// `model.index.set(2)` sets it and tells its observers only when the value differs, `modify` changes it in
+// place and always tells them. Fields marked "always" tell their observers on every set. Untracked fields
+// are plain members: working state that only the model's operations use.
+//
+// Main thread only: every read, write and notification happens there. Work done elsewhere comes back
+// through the main queue and carries a token (analysisToken, noticeToken, savingToken, volumeToken).
+//
+// Index
+//   [SECTION] Types held by the model
+//   [SECTION] Construction and start-up
+//   [SECTION] Songs and the song's analysis
+//   [SECTION] Message line, the look and its pictures
+//   [SECTION] Panel, palette, tempo taps and holds
+//   [SECTION] Scenes and glides
+//   [SECTION] Undo, notices and saving
+//   [SECTION] Engines, listening and recording
+//   [SECTION] Stage shape, output display and the views over the window
+//   [SECTION] Live mode and controllers
+//   [SECTION] Templates, window state and the frame
+//   [SECTION] Mini player and its device
+//   [SECTION] Cards, presets and learned links
+//   [SECTION] Recording and export
+//   [SECTION] Listening settings and inputs
+//   [SECTION] Settings setters
+//   [SECTION] Operations of later subsystems that start-up calls
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "app/app_choices.h"
+#include "app/app_ports.h"
+#include "app/app_services.h"
+#include "app/observable.h"
+#include "audio/input_choice.h"
+#include "audio/song_analysis.h"
+#include "audio/song_tags.h"
+#include "export/video_format.h"
+#include "model/clip_settings.h"
+#include "model/effect_layer.h"
+#include "model/effect_preset.h"
+#include "model/layer_ref.h"
+#include "model/scene_book.h"
+#include "model/scene_glide.h"
+#include "model/stack.h"
+#include "model/template.h"
+#include "platform/core/folders.h"
+#include "platform/core/json.h"
+#include "platform/core/main_queue.h"
+#include "platform/core/uuid.h"
+#include "stage/stage_shape.h"
+
+namespace tessaron {
+
+class Defaults;
+
+class AppModel final {
+public:
+    // ===============================================================================================
+    // [SECTION] Types held by the model
+
+    using Path = std::filesystem::path;  // a file's path (the platform's file URL)
+
+    // How a card arrives in the panel, kept per card for its arrival animation.
+    enum class Arrival { added, returned };
+
+    // One undo step: its label, the stack, every scene shelf, and the palette only for the step made
+    // when a template is applied.
+    struct Snapshot {
+        struct Palette {
+            std::string themeID;
+            bool followsSystem = true;
+        };
+        std::string label;
+        Stack stack;
+        std::map<std::string, SceneShelf> shelves;
+        std::optional<Palette> palette;
+    };
+
+    // A crossfade between two scenes of a shelf.
+    struct Crossfade {
+        std::string shelf;
+        std::optional<std::int64_t> a;
+        std::optional<std::int64_t> b;
+        double position = 0;  // 0…1
+        friend bool operator==(const Crossfade&, const Crossfade&) = default;
+    };
+
+    // What a held key or pad holds.
+    struct HeldKey {
+        enum class Kind { pad, freeze, blackout, compare };
+        Kind kind = Kind::freeze;
+        std::int32_t controller = 0;  // for pad
+        std::uint8_t note = 0;        // for pad
+    };
+
+    // The export card on show: setting up, exporting (with its job) or done (with its batch).
+    struct ExportStage {
+        enum class Kind { setup, exporting, done };
+        Kind kind = Kind::setup;
+        std::shared_ptr<ExportJob> job;
+        std::optional<ExportBatch> batch;
+    };
+
+    // A point 0…1 in each axis (the framing of an export shape).
+    struct Point {
+        double x = 0.5;
+        double y = 0.5;
+        friend bool operator==(const Point&, const Point&) = default;
+    };
+
+    // A window frame in points.
+    struct Rect {
+        double x = 0, y = 0, width = 0, height = 0;
+        friend bool operator==(const Rect&, const Rect&) = default;
+    };
+
+    // A chosen part of the song, as fractions 0…1 of its length (lower ≤ upper).
+    struct ClosedRange {
+        double lower = 0;
+        double upper = 1;
+        friend bool operator==(const ClosedRange&, const ClosedRange&) = default;
+    };
+
+    // A handle to the model that does not keep it alive: deferred work and installed handlers hold one
+    // and do nothing once the model is gone. Main thread.
+    class Weak {
+    public:
+        AppModel* lock() const { return m_life.expired() ? nullptr : m_model; }
+
+    private:
+        friend class AppModel;
+        Weak(AppModel* model, std::weak_ptr<void> life) : m_model(model), m_life(std::move(life)) {}
+        AppModel* m_model;
+        std::weak_ptr<void> m_life;
+    };
+
+    // The lower-cased file extensions taken as songs.
+    static const std::set<std::string>& songExtensions();
+
+    // ===============================================================================================
+    // [SECTION] Construction and start-up
+
+    // Builds the model from the stored settings and the saved look, in the fixed start-up order: the
+    // settings and loaders first, then the body (clean-up of the working folder, the stage settings, the
+    // first-run test with What's New and Welcome, the palette and card tabs, the stack with the shown
+    // layer and scope, the deferred MIDI input, the source picture and the picture list, the playlist with
+    // the song to open, the appearance watch, the mini devices, the input watch and the deferred start of
+    // listening). Never fails: every missing or unusable stored value gives its fallback. `services`
+    // supplies the engines and loaders of other subsystems (inert first-launch ones by default).
+    // Main thread.
+    explicit AppModel(Defaults& defaults, AppServices services = {});
+    ~AppModel();
+    AppModel(const AppModel&) = delete;
+    AppModel& operator=(const AppModel&) = delete;
+
+    Weak weak() { return Weak(this, m_life); }
+    Defaults& defaults() { return m_defaults; }
+    AppServices& services() { return m_services; }
+
+    // ===============================================================================================
+    // [SECTION] Songs and the song's analysis
+
+    // The songs of the playlist in play order. Every set (also an equal one) and every in-place change
+    // then refreshes the song tags.
+    Observable<std::vector<Path>> playlist;
+    Observable<std::int64_t> index{0};      // the current song in `playlist`; outside it means no song
+    std::vector<std::string> songsAway;     // stored playlist paths missing at start-up
+    std::vector<std::string> picturesAway;  // stored picture paths missing at start-up
+    Observable<std::map<Path, SongTags>> songTags;  // kept only for songs in `playlist`
+    Observable<bool> loop{false};
+    Observable<double> loopStart{0.0};                       // fraction 0…1 of the song
+    Observable<double> loopEnd{1.0};                         // fraction 0…1 of the song
+    AlwaysObservable<std::optional<SongAnalysis>> analysis;  // with the song's tempo fix applied
+    Observable<bool> analyzing{false};
+    Observable<double> analysisProgress{0.0};  // 0…1
+    bool loopSeekPending = false;              // a jump back to the loop start is queued
+
+    // ===============================================================================================
+    // [SECTION] Message line, the look and its pictures
+
+    Observable<std::optional<std::string>> message;            // hints and refusals
+    Observable<Stack> stack;                                   // the look being played and edited
+    AlwaysObservable<std::shared_ptr<MediaSourcePort>> media;  // the stage source's picture or video
+    Observable<std::vector<Path>> pictures;
+    Observable<PictureAuto> pictureAuto{PictureAuto::off};
+    Observable<VideoPace> videoPace{VideoPace::own};
+    std::map<std::string, std::shared_ptr<MediaSourcePort>> overlays;  // media layers' sources by path
+    std::shared_ptr<MediaSourcePort> upNext;                           // the next picture, opened ahead
+    std::optional<Path> openingNext;
+    std::set<Path> unopenable;
+    Observable<std::map<std::string, ClipSettings>> pictureClips;  // by the video's path
+    std::map<std::string, double> clipResume;                      // seconds, by path
+    std::shared_ptr<MediaSourcePort> clipShown;
+    std::set<std::string> layerClipsShown;
+    std::optional<std::int64_t> autoBlock;  // none restarts the count of the automatic change
+    double lastCut = 0;                     // seconds, time of the last picture change
+    bool hitArmed = true;
+
+    // ===============================================================================================
+    // [SECTION] Panel, palette, tempo taps and holds
+
+    Observable<std::set<Uuid>> expandedLayers;      // cards open in the panel
+    Observable<std::optional<Uuid>> expandedLayer;  // the card in focus
+    Observable<std::optional<std::vector<Uuid>>> previewOrder;
+    Observable<bool> expanded{false};  // the stage fills the window
+    Observable<std::string> themeID{std::string("dusk")};
+    Observable<bool> followsSystem{true};
+    Observable<bool> systemIsLight{false};
+    Observable<std::int64_t> tempoTouches{0};
+    Observable<std::optional<double>> lastTap;  // wall-clock seconds
+    Observable<std::map<Uuid, Arrival>> arrivals;
+    Observable<std::map<Uuid, CardTab>> cardTabs;
+    Observable<bool> frozen{false};
+    Observable<bool> blackout{false};
+    Observable<bool> bypass{false};
+    Observable<std::optional<Uuid>> soloLayer;              // the card heard alone
+    std::optional<SongAnalysis> heard;                      // before tempo fixes
+    std::map<std::string, std::vector<double>> tempoFixes;  // song path → [bpm, beat offset]
+    std::vector<double> taps;                               // seconds, at most 8
+    Observable<bool> songTempoFixed{false};
+
+    // ===============================================================================================
+    // [SECTION] Scenes and glides
+
+    AlwaysObservable<SceneBook> book;
+    Observable<std::optional<std::int64_t>> armedScene;
+    Observable<double> armedFrom{0.0};  // beats
+    std::string armedShelf = "base";
+    Observable<double> armedUntil{0.0};  // beats
+    Observable<std::optional<std::int64_t>> flashScene;
+    std::optional<SceneGlide> glide;
+    Hooked<std::optional<Stack>> glidingStack;  // setting none also clears `panelGlide`
+    Observable<std::optional<Stack>> panelGlide;
+    double panelGlideAt = 0;                // host seconds
+    std::optional<double> pendingDissolve;  // seconds
+    double lastMarkerTime = 0;              // song seconds
+
+    // ===============================================================================================
+    // [SECTION] Undo, notices and saving
+
+    AlwaysObservable<std::vector<Snapshot>> undoSteps;  // oldest first
+    AlwaysObservable<std::vector<Snapshot>> redoSteps;
+    std::optional<std::pair<std::string, double>> lastEdit;  // coalescing key, host seconds
+    Observable<std::optional<std::string>> notice;
+    Observable<std::optional<double>> noticeSince;  // wall-clock seconds
+    Uuid noticeToken = Uuid::random();
+    Observable<std::optional<std::int64_t>> savingInto;
+    Uuid savingToken = Uuid::random();
+
+    // ===============================================================================================
+    // [SECTION] Engines, listening and recording
+
+    const std::unique_ptr<SongPlayerPort> player;  // made once, never replaced
+    const std::unique_ptr<LiveEnginePort> live;    // made once, never replaced
+    Observable<bool> listening{false};
+    Observable<bool> listenIntro{false};
+    Observable<std::optional<InputChoice>> inputIntro;
+    AlwaysObservable<std::shared_ptr<ListenerPort>> listenerBox;
+    Observable<bool> recording{false};
+    std::shared_ptr<StageRecorderPort> recorder;
+    std::pair<std::int64_t, std::int64_t> stagePixels{0, 0};
+    Uuid analysisToken = Uuid::random();
+    std::optional<MainQueue::Token> pendingSave;
+    std::shared_ptr<void> appearanceObservation;
+
+    // ===============================================================================================
+    // [SECTION] Stage shape, output display and the views over the window
+
+    Observable<StageShape> stageShape{StageShape::window};
+    AlwaysObservable<std::shared_ptr<StageOutputPort>> output;
+    Observable<std::optional<std::int64_t>> previewScene;
+    AlwaysObservable<std::optional<WhatsNew>> whatsNew;
+    Observable<bool> welcome{false};
+    Observable<bool> settingsOpen{false};
+    Observable<SettingsSection> settingsSection{SettingsSection::general};
+
+    // ===============================================================================================
+    // [SECTION] Live mode and controllers
+
+    Observable<bool> liveMode{false};
+    Observable<bool> liveLeaving{false};
+    Observable<bool> liveIntro{false};
+    std::optional<MainQueue::Token> liveClosing;
+    Observable<double> liveIntensity{1.0};
+    Observable<double> liveMaster{1.0};
+    const std::unique_ptr<ControllerWatchPort> liveWatch;  // made once, never replaced
+    Observable<PadSetBook> padBook;
+    Observable<std::optional<PadSetShown>> padSetShown;
+    Observable<std::optional<std::string>> controllerFocus;
+    Observable<std::map<std::string, std::map<std::string, std::string>>> controllerKeyboard;
+    std::function<void(const KeyEvent&)> padKeyListener;
+    std::map<std::uint16_t, HeldKey> heldKeys;
+    std::map<std::int32_t, std::map<MIDIControlKey, ControllerLightLook>> liveLit;
+    std::optional<MainQueue::Token> liveLightTimer;
+    std::optional<std::pair<double, bool>> liveRun;  // (start, wall-clock seconds; off)
+
+    // ===============================================================================================
+    // [SECTION] Templates, window state and the frame
+
+    Observable<bool> templatesOpen{false};
+    Observable<std::vector<Template>> templates;
+    const std::unique_ptr<TemplatePreviewsPort> templatePreviews;  // made once, never replaced
+    Observable<std::optional<std::string>> templateFocus;
+    Observable<bool> panelHidden{false};
+    std::optional<LiveEngineFrame> lastFrame;
+    bool enteredFullScreen = false;
+    bool expandWhenFull = false;
+    bool leavingFullScreen = false;
+    std::optional<std::int64_t> outputScreenNumber;
+    std::vector<std::shared_ptr<void>> stageObservers;
+    Observable<double> glideBeats{4.0};  // beats; NaN always counts as a change
+    Observable<std::optional<Crossfade>> crossfade;
+    std::map<Uuid, std::pair<double, double>> heldPoints;
+    std::map<Uuid, std::pair<int, double>> heldValues;  // (parameter, value 0…1)
+
+    // ===============================================================================================
+    // [SECTION] Mini player and its device
+
+    Observable<bool> mini{false};
+    Observable<MiniLayout> miniLayout{MiniLayout::portrait};
+    Observable<std::optional<std::string>> miniFinish;
+    Observable<std::optional<std::string>> controllerFinish;
+    Observable<std::optional<MiniFace>> controllerFace;
+    Observable<MiniFace> miniFace{MiniFace::meters};
+    Observable<MiniKey> miniKey{MiniKey::none};
+    Observable<bool> miniFloats{true};
+    Observable<bool> miniAllSpaces{true};
+    Observable<bool> miniFades{false};
+    Observable<bool> miniTimeLeft{false};
+    Observable<std::vector<MiniDevice>> devices;
+    Observable<Uuid> deviceID{Uuid::random()};
+    bool applyingDevice = false;
+    Observable<double> miniScaleShown{1.0};
+    double miniScale = 1.0;  // 1.0…2.0
+    std::optional<Rect> fullFrame;
+    std::optional<Rect> miniFrame;
+    bool placingMini = false;
+    std::optional<std::uint32_t> fullCollection;  // the full window's collection flags
+    Observable<bool> volumeShowing{false};
+    Uuid volumeToken = Uuid::random();
+
+    // ===============================================================================================
+    // [SECTION] Cards, presets and learned links
+
+    Observable<StageQuality> quality{StageQuality::full};
+    Observable<LayerRef> shownLayer;  // every set then lets the scene book's scope follow
+    Observable<std::optional<EffectLayer>> copiedEffect;
+    Observable<std::vector<EffectPreset>> myPresets;
+    Observable<std::set<Uuid>> selectedCards;
+    Observable<std::optional<Uuid>> hoveredCard;
+    Observable<bool> comparing{false};
+    Observable<std::vector<ControlMapping>> mappings;
+    Observable<std::optional<ControlMapping::Action>> learning;
+    std::unique_ptr<MidiInputPort> midi;
+    std::map<Uuid, std::uint32_t> cardPreviews;  // GL texture names
+    Observable<bool> showsCardPreviews{true};    // every set (also an equal one) writes its key
+    Observable<std::optional<std::string>> layerFlash;
+    std::optional<MainQueue::Token> layerFlashTask;
+
+    // ===============================================================================================
+    // [SECTION] Recording and export
+
+    Observable<VideoFormat> videoFormat{VideoFormat::stage};
+    Observable<VideoQuality> videoQuality{VideoQuality::hd};
+    Observable<std::int64_t> videoFPS{60};
+    AlwaysObservable<std::optional<ExportStage>> exportStage;  // the export card on show
+    AlwaysObservable<std::vector<ExportRequest>> exportQueue;
+    AlwaysObservable<std::shared_ptr<ExportJob>> exportJob;
+    AlwaysObservable<std::optional<ExportRequest>> exportRunning;
+    AlwaysObservable<std::vector<ExportBatch>> exportsReady;
+    AlwaysObservable<std::pair<std::int64_t, std::int64_t>> exportRound;  // (done, total)
+    AlwaysObservable<std::vector<ExportRecord>> exportShelf;
+    Observable<bool> exportsShelfOpen{false};
+    std::optional<Path> exportAgainSong;
+    Observable<bool> playingPart{false};
+    Observable<ExportWhat> exportWhat{ExportWhat::wholeSong};
+    Observable<bool> exportSound{true};
+    Observable<std::vector<VideoFormat>> exportShapes;
+    Observable<std::map<VideoFormat, Point>> exportFramings;
+    Observable<VideoKind> exportKind{VideoKind::mp4};
+    Observable<std::optional<VideoFormat>> exportFocus;
+    Observable<std::optional<VideoFormat>> exportHover;
+    std::shared_ptr<StageExporterPort> exporter;
+    std::optional<std::pair<double, bool>> exportResume;  // (song seconds, was playing)
+    Observable<std::optional<ClosedRange>> exportPart;    // fractions 0…1 of the song
+    std::map<std::string, ExportSongSetup> exportSongSetups;
+    bool libraryResume = false;
+    Observable<Path> exportFolder;
+
+    // ===============================================================================================
+    // [SECTION] Listening settings and inputs
+
+    Observable<double> listenSensitivity{0.5};              // 0…1
+    Observable<std::map<std::string, double>> listenSyncs;  // seconds by timing key
+    Observable<std::vector<InputChoice>> inputChoices;
+    std::shared_ptr<void> inputsWatch;
+    Observable<std::optional<InputChoice>> preferredInput;  // every set writes its key
+
+    // ===============================================================================================
+    // [SECTION] Settings setters
+    // Each changes its field and writes its key at once. Main thread.
+
+    // Hides or shows the side panel; nothing (no write) when unchanged.
+    void setPanelHidden(bool hidden);
+    // Turns the automatic palette on or off. Turning it off keeps the palette on screen as the chosen one.
+    void setFollowsSystem(bool on);
+    // Chooses a built-in palette by id (an unknown id chooses "dusk") and stops following the system.
+    void choosePalette(std::string_view id);
+    // The id of the palette in use: the chosen one, or while following the system "paper" (light) or
+    // "graphite" (dark).
+    std::string themeInUse() const;
+    // Changes the stage's shape, and drops a recording format that no longer matches back to stage.
+    // Refused with a message while recording.
+    void setStageShape(StageShape shape);
+    // Changes the stage quality; nothing when unchanged.
+    void setQuality(StageQuality value);
+    // Changes the automatic picture change; its count starts anew.
+    void setPictureAuto(PictureAuto value);
+    void setVideoPace(VideoPace value);
+    // Changes the recording format and moves the stage to its shape; refused with a message while
+    // recording.
+    void setVideoFormat(VideoFormat format);
+    // Ignored while recording.
+    void setVideoQuality(VideoQuality value);
+    // Frames a second of recordings and exports: 30 or 60 (anything else is taken as 60). Ignored while
+    // recording.
+    void setVideoFPS(std::int64_t fps);
+    void setExportSound(bool on);
+    // Listening sensitivity, limited to 0…1 (NaN gives the fallback 0.5); passed on to the listener.
+    void setListenSensitivity(double value);
+    // Stores the sync offset of the sound device in use, limited to −0.25…0.25 s; an offset under 5 ms
+    // removes the device's entry. Nothing without a listener that knows its device. NaN counts as 0.
+    void setTimingSync(double seconds);
+    // Glide length between scenes in beats, 0…64 (0 cuts); a value that is not finite is refused.
+    void setGlideBeats(double beats);
+    // Shows `text` on the message line and clears it 4 s later when it still shows the same text.
+    void showMessage(std::string text);
+    // Writes `preferredInput` under its key, or removes the key when it is none.
+    void savePreferredInput();
+    // The stored clip settings of videos; empty when missing or undecodable.
+    std::map<std::string, ClipSettings> loadPictureClips() const;
+    // The stored preferred input; none when missing or undecodable.
+    std::optional<InputChoice> loadPreferredInput() const;
+    // The stored mini scale, limited to 1.0…2.0; 1.0 when missing or not a number.
+    double loadMiniScale() const;
+
+    // The stage shape that a recording format asks for; none for stage (the stage's own shape).
+    static std::optional<StageShape> stageShapeFor(VideoFormat format);
+
+    // ===============================================================================================
+    // [SECTION] Operations of later subsystems that start-up calls
+    // Their first forms here do what start-up relies on; their own subsystems complete them.
+
+    // Opens the playlist song at `index` (nothing outside the playlist): makes it current and saves the
+    // playlist and its index. `play` starts it once loaded.
+    void loadSong(std::int64_t index, bool play);
+    // Saves the playlist and its index: the playlist's paths, then the paths missing since start-up.
+    void savePlaylist();
+    // At the end of the song.
+    void songFinished();
+    // Fills `songTags` for the playlist's songs not read yet (a title from the file name) and drops the
+    // entries of songs no longer in the playlist.
+    void refreshSongTags();
+    // The cached tags of a song, else its cleaned file name with no artist.
+    SongTags songTagsFor(const Path& song) const;
+    // After every set of `shownLayer`: the scene book's scope follows the shown list.
+    void shownLayerChanged(const LayerRef& previous);
+    // Makes the MIDI input of learned links once.
+    void startMIDIInput();
+    // Removes the items named "Tessaron-…" from the private working folder (never following links, and
+    // not while another Tessaron holds the folder). Failures are ignored.
+    void cleanTemporaryFolder();
+
+private:
+    void readSettings();
+    void startUp();
+    void chooseAndOpenSong(const std::vector<std::string>& stored, const std::vector<std::string>& existing);
+
+    Defaults& m_defaults;
+    AppServices m_services;
+    std::optional<WorkFolder> m_workFolder;                   // held for the run
+    bool m_bookUnreadable = false;                            // the stored scene book could not be read
+    std::vector<std::pair<std::string, Json>> m_unreadable;   // stored records that did not decode
+    std::shared_ptr<void> m_life = std::make_shared<int>(0);  // expires with the model (see Weak)
+};
+
+}  // namespace tessaron

@@ -1,0 +1,278 @@
+// The start-up of the central model: every stored setting read once, in a fixed order, then the saved
+// look, the libraries, the picture list and the playlist rebuilt from the paths that still exist, the
+// last song opened and the watchers that run for the whole process started. Nothing is shown or asked:
+// every missing or unusable value silently gives its fallback, and no key read here is written back at
+// start-up (the opening of the song saves the playlist, as it always does).
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <system_error>
+
+#include "app/app_model.h"
+#include "app/settings_reading.h"
+#include "platform/core/file_io.h"
+#include "platform/core/folders.h"
+#include "platform/store/defaults.h"
+
+namespace tessaron {
+
+namespace {
+
+bool isFile(const std::filesystem::path& path) {
+    std::error_code error;
+    return !path.empty() && std::filesystem::exists(path, error);
+}
+
+bool isFolder(const std::filesystem::path& path) {
+    std::error_code error;
+    return !path.empty() && std::filesystem::is_directory(path, error);
+}
+
+// A file's path in the one form the lists compare by.
+std::filesystem::path standardPath(const std::filesystem::path& path) { return path.lexically_normal(); }
+
+// Card tabs: entries keyed by a card id's text and holding "Shape", "Layer" or "Music"; other entries
+// are dropped, and a value that is not text drops the whole table.
+std::map<Uuid, CardTab> readCardTabs(const Defaults& defaults) {
+    std::map<Uuid, CardTab> tabs;
+    for (const auto& [key, name] : readTable<std::string>(defaults, settings::cardTabs)) {
+        std::optional<Uuid> id = Uuid::parse(key);
+        std::optional<CardTab> tab = enumFromName<CardTab>(name);
+        if (id && tab) {
+            tabs[*id] = *tab;
+        }
+    }
+    return tabs;
+}
+
+}  // namespace
+
+// The fields whose values come from the settings and loaders, in the order they are read.
+void AppModel::readSettings() {
+    const Defaults& d = m_defaults;
+
+    pictureClips.set(loadPictureClips());
+    tempoFixes = readTable<std::vector<double>>(d, settings::tempo);
+
+    Loaded<SceneBook> savedBook = SceneBook::load(m_defaults);
+    m_bookUnreadable = savedBook.unreadable;
+    book.set(savedBook.value ? std::move(*savedBook.value) : SceneBook());
+
+    padBook.set(m_services.loadPadBook());
+    controllerKeyboard.set(readTable<std::map<std::string, std::string>>(d, settings::controllerKeyboard));
+    templates.set(Template::builtIn());
+
+    panelHidden.set(readFlag(d, settings::panelHidden));
+    glideBeats.set(validGlideBeats(d.find(settings::glideBeats).value_or(settings::glideBeats.fallback)));
+
+    miniLayout.set(readName<MiniLayout>(d, settings::miniLayout));
+    miniFinish.set(d.find(settings::miniFinish));
+    controllerFinish.set(d.find(settings::controllerFinish));
+    controllerFace.set(readOptionalName<MiniFace>(d, settings::controllerFace));
+    miniFace.set(readName<MiniFace>(d, settings::miniFace));
+    miniKey.set(readName<MiniKey>(d, settings::miniKey));
+    miniFloats.set(readFlag(d, settings::miniFloats));
+    miniAllSpaces.set(readFlag(d, settings::miniAllSpaces));
+    miniFades.set(readFlag(d, settings::miniFades));
+    miniTimeLeft.set(readFlag(d, settings::miniTimeLeft));
+    miniScaleShown.set(1.0);
+    miniScale = loadMiniScale();
+
+    myPresets.set(EffectPreset::loadMine(m_defaults));
+    mappings.set(m_services.loadMappings());
+    showsCardPreviews.set(readFlag(d, settings::cardPreviews));
+
+    videoFPS.set(60);
+    exportShelf.set(m_services.loadExportShelf());
+    exportSound.set(true);
+    exportShapes.set(readNameList<VideoFormat>(d, settings::exportShapes));
+    exportKind.set(readName<VideoKind>(d, settings::exportKind));
+    exportSongSetups = m_services.loadExportSongSetups();
+    std::filesystem::path folder(d.find(settings::exportFolder).value_or(std::string()));
+    exportFolder.set(
+        isFolder(folder) ? folder : (m_services.moviesFolder ? m_services.moviesFolder() : videosFolder()));
+
+    double sensitivity = d.find(settings::listenSensitivity).value_or(settings::listenSensitivity.fallback);
+    listenSensitivity.set(std::clamp(sensitivity, 0.0, 1.0));
+    std::map<std::string, double> syncs = readTable<double>(d, settings::listenSyncs);
+    for (auto& [key, seconds] : syncs) {
+        seconds = std::clamp(seconds, -maxSyncOffset, maxSyncOffset);
+    }
+    listenSyncs.set(std::move(syncs));
+    preferredInput.set(loadPreferredInput());
+}
+
+// The body of start-up, after every field holds its first value.
+void AppModel::startUp() {
+    Defaults& d = m_defaults;
+
+    cleanTemporaryFolder();
+    miniScaleShown.set(miniScale);
+
+    stageShape.set(readName<StageShape>(d, settings::stageShape));
+    quality.set(readName<StageQuality>(d, settings::stageQuality));
+    videoFormat.set(decodeLegacyVideoFormat(d.find(settings::videoFormat).value_or(std::string()))
+                        .value_or(VideoFormat::stage));
+    exportWhat.set(readName<ExportWhat>(d, settings::exportWhat));
+    exportSound.set(readFlag(d, settings::exportSound));
+    videoQuality.set(readName<VideoQuality>(d, settings::videoQuality));
+    videoFPS.set(validVideoFPS(d.find(settings::videoFPS).value_or(settings::videoFPS.fallback)));
+
+    // Tessaron has run on this account before when it ever saved a theme or a playlist.
+    bool firstRun = !d.contains(settings::theme) && !d.contains(settings::playlist);
+    m_services.startDiscoveryCount(firstRun);
+    whatsNew.set(m_services.whatsNewOnLaunch(firstRun));
+    if (!readFlag(d, settings::welcomeSeen)) {
+        welcome.set(true);
+        whatsNew.set(std::nullopt);  // the welcome pages take precedence over the notes
+    }
+
+    themeID.set(d.get(settings::theme));
+    followsSystem.set(readFlag(d, settings::themeFollowsSystem));
+    cardTabs.set(readCardTabs(d));
+
+    Loaded<Stack> saved = Stack::load(m_defaults);
+    stack.set(saved.value ? std::move(*saved.value) : Stack::starter());
+
+    // A stack with picture layers or finishing cards opens on the whole mix; the scope follows.
+    if (!stack.get().upper.empty() || !stack.get().finish.empty()) {
+        shownLayer.set(LayerRef::all());
+    } else {
+        shownLayer.set(LayerRef::base());
+    }
+
+    // A saved look or scene book that could not be read was kept aside by its loader before anything
+    // could save over it; say so once, on the message line, until something replaces it.
+    if (saved.unreadable || m_bookUnreadable) {
+        std::string what = saved.unreadable && m_bookUnreadable ? "look and scenes"
+                           : saved.unreadable                   ? "look"
+                                                                : "scenes";
+        message.set("Your saved " + what +
+                    " couldn't be read, so Tessaron started without them. A copy is kept in " +
+                    (dataFolder() / "Unreadable").string() + ".");
+    }
+
+    bool midiLinks = std::any_of(mappings.get().begin(), mappings.get().end(), [](const ControlMapping& m) {
+        return m.trigger.kind != ControlMapping::Trigger::Kind::key;
+    });
+    if (midiLinks) {
+        MainQueue::shared().post([model = weak()] {
+            if (AppModel* m = model.lock()) {
+                m->startMIDIInput();
+            }
+        });
+    }
+
+    if (!stack.get().layers.empty()) {
+        Uuid first = stack.get().layers.front().id;
+        expandedLayers.set({first});
+        expandedLayer.set(first);
+    }
+
+    player->onFinished = [model = weak()] {
+        if (AppModel* m = model.lock()) {
+            m->songFinished();
+        }
+    };
+
+    if (const std::optional<std::string>& mediaPath = stack.get().source.mediaPath;
+        mediaPath && isFile(*mediaPath)) {
+        media.set(m_services.openMedia(*mediaPath));
+    }
+
+    std::vector<Path> found;
+    for (const std::string& path : d.get(settings::pictures)) {
+        if (isFile(path)) {
+            found.push_back(path);
+        } else {
+            picturesAway.push_back(path);
+        }
+    }
+    if (media.get()) {
+        Path shown = standardPath(media.get()->path());
+        if (std::find(found.begin(), found.end(), shown) == found.end()) {
+            found.push_back(shown);
+        }
+    }
+    pictures.set(std::move(found));
+    pictureAuto.set(readName<PictureAuto>(d, settings::picturesAuto));
+    videoPace.set(readName<VideoPace>(d, settings::videoPace));
+
+    std::vector<std::string> stored = d.get(settings::playlist);
+    std::vector<std::string> existing;
+    for (const std::string& path : stored) {
+        if (isFile(path)) {
+            existing.push_back(path);
+        } else {
+            songsAway.push_back(path);
+        }
+    }
+    if (!existing.empty()) {
+        playlist.set(std::vector<Path>(existing.begin(), existing.end()));
+        chooseAndOpenSong(stored, existing);
+    }
+
+    appearanceObservation = m_services.watchAppearance([model = weak()](bool isLight) {
+        if (AppModel* m = model.lock()) {
+            m->systemIsLight.set(isLight);
+        }
+    });
+
+    if (m_services.loadMiniDevices) {
+        m_services.loadMiniDevices(*this);
+    } else {
+        // Nothing stored: one device made from the mini player's settings, chosen.
+        MiniDevice device;
+        device.id = deviceID.get();
+        device.finish = miniFinish.get().value_or(std::string());
+        device.layout = miniLayout.get();
+        device.face = miniFace.get();
+        device.key = miniKey.get();
+        device.size = miniScale;
+        devices.set({device});
+    }
+    m_services.watchAudioDevices(*this);
+
+    if (readFlag(d, settings::listenOn) && readFlag(d, settings::listenExplained)) {
+        MainQueue::shared().post([model = weak()] {
+            if (AppModel* m = model.lock()) {
+                m->m_services.startListening(*m);
+            }
+        });
+    }
+}
+
+// A stored index that points at a song that has gone moves on to the next song that still exists, and
+// falls back to the first song only when no later one exists.
+void AppModel::chooseAndOpenSong(const std::vector<std::string>& stored,
+                                 const std::vector<std::string>& existing) {
+    std::int64_t last = static_cast<std::int64_t>(stored.size()) - 1;
+    std::int64_t i = std::clamp(m_defaults.get(settings::playlistIndex), std::int64_t{0}, last);
+    std::int64_t open = 0;
+    for (std::int64_t s = i; s <= last; ++s) {
+        auto at = std::find(existing.begin(), existing.end(), stored[static_cast<std::size_t>(s)]);
+        if (at != existing.end()) {
+            open = at - existing.begin();
+            break;
+        }
+    }
+    loadSong(open, false);
+}
+
+void AppModel::startMIDIInput() {
+    TESSARON_ASSERT_MAIN();
+    if (!midi) {
+        midi = m_services.makeMidiInput(*this);
+    }
+}
+
+void AppModel::cleanTemporaryFolder() {
+    std::filesystem::path folder = m_services.workFolder ? m_services.workFolder() : workFolderPath();
+    if (folder.empty()) {
+        return;
+    }
+    // Held for the whole run: while this Tessaron runs, no other one removes anything in the folder.
+    m_workFolder = WorkFolder::open(folder, true);
+}
+
+}  // namespace tessaron

@@ -1,0 +1,465 @@
+// Start-up of the central model: the first-launch state, the fallbacks of stored values, the playlist and
+// pictures rebuilt from the paths that still exist, the look with its shown layer, the deferred MIDI
+// input, and every setting coming back after a restart.
+#include <gtest/gtest.h>
+
+#include "app/settings_reading.h"
+#include "app_model_fixture.h"
+
+namespace tessaron {
+namespace {
+
+using Json = nlohmann::json;
+
+// Stores any JSON under a key's name, as an older or damaged store might hold it.
+template <class Key>
+void storeRaw(Defaults& d, const Key& key, const Json& value) {
+    ASSERT_TRUE(d.set(JsonKey{key.name}, value).ok());
+}
+
+// The starter look: its cards are made anew (fresh ids) on every call.
+bool isStarter(const Stack& stack) {
+    Stack starter = Stack::starter();
+    if (stack.layers.size() != starter.layers.size() || !stack.upper.empty() || !stack.finish.empty()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < stack.layers.size(); ++i) {
+        if (stack.layers[i].kind != starter.layers[i].kind) {
+            return false;
+        }
+    }
+    return stack.source == starter.source;
+}
+
+TEST_F(AppModelTest, FreshStoreGivesTheFirstLaunchState) {
+    bool firstRunSeen = false;
+    AppServices s = services();
+    s.whatsNewOnLaunch = [&](bool firstRun) {
+        firstRunSeen = firstRun;
+        return firstRun ? std::nullopt : std::optional<WhatsNew>(WhatsNew{"1.0"});
+    };
+    AppModel& m = start(std::move(s));
+
+    EXPECT_TRUE(firstRunSeen);
+    EXPECT_FALSE(m.panelHidden.get());
+    EXPECT_EQ(m.glideBeats.get(), 4.0);
+    EXPECT_EQ(m.miniLayout.get(), MiniLayout::portrait);
+    EXPECT_EQ(m.miniFace.get(), MiniFace::meters);
+    EXPECT_EQ(m.miniKey.get(), MiniKey::none);
+    EXPECT_TRUE(m.miniFloats.get());
+    EXPECT_TRUE(m.miniAllSpaces.get());
+    EXPECT_FALSE(m.miniFades.get());
+    EXPECT_FALSE(m.miniTimeLeft.get());
+    EXPECT_EQ(m.miniScale, 1.0);
+    EXPECT_EQ(m.miniScaleShown.get(), 1.0);
+    EXPECT_FALSE(m.miniFinish.get());
+    EXPECT_FALSE(m.controllerFinish.get());
+    EXPECT_FALSE(m.controllerFace.get());
+    EXPECT_TRUE(m.showsCardPreviews.get());
+    EXPECT_TRUE(m.exportShapes.get().empty());
+    EXPECT_EQ(m.exportKind.get(), VideoKind::mp4);
+    EXPECT_EQ(m.videoQuality.get(), VideoQuality::hd);
+    EXPECT_EQ(m.videoFPS.get(), 60);
+    EXPECT_EQ(m.exportWhat.get(), ExportWhat::wholeSong);
+    EXPECT_TRUE(m.exportSound.get());
+    EXPECT_EQ(m.exportFolder.get(), xdg.home() / "Videos");
+    EXPECT_EQ(m.listenSensitivity.get(), 0.5);
+    EXPECT_TRUE(m.listenSyncs.get().empty());
+    EXPECT_FALSE(m.preferredInput.get());
+    EXPECT_EQ(m.stageShape.get(), StageShape::window);
+    EXPECT_EQ(m.quality.get(), StageQuality::full);
+    EXPECT_EQ(m.videoFormat.get(), VideoFormat::stage);
+    EXPECT_EQ(m.pictureAuto.get(), PictureAuto::off);
+    EXPECT_EQ(m.videoPace.get(), VideoPace::own);
+    EXPECT_EQ(m.themeID.get(), "dusk");
+    EXPECT_TRUE(m.followsSystem.get());
+    EXPECT_TRUE(m.cardTabs.get().empty());
+    EXPECT_TRUE(isStarter(m.stack.get()));
+    EXPECT_EQ(m.shownLayer.get(), LayerRef::base());
+    EXPECT_EQ(m.book.get().scope, "base");
+    ASSERT_FALSE(m.stack.get().layers.empty());
+    EXPECT_EQ(m.expandedLayer.get(), m.stack.get().layers.front().id);
+    EXPECT_EQ(m.expandedLayers.get(), std::set<Uuid>{m.stack.get().layers.front().id});
+    EXPECT_TRUE(m.book.get().shelves.empty());
+    EXPECT_TRUE(m.myPresets.get().empty());
+    EXPECT_TRUE(m.mappings.get().empty());
+    EXPECT_TRUE(m.tempoFixes.empty());
+    EXPECT_TRUE(m.pictures.get().empty());
+    EXPECT_TRUE(m.playlist.get().empty());
+    EXPECT_FALSE(m.media.get());
+    EXPECT_TRUE(m.welcome.get());
+    EXPECT_FALSE(m.whatsNew.get());
+    EXPECT_FALSE(m.listening.get());
+    EXPECT_FALSE(m.message.get());
+    EXPECT_EQ(m.templates.get(), Template::builtIn());
+    ASSERT_EQ(m.devices.get().size(), 1u);
+    EXPECT_EQ(m.devices.get()[0].id, m.deviceID.get());
+
+    // Start-up itself wrote none of the keys it read.
+    EXPECT_FALSE(store().contains(settings::cardPreviews));
+    EXPECT_FALSE(store().contains(settings::listenInput));
+    EXPECT_FALSE(store().contains(settings::theme));
+}
+
+TEST_F(AppModelTest, WhatsNewShowsOnALaterRunUnlessWelcomeIsStillDue) {
+    store().set(settings::theme, "paper");
+    AppServices s = services();
+    s.whatsNewOnLaunch = [](bool firstRun) {
+        return firstRun ? std::nullopt : std::optional<WhatsNew>(WhatsNew{"1.0"});
+    };
+    AppModel& m = start(s);
+    EXPECT_TRUE(m.welcome.get());
+    EXPECT_FALSE(m.whatsNew.get());
+
+    restart();
+    store().set(settings::welcomeSeen, true);
+    AppModel& again = start(s);
+    EXPECT_FALSE(again.welcome.get());
+    ASSERT_TRUE(again.whatsNew.get());
+    EXPECT_EQ(again.whatsNew.get()->version, "1.0");
+}
+
+TEST_F(AppModelTest, PlaylistSkipsMissingSongsAndOpensTheNextOneThatExists) {
+    struct Case {
+        std::int64_t storedIndex;
+        bool cExists;
+        std::int64_t opened;  // in the playlist of existing songs
+    };
+    const Case cases[] = {{1, true, 1}, {7, true, 1}, {7, false, 0}, {-3, true, 0}, {2, true, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "index " << c.storedIndex << (c.cExists ? "" : ", C missing"));
+        std::string a = touch("a.mp3");
+        std::string b = (xdg.home() / "b.mp3").string();
+        std::string cPath = (xdg.home() / "c.mp3").string();
+        std::filesystem::remove(cPath);
+        if (c.cExists) {
+            touch("c.mp3");
+        }
+        store().set(settings::playlist, std::vector<std::string>{a, b, cPath});
+        store().set(settings::playlistIndex, c.storedIndex);
+        std::optional<std::int64_t> loaded;
+        AppServices s = services();
+        s.openSong = [&](AppModel&, std::int64_t at, bool play) {
+            loaded = at;
+            EXPECT_FALSE(play);
+        };
+        AppModel& m = start(s);
+
+        std::vector<AppModel::Path> expected{a};
+        if (c.cExists) {
+            expected.push_back(cPath);
+        }
+        EXPECT_EQ(m.playlist.get(), expected);
+        EXPECT_EQ(loaded, c.opened);
+        EXPECT_EQ(m.index.get(), c.opened);
+        EXPECT_EQ(m.songsAway.front(), b);
+        EXPECT_EQ(m.songTags.get().size(), expected.size());
+        // Opening the song saved the list: the existing songs first, the missing ones kept after them.
+        std::vector<std::string> saved{a};
+        if (c.cExists) {
+            saved.push_back(cPath);
+        }
+        saved.push_back(b);
+        if (!c.cExists) {
+            saved.push_back(cPath);
+        }
+        EXPECT_EQ(store().get(settings::playlist), saved);
+        EXPECT_EQ(store().get(settings::playlistIndex), c.opened);
+        restart();
+    }
+}
+
+TEST_F(AppModelTest, NoExistingSongOpensNothing) {
+    store().set(settings::playlist, std::vector<std::string>{(xdg.home() / "gone.mp3").string()});
+    bool opened = false;
+    AppServices s = services();
+    s.openSong = [&](AppModel&, std::int64_t, bool) { opened = true; };
+    AppModel& m = start(s);
+    EXPECT_FALSE(opened);
+    EXPECT_TRUE(m.playlist.get().empty());
+    EXPECT_EQ(m.songsAway.size(), 1u);
+    EXPECT_EQ(store().get(settings::playlist).size(), 1u);  // nothing saved over it
+}
+
+TEST_F(AppModelTest, StoredValuesFallBackOrAreLimited) {
+    Defaults& d = store();
+    storeRaw(d, settings::stageQuality, "Lighter");
+    storeRaw(d, settings::videoQuality, "UHD");
+    storeRaw(d, settings::videoFormat, "tiktok");
+    storeRaw(d, settings::exportShapes, Json::array({"wide", "tiktok", "wide"}));
+    storeRaw(d, settings::glideBeats, "8");
+    storeRaw(d, settings::videoFPS, "30");
+    storeRaw(d, settings::listenSensitivity, 1.7);
+    storeRaw(d, settings::miniScale, 5);
+    storeRaw(d, settings::miniFloats, false);
+    storeRaw(d, settings::controllerFace, "Tape");
+    storeRaw(d, settings::miniFace, "Tape");
+    storeRaw(d, settings::miniKey, "scene5");
+    storeRaw(d, settings::stageShape, "round");
+    storeRaw(d, settings::picturesAuto, "bar16");
+    storeRaw(d, settings::videoPace, "beat");
+    storeRaw(d, settings::exportWhat, "part");
+    storeRaw(d, settings::exportKind, "gif");
+    storeRaw(d, settings::listenSyncs, Json{{"a", 0.1}, {"b", "0.2"}});
+    storeRaw(d, settings::tempo, Json{{"/s.mp3", {120.0, 0.5}}});
+    storeRaw(d, settings::controllerKeyboard, Json{{"EP-133", {{"36", "a"}}}});
+    storeRaw(d, settings::exportFolder, (xdg.home() / "missing").string());
+    AppModel& m = start();
+
+    EXPECT_EQ(m.quality.get(), StageQuality::full);
+    EXPECT_EQ(m.videoQuality.get(), VideoQuality::hd);
+    EXPECT_EQ(m.videoFormat.get(), VideoFormat::reel);
+    EXPECT_EQ(m.exportShapes.get(), (std::vector<VideoFormat>{VideoFormat::wide, VideoFormat::wide}));
+    EXPECT_EQ(m.glideBeats.get(), 4.0);  // a number stored as text is no number
+    EXPECT_EQ(m.videoFPS.get(), 60);
+    EXPECT_EQ(m.listenSensitivity.get(), 1.0);
+    EXPECT_EQ(m.miniScale, 2.0);
+    EXPECT_FALSE(m.miniFloats.get());
+    EXPECT_FALSE(m.controllerFace.get());
+    EXPECT_EQ(m.miniFace.get(), MiniFace::meters);
+    EXPECT_EQ(m.miniKey.get(), MiniKey::none);
+    EXPECT_EQ(m.stageShape.get(), StageShape::window);
+    EXPECT_EQ(m.pictureAuto.get(), PictureAuto::off);
+    EXPECT_EQ(m.videoPace.get(), VideoPace::beat);
+    EXPECT_EQ(m.exportWhat.get(), ExportWhat::part);
+    EXPECT_EQ(m.exportKind.get(), VideoKind::gif);
+    EXPECT_TRUE(m.listenSyncs.get().empty());  // one value of another type drops the table
+    EXPECT_EQ(m.tempoFixes.at("/s.mp3"), (std::vector<double>{120.0, 0.5}));
+    EXPECT_EQ(m.controllerKeyboard.get().at("EP-133").at("36"), "a");
+    EXPECT_EQ(m.exportFolder.get(), xdg.home() / "Videos");
+}
+
+TEST_F(AppModelTest, StoredNumbersAreKeptWithinTheirLimits) {
+    struct Case {
+        Json glide;
+        double glideRead;
+        Json fps;
+        std::int64_t fpsRead;
+        Json sync;
+        double syncRead;
+    };
+    const Case cases[] = {
+        {0, 0.0, 30, 30, 0.1, 0.1},
+        {0.5, 0.5, 60.0, 60, -0.2, -0.2},
+        {1000, 64.0, 24, 60, 3.0, 0.25},
+        {-2, 0.0, -60, 60, -9, -0.25},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.glide << " " << c.fps << " " << c.sync);
+        storeRaw(store(), settings::glideBeats, c.glide);
+        storeRaw(store(), settings::videoFPS, c.fps);
+        storeRaw(store(), settings::listenSyncs, Json{{"dev", c.sync}});
+        AppModel& m = start();
+        EXPECT_EQ(m.glideBeats.get(), c.glideRead);
+        EXPECT_EQ(m.videoFPS.get(), c.fpsRead);
+        EXPECT_EQ(m.listenSyncs.get().at("dev"), c.syncRead);
+        restart();
+    }
+}
+
+TEST_F(AppModelTest, FlagsReadOnlyJsonBooleansAndOtherwiseTheirFallback) {
+    struct Case {
+        Json stored;
+        bool hidden;  // fallback false
+        bool floats;  // fallback true
+    };
+    const Case cases[] = {
+        {true, true, true}, {false, false, false}, {1, false, true},
+        {0, false, true},   {"true", false, true}, {"NO", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored.dump());
+        storeRaw(store(), settings::panelHidden, c.stored);
+        storeRaw(store(), settings::miniFloats, c.stored);
+        AppModel& m = start();
+        EXPECT_EQ(m.panelHidden.get(), c.hidden);
+        EXPECT_EQ(m.miniFloats.get(), c.floats);
+        restart();
+    }
+}
+
+TEST_F(AppModelTest, CardTabsKeepOnlyCardIdsWithKnownTabs) {
+    Uuid card = Uuid::random();
+    storeRaw(store(), settings::cardTabs,
+             Json{{card.text(), "Music"}, {"not-an-id", "Shape"}, {Uuid::random().text(), "music"}});
+    EXPECT_EQ(start().cardTabs.get(), (std::map<Uuid, CardTab>{{card, CardTab::music}}));
+    restart();
+    storeRaw(store(), settings::cardTabs, Json{{card.text(), "Music"}, {Uuid::random().text(), 3}});
+    EXPECT_TRUE(start().cardTabs.get().empty());
+}
+
+TEST_F(AppModelTest, LookWithMediaLayerOpensOnTheMixAndScopeFollows) {
+    Stack look = Stack::starter();
+    look.upper.push_back(MediaLayer(SourceSettings{}));
+    store().set(settings::stack, nlohmann::json(look.toJSON()));
+    AppModel& m = start();
+    EXPECT_EQ(m.stack.get(), look);
+    EXPECT_EQ(m.shownLayer.get(), LayerRef::all());
+    EXPECT_EQ(m.book.get().scope, "mix");
+}
+
+TEST_F(AppModelTest, UnreadableLookAndScenesAreKeptAsideWithOneMessage) {
+    Json damaged{{"layers", "not a list"}};
+    store().set(settings::stack, damaged);
+    store().set(settings::scenes, Json::array({1, 2}));
+    AppModel& m = start();
+    EXPECT_TRUE(isStarter(m.stack.get()));
+    ASSERT_TRUE(m.message.get());
+    EXPECT_NE(m.message.get()->find("couldn't be read"), std::string::npos);
+
+    int kept = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(xdg.data() / "tessaron" / "Unreadable")) {
+        ++kept;
+        std::string text;
+        ASSERT_TRUE(readFile(entry.path(), text).ok());
+        Json back = Json::parse(text);
+        EXPECT_TRUE(back == damaged || back == Json::array({1, 2})) << entry.path();
+    }
+    EXPECT_EQ(kept, 2);
+}
+
+TEST_F(AppModelTest, MissingSourcePictureIsNotOpenedNorListed) {
+    std::string kept = touch("kept.png");
+    Stack look = Stack::starter();
+    look.source.kind = SourceKind::picture;
+    look.source.mediaPath = (xdg.home() / "deleted.png").string();
+    store().set(settings::stack, nlohmann::json(look.toJSON()));
+    store().set(settings::pictures, std::vector<std::string>{kept, (xdg.home() / "gone.png").string()});
+    int opened = 0;
+    AppServices s = services();
+    s.openMedia = [&](const std::filesystem::path&) {
+        ++opened;
+        return std::shared_ptr<MediaSourcePort>();
+    };
+    AppModel& m = start(s);
+    EXPECT_EQ(opened, 0);
+    EXPECT_FALSE(m.media.get());
+    EXPECT_EQ(m.pictures.get(), std::vector<AppModel::Path>{kept});
+    EXPECT_EQ(m.picturesAway, std::vector<std::string>{(xdg.home() / "gone.png").string()});
+}
+
+TEST_F(AppModelTest, MidiInputStartsLaterOnlyForMidiLinks) {
+    struct Case {
+        ControlMapping::Trigger::Kind kind;
+        bool starts;
+    };
+    for (const Case& c :
+         {Case{ControlMapping::Trigger::Kind::key, false}, Case{ControlMapping::Trigger::Kind::control, true},
+          Case{ControlMapping::Trigger::Kind::note, true}}) {
+        int made = 0;
+        AppServices s = services();
+        s.loadMappings = [&] {
+            ControlMapping link;
+            link.trigger.kind = c.kind;
+            return std::vector<ControlMapping>{link};
+        };
+        s.makeMidiInput = [&](AppModel&) {
+            ++made;
+            return std::make_unique<MidiInputPort>();
+        };
+        AppModel& m = start(s);
+        EXPECT_EQ(made, 0);  // deferred to the main queue
+        MainQueue::shared().drain();
+        EXPECT_EQ(made, c.starts ? 1 : 0);
+        EXPECT_EQ(m.midi != nullptr, c.starts);
+        m.startMIDIInput();  // made once
+        EXPECT_EQ(made, 1);
+        restart();
+    }
+}
+
+TEST_F(AppModelTest, ListeningRestartsLaterOnlyWhenOnAndExplained) {
+    for (bool explained : {false, true}) {
+        store().set(settings::listenOn, true);
+        store().set(settings::listenExplained, explained);
+        int started = 0;
+        AppServices s = services();
+        s.startListening = [&](AppModel&) { ++started; };
+        start(s);
+        MainQueue::shared().drain();
+        EXPECT_EQ(started, explained ? 1 : 0);
+        restart();
+    }
+}
+
+TEST_F(AppModelTest, DeferredWorkDoesNothingOnceTheModelIsGone) {
+    store().set(settings::listenOn, true);
+    store().set(settings::listenExplained, true);
+    int started = 0;
+    AppServices s = services();
+    s.startListening = [&](AppModel&) { ++started; };
+    start(s);
+    model.reset();
+    MainQueue::shared().drain();
+    EXPECT_EQ(started, 0);
+}
+
+TEST_F(AppModelTest, StartUpRemovesOnlyTessaronLeftoversOfTheWorkingFolder) {
+    std::filesystem::path work = xdg.cache() / "tessaron" / "work";
+    std::filesystem::create_directories(work);
+    std::ofstream(work / "Tessaron-export.mp4") << "x";
+    std::ofstream(work / "tessaron-lower.mp4") << "x";
+    std::ofstream(xdg.home() / "Tessaron-outside.mp4") << "x";
+    start();
+    EXPECT_FALSE(std::filesystem::exists(work / "Tessaron-export.mp4"));
+    EXPECT_TRUE(std::filesystem::exists(work / "tessaron-lower.mp4"));
+    EXPECT_TRUE(std::filesystem::exists(xdg.home() / "Tessaron-outside.mp4"));
+}
+
+TEST_F(AppModelTest, EverySettingComesBackAfterARestart) {
+    AppModel& m = start();
+    FakeListener* listener = nullptr;
+    {
+        auto fake = std::make_shared<FakeListener>();
+        listener = fake.get();
+        m.listenerBox.set(fake);
+    }
+    m.setPanelHidden(true);
+    m.setGlideBeats(2.5);
+    m.choosePalette("night");
+    m.setVideoFormat(VideoFormat::post);  // also moves the stage to post
+    m.setQuality(StageQuality::lighter);
+    m.setPictureAuto(PictureAuto::bar4);
+    m.setVideoPace(VideoPace::half);
+    m.setVideoQuality(VideoQuality::uhd);
+    m.setVideoFPS(30);
+    m.setExportSound(false);
+    m.setListenSensitivity(0.8);
+    m.setTimingSync(0.1);
+    m.showsCardPreviews.set(false);
+    InputChoice input;
+    input.uid = "alsa_input.usb";
+    input.device = "USB Mic";
+    input.channels = {1};
+    input.mic = true;
+    m.preferredInput.set(input);
+    ClipSettings clip;
+    clip.start = 0.25;
+    clip.bars = 2;
+    m.pictureClips.set({{"/v.mp4", clip}});
+    m.defaults().set(settings::pictureClips, nlohmann::json(Json{{"/v.mp4", clip.toJSON()}}));
+    ASSERT_EQ(listener->sync, 0.1);
+
+    restart();
+    AppModel& again = start();
+    EXPECT_TRUE(again.panelHidden.get());
+    EXPECT_EQ(again.glideBeats.get(), 2.5);
+    EXPECT_EQ(again.themeID.get(), "night");
+    EXPECT_FALSE(again.followsSystem.get());
+    EXPECT_EQ(again.videoFormat.get(), VideoFormat::post);
+    EXPECT_EQ(again.stageShape.get(), StageShape::post);
+    EXPECT_EQ(again.quality.get(), StageQuality::lighter);
+    EXPECT_EQ(again.pictureAuto.get(), PictureAuto::bar4);
+    EXPECT_EQ(again.videoPace.get(), VideoPace::half);
+    EXPECT_EQ(again.videoQuality.get(), VideoQuality::uhd);
+    EXPECT_EQ(again.videoFPS.get(), 30);
+    EXPECT_FALSE(again.exportSound.get());
+    EXPECT_EQ(again.listenSensitivity.get(), 0.8);
+    EXPECT_EQ(again.listenSyncs.get(), (std::map<std::string, double>{{"null-sink", 0.1}}));
+    EXPECT_FALSE(again.showsCardPreviews.get());
+    EXPECT_EQ(again.preferredInput.get(), input);
+    EXPECT_EQ(again.pictureClips.get().at("/v.mp4"), clip);
+}
+
+}  // namespace
+}  // namespace tessaron
