@@ -185,6 +185,8 @@ TEST_F(NowPlayingWatch, StopDropsAnnouncementsAlreadyQueued) {
     {
         NowPlaying watch(
             [&](const std::optional<LiveTrack>&, const std::string&, std::optional<double>) { ++calls; });
+        MainQueue::shared().drain();  // start from an empty main queue
+        ASSERT_EQ(MainQueue::shared().pending(), 0u);
         player.announce({{"PlaybackStatus", sdbus::Variant(std::string("Paused"))}});
         // Wait (without draining) until both watches' announcements sit in the main queue, then stop.
         for (int i = 0; i < 250 && MainQueue::shared().pending() < 2; ++i)
