@@ -1,0 +1,60 @@
+#version 330 core
+// Flow Warp: the picture runs like liquid, pushed along a slowly turning field of noise.
+// params: x Amount (how far the picture is pushed), y Scale (the size of the swirls, large at 0,
+// small at 1), z Speed (reaches the shader through phase, which grows by Speed × 0.6 + 0.02 a second),
+// w Detail (1…6 layers of ever finer eddies).
+layout(std140) uniform Buffer0 {
+    vec2 size; float time; float phase; vec4 params; vec4 levels;
+    vec4 colourA; vec4 colourB; vec4 colourC; vec2 point; vec2 extra;
+} u;
+uniform sampler2D texture0;
+in vec2 vUv;
+out vec4 fragColor;
+
+vec2 hash2(vec2 p) {
+    vec3 p3 = fract(vec3(p.xyx) * vec3(0.1031, 0.1030, 0.0973));
+    p3 += dot(p3, p3.yzx + 33.33);
+    return fract((p3.xx + p3.yz) * p3.zy) * 2.0 - 1.0;
+}
+
+// Gradient noise, −1…1.
+float noise(vec2 p) {
+    vec2 i = floor(p);
+    vec2 f = p - i;
+    vec2 w = f * f * f * (f * (f * 6.0 - 15.0) + 10.0);
+    float a = dot(hash2(i), f);
+    float b = dot(hash2(i + vec2(1.0, 0.0)), f - vec2(1.0, 0.0));
+    float c = dot(hash2(i + vec2(0.0, 1.0)), f - vec2(0.0, 1.0));
+    float d = dot(hash2(i + vec2(1.0, 1.0)), f - vec2(1.0, 1.0));
+    return mix(mix(a, b, w.x), mix(c, d, w.x), w.y) * 1.6;
+}
+
+float fbm(vec2 p, int octaves, float t) {
+    float v = 0.0;
+    float amp = 0.5;
+    float norm = 0.0;
+    for (int i = 0; i < 6; ++i) {
+        if (i >= octaves) break;
+        v += amp * noise(p + vec2(t * 0.7, -t * 0.4) * float(i + 1) * 0.5);
+        norm += amp;
+        p = mat2(1.6, 1.2, -1.2, 1.6) * p;
+        amp *= 0.5;
+    }
+    return v / max(norm, 1e-4);
+}
+
+void main() {
+    float amount = clamp(u.params.x, 0.0, 1.0);
+    float scale = mix(1.2, 9.0, clamp(u.params.y, 0.0, 1.0));
+    int octaves = int(floor(1.0 + 5.0 * clamp(u.params.w, 0.0, 1.0)));
+    float t = u.phase * 2.0;
+    float aspect = u.size.x / max(u.size.y, 1.0);
+
+    vec2 p = vUv * vec2(aspect, 1.0) * scale;
+    // Domain-warped noise: the field bends itself, so the flow curls instead of wobbling.
+    vec2 q = vec2(fbm(p + vec2(0.0, 0.0), octaves, t), fbm(p + vec2(5.2, 1.3), octaves, t));
+    vec2 flow = vec2(fbm(p + 2.0 * q + vec2(1.7, 9.2), octaves, t), fbm(p + 2.0 * q + vec2(8.3, 2.8), octaves, t));
+    vec2 uv = vUv + flow * amount * 0.12 / vec2(aspect, 1.0) * 1.0;
+    uv = 1.0 - abs(1.0 - mod(uv, 2.0));
+    fragColor = texture(texture0, uv);
+}

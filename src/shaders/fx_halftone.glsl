@@ -1,0 +1,64 @@
+#version 330 core
+// Halftone: printed in dots that grow with the dark.
+// params: x Size (4…48 px between dot centres), y Angle (0…90°, the screen's angle), z Gain (how
+// heavily the dots print: light and open below the middle, full and merging above), w Paper (Light,
+// Dark; on dark paper the light ink prints, so the dots grow with the light instead).
+// colourA the paper, colourB the ink (the renderer swaps them for dark paper); colourC.x is 1 when the
+// ink is taken from the picture under the card.
+layout(std140) uniform Buffer0 {
+    vec2 size; float time; float phase; vec4 params; vec4 levels;
+    vec4 colourA; vec4 colourB; vec4 colourC; vec2 point; vec2 extra;
+} u;
+uniform sampler2D texture0;
+in vec2 vUv;
+out vec4 fragColor;
+
+const float PI = 3.14159265358979;
+
+float luma(vec3 c) { return dot(c, vec3(0.2126, 0.7152, 0.0722)); }
+
+void main() {
+    float cell = 4.0 + 44.0 * clamp(u.params.x, 0.0, 1.0);
+    float angle = clamp(u.params.y, 0.0, 1.0) * 0.5 * PI;
+    float gain = clamp(u.params.z, 0.0, 1.0);
+    bool darkPaper = u.params.w > 0.5;
+    bool fromPicture = u.colourC.x > 0.5;
+
+    mat2 toScreen = mat2(cos(angle), -sin(angle), sin(angle), cos(angle));
+    mat2 fromScreen = mat2(cos(angle), sin(angle), -sin(angle), cos(angle));
+    vec2 pixel = vUv * u.size;
+    vec2 s = toScreen * pixel / cell;
+    vec2 base = floor(s);
+
+    // The dot of each of the nine nearest screen cells; a dot that has grown past its cell still
+    // prints over the neighbour's.
+    float ink = 0.0;
+    vec3 inkColour = u.colourB.rgb;
+    float nearest = 1e9;
+    for (int j = -1; j <= 1; ++j) {
+        for (int i = -1; i <= 1; ++i) {
+            vec2 c = base + vec2(float(i), float(j)) + 0.5;
+            vec2 uv = (fromScreen * (c * cell)) / u.size;
+            vec3 under = texture(texture0, clamp(uv, vec2(0.0), vec2(1.0))).rgb;
+            float tone = darkPaper ? luma(under) : 1.0 - luma(under);
+            tone = clamp(pow(clamp(tone, 0.0, 1.0), exp2((0.5 - gain) * 2.4)) * (0.75 + 0.5 * gain), 0.0, 1.0);
+            // Area grows with the tone; at full tone the dots merge into solid ink.
+            float radius = sqrt(tone) * 0.75 * cell;
+            float dist = length(s - c) * cell;
+            float cover = clamp(radius - dist + 0.5, 0.0, 1.0);
+            if (radius < 0.3) cover = 0.0;
+            ink = max(ink, cover);
+            if (fromPicture && dist < nearest) {
+                nearest = dist;
+                inkColour = under;
+            }
+        }
+    }
+    if (fromPicture) {
+        // Ink from the picture keeps its hue but prints rich, so the dots read against the paper.
+        float l = luma(inkColour);
+        inkColour = clamp(mix(vec3(l), inkColour, 1.35) * (darkPaper ? 1.15 : 0.8), 0.0, 1.0);
+    }
+    vec3 colour = mix(u.colourA.rgb, inkColour, ink);
+    fragColor = vec4(colour, 1.0);
+}

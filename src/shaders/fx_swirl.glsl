@@ -1,0 +1,46 @@
+#version 330 core
+// Swirl: the picture twisted round the card's point.
+// params: x Twist (−1…1 across the slider: how many turns and which way; none at the middle),
+// y Smear (the twisted picture drawn out along its circles), z Spin (the swirl keeps turning; phase
+// runs one a second), w Radius (how far out the twist reaches).
+layout(std140) uniform Buffer0 {
+    vec2 size; float time; float phase; vec4 params; vec4 levels;
+    vec4 colourA; vec4 colourB; vec4 colourC; vec2 point; vec2 extra;
+} u;
+uniform sampler2D texture0;
+in vec2 vUv;
+out vec4 fragColor;
+
+const float PI = 3.14159265358979;
+const int SMEAR_TAPS = 9;
+
+void main() {
+    float twist = (clamp(u.params.x, 0.0, 1.0) - 0.5) * 2.0 * 2.2 * PI;
+    float smear = clamp(u.params.y, 0.0, 1.0);
+    float spin = clamp(u.params.z, 0.0, 1.0);
+    float radius = mix(0.08, 1.3, clamp(u.params.w, 0.0, 1.0));
+    float aspect = u.size.x / max(u.size.y, 1.0);
+
+    vec2 centre = vec2(u.point.x, 1.0 - u.point.y);
+    vec2 d = (vUv - centre) * vec2(aspect, 1.0);
+    float r = length(d);
+    // The twist is strongest at the point and eases to nothing at the radius.
+    float x = clamp(1.0 - r / radius, 0.0, 1.0);
+    float w = x * x * (3.0 - 2.0 * x);
+    float turn = twist * w + spin * u.phase * 2.5 * w;
+    float a = atan(d.y, d.x) + turn;
+
+    vec4 sum = vec4(0.0);
+    float total = 0.0;
+    float reach = smear * 0.9 * w * (0.35 + abs(twist) / (2.2 * PI));
+    for (int i = 0; i < SMEAR_TAPS; ++i) {
+        float f = float(i) / float(SMEAR_TAPS - 1) - 0.5;
+        float ai = a - f * reach * sign(twist + 1e-4);
+        vec2 uv = centre + vec2(cos(ai), sin(ai)) * r / vec2(aspect, 1.0);
+        uv = 1.0 - abs(1.0 - mod(uv, 2.0));
+        float k = 1.0 - abs(f);
+        sum += texture(texture0, uv) * k;
+        total += k;
+    }
+    fragColor = sum / total;
+}
