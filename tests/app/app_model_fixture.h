@@ -62,7 +62,7 @@ protected:
     void restart() {
         model.reset();
         MainQueue::shared().drain();
-        Defaults::closeStandard();
+        xdg.restartStore();
     }
     // Runs the main queue's tasks due `seconds` from now.
     void wait(double seconds) {

@@ -7,40 +7,39 @@
 namespace tessaron {
 namespace {
 
+// How many times the field told its observers from now on.
 template <class Field>
-int* counting(Field& field) {
-    static std::vector<std::unique_ptr<int>> counters;
-    counters.push_back(std::make_unique<int>(0));
-    int* count = counters.back().get();
+std::shared_ptr<int> counting(Field& field) {
+    auto count = std::make_shared<int>(0);
     field.observe([count] { ++*count; });
     return count;
 }
 
 TEST_F(AppModelTest, FieldsTellTheirObserversByTheirRule) {
     AppModel& m = start();
-    int* index = counting(m.index);
+    std::shared_ptr<int> index = counting(m.index);
     m.index.set(m.index.get());
     EXPECT_EQ(*index, 0);
 
-    int* analysis = counting(m.analysis);
+    std::shared_ptr<int> analysis = counting(m.analysis);
     m.analysis.set(std::nullopt);
     m.analysis.set(std::nullopt);
     EXPECT_EQ(*analysis, 2);
 
-    int* undo = counting(m.undoSteps);
+    std::shared_ptr<int> undo = counting(m.undoSteps);
     m.undoSteps.modify([&](std::vector<AppModel::Snapshot>& steps) {
         steps.push_back({"Change Flow", m.stack.get(), {}, {}});
     });
     EXPECT_EQ(*undo, 1);
 
-    int* selected = counting(m.selectedCards);
+    std::shared_ptr<int> selected = counting(m.selectedCards);
     Uuid a = Uuid::random();
     Uuid b = Uuid::random();
     m.selectedCards.set({a, b});
     m.selectedCards.set({b, a});
     EXPECT_EQ(*selected, 1);
 
-    int* quality = counting(m.quality);
+    std::shared_ptr<int> quality = counting(m.quality);
     m.quality.set(StageQuality::lighter);
     m.quality.set(StageQuality::lighter);
     EXPECT_EQ(*quality, 1);
@@ -52,7 +51,7 @@ TEST_F(AppModelTest, EqualPlaylistSetStillRefreshesTheSongTags) {
     AppModel& m = start();
     ASSERT_EQ(m.songTags.get().size(), 1u);
     m.songTags.set({});
-    int* told = counting(m.playlist);
+    std::shared_ptr<int> told = counting(m.playlist);
     m.playlist.set(m.playlist.get());
     EXPECT_EQ(*told, 0);
     ASSERT_EQ(m.songTags.get().size(), 1u);
@@ -66,12 +65,12 @@ TEST_F(AppModelTest, EqualPlaylistSetStillRefreshesTheSongTags) {
 
 TEST_F(AppModelTest, CardPreviewsAndPreferredInputWriteOnEverySet) {
     AppModel& m = start();
-    int* previews = counting(m.showsCardPreviews);
+    std::shared_ptr<int> previews = counting(m.showsCardPreviews);
     m.showsCardPreviews.set(true);
     EXPECT_EQ(*previews, 0);
     EXPECT_EQ(store().find(settings::cardPreviews), true);
 
-    int* input = counting(m.preferredInput);
+    std::shared_ptr<int> input = counting(m.preferredInput);
     m.preferredInput.set(std::nullopt);
     EXPECT_EQ(*input, 0);
     EXPECT_FALSE(store().contains(settings::listenInput));
