@@ -32,11 +32,13 @@ void main() {
 
     // A spiral of taps over the disc, weighted by a bell, so one pass makes a smooth glow.
     vec3 glow = bright(picture.rgb, threshold);
+    // Each pixel turns the spiral by its own amount, so a wide glow dithers instead of banding.
+    float turn = fract(sin(dot(gl_FragCoord.xy, vec2(12.9898, 78.233))) * 43758.5453) * 6.2831853;
     float total = 1.0;
     for (int i = 1; i < TAPS; ++i) {
         float fi = float(i);
         float rr = sqrt(fi / float(TAPS));
-        float a = fi * GOLDEN;
+        float a = fi * GOLDEN + turn;
         vec2 off = vec2(cos(a), sin(a)) * rr * radius / u.size;
         float w = exp(-3.0 * rr * rr);
         glow += bright(texture(texture0, vUv + off).rgb, threshold) * w;

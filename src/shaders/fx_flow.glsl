@@ -45,7 +45,7 @@ float fbm(vec2 p, int octaves, float t) {
 
 void main() {
     float amount = clamp(u.params.x, 0.0, 1.0);
-    float scale = mix(1.2, 9.0, clamp(u.params.y, 0.0, 1.0));
+    float scale = mix(0.8, 6.0, clamp(u.params.y, 0.0, 1.0));
     int octaves = int(floor(1.0 + 5.0 * clamp(u.params.w, 0.0, 1.0)));
     float t = u.phase * 2.0;
     float aspect = u.size.x / max(u.size.y, 1.0);
@@ -53,8 +53,8 @@ void main() {
     vec2 p = vUv * vec2(aspect, 1.0) * scale;
     // Domain-warped noise: the field bends itself, so the flow curls instead of wobbling.
     vec2 q = vec2(fbm(p + vec2(0.0, 0.0), octaves, t), fbm(p + vec2(5.2, 1.3), octaves, t));
-    vec2 flow = vec2(fbm(p + 2.0 * q + vec2(1.7, 9.2), octaves, t), fbm(p + 2.0 * q + vec2(8.3, 2.8), octaves, t));
-    vec2 uv = vUv + flow * amount * 0.12 / vec2(aspect, 1.0) * 1.0;
+    vec2 flow = vec2(fbm(p + 1.3 * q + vec2(1.7, 9.2), octaves, t), fbm(p + 1.3 * q + vec2(8.3, 2.8), octaves, t));
+    vec2 uv = vUv + flow * amount * 0.1 / vec2(aspect, 1.0);
     uv = 1.0 - abs(1.0 - mod(uv, 2.0));
     fragColor = texture(texture0, uv);
 }

@@ -65,7 +65,7 @@ vec2 flower(vec3 p) {
     float k = floor((angle + 0.5 * sector) / sector);
     float a = angle - k * sector;
     float along;
-    float d = petal(vec3(r * cos(a), q.y, r * sin(a)), gOpen, 1.0, 0.55, along);
+    float d = petal(vec3(r * cos(a) - 0.07, q.y, r * sin(a)), gOpen, 1.0, 0.55, along);
     best = d;
     gAlong = along;
     gPetal = k;
@@ -73,14 +73,14 @@ vec2 flower(vec3 p) {
     float k2 = floor(angle / sector);
     float a2 = angle - (k2 + 0.5) * sector;
     float along2;
-    float d2 = petal(vec3(r * cos(a2), q.y + 0.02, r * sin(a2)), gOpen * 0.72, 0.72, 0.46, along2);
+    float d2 = petal(vec3(r * cos(a2) - 0.05, q.y + 0.02, r * sin(a2)), gOpen * 0.72, 0.72, 0.46, along2);
     if (d2 < best) {
         best = d2;
         gAlong = along2;
         gPetal = k2 + 0.5;
     }
     // The heart.
-    float heart = length(q - vec3(0.0, 0.05, 0.0)) - 0.17 - gPuff * 0.5;
+    float heart = length(q - vec3(0.0, 0.05, 0.0)) - 0.13 - gPuff * 0.5;
     if (heart < best) {
         best = heart;
         id = 1.0;
@@ -116,7 +116,7 @@ void main() {
 
     // Snap: the opening follows Open through a steep ease, so it flicks between shut and open.
     float snap = open * open * (3.0 - 2.0 * open);
-    gOpen = mix(0.18, 1.85, snap);
+    gOpen = mix(0.32, 1.85, snap);
     float low = clamp(u.levels.x, 0.0, 1.0);
     float pump = 1.0 + swell * 0.35 * low;
     gPuff = swell * 0.025 * low;
@@ -124,7 +124,7 @@ void main() {
     // Tumbling: a slow turn about its own stem, a nod and a sway, and a shake on each hit.
     float hitShake = clamp(u.levels.w, 0.0, 1.0) * movement;
     float spin = t * (0.25 + 0.6 * movement);
-    float nod = -1.05 + movement * (0.45 * sin(t * 0.61) + 0.12 * sin(t * 1.7)) + 0.15 * hitShake * sin(t * 31.0);
+    float nod = 0.95 + movement * (0.45 * sin(t * 0.61) + 0.12 * sin(t * 1.7)) + 0.15 * hitShake * sin(t * 31.0);
     float sway = movement * 0.5 * sin(t * 0.83 + 1.3) + 0.12 * hitShake * sin(t * 27.0);
     gTurn = rotateY(-spin) * rotateX(-nod) * rotateZ(-sway);
 
@@ -155,29 +155,31 @@ void main() {
     vec3 light = vec3(1.0);
     vec3 deep = u.colourB.rgb;
     vec3 tip = mix(u.colourA.rgb, u.colourB.rgb, colourParam);
-    vec3 base = mix(u.colourB.rgb * 0.55, u.colourB.rgb, colourParam * 0.5);
+    vec3 base = mix(u.colourB.rgb * 0.7, u.colourB.rgb, colourParam);
     vec3 heartColour = mix(vec3(0.95, 0.72, 0.18), u.colourA.rgb * vec3(1.0, 0.85, 0.3), 0.3);
     vec3 stemColour = vec3(0.22, 0.45, 0.2);
 
     vec3 colour = picture.rgb;
     if (hit) {
         vec3 p = ro + rd * dist;
+        float along = gAlong;
+        float petalIndex = gPetal;
         vec3 n = normalAt(p);
         if (dot(n, rd) > 0.0) n = -n;  // petals are thin: light the side we see
         vec3 albedo;
         if (h.y < 0.5) {
-            float vein = 0.06 * sin(gPetal * 2.3);
-            albedo = mix(base, tip, smoothstep(0.05, 0.85, gAlong)) * (1.0 + vein);
+            float vein = 0.06 * sin(petalIndex * 2.3);
+            albedo = mix(base, tip, smoothstep(0.05, 0.85, along)) * (1.0 + vein);
         } else if (h.y < 1.5) {
             albedo = heartColour;
         } else {
             albedo = stemColour;
         }
-        vec3 toLight = normalize(vec3(-0.5, 0.7, 0.6));
+        vec3 toLight = normalize(vec3(-0.45, 0.55, 0.75));
         float diffuse = max(dot(n, toLight), 0.0);
         float back = max(dot(-n, toLight), 0.0) * 0.35;  // light through the petal
         float rim = pow(1.0 - max(dot(n, -rd), 0.0), 2.5);
-        float shade = 0.28 + 0.72 * diffuse + back;
+        float shade = 0.42 + 0.7 * diffuse + back;
 
         if (style == 1) {
             // Studio: soft light, a sheen and a rim, like a product shot.
@@ -211,7 +213,7 @@ void main() {
         colour = mix(colour, vec3(0.06), line);
         alpha = max(alpha, line);
     } else {
-        float shadow = exp(-closest * 9.0) * 0.45;
+        float shadow = exp(-closest * 22.0) * 0.35;
         colour *= 1.0 - shadow;
     }
     fragColor = vec4(clamp(colour, 0.0, 1.0), alpha);

@@ -42,8 +42,8 @@ void main() {
             vec3 under = texture(texture0, clamp(uv, vec2(0.0), vec2(1.0))).rgb;
             float tone = darkPaper ? luma(under) : 1.0 - luma(under);
             tone = clamp(pow(clamp(tone, 0.0, 1.0), exp2((0.5 - gain) * 2.4)) * (0.75 + 0.5 * gain), 0.0, 1.0);
-            // Area grows with the tone; at full tone the dots merge into solid ink.
-            float radius = sqrt(tone) * 0.75 * cell;
+            // The dot's area follows the tone; toward full tone the dots merge into solid ink.
+            float radius = sqrt(tone / PI) * (1.0 + 0.25 * tone * tone) * cell;
             float dist = length(s - c) * cell;
             float cover = clamp(radius - dist + 0.5, 0.0, 1.0);
             if (radius < 0.3) cover = 0.0;

@@ -33,11 +33,10 @@ float noise(vec2 p) {
 float lay(float d, vec2 pixel, float grain, float seed) {
     float speck = hash(floor(pixel / 1.5) + seed * 17.0);
     float mottle = noise(pixel / 23.0 + seed * 5.0);
-    float uneven = d * (1.0 - 0.35 * grain * mottle);
-    float lo = speck - 0.18;
-    float hi = speck + 0.18;
-    float stencil = clamp((uneven - lo) / (hi - lo), 0.0, 1.0);
-    return mix(uneven, stencil, grain);
+    float uneven = d * (1.0 - 0.3 * grain * mottle);
+    float width = mix(0.5, 0.15, grain);
+    float stencil = clamp((uneven - speck) / (2.0 * width) + 0.5, 0.0, 1.0);
+    return mix(uneven, stencil, 0.85 * grain);
 }
 
 void main() {
@@ -57,9 +56,9 @@ void main() {
     float l1 = luma(first);
     float l2 = luma(second);
     float chroma2 = max(max(second.r, second.g), second.b) - min(min(second.r, second.g), second.b);
-    float d1 = clamp((1.0 - l1 - 0.25) / 0.75, 0.0, 1.0);
-    d1 = pow(d1, 0.8) * wShadow * 1.15;
-    float d2 = clamp(1.0 - abs(l2 - 0.45) * 1.9, 0.0, 1.0) * 0.85 + chroma2 * 0.6;
+    float d1 = clamp((0.6 - l1) / 0.5, 0.0, 1.0);
+    d1 = pow(d1, 0.8) * wShadow * 1.1;
+    float d2 = clamp(1.0 - abs(l2 - 0.55) * 1.8, 0.0, 1.0) * 0.75 + chroma2 * 0.5;
     d2 = clamp(d2, 0.0, 1.0) * wMid;
 
     float c1 = lay(clamp(d1, 0.0, 1.0), pixel, grain, 1.0);

@@ -31,6 +31,10 @@ void main() {
     vec2 cellCentre = (cell + 0.5) / grid;
     float away = length((cellCentre - pointUv) * vec2(u.size.x / max(u.size.y, 1.0), 1.0));
     float scale = 1.0 - zoom * (0.45 + 0.5 * clamp(away, 0.0, 1.0));
-    vec2 uv = 0.5 + (local - 0.5) * scale;
+    // Each tile keeps the picture's shape, cropping its middle to the tile's.
+    float pictureAspect = u.size.x / max(u.size.y, 1.0);
+    float tileAspect = pictureAspect * rows / columns;
+    vec2 crop = vec2(min(1.0, tileAspect / pictureAspect), min(1.0, pictureAspect / tileAspect));
+    vec2 uv = 0.5 + (local - 0.5) * crop * scale;
     fragColor = texture(texture0, uv);
 }

@@ -684,6 +684,7 @@ TEST(EffectContactSheet, DISABLED_WritesEverySheet) {
                 imageA = run(a);
                 imageB = run(b);
                 harness.setInput(makePicture(width, height));
+                harness.setHistory(makePicture(width, height, 0.3, 0.45));
             } else {
                 imageA = harness.draw(kind, a);
                 imageB = harness.draw(kind, b);
@@ -694,6 +695,22 @@ TEST(EffectContactSheet, DISABLED_WritesEverySheet) {
         }
         writePpm(dir + "/sheet-" + std::to_string(s) + ".ppm", sheet);
     }
+
+    // The flower on its own: each style shut, half open and open, over two moments of its motion.
+    Image flowers;
+    flowers.width = (width + 4) * 3;
+    flowers.height = (height + 4) * 3;
+    flowers.rgba.assign(static_cast<std::size_t>(flowers.width) * flowers.height * 4, 40);
+    for (int style = 0; style < 3; ++style) {
+        for (int open = 0; open < 3; ++open) {
+            CardState card = initialCard(EffectKind::flower);
+            card.values[0] = 0.5f * static_cast<float>(open);
+            card.values[4] = 0.5f * static_cast<float>(style);
+            card.clock = 1.0 + 2.0 * open;
+            paste(flowers, harness.draw(EffectKind::flower, card), open * (width + 4), style * (height + 4));
+        }
+    }
+    writePpm(dir + "/flower.ppm", flowers);
 }
 
 }  // namespace
