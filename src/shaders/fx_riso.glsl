@@ -29,14 +29,15 @@ float noise(vec2 p) {
 }
 
 // How much of a density d (0…1) an ink lays down at this pixel: smooth when the grain is off,
-// a speckled stencil when it is full.
+// flecked and mottled like stencil ink when it is full.
 float lay(float d, vec2 pixel, float grain, float seed) {
+    // Ink lies solid where the picture is dark and thins out in the lights; the stencil's grain shows
+    // as flecks of paper through it (more where the ink is thin) and a slow mottle of uneven inking.
     float speck = hash(floor(pixel / 1.5) + seed * 17.0);
     float mottle = noise(pixel / 23.0 + seed * 5.0);
-    float uneven = d * (1.0 - 0.3 * grain * mottle);
-    float width = mix(0.5, 0.15, grain);
-    float stencil = clamp((uneven - speck) / (2.0 * width) + 0.5, 0.0, 1.0);
-    return mix(uneven, stencil, 0.85 * grain);
+    float uneven = d * (1.0 - 0.35 * grain * mottle);
+    float flecks = pow(speck, mix(6.0, 1.5, 1.0 - uneven));
+    return uneven * (1.0 - grain * flecks);
 }
 
 void main() {
