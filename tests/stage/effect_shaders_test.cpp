@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -266,7 +267,9 @@ public:
           m_atlas(640, 64, gl::TextureFormat::rgba8),
           m_scan(std::max(width / 4, 1), std::max(height / 4, 1), eu::kScanSlices),
           m_target(width, height, gl::TextureFormat::rgba8),
-          m_framebuffer(m_target) {
+          m_framebuffer(m_target),
+          m_laidTarget(width, height, gl::TextureFormat::rgba8),
+          m_laidFramebuffer(m_laidTarget) {
         setInput(makePicture(width, height));
         // The history: the picture as it stood a moment ago, the sun further left and lower.
         m_history.upload(makePicture(width, height, 0.45, 0.5).data());
@@ -345,6 +348,29 @@ public:
         return m_framebuffer.read();
     }
 
+    // Lays the last drawn effect over the input with "fx_layer" (normal blend, region all) by `amount`,
+    // as the effect passes do for a card below full mix. Empty when the library has no fx_layer.
+    std::optional<Image> layOn(float amount) {
+        if (shaders::source("fx_layer").empty()) return std::nullopt;
+        EXPECT_EQ(build("fx_layer"), "");
+        const gl::Program& program = m_programs.at("fx_layer");
+        StageUniforms u;
+        u.size = {static_cast<float>(m_width), static_cast<float>(m_height)};
+        u.params = {amount, 0, 0, 0.5f};
+        u.colourA = rgba(kStage);
+        glBindBuffer(GL_UNIFORM_BUFFER, m_block);
+        glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof(u), &u);
+        glBindBufferBase(GL_UNIFORM_BUFFER, eu::kBlockBinding, m_block);
+        m_input.bind(0);
+        m_target.bind(1);
+        m_target.bind(2);
+        program.use();
+        program.setInt("texture2", 2);
+        m_laidFramebuffer.bind();
+        m_triangle.draw();
+        return m_laidFramebuffer.read();
+    }
+
 private:
     Image drawCopy() {
         if (!m_copy) {
@@ -369,6 +395,8 @@ private:
     ArrayTexture m_scan;
     gl::Texture m_target;
     gl::Framebuffer m_framebuffer;
+    gl::Texture m_laidTarget;
+    gl::Framebuffer m_laidFramebuffer;
     gl::FullScreenTriangle m_triangle;
     unsigned m_block = 0;
     std::map<std::string, gl::Program> m_programs;
@@ -579,6 +607,21 @@ TEST_F(EffectShaders, NeutralSettingsGiveBackTheInput) {
         test.set(card);
         Image out = m_harness->draw(test.kind, card);
         EXPECT_LE(largestDifference(out, m_harness->input()), 2) << fragmentName(test.kind);
+    }
+}
+
+TEST_F(EffectShaders, AnEffectLaidOnAtAmountZeroGivesBackTheInput) {
+    if (shaders::source("fx_layer").empty()) GTEST_SKIP() << "the library has no lay-on shader yet";
+    for (EffectKind kind : imageEffects()) {
+        CardState card = initialCard(kind);
+        if (kind == EffectKind::stutter) card.clock = 0.1;
+        Image drawn = m_harness->draw(kind, card);
+        std::optional<Image> none = m_harness->layOn(0.0f);
+        ASSERT_TRUE(none);
+        EXPECT_LE(largestDifference(*none, m_harness->input()), 1) << fragmentName(kind);
+        // At full amount the card's own picture comes through.
+        std::optional<Image> full = m_harness->layOn(1.0f);
+        EXPECT_LE(largestDifference(*full, drawn), 1) << fragmentName(kind);
     }
 }
 
