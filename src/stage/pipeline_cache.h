@@ -1,0 +1,59 @@
+// One renderer's programs, built on first use from the shader library and kept by the fragment
+// shader's name ("fx_copy", "fx_layer", ...). Every full-screen program pairs the library's "fx_vertex"
+// with the named fragment shader, and has its inputs tied to the slots of platform/gl/pass.h.
+//
+// A program that fails to build is logged once and not tried again by this cache: building a broken
+// shader every frame would stall a software renderer and flood the log.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+
+namespace tessaron {
+
+namespace gl {
+class Program;
+}
+
+class PipelineCache {
+public:
+    // Where sources come from and where failures are written.
+    struct Library {
+        // The GLSL source of the entry `name`; empty when the library has none. Default: the embedded
+        // shader library.
+        std::function<std::string_view(std::string_view name)> source;
+        // Writes one log line (ending in a line feed). Default: standard error.
+        std::function<void(const std::string& line)> log;
+
+        // The embedded shader library, logging to standard error.
+        static Library standard();
+    };
+
+    // `hasDevice`: whether a GL context was current when the owner was made (without one, every name
+    // answers nothing). Made and used on the thread of that context.
+    PipelineCache(bool hasDevice, Library library);
+    ~PipelineCache();
+    PipelineCache(const PipelineCache&) = delete;
+    PipelineCache& operator=(const PipelineCache&) = delete;
+
+    // The program for the fragment shader `name`, built on the first request, or null: no device, no
+    // "fx_vertex" or no `name` in the library (asked again next time, silently), or a build that failed
+    // (logged as "Tessaron: pipeline NAME failed: …" on the first request only). The same object is
+    // answered for the cache's whole life. Thread of the owner's context.
+    const gl::Program* pipeline(std::string_view name);
+
+    // Names whose build failed, for tests and diagnostics.
+    const std::set<std::string, std::less<>>& failed() const { return m_failed; }
+
+private:
+    bool m_hasDevice = false;
+    Library m_library;
+    std::map<std::string, std::unique_ptr<gl::Program>, std::less<>> m_pipelines;
+    std::set<std::string, std::less<>> m_failed;
+};
+
+}  // namespace tessaron

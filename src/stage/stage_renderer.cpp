@@ -1,0 +1,293 @@
+// The frame loop of the stage renderer: pacing, size settling, targets, the time step, the outputs'
+// darkening, the model's steps and presentation. The passes that draw a look live in their own files.
+#include "stage/stage_renderer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/clock.h"
+#include "platform/gl/current_context.h"
+#include "platform/gl/framebuffer.h"
+#include "platform/gl/gl_api.h"
+#include "platform/gl/pass.h"
+#include "platform/gl/render_target.h"
+#include "platform/gl/texture.h"
+
+namespace tessaron {
+namespace {
+
+constexpr double kSettleSeconds = 0.2;   // a new drawable size must hold this long before it is used
+constexpr double kLighterScale = 0.75;   // targets at lighter quality, per side
+constexpr double kMaxStep = 0.1;         // the longest time step a frame takes, seconds
+constexpr double kOutputDarkTau = 0.05;  // seconds
+constexpr int kTargetCount = 3;
+
+// The window's UI draws into whatever framebuffer is bound after the stage: put back the binding and
+// viewport the renderer found.
+class BindingKeeper {
+public:
+    BindingKeeper() {
+        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &m_framebuffer);
+        glGetIntegerv(GL_VIEWPORT, m_viewport.data());
+    }
+    ~BindingKeeper() {
+        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(m_framebuffer));
+        glViewport(m_viewport[0], m_viewport[1], m_viewport[2], m_viewport[3]);
+    }
+    BindingKeeper(const BindingKeeper&) = delete;
+    BindingKeeper& operator=(const BindingKeeper&) = delete;
+
+private:
+    GLint m_framebuffer = 0;
+    std::array<GLint, 4> m_viewport{};
+};
+
+int scaled(double scale, int pixels) {
+    // std::lround rounds half away from zero; a zero-sized side still gets one pixel.
+    return std::max(static_cast<int>(std::lround(scale * pixels)), 1);
+}
+
+}  // namespace
+
+StageRenderer::StageRenderer(Model& model, Mode mode, PipelineCache::Library library)
+    : m_model(model),
+      m_mode(mode),
+      m_hasDevice(gl::hasCurrentContext()),
+      m_pipelines(m_hasDevice, std::move(library)) {
+    if (m_hasDevice) m_encoder = std::make_unique<gl::PassEncoder>();
+}
+
+StageRenderer::~StageRenderer() = default;
+
+const gl::Program* StageRenderer::pipeline(std::string_view name) { return m_pipelines.pipeline(name); }
+
+// One frame, in this order: pace; the drawable; the model's idea of the stage's pixels; the settled size;
+// the targets; the time step; the outputs' darkening; the frame (the stage steps the model, and a frozen
+// stage presents its last picture again and stops here); the look; the dissolve and glide; rendering;
+// presenting.
+void StageRenderer::draw(View& view) {
+    paceFrames(view);
+    if (!m_hasDevice) return;
+    const BindingKeeper keep;
+    const gl::RenderTarget* drawable = view.currentDrawable();
+    if (!drawable) return;
+    const double now = hostSeconds();
+    const bool isStage = m_mode.kind() == Mode::Kind::stage;
+    const Model::State state = m_model.state();
+    if (isStage) m_model.setStagePixels(view.width, view.height);
+
+    const PixelSize size = settleSize(now, view.width, view.height);
+    bool haveTargets = false;
+    if (isStage && state.recording) {
+        haveTargets = ensureTargets(state.recording->width, state.recording->height);
+    } else {
+        const double scale = isStage && state.quality == StageQuality::lighter ? kLighterScale : 1.0;
+        haveTargets = ensureTargets(scaled(scale, size.width), scaled(scale, size.height));
+    }
+    if (!haveTargets) return;
+
+    const double dt = stepTime(now);
+    const double darkTarget = state.blackout ? 1.0 : 0.0;
+    m_outputDark += (darkTarget - m_outputDark) * (1 - std::exp(-dt / kOutputDarkTau));
+
+    LiveEngine::Frame frame;
+    if (isStage) {
+        m_model.stepSceneArming(now);
+        // Scene arming may have changed the model: ask again.
+        if (m_model.state().frozen && m_lastOutput) {
+            present(m_lastOutput, *drawable);
+            return;
+        }
+        frame = m_model.frame(referenceSeconds());
+        m_model.setLastFrame(frame);
+        m_model.stepPictureAuto(now, frame);
+    } else if (std::optional<LiveEngine::Frame> last = m_model.lastFrame()) {
+        frame = std::move(*last);
+    } else {
+        frame = m_model.frame(referenceSeconds());
+    }
+
+    const std::optional<Look> shown = look();
+    if (!shown) {
+        gl::PassEncoder::clear(drawable->framebuffer(), stageColour());
+        return;
+    }
+    std::optional<double> dissolve;
+    std::optional<double> glide;
+    if (isStage) {
+        dissolve = m_model.takePendingDissolve();
+        glide = m_model.glideSeconds();
+    }
+    // The look is laid out for the settled drawable size even when the targets are smaller (lighter
+    // quality) or have the recording's size.
+    std::optional<int> output = renderStack(frame, size.width, size.height, *shown, dissolve, glide, dt);
+    if (!output) output = m_lastOutput;
+    present(output, *drawable);
+}
+
+void StageRenderer::paceFrames(View& view) {
+    int rate = 30;
+    if (m_mode.kind() == Mode::Kind::stage) {
+        const Model::State state = m_model.state();
+        if (state.outputOpen || state.recording)
+            rate = 60;
+        else if (!view.hasWindow || !view.visible || state.exporting)
+            rate = 10;
+        else if (state.frozen)
+            rate = 30;
+        else
+            rate = 60;
+    }
+    if (view.preferredFramesPerSecond() != rate) view.setPreferredFramesPerSecond(rate);
+}
+
+StageRenderer::PixelSize StageRenderer::settleSize(double now, int width, int height) {
+    const PixelSize asked{width, height};
+    if (!m_settledSize) {
+        m_settledSize = asked;
+        return asked;
+    }
+    if (asked == *m_settledSize) return asked;
+    if (asked != m_askedSize) {
+        m_askedSize = asked;
+        m_sizeMovedAt = now;
+    }
+    if (now - m_sizeMovedAt >= kSettleSeconds) {
+        m_settledSize = asked;
+        return asked;
+    }
+    return *m_settledSize;
+}
+
+bool StageRenderer::ensureTargets(int width, int height) {
+    if (m_targets.size() == kTargetCount && m_targets[0]->width() == width &&
+        m_targets[0]->height() == height)
+        return true;
+    if (!m_hasDevice || width < 1 || height < 1) return false;
+    std::vector<std::unique_ptr<gl::RenderTarget>> made;
+    for (int i = 0; i < kTargetCount + 1; ++i) {
+        made.push_back(gl::RenderTarget::make(width, height));
+        if (!made.back()) return false;
+    }
+    m_snapshot = std::move(made.back());
+    made.pop_back();
+    m_targets = std::move(made);
+    m_histories.clear();
+    m_lastOutput.reset();
+    // The held first-frame backdrop keeps fading, over a snapshot that must be cleared again; any other
+    // look-change fade ends, since its snapshot is gone.
+    if (m_holdingBackdrop && m_fade > 0)
+        m_needsBackdropClear = true;
+    else
+        m_fade = 0;
+    return true;
+}
+
+void StageRenderer::present(std::optional<int> output, const gl::RenderTarget& drawable) {
+    const gl::Program* copy = pipeline("fx_copy");
+    if (output && *output >= 0 && *output < static_cast<int>(m_targets.size()) && copy && m_encoder) {
+        gl::FullScreenPass pass;
+        pass.load = gl::LoadAction::dontCare;
+        pass.textures[0] = m_targets[static_cast<std::size_t>(*output)]->texture();
+        m_encoder->draw(drawable.framebuffer(), *copy, pass);
+    } else {
+        gl::PassEncoder::clear(drawable.framebuffer(), stageColour());
+    }
+    if (m_mode.kind() == Mode::Kind::stage) {
+        recordFrame(output);
+        presentOutput(output);
+    }
+}
+
+bool StageRenderer::render(const gl::Texture& texture) {
+    if (m_mode.kind() != Mode::Kind::mirror) return false;
+    const BindingKeeper keep;
+    if (!ensureTargets(texture.width(), texture.height())) return false;
+    const gl::Program* copy = pipeline("fx_copy");
+    if (!copy) return false;
+    const std::optional<Look> shown = look();
+    if (!shown) return false;
+    const double dt = stepTime(hostSeconds());
+    std::optional<LiveEngine::Frame> frame = m_model.lastFrame();
+    if (!frame) frame = m_model.frame(referenceSeconds());
+    std::optional<int> output =
+        renderStack(*frame, texture.width(), texture.height(), *shown, std::nullopt, std::nullopt, dt);
+    if (!output) output = m_lastOutput;
+    if (!output || *output < 0 || *output >= static_cast<int>(m_targets.size())) return false;
+    const gl::Framebuffer into(texture);
+    if (!into.complete()) return false;
+    gl::FullScreenPass pass;
+    pass.load = gl::LoadAction::dontCare;
+    pass.textures[0] = m_targets[static_cast<std::size_t>(*output)]->texture();
+    m_encoder->draw(into, *copy, pass);
+    return true;
+}
+
+std::optional<StageRenderer::Look> StageRenderer::look() {
+    // Until the frame's look is built from the stack, every frame draws the bare ground.
+    return Look{};
+}
+
+std::optional<int> StageRenderer::renderStack(const LiveEngine::Frame& /*frame*/, int /*width*/,
+                                              int /*height*/, const Look& /*look*/,
+                                              std::optional<double> /*dissolve*/,
+                                              std::optional<double> /*glide*/, double /*dt*/) {
+    // Until the stack is composed: the stage's ground colour, as the start of every chain, in target 0.
+    if (m_targets.size() != kTargetCount) return std::nullopt;
+    gl::PassEncoder::clear(m_targets[0]->framebuffer(), stageColour());
+    m_lastOutput = 0;
+    m_started = true;
+    return 0;
+}
+
+void StageRenderer::recordFrame(std::optional<int> /*output*/) {}
+void StageRenderer::presentOutput(std::optional<int> /*output*/) {}
+
+double StageRenderer::stepTime(double now) {
+    const double dt = m_lastDraw == 0 ? 1.0 / 60 : std::min(now - m_lastDraw, kMaxStep);
+    m_lastDraw = now;
+    return dt;
+}
+
+std::array<float, 4> StageRenderer::stageColour() const {
+    return {static_cast<float>(m_theme.stage.r), static_cast<float>(m_theme.stage.g),
+            static_cast<float>(m_theme.stage.b), 1.0f};
+}
+
+const std::array<std::array<RGB, 3>, 4>& StageRenderer::gradientPresets() {
+    static const std::array<std::array<RGB, 3>, 4> presets{{
+        {RGB::bytes(20, 18, 58), RGB::bytes(76, 76, 245), RGB::bytes(255, 127, 69)},
+        {RGB::bytes(22, 22, 22), RGB::bytes(255, 106, 43), RGB::bytes(232, 247, 122)},
+        {RGB::bytes(14, 46, 36), RGB::bytes(63, 143, 107), RGB::bytes(221, 243, 230)},
+        {RGB::bytes(23, 62, 140), RGB::bytes(126, 182, 240), RGB::bytes(247, 244, 238)},
+    }};
+    return presets;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// View
+
+StageRenderer::View::View() = default;
+StageRenderer::View::~View() = default;
+StageRenderer::View::View(View&&) noexcept = default;
+StageRenderer::View& StageRenderer::View::operator=(View&&) noexcept = default;
+
+void StageRenderer::View::setPreferredFramesPerSecond(int framesPerSecond) {
+    m_framesPerSecond = framesPerSecond;
+    if (paceChanged) paceChanged(framesPerSecond);
+}
+
+const gl::RenderTarget* StageRenderer::View::currentDrawable() {
+    if (m_drawable && m_drawable->width() == width && m_drawable->height() == height) return m_drawable.get();
+    if (width < 1 || height < 1) return nullptr;
+    std::unique_ptr<gl::RenderTarget> made = gl::RenderTarget::make(width, height);
+    if (!made) return nullptr;
+    m_drawable = std::move(made);
+    return m_drawable.get();
+}
+
+const gl::Texture* StageRenderer::View::texture() const {
+    return m_drawable ? &m_drawable->texture() : nullptr;
+}
+
+}  // namespace tessaron

@@ -1,0 +1,274 @@
+// The stage renderer: the one class that draws a stage with OpenGL. The main window's stage, its mirrors,
+// the scene thumbnails, the mini player's device screen, the exporter and the previews each own one,
+// and its Mode says which of these it serves. For a view, draw() is the application's frame loop: each
+// call chooses the pace, settles the drawable size, keeps the three frame targets, lets the application
+// model step (scene arming, glides, the automatic picture change), asks it for the frame of the moment,
+// renders the frame's look and presents it into the view's drawable texture, which the window shows.
+//
+// What the renderer reads and writes of the application comes through StageRenderer::Model, so that the
+// stage library does not depend on the application core and tests can count every call. Every renderer
+// is used by one thread, with the GL context it was made under current, and takes no locks.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "kit/theme.h"
+#include "model/effect_layer.h"
+#include "model/source_settings.h"
+#include "model/stack.h"
+#include "platform/core/uuid.h"
+#include "stage/live_engine.h"
+#include "stage/pipeline_cache.h"
+#include "stage/stage_shape.h"
+
+namespace tessaron {
+
+namespace gl {
+class PassEncoder;
+class Program;
+class RenderTarget;
+class Texture;
+}  // namespace gl
+
+class StageRenderer {
+public:
+    // Which kind of owner a renderer serves. Two modes are equal when their kinds are, and for scene
+    // thumbnails their slots too.
+    class Mode {
+    public:
+        enum class Kind {
+            scene,    // a thumbnail of scene slot n of the current shelf
+            stage,    // the main stage view: the only mode that steps the model
+            mirror,   // a second view of the stage, and the mini player's device screen
+            offline,  // rendering without a view: the exporter, samples and template previews
+        };
+        static constexpr Mode scene(int slot) { return Mode(Kind::scene, slot); }
+        static constexpr Mode stage() { return Mode(Kind::stage, 0); }
+        static constexpr Mode mirror() { return Mode(Kind::mirror, 0); }
+        static constexpr Mode offline() { return Mode(Kind::offline, 0); }
+
+        constexpr Kind kind() const { return m_kind; }
+        constexpr int slot() const { return m_slot; }  // the scene slot; 0 for other kinds
+
+        friend constexpr bool operator==(const Mode& a, const Mode& b) {
+            return a.m_kind == b.m_kind && (a.m_kind != Kind::scene || a.m_slot == b.m_slot);
+        }
+
+    private:
+        constexpr Mode(Kind kind, int slot) : m_kind(kind), m_slot(slot) {}
+        Kind m_kind;
+        int m_slot;
+    };
+
+    struct PixelSize {
+        int width = 0;
+        int height = 0;
+        friend bool operator==(const PixelSize&, const PixelSize&) = default;
+    };
+
+    class Model;  // what the renderer reads and writes of the application (below)
+    class View;   // the surface a view shows (below)
+    struct Look;  // what one frame draws (below)
+
+    // Makes a renderer for `model` (which must outlive it) in `mode`. The GL context current on this
+    // thread is the renderer's device: without one the renderer draws nothing, makes no targets and
+    // builds no programs. `library` gives the shader sources and where build failures are logged.
+    StageRenderer(Model& model, Mode mode,
+                  PipelineCache::Library library = PipelineCache::Library::standard());
+    ~StageRenderer();
+    StageRenderer(const StageRenderer&) = delete;
+    StageRenderer& operator=(const StageRenderer&) = delete;
+
+    // ---------------------------------------------------------------------------------------------
+    // The frame loop
+
+    // Draws one frame into `view` (see the .cpp for the order of its steps). Does nothing without a
+    // device or when the view's drawable cannot be had. Leaves the GL framebuffer binding and viewport
+    // as it found them. Thread of the renderer's context (the main thread for views).
+    void draw(View& view);
+
+    // Sets the view's frame rate: 60, 30 or 10 frames a second in mode stage (see the .cpp), 30 in every
+    // other mode. The view is told only when the rate changes.
+    void paceFrames(View& view);
+
+    // The drawable size to render at: a new size (pixels) is taken only once it has stayed unchanged for
+    // 0.2 s of host time (`now`, seconds), so that resizing a window does not remake the targets every
+    // frame. The first call takes its size at once.
+    PixelSize settleSize(double now, int width, int height);
+
+    // Keeps three frame targets and the snapshot at width × height (pixels), remaking all four when the
+    // size changes (which also drops every card's history and the last output). False, keeping the old
+    // targets, without a device, for a size below 1 × 1, or when a target cannot be made.
+    bool ensureTargets(int width, int height);
+
+    // Copies targets[output] onto `drawable` with "fx_copy", scaled to its size; fills it with the
+    // theme's stage colour instead when there is no such output or no copy program.
+    void present(std::optional<int> output, const gl::RenderTarget& drawable);
+
+    // Draws the stage into `texture` from the stage's last frame (the device screen). Only in mode
+    // mirror; false, drawing nothing, in any other mode, or when there are no targets of the texture's
+    // size, no copy program, no look or no picture.
+    bool render(const gl::Texture& texture);
+
+    // The program for the fragment shader `name` from this renderer's cache (see PipelineCache).
+    const gl::Program* pipeline(std::string_view name);
+
+    // ---------------------------------------------------------------------------------------------
+    // What a frame draws. The frame's look and the stack's composition are filled in by their own
+    // files; until then a frame shows the theme's stage colour.
+
+    // The look of this frame, or none when there is nothing to draw (the view then shows the stage colour).
+    std::optional<Look> look();
+
+    // Renders `look` for `frame` at a stage of width × height pixels into the targets and answers the
+    // index of the target holding the picture, or none when nothing could be drawn. `dissolve`: a pending
+    // crossfade length (seconds); `glide`: a running scene glide's length (seconds); `dt`: seconds since
+    // the previous frame.
+    std::optional<int> renderStack(const LiveEngine::Frame& frame, int width, int height, const Look& look,
+                                   std::optional<double> dissolve, std::optional<double> glide, double dt);
+
+    // ---------------------------------------------------------------------------------------------
+    // State
+
+    const Theme& theme() const { return m_theme; }
+    // The palette of the frame; the owning view sets it whenever its theme changes.
+    void setTheme(const Theme& theme) { m_theme = theme; }
+    const Mode& mode() const { return m_mode; }
+    bool hasDevice() const { return m_hasDevice; }
+    // The eased blackout of the outputs, 0…1 (the stage view itself never darkens).
+    double outputDark() const { return m_outputDark; }
+    // The three frame targets (empty until the first frame with a size).
+    const std::vector<std::unique_ptr<gl::RenderTarget>>& targets() const { return m_targets; }
+    const gl::RenderTarget* snapshot() const { return m_snapshot.get(); }
+    // The index of the target holding the last finished picture.
+    std::optional<int> lastOutput() const { return m_lastOutput; }
+    std::optional<PixelSize> settledSize() const { return m_settledSize; }
+    // Host seconds of the last drawn frame; 0 before the first.
+    double lastDraw() const { return m_lastDraw; }
+
+    // Four preset gradients of three colours, dark to light, for the gradient map.
+    static const std::array<std::array<RGB, 3>, 4>& gradientPresets();
+
+private:
+    // dt of a frame drawn at host time `now`: 1/60 for the first, else the time since the last one, at
+    // most 0.1 s. Records `now` as the last draw.
+    double stepTime(double now);
+    std::array<float, 4> stageColour() const;
+    // Feeding the recording and the output display: filled in with the renderer's outputs.
+    void recordFrame(std::optional<int> output);
+    void presentOutput(std::optional<int> output);
+
+    Theme m_theme = Theme::dusk();
+    Model& m_model;
+    Mode m_mode;
+    double m_outputDark = 0;  // 0…1
+    bool m_hasDevice = false;
+    PipelineCache m_pipelines;
+    std::unique_ptr<gl::PassEncoder> m_encoder;  // present with a device
+    std::vector<std::unique_ptr<gl::RenderTarget>> m_targets;
+    std::unique_ptr<gl::RenderTarget> m_snapshot;  // the previous look's picture, for its fade
+    std::map<Uuid, std::unique_ptr<gl::RenderTarget>> m_histories;  // per card; dropped with the targets
+    double m_lastDraw = 0;                                          // host seconds
+    double m_lastRecorded = 0;                                      // host seconds
+    bool m_started = false;                                         // a frame has been rendered
+    std::optional<int> m_lastOutput;
+    double m_fade = 0;           // the running look-change fade, 1 down to 0
+    double m_fadeLength = 0.45;  // seconds
+    bool m_holdingBackdrop = false;
+    bool m_needsBackdropClear = false;
+    std::optional<PixelSize> m_settledSize;
+    PixelSize m_askedSize;
+    double m_sizeMovedAt = 0;  // host seconds
+
+    friend class StageRendererProbe;  // tests reach the fade fields that the look sets
+};
+
+// What a renderer reads and writes of the application model. The application implements it over
+// AppModel; every default is inert (nothing stepped, an empty frame), which is what an offline renderer
+// whose owner hands it its frames needs. Called on the renderer's thread only.
+class StageRenderer::Model {
+public:
+    // The model's switches as one frame reads them.
+    struct State {
+        StageQuality quality = StageQuality::full;
+        bool blackout = false;
+        bool frozen = false;
+        bool outputOpen = false;             // the stage's output display is open
+        bool exporting = false;              // the export sheet is exporting
+        std::optional<PixelSize> recording;  // width × height of the running recording
+    };
+
+    virtual ~Model() = default;
+
+    virtual State state() const { return {}; }
+    // The stage view's drawable size in pixels (mode stage only).
+    virtual void setStagePixels(int /*width*/, int /*height*/) {}
+    // Scene arming, glides, markers and the part loop, at host time `now` (seconds). Runs on every stage
+    // frame, frozen or not.
+    virtual void stepSceneArming(double /*now*/) {}
+    // The frame of the moment at `date` (seconds since the reference date), stepping the live engine.
+    virtual LiveEngine::Frame frame(double /*date*/) { return LiveEngine::Frame::empty(); }
+    // The stage's last frame, which mirrors and thumbnails reuse; none before the first stage frame.
+    virtual std::optional<LiveEngine::Frame> lastFrame() const { return std::nullopt; }
+    virtual void setLastFrame(const LiveEngine::Frame& /*frame*/) {}
+    // The automatic picture change at host time `now`, right after the frame was made (not while frozen).
+    virtual void stepPictureAuto(double /*now*/, const LiveEngine::Frame& /*frame*/) {}
+    // The running glide's length in seconds, none when nothing glides.
+    virtual std::optional<double> glideSeconds() const { return std::nullopt; }
+    // The pending crossfade length in seconds, which this call clears: one frame uses it.
+    virtual std::optional<double> takePendingDissolve() { return std::nullopt; }
+};
+
+// The surface of a view: its drawable size and visibility, its frame rate, and the drawable texture that
+// the window shows. The owner sets the size and visibility before each draw and shows texture() after
+// it (upright through showTexture, which flips GL's bottom-up rows). GL objects are made under the
+// renderer's context.
+class StageRenderer::View {
+public:
+    View();
+    ~View();
+    View(View&&) noexcept;
+    View& operator=(View&&) noexcept;
+    View(const View&) = delete;
+    View& operator=(const View&) = delete;
+
+    int width = 0;  // drawable pixels
+    int height = 0;
+    bool hasWindow = true;  // the view is in a window
+    bool visible = true;    // false while the window is hidden or minimised
+    // Told each new rate (60, 30 or 10 frames a second): the application hands it to the window host.
+    std::function<void(int framesPerSecond)> paceChanged;
+
+    int preferredFramesPerSecond() const { return m_framesPerSecond; }
+    // Stores the rate and tells paceChanged.
+    void setPreferredFramesPerSecond(int framesPerSecond);
+
+    // The drawable for this frame at width × height, kept while the size stays; null when the size is
+    // below 1 × 1 or no target can be made.
+    const gl::RenderTarget* currentDrawable();
+    // The picture presented last; null before the first frame.
+    const gl::Texture* texture() const;
+
+private:
+    int m_framesPerSecond = 60;
+    std::unique_ptr<gl::RenderTarget> m_drawable;
+};
+
+// What one frame draws, made by look(): the stack as drawn with its base cards, the kind of its base
+// source as drawn, the base picture's texture and identity, and each picture or video layer's texture.
+struct StageRenderer::Look {
+    Stack stack;
+    std::vector<EffectLayer> baseCards;
+    SourceKind kind = SourceKind::ground;
+    const gl::Texture* basePicture = nullptr;          // when the base source shows a picture
+    const void* basePictureIdentity = nullptr;         // which media source it came from
+    std::map<Uuid, const gl::Texture*> layerTextures;  // by media layer id
+};
+
+}  // namespace tessaron
