@@ -1,0 +1,81 @@
+// The listening manager end to end on the test sound server: a tone played by another process is
+// captured from the default output, analysed and recorded, the device's timing key is known, and stop
+// ends the readings. PulseAudio may deliver its first audio up to about 2 s late, so a revive may come
+// first; the wait allows for it.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+
+#include "audio/mac_listener.h"
+#include "platform/core/clock.h"
+#include "platform/core/main_queue.h"
+#include "platform/pulse/pulse_test_kit.h"
+
+namespace tessaron {
+namespace {
+
+using namespace pulsetest;
+
+class CountingRecorder : public PcmRecorder {
+public:
+    void appendPCM(const PcmBuffer& buffer, double hostTime) override {
+        std::lock_guard<std::mutex> lock(m_lock);
+        ++buffers;
+        frames += buffer.frames;
+        lastStamp = hostTime;
+    }
+    int count() {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return buffers;
+    }
+    int buffers = 0;
+    long frames = 0;
+    double lastStamp = 0;
+
+private:
+    std::mutex m_lock;
+};
+
+TEST(MacListenerPulse, HearsAToneOnTheDefaultOutput) {
+    TESSARON_NEED_PULSE();
+    Player tone(toneCommand("listener-tone", {440}));
+
+    MacListener listener(std::nullopt);
+    int speakers = 0;
+    listener.onSpeakers = [&] { ++speakers; };
+    ASSERT_FALSE(listener.start());
+    EXPECT_EQ(listener.timingKey(),
+              "out:" + std::string(std::getenv("CI_SINK") ? std::getenv("CI_SINK") : "ci_sink"));
+    EXPECT_GE(speakers, 1);
+    auto recorder = std::make_shared<CountingRecorder>();
+    listener.setRecorder(recorder);
+
+    bool heard = false;
+    bool sawApp = false;
+    double last = hostSeconds();
+    waitUntil(
+        [&] {
+            const double now = hostSeconds();
+            auto r = listener.reading(now, std::min(now - last, 0.1));
+            last = now;
+            MainQueue::shared().drain();
+            heard = heard || (r && r->sounding && listener.sounding());
+            for (const std::string& app : listener.apps()) sawApp = sawApp || app == "listener-tone";
+            return heard && sawApp && recorder->count() > 0;
+        },
+        8.0);
+    EXPECT_TRUE(heard);
+    EXPECT_TRUE(sawApp);
+    EXPECT_GT(recorder->count(), 0);
+    EXPECT_FALSE(listener.waiting());
+
+    listener.stop();
+    EXPECT_FALSE(listener.reading(hostSeconds(), 0.016));
+    const int after = recorder->count();
+    EXPECT_TRUE(listener.sounding());  // stop keeps the flags
+    EXPECT_EQ(recorder->count(), after);
+}
+
+}  // namespace
+}  // namespace tessaron
