@@ -64,6 +64,7 @@
 #include "platform/core/json.h"
 #include "platform/core/main_queue.h"
 #include "platform/core/uuid.h"
+#include "stage/live_engine.h"
 #include "stage/stage_shape.h"
 
 namespace tessaron {
@@ -191,6 +192,78 @@ public:
     Observable<bool> analyzing{false};
     Observable<double> analysisProgress{0.0};  // 0…1
     bool loopSeekPending = false;              // a jump back to the loop start is queued
+
+    // ---- Playlist, song analysis, tempo fixes and the clock (defined in sources/) ----------------------
+    // The song player, engine and listener act only when they are the fuller ports of sources/song_ports.h
+    // (SongPlayer, StageClock, ActiveListener); useSongServices() puts them into the services.
+
+    // The open panel for songs: shows a panel and hands the chosen paths (none when cancelled) to its
+    // argument on the main thread. Empty: the desktop's own panel. Tests put a fake here.
+    std::function<void(std::function<void(std::vector<Path>)>)> songPanel;
+    // Run after each fresh step of the clock: the loop region's jump back to its start. Empty: nothing.
+    std::function<void()> wrapLoop;
+    std::set<Path> songTagsAsked;                       // songs whose own tags were asked for
+    std::shared_ptr<const SongAnalysis> stageAnalysis;  // `analysis` as the engine reads it
+    std::uint64_t stageAnalysisVersion = 0;             // the version of `analysis` it was made from
+
+    // Sorts opened or dropped files and folders: songs join the playlist (the first new one opens when
+    // nothing plays or is analysed), pictures and videos join the picture list. Folders are walked off
+    // the main thread; the rest happens when the walk is done. Main thread.
+    void openFiles(const std::vector<Path>& paths);
+    // The second half of openFiles, once folders are expanded. `capped`: the walk stopped at its cap.
+    void openGathered(const std::vector<Path>& files, bool capped);
+    // Shows the open panel for songs; the chosen files go to openFiles.
+    void pickSongs();
+    // The song-loading half of loadSong (wired as the openSong service): stops the player, forgets the
+    // last song's analysis, opens the file and starts its analysis. `play` starts it once analysed.
+    void openSong(std::int64_t at, bool play);
+    // The player's end of the song: repeat, next song, or back to the start of the last one.
+    void songEnded();
+    // Takes the song at `at` out of the playlist; the current song's removal opens its neighbour.
+    void removeSong(std::int64_t at);
+    // The current song's path; none when `index` lies outside the playlist.
+    std::optional<std::string> currentSong() const;
+    // The credit line under the title: the song's artist, or while listening the heard track's artist
+    // and app ("on Apple Music"); none when unknown.
+    std::optional<std::string> songCredit() const;
+    // Asks once per song for its own tags (read off the main thread), stored while the song is listed.
+    void loadSongTags();
+    // Adds pictures and videos not listed yet (compared as normalised paths) to `pictures` and saves the
+    // list. Returns the position of the first added one; none when all were listed.
+    std::optional<std::int64_t> addPictures(const std::vector<Path>& files);
+
+    // The analysis run of a song on the analysis queue; progress and result come back with the token.
+    void analyseSong(const Path& song, const Uuid& token, bool play);
+    void analysisProgressed(const Uuid& token, double fraction);
+    void analysisFinished(const Uuid& token, std::optional<SongAnalysis> result, const Path& song, bool play);
+    // `analysis` from `heard` with the current song's tempo fix, when it has a usable one.
+    void applyTempoFix();
+    // After an analysis: drops a pending export-again of that song.
+    void exportAgainCheck(const Path& song, bool succeeded);
+    // Stores [bpm, offset] as the current song's fix, writes the fixes and applies them.
+    void saveTempoFix(double bpm, double offset);
+    // One tap of the tap tempo.
+    void tapTempo();
+    // Moves the beat `seconds` later (earlier when negative).
+    void nudgeBeat(double seconds);
+    // Halves or doubles the tempo (any factor); nothing when the result leaves 30…300 BPM.
+    void scaleTempo(double factor);
+    // Sets the tempo, brought to 0.1 BPM and held within 30…300; a value that is not finite is refused.
+    void setTempo(double bpm);
+    // Back to the heard tempo.
+    void clearTempoFix();
+    std::optional<double> heardBPM() const;
+    bool tempoFixed() const;
+
+    // The frame of the moment `now` (seconds since the reference date, referenceSeconds()): the engine's
+    // stored frame within its reuse window, else a fresh step followed by wrapLoop.
+    LiveEngine::Frame frame(double now);
+    // The tempo in use now, the beat position now, the live analyser's clock and the progress of the
+    // track heard from another player; each none when unknown.
+    std::optional<double> currentBPM() const;
+    std::optional<double> beatNow() const;
+    std::optional<double> liveClock() const;
+    std::optional<std::pair<double, double>> listenProgress() const;
 
     // ===============================================================================================
     // [SECTION] Message line, the look and its pictures

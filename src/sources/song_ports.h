@@ -1,0 +1,88 @@
+// What the song and clock operations of the central model need of the song player, the live engine and
+// the listener held in the model. The model holds each through a small port of the application core;
+// these are the fuller forms that the application puts there, and that tests replace with fakes. A
+// model whose player, engine or listener is not one of these (the inert first-launch ports) treats it as
+// absent: no song opens, the frame stays empty, there is no active listener.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "app/app_ports.h"
+#include "audio/live_analyzer.h"
+#include "audio/live_track.h"
+#include "stage/live_engine.h"
+
+namespace tessaron {
+
+class AudioPlayer;
+
+// The song player as the playlist drives it. Main thread.
+class SongPlayer : public SongPlayerPort {
+public:
+    // Opens a song, paused at 0. Returns a failure text (for the log) when the file cannot be played.
+    virtual std::optional<std::string> load(const std::filesystem::path& file) = 0;
+    // Stops and lets the song go; duration becomes 0.
+    virtual void unload() = 0;
+    // Plays from the paused position; returns whether it plays now.
+    virtual bool play() = 0;
+    virtual void pause() = 0;
+    // Moves to `seconds` (limited to the song), playing on when it played.
+    virtual void seek(double seconds) = 0;
+    // Stops and goes back to 0.
+    virtual void stop() = 0;
+    // The song time in seconds: the paused position, or the time heard now.
+    virtual double currentTime() = 0;
+
+    // The player on the sound server (AudioPlayer). Its end of song reaches onFinished.
+    static std::unique_ptr<SongPlayer> make();
+};
+
+// The window stage's live engine. Main thread.
+class StageClock : public LiveEnginePort {
+public:
+    LiveEngine engine;
+};
+
+// The active listener: the listening manager while the model listens. Main thread.
+class ActiveListener : public ListenerPort {
+public:
+    // The beat grid of the live analyser.
+    struct BeatGrid {
+        std::optional<double> fixedBPM;
+        std::optional<double> heardBPM;
+        double anchorTime = 0;   // analyser seconds
+        double anchorBeats = 0;  // beats at anchorTime
+        double clock = 0;        // analyser seconds reached
+    };
+
+    // The reading of this drawn frame (now: host seconds; dt: seconds since the last step), or none.
+    virtual std::optional<LiveAnalyzer::Reading> reading(double now, double dt) = 0;
+    // Sound above the silence gate now.
+    virtual bool sounding() const = 0;
+    // The tempo in use (fixed, else heard), the heard one, and whether a fixed one is in force, as
+    // last published.
+    virtual std::optional<double> bpm() const = 0;
+    virtual std::optional<double> heardBPM() const = 0;
+    virtual bool tempoFixed() const = 0;
+    // The analyser's beat grid; none while there is no analyser.
+    virtual std::optional<BeatGrid> beatGrid() const = 0;
+    // (elapsed, duration) in seconds of the track heard at host time `now`, or none.
+    virtual std::optional<std::pair<double, double>> trackProgress(double now) const = 0;
+    // The track announced by the player heard, when it belongs to what is heard.
+    virtual std::optional<LiveTrack> track() const = 0;
+    // Shifts the live beat by `seconds` (later when positive); nothing without a tempo.
+    virtual void nudgeBeat(double seconds) = 0;
+    // Fixes the analyser's tempo; with a beat time (analyser seconds) a whole beat falls on it. Nothing
+    // without an analyser.
+    virtual void fixTempo(std::optional<double> beatTime, double bpm) = 0;
+    // Brings the beat count up to the analyser's clock and drops a fixed tempo. Nothing without one.
+    virtual void releaseFixedTempo() = 0;
+    // Copies the analyser's tempo state into bpm, heardBPM and tempoFixed.
+    virtual void publishTempo() = 0;
+};
+
+}  // namespace tessaron
