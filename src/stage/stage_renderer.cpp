@@ -282,6 +282,8 @@ const gl::RenderTarget* StageRenderer::View::currentDrawable() {
     if (width < 1 || height < 1) return nullptr;
     std::unique_ptr<gl::RenderTarget> made = gl::RenderTarget::make(width, height);
     if (!made) return nullptr;
+    // A new texture's contents are undefined, and a frame that is skipped after this still gets shown.
+    gl::PassEncoder::clear(made->framebuffer(), {0, 0, 0, 1});
     m_drawable = std::move(made);
     return m_drawable.get();
 }

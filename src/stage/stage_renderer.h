@@ -249,8 +249,8 @@ public:
     // Stores the rate and tells paceChanged.
     void setPreferredFramesPerSecond(int framesPerSecond);
 
-    // The drawable for this frame at width × height, kept while the size stays; null when the size is
-    // below 1 × 1 or no target can be made.
+    // The drawable for this frame at width × height, kept while the size stays (a new one starts opaque
+    // black); null when the size is below 1 × 1 or no target can be made.
     const gl::RenderTarget* currentDrawable();
     // The picture presented last; null before the first frame.
     const gl::Texture* texture() const;

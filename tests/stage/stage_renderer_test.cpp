@@ -187,6 +187,21 @@ TEST_F(StageRendererTest, TargetsFollowTheDrawableQualityAndRecording) {
     }
 }
 
+// Targets that cannot be had skip the frame: nothing is stepped and the view shows black, not whatever
+// the new drawable's memory held.
+TEST_F(StageRendererTest, TargetsThatCannotBeMadeSkipTheFrame) {
+    m_model.now.recording = Size{1 << 20, 8};
+    StageRenderer renderer(m_model, StageRenderer::Mode::stage(), library());
+    renderer.setTheme(themeWithStage(255, 255, 255));
+    StageRenderer::View view = viewOf(6, 4);
+    drawFrames(renderer, view, 2);
+    EXPECT_TRUE(renderer.targets().empty());
+    EXPECT_EQ(m_model.sceneArmingSteps + m_model.framesMade, 0);
+    EXPECT_EQ(renderer.lastDraw(), 0.0);
+    ASSERT_NE(view.texture(), nullptr);
+    EXPECT_EQ(centre(*view.texture()), (Rgba{0, 0, 0, 255}));
+}
+
 // Remaking the targets keeps a held first-frame backdrop fading (its new snapshot to be cleared) and ends
 // an ordinary look-change fade; a size that cannot be had keeps the old targets.
 TEST_F(StageRendererTest, RemakingTargetsKeepsOnlyTheHeldBackdropFade) {
