@@ -14,7 +14,9 @@ const int TAPS = 40;
 const float GOLDEN = 2.39996323;
 
 vec3 bright(vec3 c, float threshold) {
-    float l = max(max(c.r, c.g), c.b);
+    // Brightness as the eye weighs it, leaning a little on the strongest channel so pure colours
+    // glow too, but a saturated blue sky does not.
+    float l = 0.65 * dot(c, vec3(0.2126, 0.7152, 0.0722)) + 0.35 * max(max(c.r, c.g), c.b);
     // A soft knee, so the glow gathers in rather than switching on.
     float knee = 0.12;
     float soft = clamp(l - threshold + knee, 0.0, 2.0 * knee);

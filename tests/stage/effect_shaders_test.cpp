@@ -668,7 +668,10 @@ TEST(EffectContactSheet, DISABLED_WritesEverySheet) {
     gl::ContextError error;
     auto context = gl::OffscreenContext::create(&error);
     ASSERT_TRUE(context) << error.message();
-    const int width = 384, height = 216;
+    // TESSARON_SHEET_WIDTH picks another tile width (16:9), e.g. 1280 to see the effects at stage size.
+    const char* asked = std::getenv("TESSARON_SHEET_WIDTH");
+    const int width = asked ? std::clamp(std::atoi(asked), 64, 1920) : 384;
+    const int height = width * 9 / 16;
     EffectHarness harness(width, height);
     std::string dir = "/tmp/tessaron-effects";
     std::system(("mkdir -p " + dir).c_str());
