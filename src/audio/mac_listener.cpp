@@ -45,7 +45,10 @@ MacListener::MacListener(std::optional<InputChoice> input, std::unique_ptr<Liste
       m_input(std::move(input)) {}
 
 MacListener::~MacListener() {
-    m_self.reset();  // late tasks and callbacks find nobody
+    m_self.reset();      // late tasks and callbacks find nobody
+    onChange = nullptr;  // the owner is going too: tell nobody about the teardown
+    onSpeakers = nullptr;
+    onRefused = nullptr;
     stop();
 }
 

@@ -4,7 +4,8 @@
 // first; the wait allows for it.
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include <algorithm>
+#include <cstdlib>
 #include <mutex>
 
 #include "audio/mac_listener.h"
@@ -75,6 +76,37 @@ TEST(MacListenerPulse, HearsAToneOnTheDefaultOutput) {
     const int after = recorder->count();
     EXPECT_TRUE(listener.sounding());  // stop keeps the flags
     EXPECT_EQ(recorder->count(), after);
+}
+
+// A new default output reaches the listener as a bare server event: it restarts on the new sink's
+// monitor, under the new timing key.
+TEST(MacListenerPulse, FollowsANewDefaultOutput) {
+    TESSARON_NEED_PULSE();
+    const std::string before = run("pactl get-default-sink");
+    Module other(
+        "module-null-sink sink_name=listener_b rate=44100 sink_properties=device.description=Listener-B");
+    ASSERT_TRUE(other.ok());
+
+    MacListener listener(std::nullopt);
+    int speakers = 0;
+    listener.onSpeakers = [&] { ++speakers; };
+    ASSERT_FALSE(listener.start());
+    ASSERT_TRUE(listener.timingKey());
+    EXPECT_NE(*listener.timingKey(), "out:listener_b");
+    const int first = speakers;
+
+    run("pactl set-default-sink listener_b");
+    const bool moved = waitUntil([&] {
+        listener.reading(hostSeconds(), 1.0 / 60);
+        MainQueue::shared().drain();
+        return listener.timingKey() == "out:listener_b";
+    });
+    EXPECT_TRUE(moved);
+    EXPECT_EQ(listener.timingName(), "Listener-B");
+    EXPECT_GT(speakers, first);
+    EXPECT_TRUE(listener.analyzer());
+    listener.stop();
+    if (!before.empty()) run("pactl set-default-sink " + before.substr(0, before.find('\n')));
 }
 
 }  // namespace
