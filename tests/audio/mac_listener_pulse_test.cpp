@@ -109,5 +109,31 @@ TEST(MacListenerPulse, FollowsANewDefaultOutput) {
     if (!before.empty()) run("pactl set-default-sink " + before.substr(0, before.find('\n')));
 }
 
+// An input that goes away marks the listener lost; when it comes back the capture restarts on it.
+TEST(MacListenerPulse, AnUnpluggedInputIsLostUntilItComesBack) {
+    TESSARON_NEED_PULSE();
+    const std::string source = "module-null-source source_name=listener_in rate=48000";
+    auto plugged = std::make_unique<Module>(source);
+    ASSERT_TRUE(plugged->ok());
+
+    MacListener listener(InputChoice{"listener_in", {0}, "Listener In", std::nullopt, false});
+    ASSERT_FALSE(listener.start());
+    EXPECT_FALSE(listener.lost());
+    EXPECT_EQ(listener.timingKey(), "input:listener_in");
+    auto frame = [&] {
+        listener.reading(hostSeconds(), 1.0 / 60);
+        MainQueue::shared().drain();
+    };
+
+    plugged.reset();
+    EXPECT_TRUE(waitUntil([&] { return frame(), listener.lost(); }));
+    LiveAnalyzer* whileLost = listener.analyzer();
+    plugged = std::make_unique<Module>(source);
+    EXPECT_TRUE(waitUntil([&] { return frame(), !listener.lost(); }));
+    EXPECT_NE(listener.analyzer(), whileLost);
+    EXPECT_TRUE(listener.running());
+    listener.stop();
+}
+
 }  // namespace
 }  // namespace tessaron
