@@ -18,10 +18,15 @@ public:
     bool isPlaying() const override { return m_player.isPlaying(); }
     double duration() const override { return m_player.duration(); }
     std::optional<std::string> load(const std::filesystem::path& file) override {
-        if (std::optional<AudioPlayer::LoadFailure> failure = m_player.load(file)) {
-            return failure->message;
+        std::optional<AudioPlayer::LoadFailure> failure = m_player.load(file);
+        if (!failure || failure->cause == AudioPlayer::LoadFailure::Cause::output) {
+            // Without the sound server the song is loaded all the same, and play() tries again.
+            return std::nullopt;
         }
-        return std::nullopt;
+        // The player keeps the earlier song after a failed load; the playlist's current entry is the
+        // failed one, so nothing may play until another song opens.
+        m_player.unload();
+        return failure->message.empty() ? std::string("unreadable") : failure->message;
     }
     void unload() override { m_player.unload(); }
     bool play() override {

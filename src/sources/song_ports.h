@@ -19,6 +19,7 @@
 namespace tessaron {
 
 class AudioPlayer;
+class MacListener;
 
 // The song player as the playlist drives it. Main thread.
 class SongPlayer : public SongPlayerPort {
@@ -83,6 +84,9 @@ public:
     virtual void releaseFixedTempo() = 0;
     // Copies the analyser's tempo state into bpm, heardBPM and tempoFixed.
     virtual void publishTempo() = 0;
+
+    // The active listener on the listening manager, which it owns.
+    static std::shared_ptr<ActiveListener> wrap(std::unique_ptr<MacListener> listener);
 };
 
 }  // namespace tessaron

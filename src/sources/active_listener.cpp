@@ -1,0 +1,65 @@
+// The active listener port on the listening manager (MacListener) and its live analyser.
+#include "audio/mac_listener.h"
+#include "sources/song_ports.h"
+
+namespace tessaron {
+
+namespace {
+
+class MacActiveListener final : public ActiveListener {
+public:
+    explicit MacActiveListener(std::unique_ptr<MacListener> listener) : m_listener(std::move(listener)) {}
+
+    void setSensitivity(double sensitivity) override { m_listener->setSensitivity(sensitivity); }
+    std::optional<std::string> timingKey() const override { return m_listener->timingKey(); }
+    void setSync(double seconds) override { m_listener->setSync(seconds); }
+
+    std::optional<LiveAnalyzer::Reading> reading(double now, double dt) override {
+        return m_listener->reading(now, dt);
+    }
+    bool sounding() const override { return m_listener->sounding(); }
+    std::optional<double> bpm() const override { return m_listener->bpm(); }
+    std::optional<double> heardBPM() const override { return m_listener->heardBPM(); }
+    bool tempoFixed() const override { return m_listener->tempoFixed(); }
+    std::optional<BeatGrid> beatGrid() const override {
+        const LiveAnalyzer* analyzer = m_listener->analyzer();
+        if (!analyzer) {
+            return std::nullopt;
+        }
+        return BeatGrid{analyzer->fixedBPM(), analyzer->heardBPM(), analyzer->anchorTime(),
+                        analyzer->anchorBeats(), analyzer->clock()};
+    }
+    std::optional<std::pair<double, double>> trackProgress(double now) const override {
+        return m_listener->trackProgress(now);
+    }
+    std::optional<LiveTrack> track() const override { return m_listener->track(); }
+    void nudgeBeat(double seconds) override { m_listener->nudgeBeat(seconds); }
+    void fixTempo(std::optional<double> beatTime, double bpm) override {
+        if (LiveAnalyzer* analyzer = m_listener->analyzer()) {
+            analyzer->fixTempo(beatTime, bpm);
+        }
+    }
+    void releaseFixedTempo() override {
+        LiveAnalyzer* analyzer = m_listener->analyzer();
+        if (analyzer && analyzer->fixedBPM()) {
+            analyzer->advanceBeats();
+            analyzer->releaseFixedTempo();
+        }
+    }
+    void publishTempo() override {
+        if (const LiveAnalyzer* analyzer = m_listener->analyzer()) {
+            m_listener->publishTempo(*analyzer);
+        }
+    }
+
+private:
+    std::unique_ptr<MacListener> m_listener;
+};
+
+}  // namespace
+
+std::shared_ptr<ActiveListener> ActiveListener::wrap(std::unique_ptr<MacListener> listener) {
+    return std::make_shared<MacActiveListener>(std::move(listener));
+}
+
+}  // namespace tessaron

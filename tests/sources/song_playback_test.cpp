@@ -1,0 +1,59 @@
+// A real song through the whole path: dropped, opened in the player on the sound server, analysed on the
+// analysis queue, started when its analysis is in, and driving the stage's clock. Needs the test
+// PulseAudio server.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "platform/core/clock.h"
+#include "song_fakes.h"
+
+namespace tessaron {
+namespace {
+
+class SongPlaybackTest : public SongModelTest {
+protected:
+    // Clicks every 0.5 s (120 BPM) for `seconds`.
+    std::filesystem::path clicks(const std::string& name, int seconds) {
+        std::filesystem::path file = xdg.home() / name;
+        std::string command = "sox -n -r 44100 -c 2 '" + file.string() +
+                              "' synth 0.03 sine 1000 pad 0 0.47 repeat " + std::to_string(seconds * 2 - 1) +
+                              " 2>/dev/null";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+        return file;
+    }
+    AppModel& startReal() {
+        AppServices s = services();
+        useSongServices(s);
+        return start(std::move(s));
+    }
+};
+
+TEST_F(SongPlaybackTest, ADroppedSongIsAnalysedThenPlaysAndDrivesTheClock) {
+    setHostClockForTesting({});  // the sound server's clock is real
+    startReal();
+    std::filesystem::path song = clicks("clicks.wav", 10);
+    model->openFiles({song});
+    ASSERT_TRUE(drainUntil([&] { return !model->playlist.get().empty() && !model->analyzing.get(); }));
+    ASSERT_TRUE(model->analysis.get());
+    ASSERT_TRUE(model->currentBPM());
+    EXPECT_NEAR(*model->currentBPM(), 120, 2);
+    EXPECT_EQ(model->analysisProgress.get(), 1.0);
+    ASSERT_TRUE(drainUntil([&] { return model->player->isPlaying(); }));
+    LiveEngine::Frame f = model->frame(referenceSeconds());
+    EXPECT_TRUE(f.playing);
+    EXPECT_TRUE(f.song);
+    EXPECT_TRUE(model->beatNow());
+}
+
+TEST_F(SongPlaybackTest, AFileThatIsNoSoundCannotBeOpened) {
+    setHostClockForTesting({});
+    startReal();
+    model->openGathered({touch("broken.wav")}, false);
+    EXPECT_EQ(model->message.get(), "Couldn't open broken.wav.");
+    EXPECT_FALSE(model->analyzing.get());
+    EXPECT_EQ(model->player->duration(), 0);
+}
+
+}  // namespace
+}  // namespace tessaron
