@@ -1,0 +1,88 @@
+#include "app/system_watchers.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <string>
+
+#include "platform/core/main_queue.h"
+#include "platform/dbus/portal_settings.h"
+
+namespace tessaron {
+
+namespace {
+
+constexpr const char* kAppearance = "org.freedesktop.appearance";
+constexpr const char* kColorScheme = "color-scheme";
+constexpr const char* kInterface = "org.gnome.desktop.interface";
+constexpr const char* kAnimations = "enable-animations";
+
+// Light unless $GTK_THEME names a dark theme ("Adwaita:dark", "Arc-Dark").
+bool lightFromThemeName() {
+    const char* theme = std::getenv("GTK_THEME");
+    if (!theme) return true;
+    std::string name = theme;
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const bool dark = name.find(":dark") != std::string::npos ||
+                      (name.size() >= 5 && name.compare(name.size() - 5, 5, "-dark") == 0);
+    return !dark;
+}
+
+}  // namespace
+
+std::unique_ptr<SystemWatchers> SystemWatchers::start() {
+    TESSARON_ASSERT_MAIN();
+    std::unique_ptr<SystemWatchers> watchers(new SystemWatchers());
+    SystemWatchers* self = watchers.get();
+    // Changes come on the portal's thread and are applied on the main queue, unless this object is gone.
+    watchers->m_portal = PortalSettings::open(
+        [self, life = std::weak_ptr<int>(watchers->m_life)](const std::string& nameSpace,
+                                                            const std::string& key, const DbusValue& value) {
+            MainQueue::shared().post([self, life, nameSpace, key, value] {
+                if (!life.expired()) self->settingChanged(nameSpace, key, value);
+            });
+        });
+    std::optional<DbusValue> scheme, animations;
+    if (watchers->m_portal) {
+        scheme = watchers->m_portal->read(kAppearance, kColorScheme);
+        animations = watchers->m_portal->read(kInterface, kAnimations);
+    }
+    watchers->isLight.set(lightFromScheme(scheme));
+    watchers->reduceMotion.set(reduceMotionFromAnimations(animations));
+    return watchers;
+}
+
+SystemWatchers::~SystemWatchers() {
+    m_portal.reset();  // no more changes after this
+    m_life.reset();
+}
+
+void SystemWatchers::settingChanged(const std::string& nameSpace, const std::string& key,
+                                    const DbusValue& value) {
+    if (nameSpace == kAppearance && key == kColorScheme) {
+        isLight.set(lightFromScheme(value));
+    } else if (nameSpace == kInterface && key == kAnimations) {
+        reduceMotion.set(reduceMotionFromAnimations(value));
+    }
+}
+
+std::shared_ptr<void> SystemWatchers::watchAppearance(std::function<void(bool)> report) {
+    TESSARON_ASSERT_MAIN();
+    report(isLight.get());
+    const auto token = isLight.observe([this, report] { report(isLight.get()); });
+    return std::shared_ptr<void>(nullptr, [this, token, life = std::weak_ptr<int>(m_life)](void*) {
+        if (!life.expired()) isLight.forget(token);
+    });
+}
+
+bool SystemWatchers::lightFromScheme(const std::optional<DbusValue>& colorScheme) {
+    if (!colorScheme || !colorScheme->number()) return lightFromThemeName();
+    return PortalSettings::isLightScheme(*colorScheme);
+}
+
+bool SystemWatchers::reduceMotionFromAnimations(const std::optional<DbusValue>& enableAnimations) {
+    if (!enableAnimations) return false;
+    const bool* on = std::get_if<bool>(&enableAnimations->value);
+    return on && !*on;
+}
+
+}  // namespace tessaron

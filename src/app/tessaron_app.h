@@ -1,0 +1,133 @@
+// The application shell: the one AppModel of the run with the updater and the desktop watchers, the
+// bridge for files handed over by the desktop and for quit requests, and the stage that the window
+// shows. The window itself (SDL2 + Dear ImGui) is wired to it in main.cpp: this library never sees a
+// window header.
+//
+// Files handed over (the command line, a second start, files dropped on the window) and quit requests
+// go through AppDelegate's process-wide hooks. Until the window's content is first shown the hooks are
+// empty: files wait in AppDelegate::waitingURLs and a quit request ends the run at once. Showing the
+// content installs the hooks (TessaronApp::installHooks); from then on files are routed at once and a
+// quit request asks the model's quit check.
+#pragma once
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/app_services.h"
+
+namespace tessaron {
+
+class AppModel;
+class Defaults;
+class SystemWatchers;
+class Updater;
+class StageRenderer;
+class StageDisplay;
+
+// The answer to a quit request.
+enum class TerminateReply { now, cancel, later };
+
+// The process-wide bridge between the desktop's hand-overs and the model. Main thread only.
+struct AppDelegate {
+    using URLs = std::vector<std::filesystem::path>;
+
+    // What to do with handed-over files; set by TessaronApp::installHooks.
+    static std::function<void(const URLs&)> onOpenURLs;
+    // The answer to a quit request; set by TessaronApp::installHooks.
+    static std::function<TerminateReply()> onShouldTerminate;
+    // Files handed over while onOpenURLs was empty, in order of arrival.
+    static URLs& waitingURLs();
+
+    // Files handed to the application: routed at once when the hooks are installed, else queued.
+    static void application(const URLs& urls);
+    // A quit request: the hook's reply, or terminate now when there is none.
+    static TerminateReply applicationShouldTerminate();
+    // Empties both hooks and the queue (tests).
+    static void reset();
+};
+
+class TessaronApp {
+public:
+    using Path = std::filesystem::path;
+
+    // The file-type lists that route handed-over files, compared with the lower-cased extension.
+    static constexpr const char* kTemplateExtension = "tessaron";
+    static const std::vector<std::string>& shareFileExtensions();  // "tessarondevice", "tessaronpads"
+
+    // Operations of slices that come later, as hooks with a safe default.
+    struct Shell {
+        // Imports template files (default: the message "That template file couldn't be read.").
+        std::function<void(AppModel&, const std::vector<Path>&)> openTemplateFile;
+        // Imports mini player devices and pad sets (default: nothing).
+        std::function<void(AppModel&, const std::vector<Path>&)> openShareFiles;
+        // Opens songs, pictures and videos, and folders of them (default: the model's own).
+        std::function<void(AppModel&, const std::vector<Path>&)> openFiles;
+        // Asks before quitting while videos are unsaved or exports run (default: terminate now).
+        std::function<TerminateReply(AppModel&)> quitCheck;
+        // Writes a waiting save of the stack and the scene book at once (default: nothing).
+        std::function<void(AppModel&)> flushPendingSave;
+        // Plays or pauses the song (default: nothing).
+        std::function<void(AppModel&)> playPause;
+        // Starts the desktop watchers (default: the portal's); tests pass their own or none.
+        std::function<std::unique_ptr<SystemWatchers>()> startWatchers;
+        // The updater's feed address; empty: no feed, nothing to check.
+        std::string updateFeed;
+    };
+
+    // Builds the model (its whole start-up runs here), after the desktop watchers so that its appearance
+    // watch reads them. The updater is made on first use. Main thread.
+    TessaronApp(Defaults& defaults, AppServices services = {}, Shell shell = {});
+    ~TessaronApp();
+    TessaronApp(const TessaronApp&) = delete;
+    TessaronApp& operator=(const TessaronApp&) = delete;
+
+    AppModel& model() { return *m_model; }
+    Updater& updater();
+    // The desktop watchers (appearance, Reduce Motion); null when none were started.
+    SystemWatchers* watchers() { return m_watchers.get(); }
+    Shell& shell() { return m_shell; }
+
+    // Runs each time the window's content is shown: installs the quit and open hooks for this model
+    // (replacing earlier ones) and routes the files that waited, in one call. Main thread.
+    void installHooks();
+    // Routes handed-over files in three calls at most, each with its files in the given order: the
+    // templates, then the share files, then everything else (songs, pictures, videos, folders and
+    // anything unknown). Extensions count in any case. Main thread.
+    void open(const std::vector<Path>& urls);
+
+    // The user closed the window or chose Quit: asks AppDelegate (the quit check once the content was
+    // shown). On terminate now, makes the pending save and answers true: the window may close. Main thread.
+    bool quitRequested();
+    // The run ends without asking (SIGTERM): makes the pending save. Main thread.
+    void terminate();
+
+    // Space: plays or pauses the song. Main thread.
+    void playPause();
+
+    // The window's minimum content size in points: 1240 × 800, or 100 × 100 in the mini player, never
+    // more than the display's usable area (when known, in points).
+    static std::pair<int, int> minimumSize(bool mini, std::optional<std::pair<int, int>> usable);
+
+    // Draws the stage's frame at width × height pixels with the window's GL context current, and answers
+    // the GL texture that shows it (0 when nothing could be drawn). Main thread.
+    unsigned drawStage(int width, int height, std::function<void(int framesPerSecond)> paceChanged);
+
+    // SIGTERM: a handler that only notes the signal; the frame loop asks terminationRequested().
+    static void catchTerminationSignal();
+    static bool terminationRequested();
+
+private:
+    Shell m_shell;
+    std::unique_ptr<SystemWatchers> m_watchers;  // outlives the model's appearance watch
+    std::unique_ptr<AppModel> m_model;
+    std::unique_ptr<Updater> m_updater;
+    std::shared_ptr<StageDisplay> m_stage;  // made with the first frame, under the window's context
+    bool m_terminated = false;
+};
+
+}  // namespace tessaron

@@ -1,0 +1,74 @@
+// The stage in the main window: one renderer in stage mode drawing what AppModel gives for each frame,
+// into the drawable texture the window shows.
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "app/app_model.h"
+#include "app/tessaron_app.h"
+#include "platform/gl/texture.h"
+#include "stage/stage_renderer.h"
+
+namespace tessaron {
+
+namespace {
+
+// What the renderer reads and writes of the model.
+class StageModel final : public StageRenderer::Model {
+public:
+    explicit StageModel(AppModel& model) : m_model(model) {}
+
+    State state() const override {
+        State s;
+        s.quality = m_model.quality.get();
+        s.blackout = m_model.blackout.get();
+        s.frozen = m_model.frozen.get();
+        s.outputOpen = m_model.output.get() != nullptr;
+        s.exporting = m_model.exportStage.get() &&
+                      m_model.exportStage.get()->kind == AppModel::ExportStage::Kind::exporting;
+        return s;
+    }
+    void setStagePixels(int width, int height) override { m_model.stagePixels = {width, height}; }
+    std::optional<LiveEngine::Frame> lastFrame() const override { return m_last; }
+    void setLastFrame(const LiveEngine::Frame& frame) override { m_last = frame; }
+    std::optional<double> takePendingDissolve() override {
+        return std::exchange(m_model.pendingDissolve, std::nullopt);
+    }
+
+private:
+    AppModel& m_model;
+    std::optional<LiveEngine::Frame> m_last;
+};
+
+}  // namespace
+
+class StageDisplay {
+public:
+    explicit StageDisplay(AppModel& model)
+        : m_model(model), m_stageModel(model), m_renderer(m_stageModel, StageRenderer::Mode::stage()) {}
+
+    unsigned draw(int width, int height, std::function<void(int)> paceChanged) {
+        m_view.width = width;
+        m_view.height = height;
+        m_view.paceChanged = std::move(paceChanged);
+        const std::string theme = m_model.themeInUse();
+        if (theme != m_renderer.theme().id) m_renderer.setTheme(Theme::named(theme));
+        m_renderer.draw(m_view);
+        const gl::Texture* texture = m_view.texture();
+        return texture ? texture->id() : 0;
+    }
+
+private:
+    AppModel& m_model;
+    StageModel m_stageModel;
+    StageRenderer m_renderer;
+    StageRenderer::View m_view;
+};
+
+unsigned TessaronApp::drawStage(int width, int height, std::function<void(int framesPerSecond)> paceChanged) {
+    TESSARON_ASSERT_MAIN();
+    if (!m_stage) m_stage = std::make_shared<StageDisplay>(*m_model);
+    return m_stage->draw(width, height, std::move(paceChanged));
+}
+
+}  // namespace tessaron

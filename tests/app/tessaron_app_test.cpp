@@ -1,0 +1,144 @@
+#include "app/tessaron_app.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include "app/app_model.h"
+#include "app/app_model_fixture.h"
+
+namespace tessaron {
+namespace {
+
+using Paths = std::vector<std::filesystem::path>;
+
+// The shell's hooks, each call written down in order.
+class TessaronAppTest : public AppModelTest {
+protected:
+    TessaronAppTest() { AppDelegate::reset(); }
+    ~TessaronAppTest() override {
+        app.reset();
+        AppDelegate::reset();
+    }
+
+    TessaronApp& makeApp(bool recordFiles = true) {
+        TessaronApp::Shell shell;
+        shell.openTemplateFile = [this](AppModel&, const Paths& p) { calls.push_back({"templates", p}); };
+        shell.openShareFiles = [this](AppModel&, const Paths& p) { calls.push_back({"share", p}); };
+        if (recordFiles)
+            shell.openFiles = [this](AppModel&, const Paths& p) { calls.push_back({"files", p}); };
+        shell.quitCheck = [this](AppModel&) {
+            ++quitChecks;
+            return reply;
+        };
+        shell.flushPendingSave = [this](AppModel&) { ++flushes; };
+        app = std::make_unique<TessaronApp>(store(), services(), shell);
+        return *app;
+    }
+
+    std::unique_ptr<TessaronApp> app;
+    std::vector<std::pair<std::string, Paths>> calls;
+    TerminateReply reply = TerminateReply::now;
+    int quitChecks = 0;
+    int flushes = 0;
+};
+
+TEST_F(TessaronAppTest, FilesBeforeTheFirstShowingWaitAndAreRoutedOnceInOneCall) {
+    TessaronApp& shell = makeApp();
+    AppDelegate::application({"/looks/Night.tessaron"});
+    AppDelegate::application({"/music/song.mp3"});
+    EXPECT_TRUE(calls.empty());
+
+    shell.installHooks();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0], (std::pair<std::string, Paths>{"templates", {"/looks/Night.tessaron"}}));
+    EXPECT_EQ(calls[1], (std::pair<std::string, Paths>{"files", {"/music/song.mp3"}}));
+
+    shell.installHooks();  // shown again: nothing is routed twice
+    EXPECT_EQ(calls.size(), 2u);
+    AppDelegate::application({"/music/next.flac"});  // from now on at once
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[2].second, Paths{"/music/next.flac"});
+}
+
+TEST_F(TessaronAppTest, RoutingGoesTemplatesThenShareFilesThenTheRestWhateverTheCase) {
+    TessaronApp& shell = makeApp();
+    shell.open({"/m/SONG.MP3", "/t/Look.TESSARON", "/p/pads.TessaronPads", "/m/b.wav",
+                "/d/mini.tessarondevice", "/m/notes", "/m/folder.tessaron.bak"});
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[0], (std::pair<std::string, Paths>{"templates", {"/t/Look.TESSARON"}}));
+    EXPECT_EQ(calls[1],
+              (std::pair<std::string, Paths>{"share", {"/p/pads.TessaronPads", "/d/mini.tessarondevice"}}));
+    EXPECT_EQ(calls[2], (std::pair<std::string, Paths>{
+                            "files", {"/m/SONG.MP3", "/m/b.wav", "/m/notes", "/m/folder.tessaron.bak"}}));
+
+    calls.clear();
+    shell.open({"/m/only.mp3"});
+    ASSERT_EQ(calls.size(), 1u) << "a kind with no files makes no call";
+    EXPECT_EQ(calls[0].first, "files");
+}
+
+TEST_F(TessaronAppTest, AFileWithoutExtensionReachesTheFileOpener) {
+    TessaronApp& shell = makeApp(/*recordFiles=*/false);
+    shell.installHooks();
+    AppDelegate::application({"/music/README"});
+    EXPECT_EQ(shell.model().message.get(),
+              std::optional<std::string>("That isn't a song, an image or a video."));
+}
+
+TEST_F(TessaronAppTest, QuitsAskTheQuitCheckOnlyAfterTheFirstShowing) {
+    {
+        TessaronApp& shell = makeApp();
+        reply = TerminateReply::cancel;
+        EXPECT_TRUE(shell.quitRequested()) << "before the content shows a quit ends the run at once";
+        EXPECT_EQ(quitChecks, 0);
+        EXPECT_EQ(flushes, 1);
+    }
+    flushes = 0;
+    TessaronApp& shell = makeApp();
+    shell.installHooks();
+    for (TerminateReply r : {TerminateReply::cancel, TerminateReply::later}) {
+        reply = r;
+        EXPECT_FALSE(shell.quitRequested());
+    }
+    EXPECT_EQ(quitChecks, 2);
+    EXPECT_EQ(flushes, 0) << "nothing is saved for a quit that did not happen";
+    reply = TerminateReply::now;
+    EXPECT_TRUE(shell.quitRequested());
+    EXPECT_EQ(quitChecks, 3);
+    EXPECT_EQ(flushes, 1);
+}
+
+TEST_F(TessaronAppTest, TheTerminationSignalSkipsTheQuitCheckButSaves) {
+    TessaronApp& shell = makeApp();
+    shell.installHooks();
+    reply = TerminateReply::cancel;
+    TessaronApp::catchTerminationSignal();
+    EXPECT_FALSE(TessaronApp::terminationRequested());
+    std::raise(SIGTERM);
+    ASSERT_TRUE(TessaronApp::terminationRequested())
+        << "the process is still here: the handler only took note";
+    shell.terminate();
+    shell.terminate();
+    EXPECT_EQ(quitChecks, 0);
+    EXPECT_EQ(flushes, 1) << "the pending save is made once";
+}
+
+TEST(TessaronAppWindow, MinimumSizeFitsTheDisplay) {
+    using Size = std::pair<int, int>;
+    const struct {
+        bool mini;
+        std::optional<Size> usable;
+        Size expected;
+    } cases[] = {
+        {false, std::nullopt, {1240, 800}},    {false, Size{1920, 1050}, {1240, 800}},
+        {false, Size{1366, 700}, {1240, 700}}, {false, Size{1024, 600}, {1024, 600}},
+        {true, Size{1024, 600}, {100, 100}},   {false, Size{0, 0}, {1240, 800}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(TessaronApp::minimumSize(c.mini, c.usable), c.expected);
+}
+
+}  // namespace
+}  // namespace tessaron
