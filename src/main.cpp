@@ -1,16 +1,32 @@
-// Tessaron's entry: wiring only. Opens the main window with an empty stage and runs the frame loop
-// until the window closes. Files given on the command line (as a file manager hands them over) and
-// files dropped on the window are collected for the app to open.
+// Tessaron's entry: wiring only. One Tessaron runs per user: a second start hands its files to the
+// running one and exits. Otherwise opens the main window, builds the application (the model starts
+// here), and runs the frame loop: the stage the renderer draws fills the window, Space plays and pauses,
+// files given on the command line, dropped on the window or handed over by a later start are opened,
+// and closing the window, Ctrl+Q and SIGTERM end the run with the pending save made.
+#include <SDL.h>
 #include <imgui.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "app/app_model.h"
+#include "app/instance_forwarding.h"
+#include "app/system_watchers.h"
+#include "app/tessaron_app.h"
+#include "platform/core/folders.h"
+#include "platform/core/main_queue.h"
+#include "platform/store/defaults.h"
 #include "platform/window/window_host.h"
 
 namespace {
+
+using tessaron::AppDelegate;
+using tessaron::TessaronApp;
 
 // TESSARON_EXIT_AFTER_FRAMES=N closes the window after N frames; for tests and screenshots only.
 long framesBeforeExit() {
@@ -21,26 +37,70 @@ long framesBeforeExit() {
     return *end == '\0' && frames > 0 ? frames : 0;
 }
 
-// The stage area: dark and empty until the stage renderer draws into it.
-void drawEmptyStage() {
-    const ImGuiViewport* viewport = ImGui::GetMainViewport();
-    ImGui::SetNextWindowPos(viewport->WorkPos);
-    ImGui::SetNextWindowSize(viewport->WorkSize);
-    ImGui::PushStyleColor(ImGuiCol_WindowBg, ImVec4(0.05f, 0.05f, 0.06f, 1.0f));
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
-    const ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
-                                   ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus;
-    ImGui::Begin("##stage", nullptr, flags);
-    ImGui::End();
-    ImGui::PopStyleVar(2);
-    ImGui::PopStyleColor();
+AppDelegate::URLs absolutePaths(const std::vector<std::string>& files) {
+    AppDelegate::URLs paths;
+    for (const std::string& file : files) {
+        std::error_code error;
+        std::filesystem::path path = std::filesystem::absolute(file, error);
+        if (!error) paths.push_back(path.lexically_normal());
+    }
+    return paths;
+}
+
+// What the window's events ask of the next frame. SDL's event watch sees each event as it is queued,
+// so a key tapped faster than a frame still counts, and a drop is known complete.
+struct WindowAsks {
+    bool inDrop = false;  // between SDL_DROPBEGIN and SDL_DROPCOMPLETE
+    int playPause = 0;    // Space presses
+    bool quit = false;    // Ctrl+Q
+};
+
+int watchEvents(void* data, SDL_Event* event) {
+    auto* asks = static_cast<WindowAsks*>(data);
+    switch (event->type) {
+        case SDL_DROPBEGIN:
+            asks->inDrop = true;
+            break;
+        case SDL_DROPCOMPLETE:
+            asks->inDrop = false;
+            break;
+        case SDL_KEYDOWN: {
+            const SDL_Keysym& key = event->key.keysym;
+            const bool ctrl = (key.mod & KMOD_CTRL) != 0;
+            const bool others = (key.mod & (KMOD_SHIFT | KMOD_ALT | KMOD_GUI)) != 0;
+            if (event->key.repeat) break;
+            if (key.sym == SDLK_SPACE && !ctrl && !others) ++asks->playPause;
+            if (key.sym == SDLK_q && ctrl && !others) asks->quit = true;
+            break;
+        }
+        default:
+            break;
+    }
+    return 1;
+}
+
+// The usable area of the window's display in points, when SDL knows it.
+std::optional<std::pair<int, int>> usableArea(SDL_Window* window) {
+    SDL_Rect area{};
+    const int display = SDL_GetWindowDisplayIndex(window);
+    if (display < 0 || SDL_GetDisplayUsableBounds(display, &area) != 0) return std::nullopt;
+    return std::pair{area.w, area.h};
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> filesToOpen(argv + 1, argv + argc);
+    tessaron::MainQueue::adoptMainThread();
+    TessaronApp::catchTerminationSignal();
+    const std::vector<std::string> files(argv + 1, argv + argc);
+
+    // One Tessaron per user: hand the files to the running one.
+    const std::filesystem::path work = tessaron::workFolderPath();
+    if (auto folder = tessaron::WorkFolder::open(work, false)) {
+        if (tessaron::InstanceServer::forward(folder->path(), files)) return 0;
+    }
+    // Files from the command line wait for the window like any file handed over before it shows.
+    AppDelegate::application(absolutePaths(files));
 
     tessaron::WindowError error;
     auto host = tessaron::WindowHost::open(&error);
@@ -48,13 +108,77 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tessaron: %s\n", error.message().c_str());
         return 1;
     }
-    host->onFileDropped([&](const std::string& path) { filesToOpen.push_back(path); });
+    TessaronApp::catchTerminationSignal();  // again: SDL has put its own handler in place
+    WindowAsks asks;
+    SDL_AddEventWatch(watchEvents, &asks);
+
+    TessaronApp::Shell shell;
+    shell.startWatchers = [] { return tessaron::SystemWatchers::start(); };
+    TessaronApp app(tessaron::Defaults::standard(), {}, std::move(shell));
+
+    auto instances = tessaron::InstanceServer::listen(work, [&](std::vector<std::string> handed) {
+        AppDelegate::application(AppDelegate::URLs(handed.begin(), handed.end()));
+        SDL_RaiseWindow(host->window());
+    });
+
+    AppDelegate::URLs dropped;
+    host->onFileDropped([&](const std::string& path) { dropped.push_back(path); });
+    host->onQuitRequested([&] { return app.quitRequested(); });
 
     const long exitAfter = framesBeforeExit();
+    bool shown = false;
+    std::pair<int, int> minimum{0, 0};
     host->onFrame([&] {
-        drawEmptyStage();
+        if (!shown) {
+            shown = true;
+            app.installHooks();
+        }
+        tessaron::MainQueue::shared().drain();
+        if (TessaronApp::terminationRequested()) {
+            app.terminate();
+            host->close();
+            return;
+        }
+        if (!asks.inDrop && !dropped.empty()) {
+            AppDelegate::application(std::exchange(dropped, {}));
+        }
+        for (; asks.playPause > 0; --asks.playPause) app.playPause();
+        if (std::exchange(asks.quit, false) && app.quitRequested()) host->close();
+
+        const std::pair<int, int> wanted =
+            TessaronApp::minimumSize(app.model().mini.get(), usableArea(host->window()));
+        if (wanted != minimum) {
+            minimum = wanted;
+            SDL_SetWindowMinimumSize(host->window(), wanted.first, wanted.second);
+        }
+
+        // The stage fills the window.
+        const ImGuiViewport* viewport = ImGui::GetMainViewport();
+        const ImVec2 scale = ImGui::GetIO().DisplayFramebufferScale;
+        const unsigned texture = app.drawStage(static_cast<int>(viewport->Size.x * scale.x),
+                                               static_cast<int>(viewport->Size.y * scale.y),
+                                               [&](int fps) { host->setFramesPerSecond(fps); });
+        ImGui::SetNextWindowPos(viewport->Pos);
+        ImGui::SetNextWindowSize(viewport->Size);
+        ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+        ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+        ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
+        const ImGuiWindowFlags flags =
+            ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
+            ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoScrollWithMouse;
+        ImGui::Begin("##stage", nullptr, flags);
+        if (texture != 0) tessaron::showTexture(texture, viewport->Size.x, viewport->Size.y);
+        if (const std::optional<std::string>& message = app.model().message.get()) {
+            ImGui::SetCursorPos(ImVec2(16, viewport->Size.y - 32));
+            ImGui::TextUnformatted(message->c_str());
+        }
+        ImGui::End();
+        ImGui::PopStyleVar(3);
+
         if (exitAfter > 0 && host->framesDrawn() + 1 >= static_cast<std::uint64_t>(exitAfter)) host->close();
     });
     host->run();
+    SDL_DelEventWatch(watchEvents, &asks);
+    instances.reset();
     return 0;
 }
