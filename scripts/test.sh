@@ -14,7 +14,7 @@ build="$top/build/test"
 
 # shellcheck source=test_services.sh
 . "$top/scripts/test_services.sh"
-trap stop_services EXIT
+trap "set +e; stop_services" EXIT  # the services are stopped whatever the tests gave
 start_services
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export LSAN_OPTIONS="suppressions=$top/tests/lsan.supp:print_suppressions=0"
