@@ -196,6 +196,10 @@ void AppModel::removeSong(std::int64_t at) {
     std::int64_t current = index.get();
     bool wasPlaying = player->isPlaying();
     playlist.modify([&](std::vector<Path>& list) { list.erase(list.begin() + at); });
+    // A song added again later has its tags read again.
+    std::erase_if(songTagsAsked, [&](const Path& song) {
+        return std::find(playlist.get().begin(), playlist.get().end(), song) == playlist.get().end();
+    });
     if (playlist.get().empty()) {
         analysisToken = Uuid::random();  // a running analysis is dropped when it ends
         analyzing.set(false);

@@ -4,6 +4,7 @@
 // on the bus, zenity is run directly (no shell), its output read as one path per line.
 #include "sources/open_panel.h"
 
+#include <pthread.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,9 +18,9 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 #include "platform/core/main_queue.h"
-#include "platform/core/serial_queue.h"
 #include "platform/core/uuid.h"
 
 extern char** environ;
@@ -233,15 +234,17 @@ void showOpenPanel(const OpenPanelRequest& request, OpenPanelDone done) {
         done({});
         return;
     }
-    static SerialQueue queue("tessaron.panel");
-    queue.async([request, done = std::move(done)]() mutable {
+    // A panel may stay open for as long as the user likes, so it gets a thread of its own that nobody
+    // waits for: quitting with a panel open must not hang on it.
+    std::thread([request, done = std::move(done)]() mutable {
+        pthread_setname_np(pthread_self(), "tessaron.panel");
         std::optional<std::vector<fs::path>> chosen = askPortal(request);
         if (!chosen) chosen = askZenity(request);
         std::vector<fs::path> paths = chosen.value_or(std::vector<fs::path>());
         g_showing = false;
         MainQueue::shared().post(
             [done = std::move(done), paths = std::move(paths)]() mutable { done(std::move(paths)); });
-    });
+    }).detach();
 }
 
 }  // namespace tessaron

@@ -23,7 +23,7 @@ struct OpenPanelRequest {
 // The chosen paths, empty when the user cancelled or no panel could be shown.
 using OpenPanelDone = std::function<void(std::vector<std::filesystem::path>)>;
 
-// Shows the desktop's open panel without blocking: the panel runs on its own thread ("tessaron.panel")
+// Shows the desktop's open panel without blocking: the panel runs on a thread of its own ("tessaron.panel")
 // and `done` gets the chosen paths on the main queue. Only one panel shows at a time: a request while
 // one shows ends at once with nothing. Main thread.
 void showOpenPanel(const OpenPanelRequest& request, OpenPanelDone done);
