@@ -114,6 +114,7 @@ int main(int argc, char** argv) {
 
     TessaronApp::Shell shell;
     shell.startWatchers = [] { return tessaron::SystemWatchers::start(); };
+    shell.watchAudioDevices = true;
     TessaronApp app(tessaron::Defaults::standard(), {}, std::move(shell));
 
     auto instances = tessaron::InstanceServer::listen(work, [&](std::vector<std::string> handed) {

@@ -4,8 +4,12 @@
 #include <cstdlib>
 #include <string>
 
+#include <pulse/context.h>
+#include <pulse/subscribe.h>
+
 #include "platform/core/main_queue.h"
 #include "platform/dbus/portal_settings.h"
+#include "platform/pulse/pulse_loop.h"
 
 namespace tessaron {
 
@@ -27,7 +31,47 @@ bool lightFromThemeName() {
     return !dark;
 }
 
+// One connection to the sound server subscribed to its source and server events.
+struct DeviceWatch {
+    std::shared_ptr<std::function<void()>> refresh;  // the main queue's tasks hold it weakly
+    std::weak_ptr<std::function<void()>> heard;      // what the loop thread's callback posts
+    PulseLoop loop{"tessaron.devices"};              // stopped first when the watch goes
+
+    ~DeviceWatch() {
+        PulseLoop::Lock lock(loop);
+        if (pa_context* context = loop.context())
+            pa_context_set_subscribe_callback(context, nullptr, nullptr);
+    }
+
+    // Loop thread: the list changed; the refresh runs on the main queue.
+    static void onEvent(pa_context*, pa_subscription_event_type_t, std::uint32_t, void* userdata) {
+        auto* watch = static_cast<DeviceWatch*>(userdata);
+        MainQueue::shared().post([heard = watch->heard] {
+            if (auto refresh = heard.lock()) (*refresh)();
+        });
+    }
+};
+
 }  // namespace
+
+std::shared_ptr<void> SystemWatchers::watchAudioDevices(std::function<void()> refresh) {
+    TESSARON_ASSERT_MAIN();
+    refresh();
+    auto watch = std::make_shared<DeviceWatch>();
+    watch->refresh = std::make_shared<std::function<void()>>(std::move(refresh));
+    watch->heard = watch->refresh;
+    if (watch->loop.connect() != 0) return nullptr;
+    PulseLoop::Lock lock(watch->loop);
+    pa_context* context = watch->loop.context();
+    if (!context) return nullptr;
+    pa_context_set_subscribe_callback(context, &DeviceWatch::onEvent, watch.get());
+    const auto mask =
+        static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SOURCE | PA_SUBSCRIPTION_MASK_SERVER);
+    pa_operation* op = pa_context_subscribe(context, mask, nullptr, nullptr);
+    if (!op) return nullptr;
+    pa_operation_unref(op);
+    return watch;
+}
 
 std::unique_ptr<SystemWatchers> SystemWatchers::start() {
     TESSARON_ASSERT_MAIN();

@@ -41,6 +41,12 @@ public:
     // (AppServices::watchAppearance). Main thread.
     std::shared_ptr<void> watchAppearance(std::function<void(bool isLight)> report);
 
+    // The sound server's device list: calls `refresh` at once, then on the main queue after every change
+    // of its sources (inputs) or of its default devices. The watch lasts as long as the returned handle;
+    // the handle is null, and nothing after the first call happens, when no sound server answers. Main
+    // thread.
+    static std::shared_ptr<void> watchAudioDevices(std::function<void()> refresh);
+
     // The appearance a colour-scheme value means, or the fallback when there is none.
     static bool lightFromScheme(const std::optional<DbusValue>& colorScheme);
     // Reduce Motion from an enable-animations value: on only for a present false.

@@ -88,6 +88,7 @@ TessaronApp::Shell withDefaults(TessaronApp::Shell shell) {
     if (!shell.quitCheck) shell.quitCheck = [](AppModel&) { return TerminateReply::now; };
     if (!shell.flushPendingSave) shell.flushPendingSave = [](AppModel&) {};
     if (!shell.playPause) shell.playPause = [](AppModel&) {};
+    if (!shell.refreshInputs) shell.refreshInputs = [](AppModel&) {};
     return shell;
 }
 
@@ -105,6 +106,14 @@ TessaronApp::TessaronApp(Defaults& defaults, AppServices services, Shell shell)
     if (m_watchers) {
         services.watchAppearance = [watchers = m_watchers.get()](std::function<void(bool)> report) {
             return watchers->watchAppearance(std::move(report));
+        };
+    }
+    if (m_shell.watchAudioDevices) {
+        services.watchAudioDevices = [refresh = m_shell.refreshInputs](AppModel& model) {
+            if (model.inputsWatch) return;
+            model.inputsWatch = SystemWatchers::watchAudioDevices([refresh, weak = model.weak()] {
+                if (AppModel* m = weak.lock()) refresh(*m);
+            });
         };
     }
     m_model = std::make_unique<AppModel>(defaults, std::move(services));

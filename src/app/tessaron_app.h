@@ -73,7 +73,11 @@ public:
         std::function<void(AppModel&)> flushPendingSave;
         // Plays or pauses the song (default: nothing).
         std::function<void(AppModel&)> playPause;
-        // Starts the desktop watchers (default: the portal's); tests pass their own or none.
+        // Fills the model's inputs from the sound server's sources (default: nothing).
+        std::function<void(AppModel&)> refreshInputs;
+        // Whether the model watches the sound server's device list (refreshInputs after each change).
+        bool watchAudioDevices = false;
+        // Starts the desktop watchers (the application passes the portal's); tests pass their own or none.
         std::function<std::unique_ptr<SystemWatchers>()> startWatchers;
         // The updater's feed address; empty: no feed, nothing to check.
         std::string updateFeed;
@@ -81,7 +85,7 @@ public:
 
     // Builds the model (its whole start-up runs here), after the desktop watchers so that its appearance
     // watch reads them. The updater is made on first use. Main thread.
-    TessaronApp(Defaults& defaults, AppServices services = {}, Shell shell = {});
+    TessaronApp(Defaults& defaults, AppServices services, Shell shell);
     ~TessaronApp();
     TessaronApp(const TessaronApp&) = delete;
     TessaronApp& operator=(const TessaronApp&) = delete;

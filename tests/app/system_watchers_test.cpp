@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -156,6 +157,41 @@ TEST(SystemWatchersValues, SchemeAndAnimationValues) {
     EXPECT_TRUE(SystemWatchers::reduceMotionFromAnimations(DbusValue{false}));
     EXPECT_FALSE(SystemWatchers::reduceMotionFromAnimations(DbusValue{std::uint64_t{0}})) << "not a flag";
     EXPECT_FALSE(SystemWatchers::reduceMotionFromAnimations(std::nullopt));
+}
+
+}  // namespace
+}  // namespace tessaron
+
+namespace tessaron {
+namespace {
+
+// Runs a shell command and answers its first line of output.
+std::string firstLine(const std::string& command) {
+    std::string line;
+    if (FILE* out = popen(command.c_str(), "r")) {
+        char buffer[256];
+        if (std::fgets(buffer, sizeof buffer, out)) line = buffer;
+        pclose(out);
+    }
+    while (!line.empty() && (line.back() == '\n' || line.back() == ' ')) line.pop_back();
+    return line;
+}
+
+TEST(AudioDeviceWatch, RefreshesAtOnceAndAfterEachChangeOfTheSources) {
+    int refreshes = 0;
+    std::shared_ptr<void> watch = SystemWatchers::watchAudioDevices([&] { ++refreshes; });
+    EXPECT_EQ(refreshes, 1);
+    if (!watch) GTEST_SKIP() << "no sound server";
+    const std::string sink = "tessaron_watch_" + std::to_string(getpid());
+    const std::string module =
+        firstLine("pactl load-module module-null-sink sink_name=" + sink + " 2>/dev/null");
+    ASSERT_FALSE(module.empty());
+    EXPECT_TRUE(testkit::waitFor([&] { return refreshes > 1; })) << "a new sink brings its monitor source";
+    watch.reset();
+    const int before = refreshes;
+    firstLine("pactl unload-module " + module);
+    MainQueue::shared().drain();
+    EXPECT_EQ(refreshes, before) << "nothing after the watch ends";
 }
 
 }  // namespace
