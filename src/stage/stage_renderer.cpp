@@ -12,6 +12,9 @@
 #include "platform/gl/pass.h"
 #include "platform/gl/render_target.h"
 #include "platform/gl/texture.h"
+#include "stage/frame_look.h"
+#include "stage/media_source.h"
+#include "stage/stage_composition.h"
 
 namespace tessaron {
 namespace {
@@ -55,6 +58,8 @@ StageRenderer::StageRenderer(Model& model, Mode mode, PipelineCache::Library lib
       m_hasDevice(gl::hasCurrentContext()),
       m_pipelines(m_hasDevice, std::move(library)) {
     if (m_hasDevice) m_encoder = std::make_unique<gl::PassEncoder>();
+    m_composition = std::make_unique<StageComposition>(
+        m_hasDevice, [this](std::string_view name) { return pipeline(name); }, m_encoder.get());
 }
 
 StageRenderer::~StageRenderer() = default;
@@ -224,20 +229,33 @@ bool StageRenderer::render(const gl::Texture& texture) {
 }
 
 std::optional<StageRenderer::Look> StageRenderer::look() {
-    // Until the frame's look is built from the stack, every frame draws the bare ground.
-    return Look{};
+    return buildLook(m_mode, m_model, m_hasDevice, m_previewMedia);
 }
 
-std::optional<int> StageRenderer::renderStack(const LiveEngine::Frame& /*frame*/, int /*width*/,
-                                              int /*height*/, const Look& /*look*/,
-                                              std::optional<double> /*dissolve*/,
-                                              std::optional<double> /*glide*/, double /*dt*/) {
-    // Until the stack is composed: the stage's ground colour, as the start of every chain, in target 0.
-    if (m_targets.size() != kTargetCount) return std::nullopt;
-    gl::PassEncoder::clear(m_targets[0]->framebuffer(), stageColour());
-    m_lastOutput = 0;
-    m_started = true;
-    return 0;
+std::optional<int> StageRenderer::renderStack(const LiveEngine::Frame& frame, int width, int height,
+                                              const Look& look, std::optional<double> dissolve,
+                                              std::optional<double> glide, double dt) {
+    StageComposition::Canvas canvas{
+        m_mode,
+        m_theme,
+        m_targets,
+        m_snapshot.get(),
+        m_started,
+        m_lastOutput,
+        {m_fade, m_fadeLength, m_holdingBackdrop, m_needsBackdropClear},
+        [this](const std::vector<EffectLayer>& cards, const Uuid& listId, int input,
+               const StageUniforms& block,
+               std::set<Uuid>& drawn) { return renderLayers(cards, listId, input, block, drawn); },
+        // Per-card state goes with its card, by the set of ids drawn.
+        [this](const std::set<Uuid>& drawn) {
+            std::erase_if(m_histories, [&](const auto& entry) { return !drawn.count(entry.first); });
+        }};
+    return m_composition->renderStack(canvas, m_model, frame, width, height, look, dissolve, glide, dt);
+}
+
+int StageRenderer::renderLayers(const std::vector<EffectLayer>& /*cards*/, const Uuid& /*listId*/, int input,
+                                const StageUniforms& /*block*/, std::set<Uuid>& /*drawn*/) {
+    return input;
 }
 
 void StageRenderer::recordFrame(std::optional<int> /*output*/) {}

@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string_view>
 #include <vector>
 
@@ -24,10 +25,15 @@
 #include "model/stack.h"
 #include "platform/core/uuid.h"
 #include "stage/live_engine.h"
+#include "stage/look_model.h"
 #include "stage/pipeline_cache.h"
 #include "stage/stage_shape.h"
+#include "stage/stage_uniforms.h"
 
 namespace tessaron {
+
+class MediaSource;
+class StageComposition;
 
 namespace gl {
 class PassEncoder;
@@ -120,8 +126,8 @@ public:
     const gl::Program* pipeline(std::string_view name);
 
     // ---------------------------------------------------------------------------------------------
-    // What a frame draws. The frame's look and the stack's composition are filled in by their own
-    // files; until then a frame shows the theme's stage colour.
+    // What a frame draws: the frame's look (stage/frame_look.h) and the stack's composition
+    // (stage/stage_composition.h).
 
     // The look of this frame, or none when there is nothing to draw (the view then shows the stage colour).
     std::optional<Look> look();
@@ -132,6 +138,15 @@ public:
     // the previous frame.
     std::optional<int> renderStack(const LiveEngine::Frame& frame, int width, int height, const Look& look,
                                    std::optional<double> dissolve, std::optional<double> glide, double dt);
+
+    // Draws one card list from targets[input] on, adding the id of every card drawn to `drawn`, and
+    // answers the index of the target holding its result. Until the effect passes exist it draws nothing
+    // and answers `input`.
+    int renderLayers(const std::vector<EffectLayer>& cards, const Uuid& listId, int input,
+                     const StageUniforms& block, std::set<Uuid>& drawn);
+
+    // The composition's eased levels, stack targets and source state (for tests and diagnostics).
+    const StageComposition& composition() const { return *m_composition; }
 
     // ---------------------------------------------------------------------------------------------
     // State
@@ -185,14 +200,17 @@ private:
     std::optional<PixelSize> m_settledSize;
     PixelSize m_askedSize;
     double m_sizeMovedAt = 0;  // host seconds
+    std::unique_ptr<StageComposition> m_composition;
+    std::shared_ptr<MediaSource> m_previewMedia;  // a thumbnail's picture that is not on stage
 
     friend class StageRendererProbe;  // tests reach the fade fields that the look sets
 };
 
 // What a renderer reads and writes of the application model. The application implements it over
 // AppModel; every default is inert (nothing stepped, an empty frame), which is what an offline renderer
-// whose owner hands it its frames needs. Called on the renderer's thread only.
-class StageRenderer::Model {
+// whose owner hands it its frames needs. What the look reads comes from LookModel. Called on the
+// renderer's thread only.
+class StageRenderer::Model : public LookModel {
 public:
     // The model's switches as one frame reads them.
     struct State {

@@ -333,7 +333,7 @@ TEST_F(StageRendererTest, TimeStepAndOutputDarkening) {
     // Blackout never darkens the stage view itself.
     m_model.now.blackout = true;
     renderer.setTheme(themeWithStage(200, 100, 50));
-    drawFrames(renderer, view, 1);
+    drawFrames(renderer, view, 10, 0.1);  // past the first frame's fade-in of 0.9 s
     EXPECT_EQ(centre(*view.texture()), (Rgba{200, 100, 50, 255}));
 }
 
@@ -378,9 +378,9 @@ TEST_F(StageRendererTest, FreezeRepresentsTheLastPicture) {
     EXPECT_EQ(view.preferredFramesPerSecond(), 30);
 
     m_model.now.frozen = false;
-    drawFrames(renderer, view, 1);
+    drawFrames(renderer, view, 12, 0.1);  // past the waiting dissolve of 1 s
     EXPECT_EQ(centre(*view.texture()), (Rgba{0, 255, 0, 255}));
-    EXPECT_EQ(m_model.framesMade, 3);
+    EXPECT_EQ(m_model.framesMade, 14);
 
     FakeModel frozenAtStart;
     frozenAtStart.now.frozen = true;
@@ -388,7 +388,7 @@ TEST_F(StageRendererTest, FreezeRepresentsTheLastPicture) {
     StageRenderer::View other = viewOf(4, 4);
     drawFrames(fresh, other, 1);
     EXPECT_EQ(frozenAtStart.framesMade, 1);
-    EXPECT_EQ(fresh.lastOutput(), 0);
+    EXPECT_EQ(fresh.lastOutput(), 1);  // the first frame fades in from the stage colour
 }
 
 // Mirrors and thumbnails reuse the stage's last frame and never step the model; with no stage frame yet
