@@ -110,6 +110,41 @@ TEST(FrameLook, SceneThumbnailsOfMissingSlotsHaveNoLookAndMissingPicturesShowThe
     EXPECT_EQ(preview, nullptr);
 }
 
+// The renderer draws the look its model gives: an aura source on stage colours the view; a thumbnail of
+// an empty slot shows the plain stage colour.
+class AuraModel : public StageRenderer::Model {
+public:
+    Stack stageStack() override {
+        Stack stack;
+        stack.source.kind = SourceKind::aura;
+        stack.source.hue = 0.1;
+        return stack;
+    }
+    SourceKind sourceKind() override { return SourceKind::aura; }
+};
+
+TEST(FrameLook, TheRendererDrawsTheLookOfItsModel) {
+    testing::GlStage stage;
+    ASSERT_TRUE(stage.ok()) << stage.failure;
+    AuraModel model;
+    for (const Mode mode : {Mode::mirror(), Mode::scene(0)}) {
+        StageRenderer renderer(model, mode);
+        Theme theme = Theme::dusk();
+        theme.stage = RGB::bytes(0, 0, 255);
+        renderer.setTheme(theme);
+        StageRenderer::View view;
+        view.width = 16;
+        view.height = 16;
+        renderer.draw(view);
+        ASSERT_NE(view.texture(), nullptr);
+        const gl::Framebuffer shown(*view.texture());
+        if (mode == Mode::mirror())
+            EXPECT_NE(testing::centreOf(shown), (testing::Rgba{0, 0, 255, 255}));
+        else
+            EXPECT_EQ(testing::centreOf(shown), (testing::Rgba{0, 0, 255, 255}));
+    }
+}
+
 // The watch on a small stage: every change of the table against a settled look.
 class LookFades : public ::testing::Test {
 protected:
