@@ -22,6 +22,7 @@
 #include "platform/core/main_queue.h"
 #include "platform/store/defaults.h"
 #include "platform/window/window_host.h"
+#include "sources/song_services.h"
 
 namespace {
 
@@ -115,7 +116,9 @@ int main(int argc, char** argv) {
     TessaronApp::Shell shell;
     shell.startWatchers = [] { return tessaron::SystemWatchers::start(); };
     shell.watchAudioDevices = true;
-    TessaronApp app(tessaron::Defaults::standard(), {}, std::move(shell));
+    tessaron::AppServices services;
+    tessaron::useSongServices(services);
+    TessaronApp app(tessaron::Defaults::standard(), std::move(services), std::move(shell));
 
     auto instances = tessaron::InstanceServer::listen(work, [&](std::vector<std::string> handed) {
         AppDelegate::application(AppDelegate::URLs(handed.begin(), handed.end()));

@@ -561,6 +561,21 @@ public:
     // not while another Tessaron holds the folder). Failures are ignored.
     void cleanTemporaryFolder();
 
+    // ---- Small services of the application shell (defined in app/app_model_shell.cpp) ----------------
+
+    // The next (+1) or previous (−1) song of the playlist, wrapping at both ends, opened and played;
+    // nothing with an empty playlist, and nothing while listening (stepping the player heard is not
+    // offered by the listener yet). Main thread.
+    void skipSong(std::int64_t step);
+    // Closes the exports shelf at once. Answers whether the song is to play again (opening the shelf
+    // had paused it); false when the shelf was closed. Main thread.
+    bool hideExportsShelf();
+    // The desktop's sound settings in place of the system's privacy pages: opens pavucontrol on its
+    // input devices (microphone) or its recording streams (the computer's sound) where it is installed;
+    // nothing otherwise. Main thread.
+    void openMicrophoneSettings();
+    void openScreenRecordingSettings();
+
 private:
     void readSettings();
     void startUp();

@@ -29,6 +29,7 @@ public:
         return s;
     }
     void setStagePixels(int width, int height) override { m_model.stagePixels = {width, height}; }
+    LiveEngine::Frame frame(double date) override { return m_model.frame(date); }
     std::optional<LiveEngine::Frame> lastFrame() const override { return m_last; }
     void setLastFrame(const LiveEngine::Frame& frame) override { m_last = frame; }
     std::optional<double> takePendingDissolve() override {

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "app/app_model.h"
 #include "app/app_model_fixture.h"
+#include "platform/dbus/mpris_peers.h"
 
 namespace tessaron {
 namespace {
@@ -83,9 +85,46 @@ TEST_F(TessaronAppTest, RoutingGoesTemplatesThenShareFilesThenTheRestWhateverThe
 TEST_F(TessaronAppTest, AFileWithoutExtensionReachesTheFileOpener) {
     TessaronApp& shell = makeApp(/*recordFiles=*/false);
     shell.installHooks();
-    AppDelegate::application({"/music/README"});
-    EXPECT_EQ(shell.model().message.get(),
-              std::optional<std::string>("That isn't a song, an image or a video."));
+    const std::filesystem::path file = xdg.home() / "README";
+    std::ofstream(file) << "plain text";
+    AppDelegate::application({file});
+    EXPECT_TRUE(testkit::waitFor([&] {
+        return shell.model().message.get() ==
+               std::optional<std::string>("That isn't a song, an image or a video.");
+    }));
+}
+
+TEST_F(TessaronAppTest, SkippingSongsWrapsAtBothEnds) {
+    AppModel& m = makeApp().model();
+    m.skipSong(1);  // an empty playlist: nothing
+    EXPECT_EQ(m.index.get(), 0);
+    std::vector<std::filesystem::path> songs;
+    for (const char* name : {"a.mp3", "b.mp3", "c.mp3"}) {
+        songs.push_back(xdg.home() / name);
+        std::ofstream(songs.back()) << "x";
+    }
+    m.playlist.set(songs);
+    const struct {
+        std::int64_t from, step, to;
+    } cases[] = {{2, 1, 0}, {0, -1, 2}, {1, 1, 2}, {1, -1, 0}, {0, 4, 1}, {0, -4, 2}};
+    for (const auto& c : cases) {
+        m.index.set(c.from);
+        m.skipSong(c.step);
+        EXPECT_EQ(m.index.get(), c.to) << c.from << " + " << c.step;
+    }
+}
+
+TEST_F(TessaronAppTest, ClosingTheExportsShelfAnswersWhetherTheSongResumes) {
+    AppModel& m = makeApp().model();
+    EXPECT_FALSE(m.hideExportsShelf()) << "closed already";
+    m.exportsShelfOpen.set(true);
+    m.libraryResume = true;
+    EXPECT_TRUE(m.hideExportsShelf());
+    EXPECT_FALSE(m.exportsShelfOpen.get());
+    EXPECT_FALSE(m.libraryResume);
+    m.libraryResume = true;
+    EXPECT_FALSE(m.hideExportsShelf()) << "a closed shelf resumes nothing";
+    EXPECT_FALSE(m.libraryResume);
 }
 
 TEST_F(TessaronAppTest, QuitsAskTheQuitCheckOnlyAfterTheFirstShowing) {

@@ -1,0 +1,55 @@
+// Small services of the application shell on the model: stepping through the playlist, closing the
+// exports shelf at once, and the desktop's sound settings in place of the system's privacy pages.
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/app_model.h"
+
+extern char** environ;
+
+namespace tessaron {
+
+namespace {
+
+// Starts `argv` (found on PATH, no shell) and reaps it when it ends; nothing when it cannot start.
+void launch(std::vector<std::string> argv) {
+    std::vector<char*> args;
+    for (std::string& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return;
+    std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
+}
+
+}  // namespace
+
+void AppModel::skipSong(std::int64_t step) {
+    TESSARON_ASSERT_MAIN();
+    // While listening the step would go to the player heard; the listener does not offer that yet.
+    if (listening.get()) return;
+    const auto n = static_cast<std::int64_t>(playlist.get().size());
+    if (n == 0) return;
+    const std::int64_t next = ((index.get() + step) % n + n) % n;
+    loadSong(next, true);
+}
+
+bool AppModel::hideExportsShelf() {
+    TESSARON_ASSERT_MAIN();
+    bool resume = false;
+    if (exportsShelfOpen.get()) {
+        exportsShelfOpen.set(false);
+        resume = libraryResume;
+    }
+    libraryResume = false;
+    return resume;
+}
+
+void AppModel::openMicrophoneSettings() { launch({"pavucontrol", "--tab=4"}); }
+
+void AppModel::openScreenRecordingSettings() { launch({"pavucontrol", "--tab=2"}); }
+
+}  // namespace tessaron
