@@ -77,10 +77,7 @@ void AppModel::savePlaylist() {
     m_defaults.set(settings::playlistIndex, index.get());
 }
 
-void AppModel::songFinished() {
-    // The song player's end of song (replay, next song or back to the start) arrives with the playlist
-    // operations; until then the song simply stops.
-}
+void AppModel::songFinished() { songEnded(); }
 
 SongTags AppModel::songTagsFor(const Path& song) const {
     if (auto it = songTags.get().find(song); it != songTags.get().end()) {

@@ -52,7 +52,7 @@ void AppModel::readSettings() {
     const Defaults& d = m_defaults;
 
     pictureClips.set(loadPictureClips());
-    tempoFixes = readTable<std::vector<double>>(d, settings::tempo);
+    tempoFixes = readLenientTable<std::vector<double>>(d, settings::tempo);
 
     Loaded<SceneBook> savedBook = SceneBook::load(m_defaults);
     m_bookUnreadable = savedBook.unreadable;

@@ -54,13 +54,32 @@ std::optional<E> readOptionalName(const Defaults& defaults, const StringKey& key
 }
 
 // A table stored as one JSON object whose every value reads as T; one value of another type drops the
-// whole table (empty).
+// whole table (empty). For tables that are rewritten whole on every change, see readLenientTable.
 template <class T>
 std::map<std::string, T> readTable(const Defaults& defaults, const JsonKey& key) {
     std::map<std::string, T> table;
     if (std::optional<nlohmann::json> stored = defaults.find(key)) {
         if (!readJson(Json(*stored), table)) {
             table.clear();
+        }
+    }
+    return table;
+}
+
+// A table stored as one JSON object, read entry by entry: entries whose value does not read as T are
+// dropped and the others kept. Used for tables the app writes back whole after each change (the songs'
+// tempo fixes), so that one damaged entry cannot cost every other entry at the next write.
+template <class T>
+std::map<std::string, T> readLenientTable(const Defaults& defaults, const JsonKey& key) {
+    std::map<std::string, T> table;
+    std::optional<nlohmann::json> stored = defaults.find(key);
+    if (!stored || !stored->is_object()) {
+        return table;
+    }
+    for (const auto& [name, value] : stored->items()) {
+        T entry{};
+        if (readJson(Json(value), entry)) {
+            table.emplace(name, std::move(entry));
         }
     }
     return table;

@@ -229,6 +229,15 @@ TEST_F(AppModelTest, StoredValuesFallBackOrAreLimited) {
     EXPECT_EQ(m.exportFolder.get(), xdg.home() / "Videos");
 }
 
+TEST_F(AppModelTest, OneDamagedTempoFixCostsNoOtherSong) {
+    storeRaw(store(), settings::tempo,
+             Json{{"/a.mp3", {128.0, 0.25}}, {"/b.mp3", "junk"}, {"/c.mp3", {90.0, 0.0}}});
+    AppModel& m = start(services());
+    EXPECT_EQ(m.tempoFixes.size(), 2u);
+    EXPECT_EQ(m.tempoFixes.at("/a.mp3"), (std::vector<double>{128.0, 0.25}));
+    EXPECT_EQ(m.tempoFixes.at("/c.mp3"), (std::vector<double>{90.0, 0.0}));
+}
+
 TEST_F(AppModelTest, StoredNumbersAreKeptWithinTheirLimits) {
     struct Case {
         Json glide;
