@@ -1,0 +1,339 @@
+#include "stage/effect_passes.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "model/param_scale.h"
+#include "platform/gl/blit.h"
+#include "platform/gl/pass.h"
+#include "platform/gl/program.h"
+#include "platform/gl/render_target.h"
+#include "platform/gl/texture.h"
+#include "stage/effect_uniforms.h"
+
+namespace tessaron {
+
+namespace {
+
+std::array<float, 4> opaque(const RGB& colour) {
+    return {static_cast<float>(colour.r), static_cast<float>(colour.g), static_cast<float>(colour.b), 1.0f};
+}
+
+// A picked colour counts only when it holds exactly red, green and blue.
+std::optional<RGB> picked(const std::optional<std::vector<double>>& colour) {
+    if (!colour || colour->size() != 3) return std::nullopt;
+    return RGB{(*colour)[0], (*colour)[1], (*colour)[2]};
+}
+
+double luma(const RGB& c) { return 0.2126 * c.r + 0.7152 * c.g + 0.0722 * c.b; }
+
+int wrap(int i) { return ((i % 3) + 3) % 3; }
+
+double reacted(double value, bool reacts, double reach, const EffectLayer& card, double level) {
+    if (!reacts) return value;
+    return std::clamp(value + reach * card.amount * level, 0.0, 1.0);
+}
+
+}  // namespace
+
+EffectPasses::EffectPasses(bool hasDevice, gl::PassEncoder* encoder, PipelineLookup pipeline)
+    : m_hasDevice(hasDevice), m_encoder(encoder), m_pipeline(pipeline), m_aux(hasDevice, encoder, pipeline) {}
+
+EffectPasses::~EffectPasses() = default;
+
+EffectPasses::PrintInks EffectPasses::printInks(const EffectLayer& card, const Theme& theme, bool alternate) {
+    const bool inkLighter = luma(theme.ink) > luma(theme.bg);
+    const RGB light = inkLighter ? theme.ink : theme.bg;
+    const RGB dark = inkLighter ? theme.bg : theme.ink;
+    PrintInks inks{light, dark, false};
+    if (alternate) inks = {theme.stage, light, false};
+    if (card.printColour == PrintColour::pick) {
+        if (const auto paper = picked(card.paperColour)) inks.paper = *paper;
+        if (const auto ink = picked(card.inkColour)) inks.ink = *ink;
+    }
+    inks.fromPicture = card.printColour == PrintColour::picture;
+    return inks;
+}
+
+double EffectPasses::cardAmount(const EffectLayer& card, double presence, const LiveEngine::Frame& frame,
+                                LiveIntensity live) {
+    const double level = frame.level(card.pulse, card.feel);
+    const double m = reacted(card.mix, card.mixReacts, card.mixReach, card, level);
+    double a = presence * m;
+    if (live.on) a *= live.intensity;
+    return a;
+}
+
+StageUniforms EffectPasses::cardUniforms(const EffectLayer& card, const StageUniforms& base,
+                                         const LiveEngine::Frame& frame, const Theme& theme, double phase) {
+    std::array<double, 5> val{};
+    for (int i = 0; i < 5; ++i) val[static_cast<std::size_t>(i)] = card.liveValue(i, frame);
+
+    StageUniforms u = base;
+    u.phase = static_cast<float>(phase);
+    for (std::size_t i = 0; i < 4; ++i) u.params[i] = static_cast<float>(val[i]);
+    u.point = {static_cast<float>(card.pointX), static_cast<float>(card.pointY)};
+    u.extra = {0, 0};
+
+    switch (card.kind) {
+        case EffectKind::flower:
+            // The card's own motion time comes with the grown effects; until then the frame's clock.
+            u.time = static_cast<float>(frame.clock);
+            u.extra = {static_cast<float>(card.movement), static_cast<float>(val[4])};
+            u.colourA = opaque(theme.isLight ? theme.bg : theme.ink);
+            u.colourB = opaque(theme.live);
+            break;
+        case EffectKind::riso: {
+            const RGB pale = theme.palette.empty() ? theme.ink : theme.palette[2 % theme.palette.size()];
+            const std::array<std::array<RGB, 2>, 3> pairs{
+                {{theme.ink, theme.live}, {theme.ink, pale}, {theme.live, pale}}};
+            const auto& pair = pairs[static_cast<std::size_t>(ParamScale::optionIndex(3, val[0]))];
+            u.colourA = opaque(theme.stage);
+            u.colourB = opaque(pair[0]);
+            u.colourC = opaque(pair[1]);
+            if (card.printColour == PrintColour::pick) {
+                if (const auto ink = picked(card.inkColour)) u.colourB = opaque(*ink);
+                if (const auto ink2 = picked(card.ink2Colour)) u.colourC = opaque(*ink2);
+                if (const auto paper = picked(card.paperColour)) u.colourA = opaque(*paper);
+            }
+            u.extra[0] = card.printColour == PrintColour::picture ? 1.0f : 0.0f;
+            break;
+        }
+        case EffectKind::ascii:
+            if (card.printColour == PrintColour::pick) {
+                u.colourB = opaque(picked(card.inkColour).value_or(theme.ink));
+                u.colourA = opaque(picked(card.paperColour).value_or(theme.stage));
+            }
+            break;
+        case EffectKind::halftone:
+        case EffectKind::dither: {
+            const bool alternate = val[3] > 0.5;
+            const PrintInks inks = printInks(card, theme, alternate);
+            u.colourA = opaque(alternate ? inks.ink : inks.paper);
+            u.colourB = opaque(alternate ? inks.paper : inks.ink);
+            u.colourC = {inks.fromPicture ? 1.0f : 0.0f, 0, 0, 0};
+            break;
+        }
+        case EffectKind::gradientMap:
+            // The palette follows the stored choice, not the value the music moves.
+            if (card.values.size() >= 4) {
+                const auto& preset = effect_uniforms::kGradientPresets[static_cast<std::size_t>(
+                    ParamScale::optionIndex(4, card.values[3]))];
+                u.colourA = {preset[0][0], preset[0][1], preset[0][2], 1.0f};
+                u.colourB = {preset[1][0], preset[1][1], preset[1][2], 1.0f};
+                u.colourC = {preset[2][0], preset[2][1], preset[2][2], 1.0f};
+            }
+            break;
+        default:
+            break;
+    }
+    return u;
+}
+
+int EffectPasses::renderLayers(const Canvas& canvas, const std::vector<EffectLayer>& cards, const Uuid& key,
+                               int start, const StageUniforms& base, std::set<Uuid>& drawn) {
+    const std::vector<CardPresence::Entry> entries =
+        m_presence.layerPresence(cards, key, canvas.dt, canvas.glideSeconds);
+    const bool hasTargets =
+        canvas.targets.size() == 3 && canvas.targets[0] && canvas.targets[1] && canvas.targets[2];
+
+    const bool wantsMatte = std::any_of(entries.begin(), entries.end(), [](const auto& entry) {
+        return entry.layer.region == Region::grown;
+    });
+    const bool usesMatte = wantsMatte && m_aux.ensureMattes(canvas.width, canvas.height);
+    bool matteDrawn = false;  // grown cards, which would gather their shapes here, draw nothing yet
+    (void)usesMatte;
+    std::optional<double> groupMix;
+    int c = start;
+    const auto target = [&](int i) -> gl::RenderTarget& {
+        return *canvas.targets[static_cast<std::size_t>(wrap(i))];
+    };
+
+    for (std::size_t k = 0; k < entries.size(); ++k) {
+        const EffectLayer& card = entries[k].layer;
+        drawn.insert(card.id);
+
+        const bool starts = card.group && (k == 0 || entries[k - 1].layer.group != card.group);
+        const bool ends = card.group && (k + 1 == entries.size() || entries[k + 1].layer.group != card.group);
+
+        if (starts && hasTargets) {
+            const auto group = std::find_if(canvas.groups.begin(), canvas.groups.end(),
+                                            [&](const CardGroup& g) { return g.id == *card.group; });
+            if (group != canvas.groups.end() && group->mix < 0.999) {
+                if (gl::RenderTarget* input = m_aux.ensureGroupInput(canvas.targets[0].get())) {
+                    gl::blit(target(c).framebuffer(), input->framebuffer());
+                    m_passes.push_back({"blit", -1});
+                    groupMix = group->mix;
+                }
+            }
+        }
+
+        const double a = cardAmount(card, entries[k].presence, canvas.frame, canvas.live);
+        if (a > 0.001 && hasTargets) {
+            const double rate = effect_uniforms::phaseRate(card.kind, card.liveValue(2, canvas.frame));
+            const double phase = (m_phases.count(card.id) ? m_phases[card.id] : 0.0) + canvas.dt * rate;
+            m_phases[card.id] = phase;
+            StageUniforms uniforms = cardUniforms(card, base, canvas.frame, canvas.theme, phase);
+            const int n = wrap(c + 1);
+            if (!isGrown(card.kind) && drawCard(canvas, card, uniforms, c, n)) {
+                const BlendMode blend = card.liveBlend(canvas.frame);
+                if (a < 0.999 || blend != BlendMode::normal || card.region != Region::all) {
+                    const double level = canvas.frame.level(card.pulse, card.feel);
+                    const double s = reacted(card.spread, card.spreadReacts, card.spreadReach, card, level);
+                    const gl::RenderTarget* matte =
+                        card.region == Region::grown && matteDrawn ? m_aux.matte(s) : nullptr;
+                    const int third = wrap(c + 2);
+                    if (compositeLayer(canvas, a, s, c, n, third, static_cast<int>(blend),
+                                       static_cast<int>(card.region), 0, matte, card)) {
+                        c = third;
+                    }
+                } else {
+                    c = n;
+                }
+            }
+        }
+
+        // Close the group: its result laid over the picture saved under it, by the group's mix.
+        if (ends && groupMix) {
+            const gl::Program* layer = m_pipeline ? m_pipeline("fx_layer") : nullptr;
+            const gl::RenderTarget* input = m_aux.groupInput();
+            if (layer && input && m_encoder && hasTargets) {
+                StageUniforms u;
+                u.size = {static_cast<float>(canvas.width), static_cast<float>(canvas.height)};
+                u.params = {static_cast<float>(*groupMix), 0, 0, 0.5f};
+                u.colourA = opaque(canvas.theme.stage);
+                gl::FullScreenPass pass;
+                pass.textures = {input->texture(), target(c).texture(), target(c).texture()};
+                pass.buffers[0] = gl::PassBytes::of(u);
+                const int next = wrap(c + 1);
+                m_encoder->draw(target(next).framebuffer(), *layer, pass);
+                m_passes.push_back({"fx_layer", next});
+                c = next;
+            }
+            groupMix.reset();
+        }
+
+        if (canvas.previewing.count(card.id) && hasTargets) {
+            m_aux.capturePreview(card.id, target(c).texture());
+            m_passes.push_back({"preview", -1});
+        }
+    }
+    return c;
+}
+
+bool EffectPasses::drawCard(const Canvas& canvas, const EffectLayer& card, StageUniforms& uniforms, int c,
+                            int n) {
+    const gl::RenderTarget& input = *canvas.targets[static_cast<std::size_t>(c)];
+    const gl::RenderTarget& output = *canvas.targets[static_cast<std::size_t>(n)];
+    const LiveEngine::Frame& frame = canvas.frame;
+    gl::PassTexture aux =
+        m_aux.glyphs() ? gl::PassTexture(*m_aux.glyphs()) : gl::PassTexture(input.texture());
+    gl::RenderTarget* history = nullptr;
+
+    switch (card.kind) {
+        case EffectKind::ripple: {
+            Ripple::Motion& motion = m_rippleMotions[card.id];
+            const double hit = frame.pulses.size() > 3 ? frame.pulses[3] : 0.0;
+            motion.update(frame.clock, hit, effect_uniforms::rippleLife(card.liveValue(3, frame)));
+            const auto groups = motion.packed(frame.clock);
+            uniforms.colourA = groups[0];
+            uniforms.colourB = groups[1];
+            uniforms.colourC = groups[2];
+            break;
+        }
+        case EffectKind::stutter: {
+            const double period = effect_uniforms::kStutterStepBeats[static_cast<std::size_t>(
+                ParamScale::optionIndex(3, card.liveValue(1, frame)))];
+            const double position = frame.playing ? frame.beats : 2 * frame.clock;
+            const double steps = position / period;
+            uniforms.extra[0] = static_cast<float>(steps - std::floor(steps));
+            uniforms.extra[1] = m_stutterRan.count(card.id) ? 1.0f : 0.0f;
+            m_stutterRan.insert(card.id);
+            break;
+        }
+        default:
+            break;
+    }
+
+    if (card.kind == EffectKind::slitscan) {
+        AuxTextures::Scan* scan = m_aux.scan(card.id, canvas.width, canvas.height);
+        // A sampler2DArray reads nothing from a flat picture: without its scan texture the card is left
+        // out and the picture stays as it was.
+        if (!scan) return false;
+        if (scan->count == 0 || frame.clock - scan->last >= 1.0 / 30) {
+            const gl::Program* copy = m_pipeline ? m_pipeline("fx_copy") : nullptr;
+            if (copy && m_encoder) {
+                const int head = (scan->head + 1) % AuxTextures::kScanSlices;
+                gl::FullScreenPass pass;
+                pass.textures[0] = input.texture();
+                StageUniforms block;
+                block.size = {static_cast<float>(scan->texture->width()),
+                              static_cast<float>(scan->texture->height())};
+                pass.buffers[0] = gl::PassBytes::of(block);
+                m_encoder->draw(scan->slices[static_cast<std::size_t>(head)], *copy, pass);
+                m_passes.push_back({"fx_copy", -1});
+                scan->head = head;
+                scan->count = std::min(scan->count + 1, AuxTextures::kScanSlices);
+                scan->last = frame.clock;
+            }
+        }
+        uniforms.extra = {static_cast<float>(scan->head), static_cast<float>(scan->count)};
+        aux = gl::PassTexture(*scan->texture);
+    } else if (card.kind == EffectKind::trails || card.kind == EffectKind::stutter) {
+        history = m_aux.history(card.id, canvas.targets[0].get());
+        aux = history ? gl::PassTexture(history->texture()) : gl::PassTexture(input.texture());
+    }
+
+    m_lastUniforms[card.id] = uniforms;
+    const std::string_view name = fragmentName(card.kind);
+    const gl::Program* program = m_pipeline ? m_pipeline(name) : nullptr;
+    if (!program || !m_encoder) return false;
+    gl::FullScreenPass pass;
+    pass.textures[0] = input.texture();
+    pass.textures[1] = aux;
+    pass.buffers[0] = gl::PassBytes::of(uniforms);
+    m_encoder->draw(output.framebuffer(), *program, pass);
+    m_passes.push_back({std::string(name), n});
+    if (history) {
+        gl::blit(output.framebuffer(), history->framebuffer());
+        m_passes.push_back({"blit", -1});
+    }
+    return true;
+}
+
+bool EffectPasses::compositeLayer(const Canvas& canvas, double mix, double spread, int under, int over,
+                                  int into, int blend, int region, int made, const gl::RenderTarget* matte,
+                                  const EffectLayer& card) {
+    const gl::Program* layer = m_pipeline ? m_pipeline("fx_layer") : nullptr;
+    if (!layer || !m_encoder) return false;
+    const auto target = [&](int i) -> const gl::RenderTarget& {
+        return *canvas.targets[static_cast<std::size_t>(i)];
+    };
+    StageUniforms u;
+    u.size = {static_cast<float>(canvas.width), static_cast<float>(canvas.height)};
+    u.params = {static_cast<float>(mix), static_cast<float>(blend), static_cast<float>(region),
+                static_cast<float>(spread)};
+    u.colourA = opaque(canvas.theme.stage);
+    // The centre region is centred on the card's point.
+    u.point = {static_cast<float>(card.pointX), static_cast<float>(card.pointY)};
+    u.extra = {static_cast<float>(made), matte ? 1.0f : 0.0f};
+    gl::FullScreenPass pass;
+    pass.textures = {target(under).texture(), target(over).texture(),
+                     matte ? gl::PassTexture(matte->texture()) : gl::PassTexture(target(over).texture())};
+    pass.buffers[0] = gl::PassBytes::of(u);
+    m_encoder->draw(target(into).framebuffer(), *layer, pass);
+    m_passes.push_back({"fx_layer", into});
+    return true;
+}
+
+void EffectPasses::prune(const std::set<Uuid>& drawn) {
+    const auto gone = [&](const Uuid& id) { return !drawn.count(id); };
+    std::erase_if(m_phases, [&](const auto& entry) { return gone(entry.first); });
+    std::erase_if(m_rippleMotions, [&](const auto& entry) { return gone(entry.first); });
+    std::erase_if(m_stutterRan, gone);
+    std::erase_if(m_lastUniforms, [&](const auto& entry) { return gone(entry.first); });
+    m_presence.prune(drawn);
+    m_aux.prune(drawn);
+}
+
+}  // namespace tessaron
