@@ -1,6 +1,7 @@
 // The stage in the main window: one renderer in stage mode drawing what AppModel gives for each frame,
 // into the drawable texture the window shows.
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -30,6 +31,21 @@ public:
     }
     void setStagePixels(int width, int height) override { m_model.stagePixels = {width, height}; }
     LiveEngine::Frame frame(double date) override { return m_model.frame(date); }
+
+    // What the look reads.
+    Stack stageStack() override {
+        const std::optional<Stack>& gliding = m_model.glidingStack.get();
+        return gliding ? *gliding : m_model.stack.get();
+    }
+    SourceKind sourceKind() override {
+        const SourceKind kind = stageStack().source.kind;
+        // No picture can be opened on stage yet: a picture source shows the aura meanwhile.
+        return kind == SourceKind::picture ? SourceKind::aura : kind;
+    }
+    LayerRef shownLayer() override { return m_model.shownLayer.get(); }
+    Stack stack() override { return m_model.stack.get(); }
+    bool showsCardPreviews() override { return m_model.showsCardPreviews.get(); }
+    std::set<Uuid> expandedLayers() override { return m_model.expandedLayers.get(); }
     std::optional<LiveEngine::Frame> lastFrame() const override { return m_last; }
     void setLastFrame(const LiveEngine::Frame& frame) override { m_last = frame; }
     std::optional<double> takePendingDissolve() override {
