@@ -60,6 +60,8 @@ StageRenderer::StageRenderer(Model& model, Mode mode, PipelineCache::Library lib
     if (m_hasDevice) m_encoder = std::make_unique<gl::PassEncoder>();
     m_composition = std::make_unique<StageComposition>(
         m_hasDevice, [this](std::string_view name) { return pipeline(name); }, m_encoder.get());
+    m_effects = std::make_unique<EffectPasses>(m_hasDevice, m_encoder.get(),
+                                               [this](std::string_view name) { return pipeline(name); });
 }
 
 StageRenderer::~StageRenderer() = default;
@@ -125,6 +127,7 @@ void StageRenderer::draw(View& view) {
     }
     // The look is laid out for the settled drawable size even when the targets are smaller (lighter
     // quality) or have the recording's size.
+    m_live = m_model.liveIntensity();
     std::optional<int> output = renderStack(frame, size.width, size.height, *shown, dissolve, glide, dt);
     if (!output) output = m_lastOutput;
     present(output, *drawable);
@@ -215,6 +218,7 @@ bool StageRenderer::render(const gl::Texture& texture) {
     const double dt = stepTime(hostSeconds());
     std::optional<LiveEngine::Frame> frame = m_model.lastFrame();
     if (!frame) frame = m_model.frame(referenceSeconds());
+    m_live = m_model.liveIntensity();
     std::optional<int> output =
         renderStack(*frame, texture.width(), texture.height(), *shown, std::nullopt, std::nullopt, dt);
     if (!output) output = m_lastOutput;
@@ -249,13 +253,30 @@ std::optional<int> StageRenderer::renderStack(const LiveEngine::Frame& frame, in
         // Per-card state goes with its card, by the set of ids drawn.
         [this](const std::set<Uuid>& drawn) {
             std::erase_if(m_histories, [&](const auto& entry) { return !drawn.count(entry.first); });
+            m_effects->prune(drawn);
         }};
-    return m_composition->renderStack(canvas, m_model, frame, width, height, look, dissolve, glide, dt);
+    m_effects->presence().setStarted(m_started);
+    m_layerFrame = LayerFrame{&frame, width, height, glide, dt};
+    const std::optional<int> output =
+        m_composition->renderStack(canvas, m_model, frame, width, height, look, dissolve, glide, dt);
+    m_layerFrame.reset();
+    return output;
 }
 
-int StageRenderer::renderLayers(const std::vector<EffectLayer>& /*cards*/, const Uuid& /*listId*/, int input,
-                                const StageUniforms& /*block*/, std::set<Uuid>& /*drawn*/) {
-    return input;
+int StageRenderer::renderLayers(const std::vector<EffectLayer>& cards, const Uuid& listId, int input,
+                                const StageUniforms& block, std::set<Uuid>& drawn) {
+    if (!m_layerFrame) return input;
+    const EffectPasses::Canvas canvas{m_targets,
+                                      *m_layerFrame->frame,
+                                      m_theme,
+                                      m_composition->groupsNow(),
+                                      m_composition->previewing(),
+                                      m_live,
+                                      m_layerFrame->dt,
+                                      m_layerFrame->glide,
+                                      m_layerFrame->width,
+                                      m_layerFrame->height};
+    return m_effects->renderLayers(canvas, cards, listId, input, block, drawn);
 }
 
 void StageRenderer::recordFrame(std::optional<int> /*output*/) {}

@@ -24,6 +24,7 @@
 #include "model/source_settings.h"
 #include "model/stack.h"
 #include "platform/core/uuid.h"
+#include "stage/effect_passes.h"
 #include "stage/live_engine.h"
 #include "stage/look_model.h"
 #include "stage/pipeline_cache.h"
@@ -140,13 +141,21 @@ public:
                                    std::optional<double> dissolve, std::optional<double> glide, double dt);
 
     // Draws one card list from targets[input] on, adding the id of every card drawn to `drawn`, and
-    // answers the index of the target holding its result. Until the effect passes exist it draws nothing
-    // and answers `input`.
+    // answers the index of the target holding its result (stage/effect_passes.h). Only while renderStack
+    // runs; outside it nothing is drawn and `input` is answered.
     int renderLayers(const std::vector<EffectLayer>& cards, const Uuid& listId, int input,
                      const StageUniforms& block, std::set<Uuid>& drawn);
 
     // The composition's eased levels, stack targets and source state (for tests and diagnostics).
     const StageComposition& composition() const { return *m_composition; }
+    // The effect passes: card presences, per-card state, auxiliary textures and the card previews.
+    const EffectPasses& effects() const { return *m_effects; }
+
+    // The Live mode's switch and intensity the card lists are drawn with. A view's renderer takes them
+    // from its model on every frame; an offline renderer keeps what its owner gave it (an export the
+    // values it was queued with), never reading the model from its own thread.
+    void setLiveIntensity(EffectPasses::LiveIntensity live) { m_live = live; }
+    EffectPasses::LiveIntensity liveIntensity() const { return m_live; }
 
     // ---------------------------------------------------------------------------------------------
     // State
@@ -201,6 +210,17 @@ private:
     PixelSize m_askedSize;
     double m_sizeMovedAt = 0;  // host seconds
     std::unique_ptr<StageComposition> m_composition;
+    std::unique_ptr<EffectPasses> m_effects;
+    EffectPasses::LiveIntensity m_live;
+    // What renderLayers draws with while renderStack runs.
+    struct LayerFrame {
+        const LiveEngine::Frame* frame = nullptr;
+        int width = 0;
+        int height = 0;
+        std::optional<double> glide;
+        double dt = 0;
+    };
+    std::optional<LayerFrame> m_layerFrame;
     std::shared_ptr<MediaSource> m_previewMedia;  // a thumbnail's picture that is not on stage
 
     friend class StageRendererProbe;  // tests reach the fade fields that the look sets
@@ -241,6 +261,8 @@ public:
     virtual std::optional<double> glideSeconds() const { return std::nullopt; }
     // The pending crossfade length in seconds, which this call clears: one frame uses it.
     virtual std::optional<double> takePendingDissolve() { return std::nullopt; }
+    // The Live mode's switch and intensity (views read them on every frame; main thread).
+    virtual EffectPasses::LiveIntensity liveIntensity() const { return {}; }
 };
 
 // The surface of a view: its drawable size and visibility, its frame rate, and the drawable texture that
