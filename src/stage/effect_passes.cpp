@@ -216,6 +216,10 @@ int EffectPasses::renderLayers(const Canvas& canvas, const std::vector<EffectLay
         if (canvas.previewing.count(card.id) && hasTargets) {
             m_aux.capturePreview(card.id, target(c).texture());
             m_passes.push_back({"preview", -1});
+            const auto preview = m_aux.previews().find(card.id);
+            if (preview != m_aux.previews().end() && canvas.previewCaptured) {
+                canvas.previewCaptured(card.id, preview->second->texture());
+            }
         }
     }
     return c;

@@ -43,6 +43,7 @@ namespace gl {
 class PassEncoder;
 class Program;
 class RenderTarget;
+class Texture;
 }  // namespace gl
 
 class EffectPasses {
@@ -69,6 +70,8 @@ public:
         std::optional<double> glideSeconds;  // the running scene glide's length
         int width = 0;                       // the stage in pixels
         int height = 0;
+        // Told of each card preview copied on this frame (the preview's texture), for the model's list.
+        std::function<void(const Uuid& card, const gl::Texture& preview)> previewCaptured;
     };
 
     // One pass of the calls since the last clearPasses(), for diagnostics and tests: the program's name

@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <map>
 
 #include "platform/gl/framebuffer.h"
 #include "platform/gl/offscreen_context.h"
 #include "platform/gl/pass.h"
 #include "platform/gl/render_target.h"
+#include "platform/gl/texture.h"
 #include "stage/effect_uniforms.h"
 #include "stage/pipeline_cache.h"
 
@@ -59,8 +62,8 @@ protected:
     // Draws one list from `start` and answers the index of its result.
     int render(const std::vector<EffectLayer>& cards, int start = 0) {
         passes->clearPasses();
-        const EffectPasses::Canvas canvas{targets, frame, theme,        groups, previewing,
-                                          live,    dt,    std::nullopt, kSize,  kSize};
+        const EffectPasses::Canvas canvas{targets, frame,        theme, groups, previewing,     live,
+                                          dt,      std::nullopt, kSize, kSize,  previewCaptured};
         std::set<Uuid> drawn;
         const StageUniforms base = baseBlock();
         return passes->renderLayers(canvas, cards, list, start, base, drawn);
@@ -84,6 +87,9 @@ protected:
     EffectPasses::LiveIntensity live;
     double dt = 1.0 / 60;
     Uuid list = Uuid::derived("base");
+    std::map<Uuid, unsigned> told;  // previews the model was told of
+    std::function<void(const Uuid&, const gl::Texture&)> previewCaptured =
+        [this](const Uuid& id, const gl::Texture& t) { told[id] = t.id(); };
 };
 
 TEST_F(EffectPassesTest, PassCountsAndWhereTheResultLands) {
@@ -141,7 +147,8 @@ TEST_F(EffectPassesTest, SkippedCardsStillCloseTheirGroupAndCopyTheirPreview) {
     live = {true, 0.0};
     EXPECT_EQ(render({a}), 1);
     EXPECT_EQ(names(passes->passes()), (std::vector<std::string>{"blit", "fx_layer", "preview"}));
-    EXPECT_EQ(passes->aux().previews().count(a.id), 1u);
+    ASSERT_EQ(passes->aux().previews().count(a.id), 1u);
+    EXPECT_EQ(told[a.id], passes->aux().previews().at(a.id)->texture().id());
 }
 
 TEST_F(EffectPassesTest, CardOutputAndGroupMixReachThePicture) {
