@@ -266,16 +266,18 @@ std::optional<int> StageRenderer::renderStack(const LiveEngine::Frame& frame, in
 int StageRenderer::renderLayers(const std::vector<EffectLayer>& cards, const Uuid& listId, int input,
                                 const StageUniforms& block, std::set<Uuid>& drawn) {
     if (!m_layerFrame) return input;
-    const EffectPasses::Canvas canvas{m_targets,
-                                      *m_layerFrame->frame,
-                                      m_theme,
-                                      m_composition->groupsNow(),
-                                      m_composition->previewing(),
-                                      m_live,
-                                      m_layerFrame->dt,
-                                      m_layerFrame->glide,
-                                      m_layerFrame->width,
-                                      m_layerFrame->height};
+    const EffectPasses::Canvas canvas{
+        m_targets,
+        *m_layerFrame->frame,
+        m_theme,
+        m_composition->groupsNow(),
+        m_composition->previewing(),
+        m_live,
+        m_layerFrame->dt,
+        m_layerFrame->glide,
+        m_layerFrame->width,
+        m_layerFrame->height,
+        [this](const Uuid& card, const gl::Texture& preview) { m_model.setCardPreview(card, preview.id()); }};
     return m_effects->renderLayers(canvas, cards, listId, input, block, drawn);
 }
 

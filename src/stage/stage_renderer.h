@@ -263,6 +263,8 @@ public:
     virtual std::optional<double> takePendingDissolve() { return std::nullopt; }
     // The Live mode's switch and intensity (views read them on every frame; main thread).
     virtual EffectPasses::LiveIntensity liveIntensity() const { return {}; }
+    // A card's preview was copied into the GL texture `textureName` (128 × 72; mode stage only).
+    virtual void setCardPreview(const Uuid& /*card*/, unsigned /*textureName*/) {}
 };
 
 // The surface of a view: its drawable size and visibility, its frame rate, and the drawable texture that
