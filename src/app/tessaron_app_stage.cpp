@@ -31,6 +31,13 @@ public:
     }
     void setStagePixels(int width, int height) override { m_model.stagePixels = {width, height}; }
     LiveEngine::Frame frame(double date) override { return m_model.frame(date); }
+    EffectPasses::LiveIntensity liveIntensity() const override {
+        return {m_model.liveMode.get(), m_model.liveIntensity.get()};
+    }
+    // The renderer owns the preview textures; the model keeps their names for the panel.
+    void setCardPreview(const Uuid& card, unsigned textureName) override {
+        m_model.cardPreviews[card] = textureName;
+    }
 
     // What the look reads.
     Stack stageStack() override {
@@ -46,6 +53,14 @@ public:
     Stack stack() override { return m_model.stack.get(); }
     bool showsCardPreviews() override { return m_model.showsCardPreviews.get(); }
     std::set<Uuid> expandedLayers() override { return m_model.expandedLayers.get(); }
+    std::set<Uuid> cardPreviewIds() override {
+        std::set<Uuid> ids;
+        for (const auto& entry : m_model.cardPreviews) ids.insert(entry.first);
+        return ids;
+    }
+    void keepCardPreviews(const std::set<Uuid>& ids) override {
+        std::erase_if(m_model.cardPreviews, [&](const auto& entry) { return !ids.count(entry.first); });
+    }
     std::optional<LiveEngine::Frame> lastFrame() const override { return m_last; }
     void setLastFrame(const LiveEngine::Frame& frame) override { m_last = frame; }
     std::optional<double> takePendingDissolve() override {
