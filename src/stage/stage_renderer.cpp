@@ -295,16 +295,6 @@ std::array<float, 4> StageRenderer::stageColour() const {
             static_cast<float>(m_theme.stage.b), 1.0f};
 }
 
-const std::array<std::array<RGB, 3>, 4>& StageRenderer::gradientPresets() {
-    static const std::array<std::array<RGB, 3>, 4> presets{{
-        {RGB::bytes(20, 18, 58), RGB::bytes(76, 76, 245), RGB::bytes(255, 127, 69)},
-        {RGB::bytes(22, 22, 22), RGB::bytes(255, 106, 43), RGB::bytes(232, 247, 122)},
-        {RGB::bytes(14, 46, 36), RGB::bytes(63, 143, 107), RGB::bytes(221, 243, 230)},
-        {RGB::bytes(23, 62, 140), RGB::bytes(126, 182, 240), RGB::bytes(247, 244, 238)},
-    }};
-    return presets;
-}
-
 // ---------------------------------------------------------------------------------------------------
 // View
 

@@ -176,9 +176,6 @@ public:
     // Host seconds of the last drawn frame; 0 before the first.
     double lastDraw() const { return m_lastDraw; }
 
-    // Four preset gradients of three colours, dark to light, for the gradient map.
-    static const std::array<std::array<RGB, 3>, 4>& gradientPresets();
-
 private:
     // dt of a frame drawn at host time `now`: 1/60 for the first, else the time since the last one, at
     // most 0.1 s. Records `now` as the last draw.
