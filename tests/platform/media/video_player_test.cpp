@@ -131,10 +131,14 @@ TEST_F(VideoPlayerTest, EndIsReportedOncePerArrival) {
     ASSERT_TRUE(eventually([&] { return m_duration > 0; }));
     ASSERT_TRUE(seekAndWait(9.9));
     EXPECT_EQ(m_ends, 0);
+    // The last frame is due just before the end. (Jumping straight past the end may skip frames that are
+    // already late, as it should, so the last frame is checked while it is still due.)
+    g_now = g_now + 0.09;
+    EXPECT_TRUE(reaches(9.99, 299));
+    EXPECT_EQ(m_ends, 0);
     g_now = g_now + 0.5;
     ASSERT_TRUE(eventually([&] { return m_ends == 1; }));
     EXPECT_DOUBLE_EQ(m_player->currentTime(), 10.0);  // stands at the end
-    EXPECT_TRUE(reaches(10.0, 299));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(m_ends, 1);
     ASSERT_TRUE(seekAndWait(9.95));
