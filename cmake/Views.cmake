@@ -6,6 +6,8 @@ foreach(folder IN LISTS view_folders)
   file(GLOB_RECURSE more CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${folder}/*.cpp)
   list(APPEND srcs ${more})
 endforeach()
+# The kit's values without UI are their own library (src/kit/values/CMakeLists.txt).
+list(FILTER srcs EXCLUDE REGEX "/src/kit/values/")
 if(srcs)
   add_library(tessaron_views STATIC ${srcs})
   target_include_directories(tessaron_views PUBLIC ${PROJECT_SOURCE_DIR}/src)

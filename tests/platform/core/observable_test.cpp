@@ -1,6 +1,6 @@
 // The notification rules of the model's fields: equal sets tell nobody, "always" fields tell on every
 // set, in-place changes tell once, and after-set hooks run on every set with the previous value.
-#include "app/observable.h"
+#include "platform/core/observable.h"
 
 #include <gtest/gtest.h>
 
