@@ -1,7 +1,8 @@
-// Frames per second of the stage renderer drawing offscreen, as an export draws: the starter look and each
-// image effect alone, at 1280 × 720 and 1920 × 1080, fed by the live engine with a steady synthetic beat.
-// Prints one JSON line per case with the GL renderer's name, so the costly effects stand out and the
-// stage can be compared with other visualisers on the same machine.
+// Frames per second of the stage renderer drawing offscreen, as an export draws: the starter look, each
+// image effect alone and the poppies at their fullest (four plants, fully grown), at 1280 × 720 and 1920 ×
+// 1080, fed by the live engine with a steady synthetic beat. Prints one JSON line per case with the GL
+// renderer's name, so the costly effects stand out and the stage can be compared with other visualisers on
+// the same machine.
 //   stage_fps_bench [seconds per case, default 2]
 #include <chrono>
 #include <cmath>
@@ -88,5 +89,11 @@ int main(int argc, char** argv) {
         alone.layers = {EffectLayer(kind)};
         report(std::string(rawName(kind)), alone);
     }
+    Stack poppies = Stack::starter();
+    EffectLayer flowers(EffectKind::poppies);
+    flowers.values[0] = 1;  // four plants
+    flowers.start = 0;      // grown all along
+    poppies.layers = {flowers};
+    report("poppies", poppies);
     return 0;
 }

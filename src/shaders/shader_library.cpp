@@ -16,6 +16,12 @@ std::string_view source(std::string_view name) {
 
 bool isVertexStage(std::string_view name) { return name.ends_with("_vertex"); }
 
+std::string_view vertexFor(std::string_view name) {
+    if (name == "grown_bloom") return "bloom_vertex";
+    if (name == "grown_mycelium") return "bead_vertex";
+    return "fx_vertex";
+}
+
 std::vector<std::string_view> names() {
     std::vector<std::string_view> out;
     for (int i = 0; i < detail::kEmbeddedCount; ++i) out.push_back(detail::kEmbedded[i].first);

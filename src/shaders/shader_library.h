@@ -4,7 +4,9 @@
 // reading `in vec2 vUv` (0…1, origin bottom-left) and writing `out vec4 fragColor`. Its inputs are named
 // as platform/gl/pass.h says (samplers texture0…texture2, uniform blocks Buffer0 and Buffer1). An entry
 // whose name ends in "_vertex" ("fx_vertex", the vertex stage of every full-screen pipeline) is a vertex
-// shader instead, writing `out vec2 vUv`. The GL tests build every entry.
+// shader instead. The grown effects' fragment shaders ("grown_…") run over a vertex shader of their own
+// that places instanced quads (vertexFor); every other fragment shader runs over "fx_vertex", which
+// writes `out vec2 vUv`. The GL tests build every entry with its partner.
 #pragma once
 
 #include <string_view>
@@ -18,6 +20,10 @@ std::string_view source(std::string_view name);
 
 // Whether the entry `name` is a vertex shader (its name ends in "_vertex"). Any thread.
 bool isVertexStage(std::string_view name);
+
+// The vertex shader a fragment shader `name` runs over: "bloom_vertex" for "grown_bloom",
+// "bead_vertex" for "grown_mycelium", "fx_vertex" for every other name. Any thread.
+std::string_view vertexFor(std::string_view name);
 
 // Every name in the library, in file-name order. Any thread.
 std::vector<std::string_view> names();

@@ -37,7 +37,11 @@ double reacted(double value, bool reacts, double reach, const EffectLayer& card,
 }  // namespace
 
 EffectPasses::EffectPasses(bool hasDevice, gl::PassEncoder* encoder, PipelineLookup pipeline)
-    : m_hasDevice(hasDevice), m_encoder(encoder), m_pipeline(pipeline), m_aux(hasDevice, encoder, pipeline) {}
+    : m_hasDevice(hasDevice),
+      m_encoder(encoder),
+      m_pipeline(pipeline),
+      m_aux(hasDevice, encoder, pipeline),
+      m_grown(hasDevice, encoder, pipeline) {}
 
 EffectPasses::~EffectPasses() = default;
 
@@ -65,7 +69,8 @@ double EffectPasses::cardAmount(const EffectLayer& card, double presence, const 
 }
 
 StageUniforms EffectPasses::cardUniforms(const EffectLayer& card, const StageUniforms& base,
-                                         const LiveEngine::Frame& frame, const Theme& theme, double phase) {
+                                         const LiveEngine::Frame& frame, const Theme& theme, double phase,
+                                         std::optional<double> motionTime) {
     std::array<double, 5> val{};
     for (int i = 0; i < 5; ++i) val[static_cast<std::size_t>(i)] = card.liveValue(i, frame);
 
@@ -77,8 +82,7 @@ StageUniforms EffectPasses::cardUniforms(const EffectLayer& card, const StageUni
 
     switch (card.kind) {
         case EffectKind::flower:
-            // The card's own motion time comes with the grown effects; until then the frame's clock.
-            u.time = static_cast<float>(frame.clock);
+            u.time = static_cast<float>(motionTime.value_or(frame.clock));
             u.extra = {static_cast<float>(card.movement), static_cast<float>(val[4])};
             u.colourA = opaque(theme.isLight ? theme.bg : theme.ink);
             u.colourB = opaque(theme.live);
@@ -141,8 +145,7 @@ int EffectPasses::renderLayers(const Canvas& canvas, const std::vector<EffectLay
         return entry.layer.region == Region::grown;
     });
     const bool usesMatte = wantsMatte && m_aux.ensureMattes(canvas.width, canvas.height);
-    bool matteDrawn = false;  // grown cards, which would gather their shapes here, draw nothing yet
-    (void)usesMatte;
+    bool matteDrawn = false;  // mattes[0] holds the shapes of the grown cards drawn so far
     std::optional<double> groupMix;
     int c = start;
     const auto target = [&](int i) -> gl::RenderTarget& {
@@ -173,22 +176,41 @@ int EffectPasses::renderLayers(const Canvas& canvas, const std::vector<EffectLay
             const double rate = effect_uniforms::phaseRate(card.kind, card.liveValue(2, canvas.frame));
             const double phase = (m_phases.count(card.id) ? m_phases[card.id] : 0.0) + canvas.dt * rate;
             m_phases[card.id] = phase;
-            StageUniforms uniforms = cardUniforms(card, base, canvas.frame, canvas.theme, phase);
+            std::optional<double> motionTime;
+            if (card.kind == EffectKind::flower) motionTime = m_grown.motionClock(card, canvas.frame).time;
+            StageUniforms uniforms = cardUniforms(card, base, canvas.frame, canvas.theme, phase, motionTime);
             const int n = wrap(c + 1);
-            if (!isGrown(card.kind) && drawCard(canvas, card, uniforms, c, n)) {
+            const bool grown = isGrown(card.kind);
+            GrownPasses::Upload upload;
+            const bool drew = grown ? (upload = drawGrownCard(canvas, card, uniforms, c, n)).buffer != nullptr
+                                    : drawCard(canvas, card, uniforms, c, n);
+            if (drew) {
                 const BlendMode blend = card.liveBlend(canvas.frame);
-                if (a < 0.999 || blend != BlendMode::normal || card.region != Region::all) {
+                // A grown card's picture is transparent outside its shapes: it is always laid on.
+                if (a < 0.999 || blend != BlendMode::normal || card.region != Region::all || grown) {
                     const double level = canvas.frame.level(card.pulse, card.feel);
                     const double s = reacted(card.spread, card.spreadReacts, card.spreadReach, card, level);
                     const gl::RenderTarget* matte =
                         card.region == Region::grown && matteDrawn ? m_aux.matte(s) : nullptr;
                     const int third = wrap(c + 2);
+                    const int made = grown ? static_cast<int>(card.made) : 0;
                     if (compositeLayer(canvas, a, s, c, n, third, static_cast<int>(blend),
-                                       static_cast<int>(card.region), 0, matte, card)) {
+                                       static_cast<int>(card.region), made, matte, card)) {
                         c = third;
                     }
                 } else {
                     c = n;
+                }
+            }
+            // The grown matte gathers the shapes of every grown card drawn so far in this list.
+            if (drew && grown && usesMatte && !m_aux.mattes().empty()) {
+                const gl::RenderTarget& matte = *m_aux.mattes()[0];
+                StageUniforms matteUniforms = uniforms;
+                matteUniforms.size = {static_cast<float>(matte.width()), static_cast<float>(matte.height())};
+                if (m_grown.drawGrown(card.kind, matte.framebuffer(), matteUniforms, upload.buffer,
+                                      upload.count, target(c).texture(), true, !matteDrawn)) {
+                    matteDrawn = true;
+                    m_passes.push_back({std::string(fragmentName(card.kind)) + "+union", -1});
                 }
             }
         }
@@ -305,6 +327,27 @@ bool EffectPasses::drawCard(const Canvas& canvas, const EffectLayer& card, Stage
     return true;
 }
 
+GrownPasses::Upload EffectPasses::drawGrownCard(const Canvas& canvas, const EffectLayer& card,
+                                                StageUniforms& uniforms, int c, int n) {
+    const gl::RenderTarget& input = *canvas.targets[static_cast<std::size_t>(c)];
+    const gl::RenderTarget& output = *canvas.targets[static_cast<std::size_t>(n)];
+    uniforms.extra = {static_cast<float>(card.made), 0};
+    GrownPasses::Upload upload;
+    // The bead kinds lay out nothing yet.
+    if (card.kind == EffectKind::poppies) {
+        upload = m_grown.uploadBloom(card, canvas.frame, canvas.width, canvas.height, uniforms, canvas.dt,
+                                     canvas.theme, canvas.frameSlot);
+    }
+    m_lastUniforms[card.id] = uniforms;
+    if (!upload.buffer) return {};
+    if (!m_grown.drawGrown(card.kind, output.framebuffer(), uniforms, upload.buffer, upload.count,
+                           input.texture(), false, true)) {
+        return {};
+    }
+    m_passes.push_back({std::string(fragmentName(card.kind)), n});
+    return upload;
+}
+
 bool EffectPasses::compositeLayer(const Canvas& canvas, double mix, double spread, int under, int over,
                                   int into, int blend, int region, int made, const gl::RenderTarget* matte,
                                   const EffectLayer& card) {
@@ -338,6 +381,7 @@ void EffectPasses::prune(const std::set<Uuid>& drawn) {
     std::erase_if(m_lastUniforms, [&](const auto& entry) { return gone(entry.first); });
     m_presence.prune(drawn);
     m_aux.prune(drawn);
+    m_grown.prune(drawn);
 }
 
 }  // namespace tessaron

@@ -10,7 +10,9 @@
 // region all costs one pass (its output becomes the picture); every other drawn card costs two (its own
 // and "fx_layer"); an open group adds a blit and one "fx_layer".
 //
-// Grown cards draw nothing here yet.
+// Grown cards are drawn as instanced shapes (GrownPasses) into a target cleared to transparent and are
+// always laid on through "fx_layer", which weighs them by their alpha; when some card of the list asks
+// for the grown region, their shapes are also gathered into the grown matte.
 //
 // One EffectPasses belongs to one renderer and is used on the thread of its GL context; it takes no
 // locks and reads nothing of the application model: the Live mode's switch and intensity come in as
@@ -33,6 +35,7 @@
 #include "platform/core/uuid.h"
 #include "stage/aux_textures.h"
 #include "stage/card_presence.h"
+#include "stage/grown_passes.h"
 #include "stage/live_engine.h"
 #include "stage/ripples.h"
 #include "stage/stage_uniforms.h"
@@ -72,6 +75,7 @@ public:
         int height = 0;
         // Told of each card preview copied on this frame (the preview's texture), for the model's list.
         std::function<void(const Uuid& card, const gl::Texture& preview)> previewCaptured;
+        int frameSlot = 0;  // which buffer of every grown card's ring this frame writes, 0…2
     };
 
     // One pass of the calls since the last clearPasses(), for diagnostics and tests: the program's name
@@ -106,9 +110,11 @@ public:
     // The uniforms of a card of a kind whose fields depend only on the card, the frame and the theme
     // (flower, riso, ascii, halftone, dither, gradient map and the kinds without fields of their own):
     // `base` with the phase, the card's live values, its point and its kind's fields. `phase` is the
-    // card's accumulated phase.
+    // card's accumulated phase; `motionTime` the card's own animation time, which a flower runs on (the
+    // frame's clock when none is given).
     static StageUniforms cardUniforms(const EffectLayer& card, const StageUniforms& base,
-                                      const LiveEngine::Frame& frame, const Theme& theme, double phase);
+                                      const LiveEngine::Frame& frame, const Theme& theme, double phase,
+                                      std::optional<double> motionTime = std::nullopt);
 
     // The paper and ink of a print card; `alternate` prints light ink on the stage colour.
     static PrintInks printInks(const EffectLayer& card, const Theme& theme, bool alternate);
@@ -118,12 +124,14 @@ public:
     static double cardAmount(const EffectLayer& card, double presence, const LiveEngine::Frame& frame,
                              LiveIntensity live);
 
-    // Drops the per-card state (phases, ripple stones, stutter runs, presences, histories and scans) of
-    // the cards not in `drawn`. Called once a frame with every card drawn on it.
+    // Drops the per-card state (phases, ripple stones, stutter runs, presences, histories, scans, grown
+    // rings, motions and clocks) of the cards not in `drawn`. Called once a frame with every card drawn on
+    // it.
     void prune(const std::set<Uuid>& drawn);
 
     CardPresence& presence() { return m_presence; }
     AuxTextures& aux() { return m_aux; }
+    GrownPasses& grown() { return m_grown; }
     const std::map<Uuid, double>& phases() const { return m_phases; }
     const std::map<Uuid, Ripple::Motion>& rippleMotions() const { return m_rippleMotions; }
     const std::set<Uuid>& stutterRan() const { return m_stutterRan; }
@@ -139,12 +147,17 @@ private:
                         const EffectLayer& card);
     // The card's own pass from targets[c] into targets[n]; false when nothing was drawn.
     bool drawCard(const Canvas& canvas, const EffectLayer& card, StageUniforms& uniforms, int c, int n);
+    // A grown card's own pass from targets[c] into targets[n], cleared to transparent; the records it
+    // drew, or no buffer when nothing was drawn.
+    GrownPasses::Upload drawGrownCard(const Canvas& canvas, const EffectLayer& card, StageUniforms& uniforms,
+                                      int c, int n);
 
     bool m_hasDevice = false;
     gl::PassEncoder* m_encoder = nullptr;
     PipelineLookup m_pipeline;
     CardPresence m_presence;
     AuxTextures m_aux;
+    GrownPasses m_grown;
     std::map<Uuid, double> m_phases;
     std::map<Uuid, Ripple::Motion> m_rippleMotions;
     std::set<Uuid> m_stutterRan;

@@ -10,7 +10,7 @@
 namespace tessaron {
 namespace {
 
-constexpr std::string_view kVertexName = "fx_vertex";
+constexpr std::string_view kUnion = "+union";
 
 // The driver's log runs over several lines; the log line must stay one line.
 std::string oneLine(const std::string& text) {
@@ -52,9 +52,11 @@ const gl::Program* PipelineCache::pipeline(std::string_view name) {
     if (auto found = m_pipelines.find(name); found != m_pipelines.end()) return found->second.get();
     if (!m_hasDevice) return nullptr;
     if (m_failed.contains(name)) return nullptr;
-    const std::string_view vertex = m_library.source(kVertexName);
+    const std::string_view function =
+        name.ends_with(kUnion) ? name.substr(0, name.size() - kUnion.size()) : name;
+    const std::string_view vertex = m_library.source(shaders::vertexFor(function));
     if (vertex.empty()) return nullptr;
-    const std::string_view fragment = m_library.source(name);
+    const std::string_view fragment = m_library.source(function);
     if (fragment.empty()) return nullptr;
     gl::Program::Build build = gl::Program::build(vertex, fragment);
     if (!build) {

@@ -1,6 +1,9 @@
 // One renderer's programs, built on first use from the shader library and kept by the fragment
 // shader's name ("fx_copy", "fx_layer", ...). Every full-screen program pairs the library's "fx_vertex"
-// with the named fragment shader, and has its inputs tied to the slots of platform/gl/pass.h.
+// with the named fragment shader, and has its inputs tied to the slots of platform/gl/pass.h. The grown
+// effects' programs pair their fragment shader with its own instancing vertex shader
+// (shaders::vertexFor); a name ending in "+union" is a second program of the same pair, kept apart for
+// the pass that merges shapes into one coverage (its blending is the draw's, not the program's).
 //
 // A program that fails to build is logged once and not tried again by this cache: building a broken
 // shader every frame would stall a software renderer and flood the log.
@@ -40,8 +43,9 @@ public:
     PipelineCache(const PipelineCache&) = delete;
     PipelineCache& operator=(const PipelineCache&) = delete;
 
-    // The program for the fragment shader `name`, built on the first request, or null: no device, no
-    // "fx_vertex" or no `name` in the library (asked again next time, silently), or a build that failed
+    // The program for the fragment shader `name` (optionally followed by "+union"), built on the first
+    // request, or null: no device, no vertex shader or no fragment shader of that name in the library
+    // (asked again next time, silently), or a build that failed
     // (logged as "Tessaron: pipeline NAME failed: …" on the first request only). The same object is
     // answered for the cache's whole life. Thread of the owner's context.
     const gl::Program* pipeline(std::string_view name);

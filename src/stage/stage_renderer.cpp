@@ -277,7 +277,8 @@ int StageRenderer::renderLayers(const std::vector<EffectLayer>& cards, const Uui
         m_layerFrame->glide,
         m_layerFrame->width,
         m_layerFrame->height,
-        [this](const Uuid& card, const gl::Texture& preview) { m_model.setCardPreview(card, preview.id()); }};
+        [this](const Uuid& card, const gl::Texture& preview) { m_model.setCardPreview(card, preview.id()); },
+        m_composition->frameSlot()};
     return m_effects->renderLayers(canvas, cards, listId, input, block, drawn);
 }
 

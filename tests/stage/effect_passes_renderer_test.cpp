@@ -6,6 +6,7 @@
 
 #include "platform/gl/offscreen_context.h"
 #include "stage/effect_passes.h"
+#include "stage/stage_composition.h"
 #include "stage/stage_renderer.h"
 
 namespace tessaron {
@@ -16,6 +17,7 @@ public:
     Stack stack;
     EffectPasses::LiveIntensity live;
     Stack stageStack() override { return stack; }
+    SourceKind sourceKind() override { return stack.source.kind; }
     EffectPasses::LiveIntensity liveIntensity() const override { return live; }
 };
 
@@ -85,6 +87,32 @@ TEST_F(EffectPassesRendererTest, RemovedCardFadesOutThenItsStateIsDropped) {
     EXPECT_NEAR(frames, 37, 2);
     EXPECT_TRUE(frame().empty());
     EXPECT_TRUE(renderer->effects().phases().empty());
+}
+
+// A grown card's ring, motion and clock go with the card; the space source's own clock stays.
+TEST_F(EffectPassesRendererTest, RemovedGrownCardTakesItsStateAlong) {
+    EffectLayer card(EffectKind::poppies);
+    card.mixReacts = false;
+    card.speedReacts = true;
+    model.stack.source.kind = SourceKind::space;
+    model.stack.source.speedReacts = true;
+    model.stack.source.rhythm = Rhythm::free;
+    model.stack.layers = {card};
+    EXPECT_EQ(frame(), (std::vector<std::string>{"grown_bloom", "fx_layer"}));
+    auto& passes = const_cast<EffectPasses&>(renderer->effects());
+    auto& sources = const_cast<StageComposition&>(renderer->composition()).sourcePass();
+    EXPECT_EQ(passes.grown().rings().size(), 1u);
+    EXPECT_EQ(passes.grown().bloomMotions().size(), 1u);
+    EXPECT_EQ(passes.grown().objectClocks().size(), 1u);
+    EXPECT_EQ(sources.objectClocks().size(), 1u);
+
+    model.stack.layers.clear();
+    for (int frames = 0; frames < 200 && passes.presence().presence(card.id); ++frames) frame();
+    frame();
+    EXPECT_TRUE(passes.grown().rings().empty());
+    EXPECT_TRUE(passes.grown().bloomMotions().empty());
+    EXPECT_TRUE(passes.grown().objectClocks().empty());
+    EXPECT_EQ(sources.objectClocks().size(), 1u);
 }
 
 }  // namespace

@@ -126,7 +126,8 @@ TEST_F(EffectPassesTest, PassCountsAndWhereTheResultLands) {
         {"live at 0", {card(EffectKind::halftone)}, {true, 0.0}, 0, {}, 0},
         {"live off", {card(EffectKind::halftone)}, {false, 0.0}, 0, {"fx_halftone"}, 1},
         {"live at half", {card(EffectKind::halftone)}, {true, 0.5}, 0, {"fx_halftone", "fx_layer"}, 2},
-        {"grown draws nothing yet", {card(EffectKind::poppies)}, {}, 0, {}, 0},
+        {"grown card, always laid on", {card(EffectKind::poppies)}, {}, 0, {"grown_bloom", "fx_layer"}, 2},
+        {"bead kinds draw nothing yet", {card(EffectKind::colony)}, {}, 0, {}, 0},
     };
     groups = {half, full, nearly};
     for (const Case& c : cases) {

@@ -36,26 +36,34 @@ BufferTexture::~BufferTexture() {
     if (m_buffer) glDeleteBuffers(1, &m_buffer);
 }
 
-void BufferTexture::upload(const float* values, std::size_t count) {
-    assert(count % 4 == 0 && "a buffer texture holds whole texels of four floats");
-    const std::size_t bytes = count * sizeof(float);
+void BufferTexture::reserve(std::size_t bytes) {
+    if (bytes <= m_capacity) return;
     GLint previousBuffer = 0;
     glGetIntegerv(GL_TEXTURE_BUFFER_BINDING, &previousBuffer);
     glBindBuffer(GL_TEXTURE_BUFFER, m_buffer);
-    if (bytes > m_capacity) {
-        // Grow by at least half again, so that a count creeping upward does not reallocate every frame.
-        const std::size_t grown = std::max(bytes, m_capacity + m_capacity / 2);
-        glBufferData(GL_TEXTURE_BUFFER, static_cast<GLsizeiptr>(grown), nullptr, GL_DYNAMIC_DRAW);
-        m_capacity = grown;
-        // The texture must be attached again after the storage changed.
-        GLint previousTexture = 0;
-        glGetIntegerv(GL_TEXTURE_BINDING_BUFFER, &previousTexture);
-        glBindTexture(GL_TEXTURE_BUFFER, m_texture);
-        glTexBuffer(GL_TEXTURE_BUFFER, GL_RGBA32F, m_buffer);
-        glBindTexture(GL_TEXTURE_BUFFER, static_cast<GLuint>(previousTexture));
-    }
-    if (bytes > 0) glBufferSubData(GL_TEXTURE_BUFFER, 0, static_cast<GLsizeiptr>(bytes), values);
+    glBufferData(GL_TEXTURE_BUFFER, static_cast<GLsizeiptr>(bytes), nullptr, GL_DYNAMIC_DRAW);
+    m_capacity = bytes;
+    // The texture must be attached again after the storage changed.
+    GLint previousTexture = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_BUFFER, &previousTexture);
+    glBindTexture(GL_TEXTURE_BUFFER, m_texture);
+    glTexBuffer(GL_TEXTURE_BUFFER, GL_RGBA32F, m_buffer);
+    glBindTexture(GL_TEXTURE_BUFFER, static_cast<GLuint>(previousTexture));
     glBindBuffer(GL_TEXTURE_BUFFER, static_cast<GLuint>(previousBuffer));
+}
+
+void BufferTexture::upload(const float* values, std::size_t count) {
+    assert(count % 4 == 0 && "a buffer texture holds whole texels of four floats");
+    const std::size_t bytes = count * sizeof(float);
+    // Grow by at least half again, so that a count creeping upward does not reallocate every frame.
+    if (bytes > m_capacity) reserve(std::max(bytes, m_capacity + m_capacity / 2));
+    if (bytes > 0) {
+        GLint previousBuffer = 0;
+        glGetIntegerv(GL_TEXTURE_BUFFER_BINDING, &previousBuffer);
+        glBindBuffer(GL_TEXTURE_BUFFER, m_buffer);
+        glBufferSubData(GL_TEXTURE_BUFFER, 0, static_cast<GLsizeiptr>(bytes), values);
+        glBindBuffer(GL_TEXTURE_BUFFER, static_cast<GLuint>(previousBuffer));
+    }
     m_texels = count / 4;
 }
 

@@ -21,10 +21,15 @@ public:
     // as needed and is kept for the next upload. The texture binding of the active unit is left as it was.
     void upload(const float* values, std::size_t count);
 
+    // Makes the storage exactly `bytes` long when it holds less (what it held is lost); a larger storage
+    // is kept. Thread of the current context.
+    void reserve(std::size_t bytes);
+
     // Binds it to texture unit `unit` (0…15).
     void bind(int unit) const;
 
-    unsigned id() const { return m_texture; }  // the GL texture name
+    unsigned id() const { return m_texture; }            // the GL texture name
+    std::size_t capacity() const { return m_capacity; }  // bytes of storage
     // Texels (records of four floats) of the last upload.
     std::size_t texels() const { return m_texels; }
 

@@ -59,10 +59,7 @@ void PassEncoder::clear(const Framebuffer& target, const std::array<float, 4>& c
     glClear(GL_COLOR_BUFFER_BIT);
 }
 
-void PassEncoder::draw(const Framebuffer& target, const Program& program, const FullScreenPass& pass) {
-    if (pass.load == LoadAction::clear) clear(target, pass.clearColour);
-    target.bind();
-    plainState();
+void PassEncoder::bindInputs(const Program& program, const FullScreenPass& pass) {
     program.use();
     for (int unit = 0; unit < 3; ++unit) {
         const PassTexture& texture = pass.textures[static_cast<std::size_t>(unit)];
@@ -79,9 +76,38 @@ void PassEncoder::draw(const Framebuffer& target, const Program& program, const 
         glBufferData(GL_UNIFORM_BUFFER, static_cast<GLsizeiptr>(bytes.size), bytes.data, GL_STREAM_DRAW);
         glBindBufferBase(GL_UNIFORM_BUFFER, index, m_buffers[index]);
     }
+}
+
+void PassEncoder::draw(const Framebuffer& target, const Program& program, const FullScreenPass& pass) {
+    if (pass.load == LoadAction::clear) clear(target, pass.clearColour);
+    target.bind();
+    plainState();
+    bindInputs(program, pass);
     glBindVertexArray(m_vertexArray);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     glBindVertexArray(0);
+}
+
+void PassEncoder::drawInstanced(const Framebuffer& target, const Program& program,
+                                const InstancedPass& pass) {
+    if (pass.load == LoadAction::clear) clear(target, pass.clearColour);
+    target.bind();
+    plainState();
+    if (pass.instances <= 0) return;
+    bindInputs(program, pass);
+    glEnable(GL_BLEND);
+    if (pass.blending == Blending::max) {
+        glBlendEquation(GL_MAX);
+        glBlendFunc(GL_ONE, GL_ONE);
+    } else {
+        glBlendEquation(GL_FUNC_ADD);
+        glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    }
+    glBindVertexArray(m_vertexArray);
+    glDrawArraysInstanced(GL_TRIANGLES, 0, 6, pass.instances);
+    glBindVertexArray(0);
+    glBlendEquation(GL_FUNC_ADD);
+    glDisable(GL_BLEND);
 }
 
 }  // namespace tessaron::gl

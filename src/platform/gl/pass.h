@@ -57,6 +57,18 @@ struct FullScreenPass {
     std::array<PassBytes, 2> buffers{};            // blocks Buffer0, Buffer1; empty ones are not touched
 };
 
+// How an instanced pass lays its fragments on what the target holds.
+enum class Blending {
+    premultiplied,  // source over: one, one minus the source's alpha (colours are premultiplied)
+    max,            // the larger of the two, channel by channel (shapes merge into one coverage)
+};
+
+// Instances of six vertices each (two triangles a quad), placed by the vertex stage from gl_InstanceID.
+struct InstancedPass : FullScreenPass {
+    int instances = 0;  // 0 draws nothing (a clear asked for still happens)
+    Blending blending = Blending::premultiplied;
+};
+
 class PassEncoder {
 public:
     // Makes the empty vertex array and the two uniform buffers. Thread of the current context; use and
@@ -74,10 +86,18 @@ public:
     // its viewport the whole target, blending, depth and scissor off. Leaves `target` bound.
     void draw(const Framebuffer& target, const Program& program, const FullScreenPass& pass);
 
+    // Draws `pass.instances` quads (GL_TRIANGLES, six vertices each, no vertex buffer) with `program` into
+    // `target`, its viewport the whole target, blended as the pass says; depth and scissor off. The
+    // target is cleared first when the pass asks. Leaves `target` bound and blending off.
+    void drawInstanced(const Framebuffer& target, const Program& program, const InstancedPass& pass);
+
     // Fills the whole of `target` with `colour` (RGBA 0…1). Leaves `target` bound.
     static void clear(const Framebuffer& target, const std::array<float, 4>& colour);
 
 private:
+    // Binds the pass's textures and uniform blocks for `program`, made current.
+    void bindInputs(const Program& program, const FullScreenPass& pass);
+
     unsigned m_vertexArray = 0;
     std::array<unsigned, 2> m_buffers{};
 };

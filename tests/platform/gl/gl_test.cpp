@@ -197,8 +197,8 @@ TEST_F(GlTest, FailedBuildsSayWhichStageAndGiveTheDriversLog) {
     EXPECT_NE(Program::buildFullScreen(named).error.log.find("notDeclared"), std::string::npos);
 }
 
-// Every fragment shader of the stage's library builds over the shared vertex stage, and every vertex
-// shader with a plain fragment stage.
+// Every fragment shader of the stage's library builds over its vertex stage (the shared full-screen one,
+// or the grown effects' own), and every vertex shader with a plain fragment stage.
 TEST_F(GlTest, EveryLibraryShaderBuilds) {
     const char* plainFragment =
         "#version 330 core\nin vec2 vUv;\nout vec4 fragColor;\nvoid main() { fragColor = vec4(vUv, 0.0, "
@@ -207,8 +207,10 @@ TEST_F(GlTest, EveryLibraryShaderBuilds) {
         SCOPED_TRACE(std::string(name));
         const std::string_view source = shaders::source(name);
         EXPECT_FALSE(source.empty());
-        auto build = shaders::isVertexStage(name) ? Program::build(source, plainFragment)
-                                                  : Program::buildFullScreen(source);
+        const std::string_view vertex = shaders::source(shaders::vertexFor(name));
+        auto build = shaders::isVertexStage(name)              ? Program::build(source, plainFragment)
+                     : shaders::vertexFor(name) == "fx_vertex" ? Program::buildFullScreen(source)
+                                                               : Program::build(vertex, source);
         EXPECT_TRUE(build) << build.error.message();
     }
 }

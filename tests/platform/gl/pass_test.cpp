@@ -190,5 +190,58 @@ void main() { fragColor = vec4(texelFetch(texture0, 99).r, texelFetch(texture0, 
     EXPECT_EQ(px(target->framebuffer().read(), 0, 0), (Rgba{255, 0, 0, 255}));
 }
 
+// Instanced quads: each instance reads its own record and covers its own half of the target; source-over
+// blending lays a half-transparent quad over an opaque one, the max blending keeps the larger channel,
+// and a pass of no instances still clears.
+TEST_F(PassTest, InstancedQuadsReadTheirRecordsAndBlendAsAsked) {
+    const char* vertex = R"(#version 330 core
+uniform samplerBuffer texture1;
+flat out vec4 record;
+const vec2 kCorners[6] = vec2[6](vec2(0, 0), vec2(1, 0), vec2(1, 1), vec2(0, 0), vec2(1, 1), vec2(0, 1));
+void main() {
+    record = texelFetch(texture1, gl_InstanceID);
+    vec2 c = kCorners[gl_VertexID];
+    float x0 = gl_InstanceID == 0 ? -1.0 : 0.0;  // instance 0 covers the whole width, 1 the right half
+    gl_Position = vec4(mix(x0, 1.0, c.x), c.y * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+    const char* fragment = R"(#version 330 core
+flat in vec4 record;
+out vec4 fragColor;
+void main() { fragColor = record; }
+)";
+    auto build = Program::build(vertex, fragment);
+    ASSERT_TRUE(build) << build.error.message();
+    PassEncoder::bindSlots(*build.program);
+    BufferTexture records;
+    const float data[8] = {1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.5f, 0.0f, 0.5f};  // opaque red; half green
+    records.upload(data, 8);
+    auto target = RenderTarget::make(2, 1);
+    ASSERT_TRUE(target);
+    PassEncoder encoder;
+    InstancedPass pass;
+    pass.load = LoadAction::clear;
+    pass.clearColour = {0, 0, 1, 1};
+    pass.textures[1] = records;
+    pass.instances = 2;
+    encoder.drawInstanced(target->framebuffer(), *build.program, pass);
+    Image image = target->framebuffer().read();
+    EXPECT_EQ(px(image, 0, 0), (Rgba{255, 0, 0, 255}));
+    EXPECT_NEAR(px(image, 1, 0)[0], 128, 1) << "red under the half-covering green";
+    EXPECT_NEAR(px(image, 1, 0)[1], 128, 1);
+
+    pass.blending = Blending::max;
+    pass.clearColour = {0, 0, 0, 0};
+    encoder.drawInstanced(target->framebuffer(), *build.program, pass);
+    image = target->framebuffer().read();
+    EXPECT_EQ(px(image, 0, 0), (Rgba{255, 0, 0, 255}));
+    EXPECT_EQ(px(image, 1, 0)[0], 255);
+    EXPECT_NEAR(px(image, 1, 0)[1], 128, 1);
+
+    pass.instances = 0;
+    encoder.drawInstanced(target->framebuffer(), *build.program, pass);
+    EXPECT_EQ(px(target->framebuffer().read(), 1, 0), (Rgba{0, 0, 0, 0}));
+}
+
 }  // namespace
 }  // namespace tessaron::gl
