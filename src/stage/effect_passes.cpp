@@ -333,10 +333,12 @@ GrownPasses::Upload EffectPasses::drawGrownCard(const Canvas& canvas, const Effe
     const gl::RenderTarget& output = *canvas.targets[static_cast<std::size_t>(n)];
     uniforms.extra = {static_cast<float>(card.made), 0};
     GrownPasses::Upload upload;
-    // The bead kinds lay out nothing yet.
     if (card.kind == EffectKind::poppies) {
         upload = m_grown.uploadBloom(card, canvas.frame, canvas.width, canvas.height, uniforms, canvas.dt,
                                      canvas.theme, canvas.frameSlot);
+    } else {
+        upload = m_grown.grownBeads(card, canvas.frame, canvas.width, canvas.height, uniforms, canvas.dt,
+                                    canvas.theme, canvas.frameSlot);
     }
     m_lastUniforms[card.id] = uniforms;
     if (!upload.buffer) return {};

@@ -206,6 +206,8 @@ void GrownPasses::prune(const std::set<Uuid>& drawn) {
     std::erase_if(m_rings, gone);
     std::erase_if(m_bloomMotions, gone);
     std::erase_if(m_objectClocks, gone);
+    std::erase_if(m_colonyGrowers, gone);
+    std::erase_if(m_flockMotions, gone);
 }
 
 }  // namespace tessaron

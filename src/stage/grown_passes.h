@@ -4,25 +4,32 @@
 // before) and drawn as instanced quads: one record per shape, six vertices a record.
 //
 // Here live a card's motion clock (its own animation time, also read by the flower) and its growth on a
-// frame, the rings, the grown programs and their instanced draw, and the poppies upload with the
-// poppies' motions. Per-card state (rings, motions, clocks) goes with its card through prune().
+// frame, the rings, the grown programs and their instanced draw, the poppies upload with the poppies'
+// motions, and the beads drive (grown_beads.cpp) with the bead kinds' motions and growers. Per-card state
+// (rings, motions, growers, clocks) goes with its card through prune().
 //
 // One GrownPasses belongs to one renderer's effect passes and is used on the thread of its GL context.
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <set>
+#include <span>
 #include <string_view>
 #include <vector>
 
+#include "audio/song_analysis.h"
 #include "kit/theme.h"
 #include "model/effect_kind.h"
 #include "model/effect_layer.h"
 #include "platform/core/uuid.h"
+#include "stage/beads.h"
 #include "stage/bloom.h"
+#include "stage/colony.h"
+#include "stage/flock.h"
 #include "stage/live_engine.h"
 #include "stage/stage_uniforms.h"
 
@@ -123,12 +130,34 @@ public:
     Upload uploadBloom(const EffectLayer& card, const LiveEngine::Frame& frame, int width, int height,
                        StageUniforms& uniforms, double dt, const Theme& theme, int slot);
 
-    // Drops the rings, motions and clocks of the cards not in `drawn`.
+    // The strikes the bead kinds grow on and their seed: with a song, its strikes and round(duration ×
+    // 1000) + 7 × their number; live, a strike every 3 s of each 120-second window of the engine clock
+    // (written into `scratch`), seeded by the window's number.
+    struct Strikes {
+        std::span<const SongAnalysis::Strike> strikes;
+        std::int64_t seed = 0;
+    };
+    static Strikes strikesOf(const LiveEngine::Frame& frame, std::vector<SongAnalysis::Strike>& scratch);
+
+    // A hash of what the card's growth follows (its band, start, full point and the song), compared
+    // only for equality: growers start again when it changes.
+    static std::size_t curveOf(const EffectLayer& card, const LiveEngine::Frame& frame);
+
+    // One bead-drawn card (mycelium, colony, flock, frost) on one frame: steps its motion, grows its
+    // grower, writes its beads (at most 12,000) into its buffer of `slot`; writes the bead count and Glow
+    // into `uniforms` params, the theme's ink and live colours into colourB and colourC. Nothing for a
+    // card with fewer than four values. `dt`: the frame's step in seconds.
+    Upload grownBeads(const EffectLayer& card, const LiveEngine::Frame& frame, int width, int height,
+                      StageUniforms& uniforms, double dt, const Theme& theme, int slot);
+
+    // Drops the rings, motions, growers and clocks of the cards not in `drawn`.
     void prune(const std::set<Uuid>& drawn);
 
     const std::map<Uuid, Ring>& rings() const { return m_rings; }
     const std::map<Uuid, Bloom::Motion>& bloomMotions() const { return m_bloomMotions; }
     const std::map<Uuid, ObjectClock>& objectClocks() const { return m_objectClocks; }
+    const std::map<Uuid, Colony::Grower>& colonyGrowers() const { return m_colonyGrowers; }
+    const std::map<Uuid, Flock::Motion>& flockMotions() const { return m_flockMotions; }
 
 private:
     bool m_hasDevice = false;
@@ -137,7 +166,11 @@ private:
     std::map<Uuid, Ring> m_rings;
     std::map<Uuid, Bloom::Motion> m_bloomMotions;
     std::map<Uuid, ObjectClock> m_objectClocks;
-    std::vector<float> m_floats;  // the records being written, kept across frames
+    std::map<Uuid, Colony::Grower> m_colonyGrowers;
+    std::map<Uuid, Flock::Motion> m_flockMotions;
+    std::vector<float> m_floats;                       // the records being written, kept across frames
+    Beads::Writer m_flockWriter{12'800 * 8};           // the birds being written, kept across frames
+    std::vector<SongAnalysis::Strike> m_clockStrikes;  // the strikes of live listening, kept across frames
 };
 
 }  // namespace tessaron
