@@ -20,11 +20,21 @@ endif()
 # from src/ ("platform/core/clock.h", "model/stack.h").
 # EXTRA_FOLDERS adds further folders whose .cpp files join the same library (AppModel's operations
 # live in several folders as member definitions of the one class).
+# An engine folder may also hold AppModel's operations on it (app_model_*.cpp): WITHOUT_APP_MODEL leaves
+# them out of the engine's library, and APP_MODEL_FROM names the engine folders whose app_model_*.cpp
+# files join this library (tessaron_app).
 function(tessaron_library name folder)
-  cmake_parse_arguments(A "" "" "LINK;PRIVATE_LINK;EXTRA_FOLDERS" ${ARGN})
+  cmake_parse_arguments(A "WITHOUT_APP_MODEL" "" "LINK;PRIVATE_LINK;EXTRA_FOLDERS;APP_MODEL_FROM" ${ARGN})
   set(srcs "")
   foreach(f IN ITEMS ${folder} ${A_EXTRA_FOLDERS})
     file(GLOB_RECURSE more CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${f}/*.cpp)
+    list(APPEND srcs ${more})
+  endforeach()
+  if(A_WITHOUT_APP_MODEL)
+    list(FILTER srcs EXCLUDE REGEX "/app_model_[^/]*\\.cpp$")
+  endif()
+  foreach(f IN ITEMS ${A_APP_MODEL_FROM})
+    file(GLOB_RECURSE more CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${f}/app_model_*.cpp)
     list(APPEND srcs ${more})
   endforeach()
   if(srcs)

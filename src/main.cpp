@@ -18,6 +18,7 @@
 #include "app/instance_forwarding.h"
 #include "app/system_watchers.h"
 #include "app/tessaron_app.h"
+#include "export/export_record.h"
 #include "platform/core/folders.h"
 #include "platform/core/main_queue.h"
 #include "platform/store/defaults.h"
@@ -118,6 +119,7 @@ int main(int argc, char** argv) {
     shell.watchAudioDevices = true;
     tessaron::AppServices services;
     tessaron::useSongServices(services);
+    services.loadExportShelf = [] { return tessaron::ExportRecord::load(); };
     TessaronApp app(tessaron::Defaults::standard(), std::move(services), std::move(shell));
 
     auto instances = tessaron::InstanceServer::listen(work, [&](std::vector<std::string> handed) {

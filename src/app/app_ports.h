@@ -13,6 +13,8 @@
 #include <variant>
 
 #include "app/app_choices.h"
+#include "export/export_job.h"
+#include "export/export_record.h"
 #include "platform/core/uuid.h"
 
 namespace tessaron {
@@ -94,12 +96,6 @@ public:
     virtual ~StageExporterPort() = default;
 };
 
-// The progress of the running export.
-class ExportJob {
-public:
-    virtual ~ExportJob() = default;
-};
-
 // ---------------------------------------------------------------------------------------------------
 // Records of later subsystems
 
@@ -172,17 +168,15 @@ struct WhatsNew {
     std::string version;
 };
 
-// Exports: a request waiting or running, a finished batch, a saved record and the choices kept per song.
+// Exports: a request waiting or running and a finished batch. The progress of the running export
+// (ExportJob), a saved record (ExportRecord) and the choices kept per song (ExportSongSetup) are the
+// export engine's own.
 struct ExportRequest {
     std::string songPath;
 };
 struct ExportBatch {
     std::string songPath;
 };
-struct ExportRecord {
-    std::string path;
-};
-struct ExportSongSetup {};
 
 // The frame of the live engine as last drawn.
 struct LiveEngineFrame {
