@@ -1,4 +1,3 @@
-#version 330 core
 // ASCII: drawn in letters, light to heavy.
 // params: x Size (6…32 px, a letter's height; letters are 0.6 of that wide), y Colour (how much of the
 // picture's own colour the letters take over the ink), z Contrast (how far the picture's tones are
@@ -6,14 +5,7 @@
 // colourA the paper, colourB the ink. texture1 is the glyph atlas: ten cells side by side, " .:-=+*#%@"
 // from empty to densest, white on black, upright (v upwards); the input picture stands in when there is
 // no atlas.
-layout(std140) uniform Buffer0 {
-    vec2 size; float time; float phase; vec4 params; vec4 levels;
-    vec4 colourA; vec4 colourB; vec4 colourC; vec2 point; vec2 extra;
-} u;
-uniform sampler2D texture0;
 uniform sampler2D texture1;
-in vec2 vUv;
-out vec4 fragColor;
 
 float luma(vec3 c) { return dot(c, vec3(0.2126, 0.7152, 0.0722)); }
 

@@ -1,14 +1,6 @@
-#version 330 core
 // Glow: a glow round the brightest parts.
 // params: x Amount (how strongly the glow is added), y Radius (2…48 px), z Threshold (how bright a
 // part must be to glow), w Tint (the glow warms toward amber, as film halation does).
-layout(std140) uniform Buffer0 {
-    vec2 size; float time; float phase; vec4 params; vec4 levels;
-    vec4 colourA; vec4 colourB; vec4 colourC; vec2 point; vec2 extra;
-} u;
-uniform sampler2D texture0;
-in vec2 vUv;
-out vec4 fragColor;
 
 const int TAPS = 40;
 const float GOLDEN = 2.39996323;

@@ -1,15 +1,7 @@
-#version 330 core
 // CRT: a tube telly, with its bulging glass, scanlines and colour split.
 // params: x Bulge (the curve of the glass), y Split (red and blue pulled apart toward the edges),
 // z Scanlines (dark lines between the rows and the phosphor mask), w Frame (the rounded dark bezel
 // and the tube's darker corners). time drives the faint roll of the picture's hum.
-layout(std140) uniform Buffer0 {
-    vec2 size; float time; float phase; vec4 params; vec4 levels;
-    vec4 colourA; vec4 colourB; vec4 colourC; vec2 point; vec2 extra;
-} u;
-uniform sampler2D texture0;
-in vec2 vUv;
-out vec4 fragColor;
 
 void main() {
     float bulge = clamp(u.params.x, 0.0, 1.0);

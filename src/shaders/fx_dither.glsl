@@ -1,16 +1,8 @@
-#version 330 core
 // Dither: one-bit dots, on or off, like an old screen.
 // params: x Size (2…12 px a dot), y Pattern (Bayer, Noise, Lines), z Gain (exposure of the picture
 // before it is cut to one bit), w Paper (Light, Dark; on dark paper the light ink marks the lights).
 // colourA the paper, colourB the ink (swapped by the renderer for dark paper); colourC.x is 1 when the
 // ink is taken from the picture under the card.
-layout(std140) uniform Buffer0 {
-    vec2 size; float time; float phase; vec4 params; vec4 levels;
-    vec4 colourA; vec4 colourB; vec4 colourC; vec2 point; vec2 extra;
-} u;
-uniform sampler2D texture0;
-in vec2 vUv;
-out vec4 fragColor;
 
 int optionIndex(int n, float t) {
     return int(clamp(floor(float(n - 1) * t + 0.5), 0.0, float(n - 1)));

@@ -1,15 +1,7 @@
-#version 330 core
 // Flow Warp: the picture runs like liquid, pushed along a slowly turning field of noise.
 // params: x Amount (how far the picture is pushed), y Scale (the size of the swirls, large at 0,
 // small at 1), z Speed (reaches the shader through phase, which grows by Speed × 0.6 + 0.02 a second),
 // w Detail (1…6 layers of ever finer eddies).
-layout(std140) uniform Buffer0 {
-    vec2 size; float time; float phase; vec4 params; vec4 levels;
-    vec4 colourA; vec4 colourB; vec4 colourC; vec2 point; vec2 extra;
-} u;
-uniform sampler2D texture0;
-in vec2 vUv;
-out vec4 fragColor;
 
 vec2 hash2(vec2 p) {
     vec3 p3 = fract(vec3(p.xyx) * vec3(0.1031, 0.1030, 0.0973));

@@ -1,4 +1,3 @@
-#version 330 core
 // Flower: a flower in 3D that snaps open and shut with the song, tumbling on its stem, drawn over the
 // picture at the card's point.
 // params: x Open (the petals' opening, from a shut bud to wide open; the music moves it), y Swell
@@ -6,13 +5,6 @@
 // live colour at 1). extra.x the card's movement (how much it tumbles, sways and shakes on hits),
 // extra.y the Style (Dots, Studio, Print). time is the card's own motion time; colourA the theme's
 // light colour, colourB its live colour.
-layout(std140) uniform Buffer0 {
-    vec2 size; float time; float phase; vec4 params; vec4 levels;
-    vec4 colourA; vec4 colourB; vec4 colourC; vec2 point; vec2 extra;
-} u;
-uniform sampler2D texture0;
-in vec2 vUv;
-out vec4 fragColor;
 
 const float PI = 3.14159265358979;
 const int PETALS = 7;

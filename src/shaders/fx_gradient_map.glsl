@@ -1,16 +1,8 @@
-#version 330 core
 // Gradient Map: the picture's brightness recoloured along a gradient of three colours, dark to light
 // (colourA, colourB, colourC: the palette the renderer picks from the card's stored Palette choice).
 // params: x Mix (how much of the recoloured picture shows over the original), y Contrast (how far the
 // tones are spread before mapping), z Posterize (1…8: 1 is a smooth gradient, more cuts it into that
 // many bands), w Palette (read by the renderer, not here).
-layout(std140) uniform Buffer0 {
-    vec2 size; float time; float phase; vec4 params; vec4 levels;
-    vec4 colourA; vec4 colourB; vec4 colourC; vec2 point; vec2 extra;
-} u;
-uniform sampler2D texture0;
-in vec2 vUv;
-out vec4 fragColor;
 
 void main() {
     vec4 picture = texture(texture0, vUv);

@@ -1,13 +1,5 @@
-#version 330 core
 // Grain: film grain over everything, a new grain on every film frame (24 a second).
 // params: x Amount, y Size (1…4 px a grain), z Colour (grey grain at 0, each channel its own at 1).
-layout(std140) uniform Buffer0 {
-    vec2 size; float time; float phase; vec4 params; vec4 levels;
-    vec4 colourA; vec4 colourB; vec4 colourC; vec2 point; vec2 extra;
-} u;
-uniform sampler2D texture0;
-in vec2 vUv;
-out vec4 fragColor;
 
 float hash(vec3 p) {
     p = fract(p * vec3(0.1031, 0.1030, 0.0973));

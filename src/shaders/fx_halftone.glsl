@@ -1,17 +1,9 @@
-#version 330 core
 // Halftone: printed in dots that grow with the dark.
 // params: x Size (4…48 px between dot centres), y Angle (0…90°, the screen's angle), z Gain (how
 // heavily the dots print: light and open below the middle, full and merging above), w Paper (Light,
 // Dark; on dark paper the light ink prints, so the dots grow with the light instead).
 // colourA the paper, colourB the ink (the renderer swaps them for dark paper); colourC.x is 1 when the
 // ink is taken from the picture under the card.
-layout(std140) uniform Buffer0 {
-    vec2 size; float time; float phase; vec4 params; vec4 levels;
-    vec4 colourA; vec4 colourB; vec4 colourC; vec2 point; vec2 extra;
-} u;
-uniform sampler2D texture0;
-in vec2 vUv;
-out vec4 fragColor;
 
 const float PI = 3.14159265358979;
 

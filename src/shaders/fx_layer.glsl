@@ -1,4 +1,3 @@
-#version 330 core
 // Lays the picture over (texture 1) on the picture under (texture 0) with one of the nine blend modes,
 // by an amount and inside a region. Both pictures are premultiplied RGBA; so is the result.
 //
@@ -34,15 +33,8 @@
 //   grown    m = 1 (the matte says where)
 // When extra y is 1, m is further multiplied by texture 2's alpha. The result is
 //   mix(under, blended, amount × m).
-layout(std140) uniform Buffer0 {
-    vec2 size; float time; float phase; vec4 params; vec4 levels;
-    vec4 colourA; vec4 colourB; vec4 colourC; vec2 point; vec2 extra;
-} u;
-uniform sampler2D texture0;
 uniform sampler2D texture1;
 uniform sampler2D texture2;
-in vec2 vUv;
-out vec4 fragColor;
 
 float ramp(float a, float b, float x) {
     float t = clamp((x - a) / (b - a), 0.0, 1.0);

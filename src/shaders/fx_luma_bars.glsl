@@ -1,14 +1,6 @@
-#version 330 core
 // Luma Bars: the picture as a grid of lights, each lit as brightly as the picture under it.
 // params: x Grid X (8…160 columns), y Grid Y (8…160 rows), z Spacing (the dark gap between lights),
 // w Shape (Square, Circle, Bar; a Bar rises from the foot of its cell as high as the cell is bright).
-layout(std140) uniform Buffer0 {
-    vec2 size; float time; float phase; vec4 params; vec4 levels;
-    vec4 colourA; vec4 colourB; vec4 colourC; vec2 point; vec2 extra;
-} u;
-uniform sampler2D texture0;
-in vec2 vUv;
-out vec4 fragColor;
 
 int optionIndex(int n, float t) {
     return int(clamp(floor(float(n - 1) * t + 0.5), 0.0, float(n - 1)));

@@ -1,17 +1,9 @@
-#version 330 core
 // Widens the grown matte along one direction: each pixel takes the strongest matte value within the
 // radius, fading a little toward the radius's end so the widened edge stays soft. Run once along x and
 // once along y to widen it both ways.
 //
 // size: the matte's width and height in pixels; params: x the radius in pixels, (y, z) the direction,
 // (1, 0) along x or (0, 1) along y.
-layout(std140) uniform Buffer0 {
-    vec2 size; float time; float phase; vec4 params; vec4 levels;
-    vec4 colourA; vec4 colourB; vec4 colourC; vec2 point; vec2 extra;
-} u;
-uniform sampler2D texture0;
-in vec2 vUv;
-out vec4 fragColor;
 
 const int kTaps = 24;  // each side of the pixel
 

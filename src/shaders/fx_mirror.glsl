@@ -1,15 +1,7 @@
-#version 330 core
 // Mirror: the picture folded round the card's point into a kaleidoscope.
 // params: x Folds (2, 4, 6, 8 mirrored wedges), y Angle (0…180°, where the first mirror lies),
 // z Spin (turns the wedges; it reaches the shader through phase, which grows by Spin × 0.6 a second),
 // w Zoom (closes in on the point).
-layout(std140) uniform Buffer0 {
-    vec2 size; float time; float phase; vec4 params; vec4 levels;
-    vec4 colourA; vec4 colourB; vec4 colourC; vec2 point; vec2 extra;
-} u;
-uniform sampler2D texture0;
-in vec2 vUv;
-out vec4 fragColor;
 
 const float PI = 3.14159265358979;
 

@@ -1,16 +1,8 @@
-#version 330 core
 // Ripple: rings spread from the card's point on every hit.
 // The renderer hands the six newest stones in colourA, colourB and colourC as (age, strength) pairs,
 // oldest first; a pair without a stone is (−1, 0).
 // params: x Size (the rings' wavelength and width), y Speed (how fast the rings run out), z Depth
 // (how strongly they bend the picture and catch the light), w Life (how long a ring lasts, 0.6…4 s).
-layout(std140) uniform Buffer0 {
-    vec2 size; float time; float phase; vec4 params; vec4 levels;
-    vec4 colourA; vec4 colourB; vec4 colourC; vec2 point; vec2 extra;
-} u;
-uniform sampler2D texture0;
-in vec2 vUv;
-out vec4 fragColor;
 
 const float TAU = 6.28318530718;
 

@@ -1,17 +1,9 @@
-#version 330 core
 // Riso: two spot inks, a little out of register.
 // params: x Inks (which pair; the renderer picks the colours), y Offset (0…12 px, how far the second
 // ink's drum is out of register), z Balance (which ink carries more of the picture: the first takes
 // the shadows, the second the mid-tones and colour), w Grain (the speckled, uneven coverage of
 // stencil ink). colourA the paper, colourB the first ink, colourC the second; extra.x is 1 when the
 // second ink is the picture's own colour.
-layout(std140) uniform Buffer0 {
-    vec2 size; float time; float phase; vec4 params; vec4 levels;
-    vec4 colourA; vec4 colourB; vec4 colourC; vec2 point; vec2 extra;
-} u;
-uniform sampler2D texture0;
-in vec2 vUv;
-out vec4 fragColor;
 
 float luma(vec3 c) { return dot(c, vec3(0.2126, 0.7152, 0.0722)); }
 

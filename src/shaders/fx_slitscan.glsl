@@ -1,4 +1,3 @@
-#version 330 core
 // Slit-scan: every row from a different moment, so motion smears. texture1 is the card's stack of
 // recent frames at a quarter of the stage's size: 32 slices, extra.x the slice written last, extra.y
 // how many slices hold frames (0…32). Rows at the "now" edge show the picture as it is; the further a
@@ -7,14 +6,7 @@
 // Left, Right: the way the past runs across the stage), z Curve (how the delay grows across it:
 // slowly first below the middle, quickly first above), w Steps (0…16: 0 is smooth, more cuts the
 // stage into that many bands, each from one moment).
-layout(std140) uniform Buffer0 {
-    vec2 size; float time; float phase; vec4 params; vec4 levels;
-    vec4 colourA; vec4 colourB; vec4 colourC; vec2 point; vec2 extra;
-} u;
-uniform sampler2D texture0;
 uniform sampler2DArray texture1;
-in vec2 vUv;
-out vec4 fragColor;
 
 int optionIndex(int n, float t) {
     return int(clamp(floor(float(n - 1) * t + 0.5), 0.0, float(n - 1)));

@@ -1,15 +1,7 @@
-#version 330 core
 // Swirl: the picture twisted round the card's point.
 // params: x Twist (−1…1 across the slider: how many turns and which way; none at the middle),
 // y Smear (the twisted picture drawn out along its circles), z Spin (the swirl keeps turning; phase
 // runs one a second), w Radius (how far out the twist reaches).
-layout(std140) uniform Buffer0 {
-    vec2 size; float time; float phase; vec4 params; vec4 levels;
-    vec4 colourA; vec4 colourB; vec4 colourC; vec2 point; vec2 extra;
-} u;
-uniform sampler2D texture0;
-in vec2 vUv;
-out vec4 fragColor;
 
 const float PI = 3.14159265358979;
 const int SMEAR_TAPS = 9;

@@ -1,15 +1,7 @@
-#version 330 core
 // Tile Echo: the picture repeated in tiles that slide and zoom.
 // params: x Columns (1…24), y Rows (1…12), z Shift (−1…1 across the slider: how far and which way
 // every other row slides, and how fast it keeps sliding), w Zoom (each tile closes in on the middle of
 // the picture, the more the further the tile lies from the card's point). phase runs one a second.
-layout(std140) uniform Buffer0 {
-    vec2 size; float time; float phase; vec4 params; vec4 levels;
-    vec4 colourA; vec4 colourB; vec4 colourC; vec2 point; vec2 extra;
-} u;
-uniform sampler2D texture0;
-in vec2 vUv;
-out vec4 fragColor;
 
 void main() {
     float columns = floor(1.0 + 23.0 * clamp(u.params.x, 0.0, 1.0));

@@ -1,17 +1,9 @@
-#version 330 core
 // Trails: a wake behind everything that moves. texture1 is the card's own output of the last frame
 // (opaque black before the first); each frame keeps a share of it, so what moves leaves a fading wake
 // while what stands still stays as it is.
 // params: x Length (how much of the last frame is kept: none at 0, a long wake at 1), y Drift (−1…1
 // across the slider: the wake swells outward from the card's point, or sinks in toward it).
-layout(std140) uniform Buffer0 {
-    vec2 size; float time; float phase; vec4 params; vec4 levels;
-    vec4 colourA; vec4 colourB; vec4 colourC; vec2 point; vec2 extra;
-} u;
-uniform sampler2D texture0;
 uniform sampler2D texture1;
-in vec2 vUv;
-out vec4 fragColor;
 
 void main() {
     vec4 now = texture(texture0, vUv);

@@ -1,15 +1,8 @@
-#version 330 core
 // The aura source: a slowly drifting field of soft colour around one hue, opaque.
 // params: x the hue (0…1, a fraction of a full turn), y the scale (0…1: how large the colour clouds are;
 // 0 gives many small clouds, 1 a few that fill the stage). time: the engine clock in seconds; levels:
 // low, mid, high, hit (the low swells the light, the mid moves the neighbouring hues in, the hit
 // brightens briefly). colourA: the stage colour, the darkest the field gets.
-layout(std140) uniform Buffer0 {
-    vec2 size; float time; float phase; vec4 params; vec4 levels;
-    vec4 colourA; vec4 colourB; vec4 colourC; vec2 point; vec2 extra;
-} u;
-in vec2 vUv;
-out vec4 fragColor;
 
 vec3 hueColour(float h, float saturation, float value) {
     vec3 k = clamp(abs(fract(h + vec3(0.0, 2.0 / 3.0, 1.0 / 3.0)) * 6.0 - 3.0) - 1.0, 0.0, 1.0);

@@ -1,4 +1,3 @@
-#version 330 core
 // The picture source: a still picture or the current video frame (texture 0, premultiplied, rows in GL
 // order) placed on the stage colour. size: the stage in pixels; point: the picture in pixels; extra x the
 // fit (0.5 or less fills the stage with the picture, above 0.5 shows the whole picture); params: x the
@@ -10,13 +9,6 @@
 // offset = pan × max((1 − size) / 2, 0); a stage position q (0…1 from the left or the top) shows the
 // picture at size × (q − 0.5) + offset + 0.5. Where that falls outside the picture the stage colour
 // (colourA) shows.
-layout(std140) uniform Buffer0 {
-    vec2 size; float time; float phase; vec4 params; vec4 levels;
-    vec4 colourA; vec4 colourB; vec4 colourC; vec2 point; vec2 extra;
-} u;
-uniform sampler2D texture0;
-in vec2 vUv;
-out vec4 fragColor;
 
 void main() {
     float stageAspect = u.size.x / max(u.size.y, 1.0);

@@ -1,4 +1,3 @@
-#version 330 core
 // The space source: a scene made from the recent history of the music's spectrum, seen in flight.
 // texture0 is the history ring (R32F, 8 bands across, one row per history step), its newest row at
 // point x, point y rows in all; the history advances 16 rows per unit of space time (time), so the
@@ -9,13 +8,6 @@
 // colour takes over the marks), w the movement (how much the eye sways). extra x: the style (dots 0:
 // bright marks in the dark; studio 1: a lit, fogged surface; print 2: ink on paper in halftone).
 // colourA: the paper (light) colour; colourB: the live colour; levels: low, mid, high, hit.
-layout(std140) uniform Buffer0 {
-    vec2 size; float time; float phase; vec4 params; vec4 levels;
-    vec4 colourA; vec4 colourB; vec4 colourC; vec2 point; vec2 extra;
-} u;
-uniform sampler2D texture0;
-in vec2 vUv;
-out vec4 fragColor;
 
 const float kRowsPerUnit = 16.0;
 const float kNear = 0.05;  // depth of the nearest (newest) row

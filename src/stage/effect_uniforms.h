@@ -2,7 +2,8 @@
 // passes can feed them: the sampler and block names with their units, the auxiliary texture each kind
 // samples, and, per kind, which fields of StageUniforms carry what beyond the common values.
 //
-// Every effect shader declares
+// Every effect shader reads, from the library's shared prelude (src/shaders/prelude.glsl) and its own
+// declaration of texture1,
 //
 //     layout(std140) uniform Buffer0 { vec2 size; float time; float phase; vec4 params; vec4 levels;
 //                                      vec4 colourA; vec4 colourB; vec4 colourC; vec2 point;

@@ -58,7 +58,8 @@ const gl::Program* PipelineCache::pipeline(std::string_view name) {
     if (vertex.empty()) return nullptr;
     const std::string_view fragment = m_library.source(function);
     if (fragment.empty()) return nullptr;
-    gl::Program::Build build = gl::Program::build(vertex, fragment);
+    // Fragment files without a "#version" line of their own start from the library's shared prelude.
+    gl::Program::Build build = gl::Program::build(vertex, shaders::withPrelude(fragment));
     if (!build) {
         m_failed.emplace(name);
         m_library.log("Tessaron: pipeline " + std::string(name) +

@@ -1,7 +1,8 @@
 // One renderer's programs, built on first use from the shader library and kept by the fragment
 // shader's name ("fx_copy", "fx_layer", ...). Every full-screen program pairs the library's "fx_vertex"
-// with the named fragment shader, and has its inputs tied to the slots of platform/gl/pass.h. The grown
-// effects' programs pair their fragment shader with its own instancing vertex shader
+// with the named fragment shader (after the library's shared prelude when the shader has no "#version"
+// line of its own: shaders::withPrelude), and has its inputs tied to the slots of platform/gl/pass.h. The
+// grown effects' programs pair their fragment shader with its own instancing vertex shader
 // (shaders::vertexFor); a name ending in "+union" is a second program of the same pair, kept apart for
 // the pass that merges shapes into one coverage (its blending is the draw's, not the program's).
 //

@@ -306,7 +306,7 @@ public:
     std::string build(std::string_view name) {
         std::string key(name);
         if (m_programs.count(key)) return {};
-        auto built = gl::Program::buildFullScreen(shaders::source(name));
+        auto built = gl::Program::buildFullScreen(shaders::withPrelude(shaders::source(name)));
         if (!built) return built.error.message();
         unsigned id = built.program->id();
         unsigned block = glGetUniformBlockIndex(id, std::string(eu::kBlock).c_str());

@@ -1,5 +1,6 @@
 // The pipeline cache on surfaceless EGL: one program per name for the cache's life, silent misses that
-// ask again, build failures logged once and never retried, no device, and the copy shader's exactness.
+// ask again, build failures logged once and never retried, no device, the shared prelude, and the copy
+// shader's exactness.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include "platform/gl/texture.h"
 #include "shaders/shader_library.h"
 #include "stage/pipeline_cache.h"
+#include "stage/stage_uniforms.h"
 
 namespace tessaron {
 namespace {
@@ -96,6 +98,39 @@ TEST_F(PipelineCacheTest, BuildFailureIsLoggedOnceAndNotRetried) {
     PipelineCache other(true, m_fake.library());
     EXPECT_EQ(other.pipeline("fx_broken"), nullptr);
     EXPECT_EQ(m_fake.lines.size(), 2u);
+}
+
+// A shader without its own "#version" starts from the shared prelude: it reads the block `u` and
+// texture0 without declaring them, and the driver's messages count the lines of the file itself.
+TEST_F(PipelineCacheTest, ShadersWithoutAVersionStartFromTheSharedPrelude) {
+    m_fake.sources["fx_tint"] =
+        "// Tints the picture by params.\nvoid main() { fragColor = texture(texture0, vUv) * u.params; }\n";
+    m_fake.sources["fx_third_line_broken"] =
+        "// one\n// two\nvoid main() { fragColor = vec4(notDeclared); }\n";
+    PipelineCache cache(true, m_fake.library());
+    const gl::Program* tint = cache.pipeline("fx_tint");
+    ASSERT_NE(tint, nullptr) << (m_fake.lines.empty() ? "" : m_fake.lines[0]);
+
+    gl::Texture white(1, 1, gl::TextureFormat::rgba8);
+    const std::uint8_t opaqueWhite[4] = {255, 255, 255, 255};
+    white.upload(opaqueWhite);
+    auto target = gl::RenderTarget::make(2, 2);
+    ASSERT_TRUE(target);
+    StageUniforms block;
+    block.params = {0.0f, 1.0f, 0.5f, 1.0f};
+    gl::FullScreenPass pass;
+    pass.textures[0] = white;
+    pass.buffers[0] = gl::PassBytes::of(block);
+    gl::PassEncoder encoder;
+    encoder.draw(target->framebuffer(), *tint, pass);
+    const std::uint8_t* p = target->framebuffer().read().pixel(0, 0);
+    EXPECT_EQ(p[0], 0);
+    EXPECT_EQ(p[1], 255);
+    EXPECT_NEAR(p[2], 128, 1);
+
+    EXPECT_EQ(cache.pipeline("fx_third_line_broken"), nullptr);
+    ASSERT_EQ(m_fake.lines.size(), 1u);
+    EXPECT_NE(m_fake.lines[0].find("0:3("), std::string::npos) << m_fake.lines[0];
 }
 
 TEST_F(PipelineCacheTest, WithoutADeviceEveryNameGivesNothing) {

@@ -208,9 +208,10 @@ TEST_F(GlTest, EveryLibraryShaderBuilds) {
         const std::string_view source = shaders::source(name);
         EXPECT_FALSE(source.empty());
         const std::string_view vertex = shaders::source(shaders::vertexFor(name));
+        const std::string fragment = shaders::withPrelude(source);
         auto build = shaders::isVertexStage(name)              ? Program::build(source, plainFragment)
-                     : shaders::vertexFor(name) == "fx_vertex" ? Program::buildFullScreen(source)
-                                                               : Program::build(vertex, source);
+                     : shaders::vertexFor(name) == "fx_vertex" ? Program::buildFullScreen(fragment)
+                                                               : Program::build(vertex, fragment);
         EXPECT_TRUE(build) << build.error.message();
     }
 }
