@@ -6,26 +6,22 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
-#include <thread>
 #include <vector>
 
-#include "platform/core/clock.h"
 #include "platform/core/main_queue.h"
 #include "platform/gl/framebuffer.h"
 #include "platform/gl/offscreen_context.h"
 #include "platform/media/video_player.h"
-#include "platform/media/video_test_fixtures.h"
-#include "testkit/temp_xdg.h"
+#include "testkit/media_files.h"
+#include "testkit/video_clock_test.h"
+#include "testkit/waits.h"
 
 namespace tessaron {
 namespace {
 
+using testkit::drainUntil;
 using testkit::runFfmpeg;
 using testkit::shellQuoted;
-
-std::atomic<double> g_now{1000};
 
 ClipSettings clipOf(double start, double end, ClipPlays plays) {
     ClipSettings clip;
@@ -35,19 +31,10 @@ ClipSettings clipOf(double start, double end, ClipPlays plays) {
     return clip;
 }
 
-class MediaSourceTest : public ::testing::Test {
+class MediaSourceTest : public testkit::VideoClockTest {
 protected:
-    static void SetUpTestSuite() {
-        s_dir = new testkit::TempXdg;
-        ASSERT_TRUE(testkit::makeCounterClip(s_dir->root() / "counter.mov"));
-    }
-    static void TearDownTestSuite() {
-        delete s_dir;
-        s_dir = nullptr;
-    }
     void SetUp() override {
-        g_now = 1000;
-        setHostClockForTesting([] { return g_now.load(); });
+        VideoClockTest::SetUp();
         gl::ContextError error;
         m_context = gl::OffscreenContext::create(&error);
         ASSERT_TRUE(m_context) << error.message();
@@ -56,20 +43,7 @@ protected:
         m_sources.clear();
         MainQueue::shared().drain();  // news of the players just stopped finds no source
         m_context.reset();
-        setHostClockForTesting({});
-    }
-    static std::filesystem::path file(const std::string& name) { return s_dir->root() / name; }
-
-    // Drains the main queue until `done`, for up to five seconds.
-    template <typename Done>
-    static bool drainUntil(Done done) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        for (;;) {
-            MainQueue::shared().drain();
-            if (done()) return true;
-            if (std::chrono::steady_clock::now() > until) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
+        VideoClockTest::TearDown();
     }
     std::shared_ptr<MediaSource> video(ClipSettings clip, bool waitForLength = true) {
         auto source = MediaSource::make(file("counter.mov"));
@@ -93,11 +67,9 @@ protected:
         return testkit::counterFrame([&](int x, int y) { return image.pixel(x, y); });
     }
 
-    static testkit::TempXdg* s_dir;
     std::unique_ptr<gl::OffscreenContext> m_context;
     std::vector<std::shared_ptr<MediaSource>> m_sources;
 };
-testkit::TempXdg* MediaSourceTest::s_dir = nullptr;
 
 TEST_F(MediaSourceTest, ClassifiesByExtensionInAnyCase) {
     using Kind = MediaSource::Kind;
@@ -261,7 +233,7 @@ TEST_F(MediaSourceTest, FileEndInsideTheLoopLoopsBackWithTheRate) {
     source->setRate(0.5f);
     EXPECT_DOUBLE_EQ(source->player()->rate(), 0.5);
     placePlayhead(*source, 9.9);
-    g_now = g_now + 1.0;  // half a second of video at half speed: past the end
+    advance(1.0);  // half a second of video at half speed: past the end
     ASSERT_TRUE(drainUntil([&] { return source->currentTime() < 9; }));
     EXPECT_DOUBLE_EQ(source->currentTime(), 5.0);
     EXPECT_FALSE(source->seekingTo());  // the loop's own seek does not hold the keeper
@@ -279,7 +251,7 @@ TEST_F(MediaSourceTest, VideoFramesBecomeTextures) {
     }));
     EXPECT_EQ(source->texture()->width(), testkit::kCounterWidth);
     EXPECT_FALSE(source->hasNoFrames());
-    g_now = g_now + 0.5;
+    advance(0.5);
     ASSERT_TRUE(drainUntil([&] { return frameOf(*source->texture()) == 165; }));
 }
 
@@ -299,7 +271,7 @@ TEST_F(MediaSourceTest, VideoWithoutFramesSaysSo) {
     const auto idle = video(clipOf(0, 1, ClipPlays::restart));
     ASSERT_TRUE(idle);
     EXPECT_FALSE(idle->hasNoFrames());
-    g_now = g_now + MediaSource::noFramesAfter;
+    advance(MediaSource::noFramesAfter);
     EXPECT_TRUE(idle->hasNoFrames());
     ASSERT_TRUE(drainUntil([&] { return idle->texture() != nullptr; }));
     EXPECT_FALSE(idle->hasNoFrames());

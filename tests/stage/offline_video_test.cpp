@@ -10,7 +10,7 @@
 
 #include "platform/gl/framebuffer.h"
 #include "platform/gl/offscreen_context.h"
-#include "platform/media/video_test_fixtures.h"
+#include "testkit/media_files.h"
 #include "testkit/temp_xdg.h"
 
 namespace tessaron {

@@ -10,27 +10,16 @@
 
 #include <random>
 
+#include "testkit/files.h"
 #include "testkit/temp_xdg.h"
 
 namespace tessaron {
 namespace {
 
 namespace fs = std::filesystem;
+using testkit::namesIn;
+using testkit::readWhole;
 using testkit::TempXdg;
-
-std::string slurp(const fs::path& file) {
-    std::string bytes;
-    EXPECT_TRUE(readFile(file, bytes).ok()) << file;
-    return bytes;
-}
-
-std::vector<std::string> namesIn(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 dev_t deviceOf(const fs::path& path) {
     struct stat st {};
@@ -54,15 +43,15 @@ TEST(AtomicWrite, MakesAndReplacesKeepingTheModeAndLeavingNoTemporaryFile) {
     TempXdg xdg;
     const fs::path file = xdg.home() / "Exports.json";
     ASSERT_TRUE(writeFileAtomically(file, "first", 0600).ok());
-    EXPECT_EQ(slurp(file), "first");
+    EXPECT_EQ(readWhole(file), "first");
     EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);
     ASSERT_TRUE(writeFileAtomically(file, "second, longer").ok());
-    EXPECT_EQ(slurp(file), "second, longer");
+    EXPECT_EQ(readWhole(file), "second, longer");
     EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);
     ASSERT_TRUE(writeFileAtomically(file, "").ok());
-    EXPECT_EQ(slurp(file), "");
+    EXPECT_EQ(readWhole(file), "");
     EXPECT_EQ(namesIn(xdg.home()), std::vector<std::string>{"Exports.json"});
 }
 
@@ -118,7 +107,7 @@ TEST(AtomicWrite, KilledAtAnyStepLeavesTheOldFileWhole) {
         kill(child, SIGKILL);
         int status = 0;
         waitpid(child, &status, 0);
-        EXPECT_TRUE(slurp(file) == old);
+        EXPECT_TRUE(readWhole(file) == old);
     }
 }
 
@@ -148,7 +137,7 @@ TEST(AtomicWrite, KilledAtRandomMomentsLeavesOneWholeVersion) {
         kill(child, SIGKILL);
         int status = 0;
         waitpid(child, &status, 0);
-        std::string now = slurp(file);
+        std::string now = readWhole(file);
         EXPECT_TRUE(now == a || now == b)
             << "round " << round << ": " << now.size() << " bytes of a torn file";
     }
@@ -162,12 +151,12 @@ TEST(Move, RefusesToReplaceAndMovesWithinOneFilesystem) {
     FileResult clash = moveWithoutReplacing(from, to);
     EXPECT_EQ(clash.failure, FileFailure::exists);
     EXPECT_EQ(clash.error, EEXIST);
-    EXPECT_EQ(slurp(to), "saved before");
-    EXPECT_EQ(slurp(from), "new video");
+    EXPECT_EQ(readWhole(to), "saved before");
+    EXPECT_EQ(readWhole(from), "new video");
 
     const fs::path free = xdg.home() / "Song 2.mp4";
     ASSERT_TRUE(moveWithoutReplacing(from, free).ok());
-    EXPECT_EQ(slurp(free), "new video");
+    EXPECT_EQ(readWhole(free), "new video");
     EXPECT_FALSE(fs::exists(from));
     // A folder moves as a whole.
     fs::create_directories(xdg.home() / "Tessaron-frames" / "sub");
@@ -191,12 +180,12 @@ TEST(Move, FromATmpfsFolderIntoTheHomeFolder) {
 
     ASSERT_TRUE(writeFileAtomically(to, "saved before").ok());
     EXPECT_EQ(moveWithoutReplacing(from, to).failure, FileFailure::exists);
-    EXPECT_EQ(slurp(to), "saved before");
+    EXPECT_EQ(readWhole(to), "saved before");
     EXPECT_TRUE(fs::exists(from));
 
     const fs::path free = xdg.home() / "Song 2.mp4";
     ASSERT_TRUE(moveWithoutReplacing(from, free).ok());
-    EXPECT_TRUE(slurp(free) == video);
+    EXPECT_TRUE(readWhole(free) == video);
     EXPECT_EQ(fs::status(free).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     EXPECT_FALSE(fs::exists(from));
@@ -215,8 +204,8 @@ TEST(Move, FromATmpfsFolderIntoTheHomeFolder) {
 
     ASSERT_TRUE(moveWithoutReplacing(frames, xdg.home() / "Song frames 2").ok());
     EXPECT_FALSE(fs::exists(frames));
-    EXPECT_EQ(slurp(xdg.home() / "Song frames 2" / "000001.png"), "png");
-    EXPECT_EQ(slurp(xdg.home() / "Song frames 2" / "sub" / "Sound.m4a"), "m4a");
+    EXPECT_EQ(readWhole(xdg.home() / "Song frames 2" / "000001.png"), "png");
+    EXPECT_EQ(readWhole(xdg.home() / "Song frames 2" / "sub" / "Sound.m4a"), "m4a");
     EXPECT_EQ(fs::read_symlink(xdg.home() / "Song frames 2" / "first"), "000001.png");
     // Nothing temporary is left beside the moved items.
     EXPECT_EQ(namesIn(xdg.home()),

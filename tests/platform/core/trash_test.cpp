@@ -6,19 +6,15 @@
 
 #include <regex>
 
+#include "testkit/files.h"
 #include "testkit/temp_xdg.h"
 
 namespace tessaron {
 namespace {
 
 namespace fs = std::filesystem;
+using testkit::readWhole;
 using testkit::TempXdg;
-
-std::string slurp(const fs::path& file) {
-    std::string bytes;
-    EXPECT_TRUE(readFile(file, bytes).ok()) << file;
-    return bytes;
-}
 
 TEST(Trash, MovesTheItemAndWritesItsInfo) {
     TempXdg xdg;
@@ -31,9 +27,9 @@ TEST(Trash, MovesTheItemAndWritesItsInfo) {
     fs::path trashed;
     ASSERT_TRUE(moveToTrash(item, &trashed).ok());
     EXPECT_EQ(trashed, xdg.data() / "Trash" / "files" / "Song #1.mp4");
-    EXPECT_EQ(slurp(trashed), "first");
+    EXPECT_EQ(readWhole(trashed), "first");
     EXPECT_FALSE(fs::exists(item));
-    const std::string info = slurp(xdg.data() / "Trash" / "info" / "Song #1.mp4.trashinfo");
+    const std::string info = readWhole(xdg.data() / "Trash" / "info" / "Song #1.mp4.trashinfo");
     const std::string escapedFolder =
         (xdg.home() / "Videos").string() + "/50%25%20n%C3%A4her/Song%20%231.mp4";
     const std::regex layout(
@@ -50,9 +46,9 @@ TEST(Trash, GivesClashingNamesANumberAndTakesFolders) {
         ASSERT_TRUE(moveToTrash(xdg.home() / "clip.mov").ok());
     }
     const fs::path files = xdg.data() / "Trash" / "files", info = xdg.data() / "Trash" / "info";
-    EXPECT_EQ(slurp(files / "clip.mov"), "one");
-    EXPECT_EQ(slurp(files / "clip 2.mov"), "two");
-    EXPECT_EQ(slurp(files / "clip 3.mov"), "three");
+    EXPECT_EQ(readWhole(files / "clip.mov"), "one");
+    EXPECT_EQ(readWhole(files / "clip 2.mov"), "two");
+    EXPECT_EQ(readWhole(files / "clip 3.mov"), "three");
     EXPECT_TRUE(fs::exists(info / "clip 3.mov.trashinfo"));
 
     // A stray file in files/ without its info is never replaced.
@@ -60,8 +56,8 @@ TEST(Trash, GivesClashingNamesANumberAndTakesFolders) {
     fs::create_directories(xdg.home() / "frames");
     ASSERT_TRUE(writeFileAtomically(xdg.home() / "frames" / "000001.png", "png").ok());
     ASSERT_TRUE(moveToTrash(xdg.home() / "frames/").ok());
-    EXPECT_EQ(slurp(files / "frames"), "stray");
-    EXPECT_EQ(slurp(files / "frames 2" / "000001.png"), "png");
+    EXPECT_EQ(readWhole(files / "frames"), "stray");
+    EXPECT_EQ(readWhole(files / "frames 2" / "000001.png"), "png");
     EXPECT_FALSE(fs::exists(info / "frames.trashinfo"));
     EXPECT_TRUE(fs::exists(info / "frames 2.trashinfo"));
 }

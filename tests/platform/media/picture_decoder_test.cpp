@@ -13,7 +13,7 @@ extern "C" {
 #include <iterator>
 #include <vector>
 
-#include "platform/media/video_test_fixtures.h"
+#include "testkit/media_files.h"
 #include "testkit/temp_xdg.h"
 
 namespace tessaron {

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "platform/media/video_test_fixtures.h"
+#include "testkit/media_files.h"
 #include "testkit/temp_xdg.h"
 
 namespace tessaron {

@@ -8,49 +8,26 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/core/clock.h"
-#include "platform/media/video_test_fixtures.h"
-#include "testkit/temp_xdg.h"
+#include "testkit/media_files.h"
+#include "testkit/video_clock_test.h"
+#include "testkit/waits.h"
 
 namespace tessaron {
 namespace {
 
-std::atomic<double> g_now{1000};
+using testkit::eventually;
 
-// Polls `done` for up to five seconds.
-template <typename Done>
-bool eventually(Done done) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
-class VideoPlayerTest : public ::testing::Test {
+class VideoPlayerTest : public testkit::VideoClockTest {
 protected:
-    static void SetUpTestSuite() {
-        s_dir = new testkit::TempXdg;
-        ASSERT_TRUE(testkit::makeCounterClip(s_dir->root() / "counter.mov"));
-    }
-    static void TearDownTestSuite() {
-        delete s_dir;
-        s_dir = nullptr;
-    }
-    void SetUp() override {
-        g_now = 1000;
-        setHostClockForTesting([] { return g_now.load(); });
-    }
     void TearDown() override {
         m_player.reset();
-        setHostClockForTesting({});
+        VideoClockTest::TearDown();
     }
     void makePlayer() {
         VideoPlayer::Callbacks callbacks;
         callbacks.durationLoaded = [this](double seconds) { m_duration = seconds; };
         callbacks.reachedEnd = [this] { ++m_ends; };
-        m_player = std::make_unique<VideoPlayer>(s_dir->root() / "counter.mov", std::move(callbacks));
+        m_player = std::make_unique<VideoPlayer>(counterClip(), std::move(callbacks));
     }
     // Seeks and waits for the completion; returns whether it finished.
     bool seekAndWait(double seconds) {
@@ -80,12 +57,10 @@ protected:
         return testkit::counterFrame([&](int x, int y) { return frame->image.pixel(x, y); });
     }
 
-    static testkit::TempXdg* s_dir;
     std::unique_ptr<VideoPlayer> m_player;
     std::atomic<double> m_duration{0};
     std::atomic<int> m_ends{0};
 };
-testkit::TempXdg* VideoPlayerTest::s_dir = nullptr;
 
 TEST_F(VideoPlayerTest, ClockSeeksAndFrames) {
     makePlayer();
@@ -95,11 +70,11 @@ TEST_F(VideoPlayerTest, ClockSeeksAndFrames) {
     EXPECT_EQ(frameAt(0), 0);
 
     // The clock follows the host clock at the rate.
-    g_now = 1001;
+    setNow(1001);
     EXPECT_DOUBLE_EQ(m_player->currentTime(), 1.0);
     EXPECT_TRUE(reaches(m_player->currentTime(), 30));  // decoding catches up with the clock
     m_player->setRate(0.5);
-    g_now = 1003;
+    setNow(1003);
     EXPECT_DOUBLE_EQ(m_player->currentTime(), 2.0);
     m_player->setRate(-2);
     EXPECT_DOUBLE_EQ(m_player->rate(), 0.0);
@@ -110,7 +85,7 @@ TEST_F(VideoPlayerTest, ClockSeeksAndFrames) {
     EXPECT_EQ(frameAt(5.52), 165);
     EXPECT_FALSE(m_player->takeFrame(5.52));  // nothing newer is due yet
     m_player->setRate(1);
-    g_now = 1003.1;
+    setNow(1003.1);
     EXPECT_TRUE(reaches(m_player->currentTime(), 168));
 }
 
@@ -133,21 +108,21 @@ TEST_F(VideoPlayerTest, EndIsReportedOncePerArrival) {
     EXPECT_EQ(m_ends, 0);
     // The last frame is due just before the end. (Jumping straight past the end may skip frames that are
     // already late, as it should, so the last frame is checked while it is still due.)
-    g_now = g_now + 0.09;
+    advance(0.09);
     EXPECT_TRUE(reaches(9.99, 299));
     EXPECT_EQ(m_ends, 0);
-    g_now = g_now + 0.5;
+    advance(0.5);
     ASSERT_TRUE(eventually([&] { return m_ends == 1; }));
     EXPECT_DOUBLE_EQ(m_player->currentTime(), 10.0);  // stands at the end
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(m_ends, 1);
     ASSERT_TRUE(seekAndWait(9.95));
-    g_now = g_now + 0.5;
+    advance(0.5);
     ASSERT_TRUE(eventually([&] { return m_ends == 2; }));
 }
 
 TEST_F(VideoPlayerTest, UnreadableFileFails) {
-    const auto text = s_dir->root() / "broken.mp4";
+    const auto text = file("broken.mp4");
     testkit::writeText(text, "not a video");
     std::atomic<int> seek{-1};
     VideoPlayer player(text, {});

@@ -15,19 +15,15 @@
 #include <thread>
 
 #include "platform/core/file_io.h"
+#include "testkit/files.h"
 #include "testkit/temp_xdg.h"
 
 namespace tessaron {
 namespace {
 
 namespace fs = std::filesystem;
+using testkit::readWhole;
 using testkit::TempXdg;
-
-std::string slurp(const fs::path& file) {
-    std::string bytes;
-    EXPECT_TRUE(readFile(file, bytes).ok()) << file;
-    return bytes;
-}
 
 std::vector<fs::path> brokenFiles(const fs::path& folder) {
     std::vector<fs::path> found;
@@ -201,7 +197,7 @@ TEST(Defaults, UnreadableFilesAreMovedAsideAndAFreshStoreMade) {
         fs::remove_all(file);
         c.make();
         const bool isFile = fs::is_regular_file(file);
-        const std::string before = isFile ? slurp(file) : "";
+        const std::string before = isFile ? readWhole(file) : "";
         {
             testing::internal::CaptureStderr();
             Defaults store(file);
@@ -211,7 +207,7 @@ TEST(Defaults, UnreadableFilesAreMovedAsideAndAFreshStoreMade) {
             ASSERT_FALSE(store.movedAside().empty());
             EXPECT_EQ(store.movedAside().parent_path(), folder);
             if (isFile) {
-                EXPECT_TRUE(slurp(store.movedAside()) == before)
+                EXPECT_TRUE(readWhole(store.movedAside()) == before)
                     << "the kept file differs from what was there";
             }
             EXPECT_FALSE(store.contains(settings::theme));
@@ -234,7 +230,7 @@ TEST(Defaults, StaleLogOfABrokenStoreMovesAsideWithIt) {
     ASSERT_TRUE(writeFileAtomically(fs::path(file.string() + "-wal"), "old log").ok());
     Defaults store(file);
     ASSERT_FALSE(store.movedAside().empty());
-    EXPECT_EQ(slurp(store.movedAside().string() + "-wal"), "old log");
+    EXPECT_EQ(readWhole(store.movedAside().string() + "-wal"), "old log");
     EXPECT_TRUE(store.set(settings::listenOn, true).ok());
     EXPECT_TRUE(store.get(settings::listenOn));
 }

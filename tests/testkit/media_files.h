@@ -1,4 +1,4 @@
-// Picture and video files for the media tests, made with the ffmpeg command line into a test's own
+// Picture and video files for the media and stage tests, made with the ffmpeg command line into a test's own
 // folder: a clip that shows its frame number as nine black or white columns, a clip stored sideways with
 // a display matrix, pictures with an EXIF orientation, and a reader of the frame number.
 #pragma once
