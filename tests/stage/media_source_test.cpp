@@ -12,6 +12,7 @@
 #include "platform/gl/framebuffer.h"
 #include "platform/gl/offscreen_context.h"
 #include "platform/media/video_player.h"
+#include "testkit/heif_files.h"
 #include "testkit/media_files.h"
 #include "testkit/video_clock_test.h"
 #include "testkit/waits.h"
@@ -94,19 +95,32 @@ TEST_F(MediaSourceTest, PicturesBecomeUprightTexturesWithinTheLongSide) {
     EXPECT_EQ(wide->texture()->height(), 1024);
     EXPECT_FALSE(wide->hasNoFrames());
 
-    // Stored with the top-left quadrant red, to be turned a quarter clockwise: red ends top right.
+    // Stored with the top-left quadrant red, to be turned a quarter clockwise: red ends top right. A
+    // phone's HEIC or HEIF says so with its rotation, a JPEG with its EXIF tag.
     ASSERT_TRUE(testkit::makeOrientedJpeg(file("portrait.JPG"), 6));
-    const auto portrait = MediaSource::make(file("portrait.JPG"));
-    ASSERT_TRUE(portrait);
-    const gl::Texture* texture = portrait->texture();
-    ASSERT_TRUE(texture);
-    ASSERT_EQ(texture->width(), 16);
-    ASSERT_EQ(texture->height(), 32);
-    const gl::Image image = gl::Framebuffer(*texture).read();
-    EXPECT_GT(image.pixel(12, 2)[0], 200);  // red, top right
-    EXPECT_LT(image.pixel(12, 2)[1], 60);
-    EXPECT_GT(image.pixel(2, 2)[1], 200);  // lime, top left
-    EXPECT_LT(image.pixel(2, 2)[0], 60);
+    ASSERT_TRUE(testkit::makeOrientedHeif(file("portrait.heif"), 6));
+    ASSERT_TRUE(testkit::makeOrientedHeif(file("photo.HEIC"), 1));
+    struct Case {
+        const char* name;
+        int width, height;
+        int redX, limeX, limeY;  // where the red and lime quadrants show, from the top left
+    };
+    for (const Case& c : {Case{"portrait.JPG", 16, 32, 12, 2, 2}, Case{"portrait.heif", 16, 32, 12, 2, 2},
+                          Case{"photo.HEIC", 32, 16, 2, 2, 13}}) {
+        SCOPED_TRACE(c.name);
+        const auto picture = MediaSource::make(file(c.name));
+        ASSERT_TRUE(picture);
+        EXPECT_EQ(picture->kind(), MediaSource::Kind::image);
+        const gl::Texture* texture = picture->texture();
+        ASSERT_TRUE(texture);
+        ASSERT_EQ(texture->width(), c.width);
+        ASSERT_EQ(texture->height(), c.height);
+        const gl::Image image = gl::Framebuffer(*texture).read();
+        EXPECT_GT(image.pixel(c.redX, 2)[0], 200);  // red
+        EXPECT_LT(image.pixel(c.redX, 2)[1], 60);
+        EXPECT_GT(image.pixel(c.limeX, c.limeY)[1], 200);  // lime
+        EXPECT_LT(image.pixel(c.limeX, c.limeY)[0], 60);
+    }
 
     testkit::writeText(file("broken.png"), "not a picture");
     EXPECT_FALSE(MediaSource::make(file("broken.png")));

@@ -1,11 +1,14 @@
 #include "platform/media/picture_decoder.h"
 
+#include "platform/media/heif_picture.h"
 #include "platform/media/video_decoder.h"
 
 namespace tessaron {
 
 std::optional<RgbaImage> decodePicture(const std::filesystem::path& path, RowOrder rows,
                                        const PictureLimits& limits) {
+    // FFmpeg reads no HEIF stills; libheif does.
+    if (isHeifFile(path)) return decodeHeifPicture(path, rows, limits);
     VideoDecoder::Options options;
     options.timeLimit = limits.timeLimit;
     options.maxPixels = limits.maxPixels;

@@ -1,5 +1,6 @@
-// Reading a picture file (PNG, JPEG, GIF, TIFF, BMP, WebP) into upright RGBA pixels with FFmpeg: its
-// orientation tag applied, scaled down to fit a longest side, colours premultiplied by alpha.
+// Reading a picture file (PNG, JPEG, GIF, TIFF, BMP, WebP with FFmpeg; HEIC and HEIF with libheif) into
+// upright RGBA pixels: its orientation applied, scaled down to fit a longest side, colours premultiplied
+// by alpha.
 #pragma once
 
 #include <cstdint>
@@ -17,7 +18,7 @@ struct PictureLimits {
 };
 
 // Decodes the first picture of the file. Nothing when it cannot be read or decoded in time, asks for
-// more pixels than the limit, or is a format FFmpeg cannot decode (HEIC, HEIF). Blocks; any thread.
+// more pixels than the limit, or is in no format either library decodes. Blocks; any thread.
 std::optional<RgbaImage> decodePicture(const std::filesystem::path& path, RowOrder rows = RowOrder::topFirst,
                                        const PictureLimits& limits = {});
 

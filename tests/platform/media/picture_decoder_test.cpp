@@ -1,5 +1,6 @@
-// Pictures into upright RGBA: scaling to the longest side, EXIF orientation, premultiplied alpha, and
-// the refusals (a header asking for too many pixels, a file that is not a picture).
+// Pictures into upright RGBA: scaling to the longest side, orientation (EXIF in JPEG, rotation and
+// mirroring in HEIC and HEIF), premultiplied alpha, and the refusals (a header asking for too many
+// pixels, a cut-off HEIC, a file that is not a picture).
 #include "platform/media/picture_decoder.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@ extern "C" {
 #include <iterator>
 #include <vector>
 
+#include "testkit/heif_files.h"
 #include "testkit/media_files.h"
 #include "testkit/temp_xdg.h"
 
@@ -57,8 +59,9 @@ TEST_F(PictureDecoderTest, LongSideIsHeldTo4096) {
     EXPECT_EQ(kept->height, 20);
 }
 
-// Where the stored picture's top-left and top-right corners must show once the tag is applied.
-TEST_F(PictureDecoderTest, ExifOrientationComesOutUpright) {
+// Where the stored picture's corners must show once its orientation is applied: a JPEG's EXIF tag, or a
+// HEIC's or HEIF's rotation and mirroring.
+TEST_F(PictureDecoderTest, OrientationComesOutUpright) {
     struct Case {
         int orientation;
         Colour topLeft, topRight, bottomLeft, bottomRight;
@@ -75,20 +78,23 @@ TEST_F(PictureDecoderTest, ExifOrientationComesOutUpright) {
         {8, Colour::blue, Colour::white, Colour::red, Colour::green},
     }};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.orientation);
-        const auto path = m_xdg.root() / ("turned" + std::to_string(c.orientation) + ".JPG");
-        ASSERT_TRUE(testkit::makeOrientedJpeg(path, c.orientation));
-        for (RowOrder rows : {RowOrder::topFirst, RowOrder::bottomFirst}) {
-            const auto image = decodePicture(path, rows);
-            ASSERT_TRUE(image);
-            const bool sideways = c.orientation >= 5;
-            EXPECT_EQ(image->width, sideways ? 16 : 32);
-            EXPECT_EQ(image->height, sideways ? 32 : 16);
-            const int w = image->width, h = image->height;
-            EXPECT_EQ(colourAt(*image, 2, 2), c.topLeft);
-            EXPECT_EQ(colourAt(*image, w - 3, 2), c.topRight);
-            EXPECT_EQ(colourAt(*image, 2, h - 3), c.bottomLeft);
-            EXPECT_EQ(colourAt(*image, w - 3, h - 3), c.bottomRight);
+        for (const std::string extension : {".JPG", ".heic", ".HEIF"}) {
+            SCOPED_TRACE(std::to_string(c.orientation) + extension);
+            const auto path = m_xdg.root() / ("turned" + std::to_string(c.orientation) + extension);
+            ASSERT_TRUE(extension == ".JPG" ? testkit::makeOrientedJpeg(path, c.orientation)
+                                            : testkit::makeOrientedHeif(path, c.orientation));
+            for (RowOrder rows : {RowOrder::topFirst, RowOrder::bottomFirst}) {
+                const auto image = decodePicture(path, rows);
+                ASSERT_TRUE(image);
+                const bool sideways = c.orientation >= 5;
+                EXPECT_EQ(image->width, sideways ? 16 : 32);
+                EXPECT_EQ(image->height, sideways ? 32 : 16);
+                const int w = image->width, h = image->height;
+                EXPECT_EQ(colourAt(*image, 2, 2), c.topLeft);
+                EXPECT_EQ(colourAt(*image, w - 3, 2), c.topRight);
+                EXPECT_EQ(colourAt(*image, 2, h - 3), c.bottomLeft);
+                EXPECT_EQ(colourAt(*image, w - 3, h - 3), c.bottomRight);
+            }
         }
     }
 }
@@ -130,6 +136,28 @@ TEST_F(PictureDecoderTest, HugeHeaderIsRefusedUnread) {
     ASSERT_TRUE(runFfmpeg("-f lavfi -i color=c=red:s=400x300 -frames:v 1 " + shellQuoted(wide)));
     EXPECT_FALSE(decodePicture(wide, RowOrder::topFirst, PictureLimits{4096, 100'000, 10}));
     EXPECT_TRUE(decodePicture(wide, RowOrder::topFirst, PictureLimits{4096, 200'000, 10}));
+}
+
+// A HEIC whose header claims 20000 × 20000 pixels is refused before its picture is decoded; a cut-off
+// one gives nothing; the pixel budget holds for HEIC as for the others.
+TEST_F(PictureDecoderTest, HeifRefusals) {
+    const auto huge = m_xdg.root() / "huge.heic";
+    ASSERT_TRUE(testkit::makeOrientedHeif(huge));
+    ASSERT_TRUE(decodePicture(huge));
+    ASSERT_TRUE(testkit::claimHeifSize(huge, 20000, 20000));
+    EXPECT_FALSE(decodePicture(huge));
+
+    const auto whole = m_xdg.root() / "whole.heic";
+    ASSERT_TRUE(testkit::makeOrientedHeif(whole));
+    EXPECT_FALSE(decodePicture(whole, RowOrder::topFirst, PictureLimits{4096, 500, 10}));
+    EXPECT_TRUE(decodePicture(whole, RowOrder::topFirst, PictureLimits{4096, 512, 10}));
+    const auto size = std::filesystem::file_size(whole);
+    for (const auto keep : {size / 2, size - 40}) {
+        const auto cut = m_xdg.root() / ("cut" + std::to_string(keep) + ".heic");
+        std::filesystem::copy_file(whole, cut);
+        std::filesystem::resize_file(cut, keep);
+        EXPECT_FALSE(decodePicture(cut)) << keep << " of " << size << " bytes";
+    }
 }
 
 TEST_F(PictureDecoderTest, WhatIsNoPictureGivesNothing) {
