@@ -1,8 +1,9 @@
 // The eighteen image effects of the shader library on Mesa: every program builds, every parameter of
 // every effect changes the picture (options give one picture per choice, phase-driven parameters change
 // it as time runs), and each effect's own neutral settings give back its input. The shaders are driven
-// by a small harness that fills the uniform block, samplers and auxiliary textures the way the effect
-// passes do (stage/effect_uniforms.h). A disabled test writes a contact sheet of every effect to /tmp.
+// by a small harness that packs the uniform block with the effect passes' own packing and binds the
+// samplers and auxiliary textures as they do (stage/effect_uniforms.h). A disabled test writes a contact
+// sheet of every effect to /tmp.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,7 +20,9 @@
 #include <string>
 #include <vector>
 
+#include "kit/theme.h"
 #include "model/effect_kind.h"
+#include "model/effect_layer.h"
 #include "model/param_scale.h"
 #include "platform/gl/framebuffer.h"
 #include "platform/gl/full_screen_triangle.h"
@@ -28,7 +31,10 @@
 #include "platform/gl/program.h"
 #include "platform/gl/texture.h"
 #include "shaders/shader_library.h"
+#include "stage/effect_passes.h"
 #include "stage/effect_uniforms.h"
+#include "stage/live_engine.h"
+#include "stage/stage_composition.h"
 #include "stage/stage_uniforms.h"
 
 namespace tessaron {
@@ -37,16 +43,9 @@ namespace {
 namespace eu = effect_uniforms;
 using gl::Image;
 
-using Rgb = std::array<float, 3>;
-
-// A small theme for the harness: a dark stage, light paper, dark ink, and a live colour.
-constexpr Rgb kStage{0.07f, 0.07f, 0.09f};
-constexpr Rgb kBg{0.96f, 0.94f, 0.89f};
-constexpr Rgb kInk{0.11f, 0.11f, 0.16f};
-constexpr Rgb kLive{0.93f, 0.27f, 0.45f};
-constexpr Rgb kPale{0.40f, 0.62f, 0.86f};
-
-std::array<float, 4> rgba(const Rgb& c) { return {c[0], c[1], c[2], 1.0f}; }
+std::array<float, 4> rgba(const RGB& c) {
+    return {static_cast<float>(c.r), static_cast<float>(c.g), static_cast<float>(c.b), 1.0f};
+}
 
 std::vector<EffectKind> imageEffects() {
     std::vector<EffectKind> out;
@@ -190,41 +189,29 @@ struct CardState {
     int scanCount = 24;
 };
 
-// Fills the uniform block as the effect passes do for `kind`.
+// The harness's theme: the stage colour, the paper and ink the print effects use, the live colour.
+const Theme& harnessTheme() { return Theme::dusk(); }
+
+// Fills the uniform block for `kind` with the effect passes' own packing: the frame's base block, then
+// the card's fields. What the passes work out from a card's run so far (its ripple stones, the
+// stutter's step, the slit-scan's stack) comes from the card state here.
 StageUniforms uniformsFor(EffectKind kind, const CardState& card, int width, int height) {
-    StageUniforms u;
-    u.size = {static_cast<float>(width), static_cast<float>(height)};
-    u.time = static_cast<float>(card.clock);
-    u.phase = static_cast<float>(card.elapsed * eu::phaseRate(kind, card.values[2]));
-    u.params = {card.values[0], card.values[1], card.values[2], card.values[3]};
-    u.levels = card.levels;
-    u.colourA = rgba(kStage);
-    u.colourB = rgba(kInk);
-    u.colourC = rgba({kInk[0] + (kBg[0] - kInk[0]) * 0.38f, kInk[1] + (kBg[1] - kInk[1]) * 0.38f,
-                      kInk[2] + (kBg[2] - kInk[2]) * 0.38f});
-    u.point = card.point;
+    const Theme& theme = harnessTheme();
+    EffectLayer layer(kind);
+    const std::size_t count = params(kind).size();
+    layer.values.assign(card.values.begin(), card.values.begin() + static_cast<std::ptrdiff_t>(count));
+    layer.reacts.assign(count, false);
+    layer.pointX = card.point[0];
+    layer.pointY = card.point[1];
+    layer.movement = card.movement;
+    layer.printColour = static_cast<PrintColour>(card.printColour);
+    LiveEngine::Frame frame = LiveEngine::Frame::empty();
+    frame.clock = card.clock;
+    frame.pulses.assign(card.levels.begin(), card.levels.end());
+    const StageUniforms base = StageComposition::baseBlock(frame, width, height, theme);
+    StageUniforms u = EffectPasses::cardUniforms(layer, base, frame, theme,
+                                                 card.elapsed * eu::phaseRate(kind, card.values[2]));
     const eu::KindFields fields = eu::kindFields(kind);
-    if (fields.paperAndInk) {
-        // Light paper with dark ink, or (Paper above the middle) the stage colour with light ink.
-        bool alternate = card.values[3] > 0.5f;
-        Rgb paper = alternate ? kStage : kBg;
-        Rgb ink = alternate ? kBg : kInk;
-        u.colourA = rgba(paper);
-        u.colourB = rgba(ink);
-        u.colourC = {card.printColour == 1 ? 1.0f : 0.0f, 0, 0, 0};
-    }
-    if (fields.inks) {
-        static const std::array<std::array<Rgb, 2>, 3> pairs{{{kInk, kLive}, {kInk, kPale}, {kLive, kPale}}};
-        int choice = ParamScale::optionIndex(3, card.values[0]);
-        u.colourA = rgba(kBg);
-        u.colourB = rgba(pairs[choice][0]);
-        u.colourC = rgba(pairs[choice][1]);
-        u.extra = {card.printColour == 1 ? 1.0f : 0.0f, 0};
-    }
-    if (fields.pickedColours) {
-        u.colourA = rgba(kStage);
-        u.colourB = rgba(kBg);
-    }
     if (fields.stones) {
         std::array<float, 12> packed{-1, 0, -1, 0, -1, 0, -1, 0, -1, 0, -1, 0};
         for (std::size_t k = 0; k < card.stones.size() && k < 6; ++k) {
@@ -235,12 +222,6 @@ StageUniforms uniformsFor(EffectKind kind, const CardState& card, int width, int
         std::copy(packed.begin() + 4, packed.begin() + 8, u.colourB.begin());
         std::copy(packed.begin() + 8, packed.end(), u.colourC.begin());
     }
-    if (fields.palette) {
-        const auto& preset = eu::kGradientPresets[ParamScale::optionIndex(4, card.values[3])];
-        u.colourA = rgba(preset[0]);
-        u.colourB = rgba(preset[1]);
-        u.colourC = rgba(preset[2]);
-    }
     if (fields.stepPosition) {
         double period = eu::kStutterStepBeats[ParamScale::optionIndex(3, card.values[1])];
         double position = 2.0 * card.clock;  // not playing: 120 beats a minute
@@ -248,11 +229,6 @@ StageUniforms uniformsFor(EffectKind kind, const CardState& card, int width, int
                    card.historyReady ? 1.0f : 0.0f};
     }
     if (fields.scanHead) u.extra = {static_cast<float>(card.scanHead), static_cast<float>(card.scanCount)};
-    if (fields.flowerFields) {
-        u.extra = {static_cast<float>(card.movement), card.values[4]};
-        u.colourA = rgba(kBg);
-        u.colourB = rgba(kLive);
-    }
     return u;
 }
 
@@ -357,7 +333,7 @@ public:
         StageUniforms u;
         u.size = {static_cast<float>(m_width), static_cast<float>(m_height)};
         u.params = {amount, 0, 0, 0.5f};
-        u.colourA = rgba(kStage);
+        u.colourA = rgba(harnessTheme().stage);
         glBindBuffer(GL_UNIFORM_BUFFER, m_block);
         glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof(u), &u);
         glBindBufferBase(GL_UNIFORM_BUFFER, eu::kBlockBinding, m_block);
@@ -629,17 +605,20 @@ TEST_F(EffectShaders, PrintEffectsUseOnlyTheirInksWhenPrintingFromThePalette) {
     // Dither is one bit: every pixel is the paper or the ink, nothing between.
     CardState card = initialCard(EffectKind::dither);
     Image out = m_harness->draw(EffectKind::dither, card);
-    auto near = [](const std::uint8_t* p, const Rgb& c) {
+    const EffectPasses::PrintInks inks =
+        EffectPasses::printInks(EffectLayer(EffectKind::dither), harnessTheme(), false);
+    auto near = [](const std::uint8_t* p, const RGB& c) {
+        const double channels[3] = {c.r, c.g, c.b};
         for (int k = 0; k < 3; ++k)
-            if (std::abs(int(p[k]) - int(std::lround(c[k] * 255))) > 2) return false;
+            if (std::abs(int(p[k]) - int(std::lround(channels[k] * 255))) > 2) return false;
         return true;
     };
     int paper = 0, ink = 0;
     for (int y = 0; y < out.height; ++y) {
         for (int x = 0; x < out.width; ++x) {
             const std::uint8_t* p = out.pixel(x, y);
-            ASSERT_TRUE(near(p, kBg) || near(p, kInk)) << x << "," << y;
-            (near(p, kBg) ? paper : ink) += 1;
+            ASSERT_TRUE(near(p, inks.paper) || near(p, inks.ink)) << x << "," << y;
+            (near(p, inks.paper) ? paper : ink) += 1;
         }
     }
     EXPECT_GT(paper, 0);

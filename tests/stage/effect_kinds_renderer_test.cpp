@@ -1,0 +1,181 @@
+// Every effect kind that draws, the way the app draws it: a stack holding one card of the kind, drawn by
+// an offline StageRenderer over a moving picture with fixed live frames, must look different from the
+// same stack without the card, and a setting the card holds must reach the kind's shader (changing it
+// changes the picture). This checks the effect passes' uniform packing end to end, kind by kind.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "model/effect_kind.h"
+#include "platform/gl/framebuffer.h"
+#include "platform/gl/offscreen_context.h"
+#include "platform/gl/render_target.h"
+#include "platform/gl/texture.h"
+#include "stage/stage_renderer.h"
+
+namespace tessaron {
+namespace {
+
+constexpr int kSize = 64;
+constexpr int kFrames = 3;
+
+// Frame k of the picture under the cards (GL row order): colour bands, a bright disc that moves from
+// frame to frame, and fine dark lines, so tones, colours, edges and motion all occur.
+std::vector<std::uint8_t> pictureFrame(int k) {
+    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(kSize) * kSize * 4);
+    const double cx = 0.3 + 0.12 * k, cy = 0.55 - 0.05 * k;
+    for (int y = 0; y < kSize; ++y) {
+        for (int x = 0; x < kSize; ++x) {
+            const double u = (x + 0.5) / kSize, v = (y + 0.5) / kSize;
+            double r = 0.15 + 0.7 * u, g = 0.2 + 0.5 * v, b = 0.8 - 0.6 * u;
+            if (std::hypot(u - cx, v - cy) < 0.16) r = g = b = 0.97;
+            if (x % 11 == 0 || y % 13 == 0) r = g = b = 0.05;
+            std::uint8_t* p = &rgba[(static_cast<std::size_t>(y) * kSize + x) * 4];
+            p[0] = static_cast<std::uint8_t>(r * 255 + 0.5);
+            p[1] = static_cast<std::uint8_t>(g * 255 + 0.5);
+            p[2] = static_cast<std::uint8_t>(b * 255 + 0.5);
+            p[3] = 255;
+        }
+    }
+    return rgba;
+}
+
+// A model whose stage shows a picture source (a texture the test fills, as a video's frames are) under
+// the stack's cards.
+class PictureModel : public StageRenderer::Model {
+public:
+    explicit PictureModel(const gl::Texture& picture) : m_picture(picture) {}
+    Stack stack;
+    Stack stageStack() override { return stack; }
+    SourceKind sourceKind() override { return SourceKind::picture; }
+    std::optional<Media> media() override { return Media{&m_picture, &m_picture, "moving.png"}; }
+
+private:
+    const gl::Texture& m_picture;
+};
+
+// Frame k of the music: fixed levels with a hit on the first frame, the clock a tenth of a second on.
+// The last frame falls on a beat (not playing, beats run at two a second), so the stutter holds there.
+LiveEngine::Frame liveFrame(int k) {
+    LiveEngine::Frame frame = LiveEngine::Frame::empty();
+    frame.clock = 10.0 - 0.1 * (kFrames - 1 - k);
+    frame.dt = 0.1;
+    frame.pulses = {0.6, 0.4, 0.3, k == 0 ? 1.0 : 0.9, 0.5};
+    return frame;
+}
+
+class EffectKindsRendererTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        gl::ContextError error;
+        m_context = gl::OffscreenContext::create(&error);
+        ASSERT_TRUE(m_context) << error.message();
+        m_picture = std::make_unique<gl::Texture>(kSize, kSize, gl::TextureFormat::rgba8);
+    }
+    void TearDown() override {
+        m_picture.reset();
+        m_context.reset();
+    }
+
+    // The last of kFrames frames of `stack` drawn by a new offline renderer, as the stage shows it.
+    gl::Image draw(const Stack& stack) {
+        PictureModel model(*m_picture);
+        model.stack = stack;
+        StageRenderer renderer(model, StageRenderer::Mode::offline());
+        EXPECT_TRUE(renderer.ensureTargets(kSize, kSize));
+        std::optional<int> output;
+        for (int k = 0; k < kFrames; ++k) {
+            m_picture->upload(pictureFrame(k).data());
+            const auto look = renderer.look();
+            EXPECT_TRUE(look);
+            if (!look) return {};
+            output = renderer.renderStack(liveFrame(k), kSize, kSize, *look, std::nullopt, std::nullopt, 0.1);
+        }
+        EXPECT_TRUE(output);
+        if (!output) return {};
+        EXPECT_TRUE(renderer.effects().passes().size() > 0 || stack.layers.empty());
+        return renderer.targets()[static_cast<std::size_t>(*output)]->framebuffer().read();
+    }
+
+    std::unique_ptr<gl::OffscreenContext> m_context;
+    std::unique_ptr<gl::Texture> m_picture;
+};
+
+// The share of channel values that differ by more than a few levels.
+double changedShare(const gl::Image& a, const gl::Image& b) {
+    if (a.rgba.size() != b.rgba.size() || a.rgba.empty()) return 1.0;
+    std::size_t changed = 0;
+    for (std::size_t i = 0; i < a.rgba.size(); ++i)
+        if (std::abs(int(a.rgba[i]) - int(b.rgba[i])) > 3) ++changed;
+    return static_cast<double>(changed) / static_cast<double>(a.rgba.size());
+}
+
+bool visiblyDifferent(const gl::Image& a, const gl::Image& b) { return changedShare(a, b) > 0.002; }
+
+TEST_F(EffectKindsRendererTest, EveryKindDrawsAndItsSettingReachesTheShader) {
+    // Per kind, one setting of the card and the value that moves it away from its initial one: chosen,
+    // where the kind has them, among the fields only that kind packs (paper and ink, inks, palette,
+    // style), so a field packed in the wrong place shows here.
+    struct Case {
+        EffectKind kind;
+        std::string setting;
+        std::function<void(EffectLayer&)> change;
+    };
+    const auto value = [](int i, double v) { return [i, v](EffectLayer& card) { card.values.at(i) = v; }; };
+    const std::vector<Case> cases{
+        {EffectKind::lumaBars, "Grid X", value(0, 0.9)},
+        {EffectKind::tileEcho, "Columns", value(0, 0.6)},
+        {EffectKind::mirror, "Folds", value(0, 1.0)},
+        {EffectKind::halftone, "ink from the picture",
+         [](EffectLayer& card) { card.printColour = PrintColour::picture; }},
+        {EffectKind::ascii, "picked ink",
+         [](EffectLayer& card) {
+             card.printColour = PrintColour::pick;
+             card.inkColour = std::vector<double>{1.0, 0.1, 0.1};
+         }},
+        {EffectKind::grain, "Amount", value(0, 1.0)},
+        {EffectKind::dither, "Paper", value(3, 1.0)},
+        {EffectKind::riso, "second ink from the picture",
+         [](EffectLayer& card) { card.printColour = PrintColour::picture; }},
+        {EffectKind::crt, "Bulge", value(0, 1.0)},
+        {EffectKind::bloom, "Threshold", value(2, 0.0)},
+        {EffectKind::flow, "Amount", value(0, 1.0)},
+        {EffectKind::swirl, "Twist", value(0, 0.0)},
+        {EffectKind::ripple, "Depth", value(2, 1.0)},
+        {EffectKind::gradientMap, "Palette", value(3, 1.0)},
+        {EffectKind::trails, "Length", value(0, 1.0)},
+        {EffectKind::stutter, "Hold", value(0, 0.0)},
+        {EffectKind::slitscan, "Direction", value(1, 1.0)},
+        {EffectKind::flower, "Style", value(4, 1.0)},
+    };
+    // Every kind that draws is in the table (the grown kinds draw nothing through the passes yet).
+    std::size_t drawing = 0;
+    for (EffectKind kind : allEffectKinds()) drawing += isGrown(kind) ? 0 : 1;
+    ASSERT_EQ(cases.size(), drawing);
+
+    Stack bare;
+    const gl::Image without = draw(bare);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(fragmentName(c.kind)) + ", " + c.setting);
+        EffectLayer card(c.kind);
+        card.mixReacts = false;
+        card.reacts.assign(card.reacts.size(), false);
+        card.pointX = 0.4;
+        card.pointY = 0.45;
+        Stack with = bare;
+        with.layers = {card};
+        const gl::Image drawn = draw(with);
+        EXPECT_TRUE(visiblyDifferent(drawn, without)) << "the card changes nothing";
+
+        c.change(with.layers[0]);
+        EXPECT_TRUE(visiblyDifferent(draw(with), drawn)) << "the setting does not reach the shader";
+    }
+}
+
+}  // namespace
+}  // namespace tessaron
