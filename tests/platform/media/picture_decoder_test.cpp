@@ -138,9 +138,10 @@ TEST_F(PictureDecoderTest, HugeHeaderIsRefusedUnread) {
     EXPECT_TRUE(decodePicture(wide, RowOrder::topFirst, PictureLimits{4096, 200'000, 10}));
 }
 
-// A HEIC whose header claims 20000 × 20000 pixels is refused before its picture is decoded; a cut-off
-// one gives nothing; the pixel budget holds for HEIC as for the others.
-TEST_F(PictureDecoderTest, HeifRefusals) {
+// HEIC inside the limits of every picture: scaled to the longest side, and refused when its header
+// claims 20000 × 20000 pixels (before its picture is decoded) or more than the pixel budget; a cut-off
+// one gives nothing.
+TEST_F(PictureDecoderTest, HeifLimits) {
     const auto huge = m_xdg.root() / "huge.heic";
     ASSERT_TRUE(testkit::makeOrientedHeif(huge));
     ASSERT_TRUE(decodePicture(huge));
@@ -151,6 +152,11 @@ TEST_F(PictureDecoderTest, HeifRefusals) {
     ASSERT_TRUE(testkit::makeOrientedHeif(whole));
     EXPECT_FALSE(decodePicture(whole, RowOrder::topFirst, PictureLimits{4096, 500, 10}));
     EXPECT_TRUE(decodePicture(whole, RowOrder::topFirst, PictureLimits{4096, 512, 10}));
+    const auto small = decodePicture(whole, RowOrder::topFirst, PictureLimits{16, 512, 10});
+    ASSERT_TRUE(small);
+    EXPECT_EQ(small->width, 16);
+    EXPECT_EQ(small->height, 8);
+    EXPECT_EQ(colourAt(*small, 2, 2), Colour::red);
     const auto size = std::filesystem::file_size(whole);
     for (const auto keep : {size / 2, size - 40}) {
         const auto cut = m_xdg.root() / ("cut" + std::to_string(keep) + ".heic");
