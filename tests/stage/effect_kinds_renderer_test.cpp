@@ -59,12 +59,14 @@ private:
     const gl::Texture& m_picture;
 };
 
-// Frame k of the music: fixed levels with a hit on the first frame, the clock a tenth of a second on.
-// The last frame falls on a beat (not playing, beats run at two a second), so the stutter holds there.
+// Frames are a quarter of a second apart, so the renderer's first-frame fade is over by the last one.
+constexpr double kStep = 0.25;
+
+// Frame k of the music: fixed levels with a hit on the first frame. The last frame falls on a beat (not
+// playing, beats run at two a second), so the stutter holds there.
 LiveEngine::Frame liveFrame(int k) {
     LiveEngine::Frame frame = LiveEngine::Frame::empty();
-    frame.clock = 10.0 - 0.1 * (kFrames - 1 - k);
-    frame.dt = 0.1;
+    frame.clock = 10.0 - kStep * (kFrames - 1 - k);
     frame.pulses = {0.6, 0.4, 0.3, k == 0 ? 1.0 : 0.9, 0.5};
     return frame;
 }
@@ -94,7 +96,8 @@ protected:
             const auto look = renderer.look();
             EXPECT_TRUE(look);
             if (!look) return {};
-            output = renderer.renderStack(liveFrame(k), kSize, kSize, *look, std::nullopt, std::nullopt, 0.1);
+            output =
+                renderer.renderStack(liveFrame(k), kSize, kSize, *look, std::nullopt, std::nullopt, kStep);
         }
         EXPECT_TRUE(output);
         if (!output) return {};
@@ -131,8 +134,8 @@ TEST_F(EffectKindsRendererTest, EveryKindDrawsAndItsSettingReachesTheShader) {
         {EffectKind::lumaBars, "Grid X", value(0, 0.9)},
         {EffectKind::tileEcho, "Columns", value(0, 0.6)},
         {EffectKind::mirror, "Folds", value(0, 1.0)},
-        {EffectKind::halftone, "ink from the picture",
-         [](EffectLayer& card) { card.printColour = PrintColour::picture; }},
+        {EffectKind::halftone, "ink from the palette (a new card takes it from the picture)",
+         [](EffectLayer& card) { card.printColour = PrintColour::palette; }},
         {EffectKind::ascii, "picked ink",
          [](EffectLayer& card) {
              card.printColour = PrintColour::pick;
@@ -170,10 +173,13 @@ TEST_F(EffectKindsRendererTest, EveryKindDrawsAndItsSettingReachesTheShader) {
         Stack with = bare;
         with.layers = {card};
         const gl::Image drawn = draw(with);
-        EXPECT_TRUE(visiblyDifferent(drawn, without)) << "the card changes nothing";
+        EXPECT_TRUE(visiblyDifferent(drawn, without))
+            << "the card changes nothing: " << changedShare(drawn, without);
 
         c.change(with.layers[0]);
-        EXPECT_TRUE(visiblyDifferent(draw(with), drawn)) << "the setting does not reach the shader";
+        const gl::Image changed = draw(with);
+        EXPECT_TRUE(visiblyDifferent(changed, drawn))
+            << "the setting does not reach the shader: " << changedShare(changed, drawn);
     }
 }
 

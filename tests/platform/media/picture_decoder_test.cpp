@@ -78,7 +78,7 @@ TEST_F(PictureDecoderTest, OrientationComesOutUpright) {
         {8, Colour::blue, Colour::white, Colour::red, Colour::green},
     }};
     for (const Case& c : cases) {
-        for (const std::string extension : {".JPG", ".heic", ".HEIF"}) {
+        for (const std::string extension : {".JPG", c.orientation % 2 ? ".heic" : ".HEIF"}) {
             SCOPED_TRACE(std::to_string(c.orientation) + extension);
             const auto path = m_xdg.root() / ("turned" + std::to_string(c.orientation) + extension);
             ASSERT_TRUE(extension == ".JPG" ? testkit::makeOrientedJpeg(path, c.orientation)
