@@ -1,9 +1,10 @@
 // Every effect kind that draws, the way the app draws it: a stack holding one card of the kind, drawn by
 // an offline StageRenderer over a moving picture with fixed live frames, must look different from the
-// same stack without the card, and a setting the card holds must reach the kind's shader (changing it
-// changes the picture). This checks the effect passes' uniform packing end to end, kind by kind.
+// same stack without the card, and a setting the card holds must reach the kind's shaders (changing it
+// changes the picture). This checks the effect passes' packing end to end, kind by kind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -84,8 +85,9 @@ protected:
         m_context.reset();
     }
 
-    // The last of kFrames frames of `stack` drawn by a new offline renderer, as the stage shows it.
-    gl::Image draw(const Stack& stack) {
+    // The last of kFrames frames of `stack` drawn by a new offline renderer, as the stage shows it;
+    // `passes` takes the names of the effect passes drawn.
+    gl::Image draw(const Stack& stack, std::vector<std::string>* passes = nullptr) {
         PictureModel model(*m_picture);
         model.stack = stack;
         StageRenderer renderer(model, StageRenderer::Mode::offline());
@@ -101,7 +103,8 @@ protected:
         }
         EXPECT_TRUE(output);
         if (!output) return {};
-        EXPECT_TRUE(renderer.effects().passes().size() > 0 || stack.layers.empty());
+        if (passes)
+            for (const auto& pass : renderer.effects().passes()) passes->push_back(pass.name);
         return renderer.targets()[static_cast<std::size_t>(*output)]->framebuffer().read();
     }
 
@@ -155,24 +158,37 @@ TEST_F(EffectKindsRendererTest, EveryKindDrawsAndItsSettingReachesTheShader) {
         {EffectKind::stutter, "Hold", value(0, 0.0)},
         {EffectKind::slitscan, "Direction", value(1, 1.0)},
         {EffectKind::flower, "Style", value(4, 1.0)},
+        {EffectKind::poppies, "Stems", value(0, 0.0)},
+        {EffectKind::colonies, "Size", value(1, 1.0)},
+        {EffectKind::flock, "Count", value(0, 1.0)},
     };
-    // Every kind that draws is in the table (the grown kinds draw nothing through the passes yet).
-    std::size_t drawing = 0;
-    for (EffectKind kind : allEffectKinds()) drawing += isGrown(kind) ? 0 : 1;
-    ASSERT_EQ(cases.size(), drawing);
-
-    Stack bare;
-    const gl::Image without = draw(bare);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(fragmentName(c.kind)) + ", " + c.setting);
-        EffectLayer card(c.kind);
+    const auto stackWith = [](EffectKind kind) {
+        EffectLayer card(kind);
         card.mixReacts = false;
         card.reacts.assign(card.reacts.size(), false);
         card.pointX = 0.4;
         card.pointY = 0.45;
-        Stack with = bare;
-        with.layers = {card};
-        const gl::Image drawn = draw(with);
+        card.start = 0.0;  // a grown card is already grown
+        Stack stack;
+        stack.layers = {card};
+        return stack;
+    };
+    // The kinds outside the table draw nothing yet: once one draws, it belongs in the table.
+    for (EffectKind kind : allEffectKinds()) {
+        if (std::any_of(cases.begin(), cases.end(), [&](const Case& c) { return c.kind == kind; })) continue;
+        std::vector<std::string> passes;
+        draw(stackWith(kind), &passes);
+        EXPECT_EQ(std::count(passes.begin(), passes.end(), std::string(fragmentName(kind))), 0)
+            << fragmentName(kind) << " draws: add it to the table";
+    }
+
+    const gl::Image without = draw(Stack{});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(fragmentName(c.kind)) + ", " + c.setting);
+        Stack with = stackWith(c.kind);
+        std::vector<std::string> passes;
+        const gl::Image drawn = draw(with, &passes);
+        EXPECT_GT(std::count(passes.begin(), passes.end(), std::string(fragmentName(c.kind))), 0);
         EXPECT_TRUE(visiblyDifferent(drawn, without))
             << "the card changes nothing: " << changedShare(drawn, without);
 

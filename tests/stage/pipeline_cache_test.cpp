@@ -123,7 +123,8 @@ TEST_F(PipelineCacheTest, ShadersWithoutAVersionStartFromTheSharedPrelude) {
     pass.buffers[0] = gl::PassBytes::of(block);
     gl::PassEncoder encoder;
     encoder.draw(target->framebuffer(), *tint, pass);
-    const std::uint8_t* p = target->framebuffer().read().pixel(0, 0);
+    const gl::Image drawn = target->framebuffer().read();
+    const std::uint8_t* p = drawn.pixel(0, 0);
     EXPECT_EQ(p[0], 0);
     EXPECT_EQ(p[1], 255);
     EXPECT_NEAR(p[2], 128, 1);
