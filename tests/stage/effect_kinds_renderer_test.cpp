@@ -159,7 +159,6 @@ TEST_F(EffectKindsRendererTest, EveryKindDrawsAndItsSettingReachesTheShader) {
         {EffectKind::slitscan, "Direction", value(1, 1.0)},
         {EffectKind::flower, "Style", value(4, 1.0)},
         {EffectKind::poppies, "Stems", value(0, 0.0)},
-        {EffectKind::colonies, "Size", value(1, 1.0)},
         {EffectKind::flock, "Count", value(0, 1.0)},
     };
     const auto stackWith = [](EffectKind kind) {
@@ -173,13 +172,12 @@ TEST_F(EffectKindsRendererTest, EveryKindDrawsAndItsSettingReachesTheShader) {
         stack.layers = {card};
         return stack;
     };
-    // The kinds outside the table draw nothing yet: once one draws, it belongs in the table.
+    // Every image kind is in the table. Of the grown kinds, those whose shapes show at this size are: the
+    // colony's few beads and the kinds that lay out nothing yet are tested with the grown passes.
     for (EffectKind kind : allEffectKinds()) {
-        if (std::any_of(cases.begin(), cases.end(), [&](const Case& c) { return c.kind == kind; })) continue;
-        std::vector<std::string> passes;
-        draw(stackWith(kind), &passes);
-        EXPECT_EQ(std::count(passes.begin(), passes.end(), std::string(fragmentName(kind))), 0)
-            << fragmentName(kind) << " draws: add it to the table";
+        const bool listed =
+            std::any_of(cases.begin(), cases.end(), [&](const Case& c) { return c.kind == kind; });
+        if (!isGrown(kind)) EXPECT_TRUE(listed) << fragmentName(kind) << " is missing from the table";
     }
 
     const gl::Image without = draw(Stack{});
