@@ -70,6 +70,7 @@
 namespace tessaron {
 
 class Defaults;
+struct Theme;
 
 class AppModel final {
 public:
@@ -270,17 +271,17 @@ public:
 
     Observable<std::optional<std::string>> message;            // hints and refusals
     Observable<Stack> stack;                                   // the look being played and edited
-    AlwaysObservable<std::shared_ptr<MediaSourcePort>> media;  // the stage source's picture or video
+    AlwaysObservable<std::shared_ptr<MediaSource>> media;  // the stage source's picture or video
     Observable<std::vector<Path>> pictures;
     Observable<PictureAuto> pictureAuto{PictureAuto::off};
     Observable<VideoPace> videoPace{VideoPace::own};
-    std::map<std::string, std::shared_ptr<MediaSourcePort>> overlays;  // media layers' sources by path
-    std::shared_ptr<MediaSourcePort> upNext;                           // the next picture, opened ahead
+    std::map<std::string, std::shared_ptr<MediaSource>> overlays;  // media layers' sources by path
+    std::shared_ptr<MediaSource> upNext;                           // the next picture, opened ahead
     std::optional<Path> openingNext;
     std::set<Path> unopenable;
     Observable<std::map<std::string, ClipSettings>> pictureClips;  // by the video's path
     std::map<std::string, double> clipResume;                      // seconds, by path
-    std::shared_ptr<MediaSourcePort> clipShown;
+    std::shared_ptr<MediaSource> clipShown;
     std::set<std::string> layerClipsShown;
     std::optional<std::int64_t> autoBlock;  // none restarts the count of the automatic change
     double lastCut = 0;                     // seconds, time of the last picture change
@@ -336,6 +337,65 @@ public:
     Uuid noticeToken = Uuid::random();
     Observable<std::optional<std::int64_t>> savingInto;
     Uuid savingToken = Uuid::random();
+
+    // ---- Undo steps and saving of the look (defined in app/app_model_undo.cpp) ------------------------
+    // Every edit of the look calls, in this order: pushUndo, flashSavingInto, the change of `stack`,
+    // stackDidChange. All main thread.
+
+    // Records one undo step before an edit. A running glide or blend first ends where it stands (the
+    // look on stage becomes `stack`). An edit with the same `key` as the last one less than 1.0 s (host
+    // clock) after it only renews that time: a drag is one step. Otherwise a snapshot under `label` (with
+    // the palette when `palette`) is appended, the oldest of more than 100 dropped, the redo steps
+    // emptied and the notice cleared; `lastEdit` becomes (key, now), or none without a key.
+    void pushUndo(std::string label, std::optional<std::string> key = std::nullopt, bool palette = false);
+    // Marks the current slot of the shelf in use as being written for 1.2 s (a later mark extends it);
+    // nothing without such a shelf or current slot. Saves nothing.
+    void flashSavingInto();
+    // After every change of the stack: ends a glide or blend, writes the stack into the current slot of
+    // every shelf (one change of `book`) and re-arms the delayed save.
+    void stackDidChange();
+    // Cancels the armed save and arms a new one 0.4 s from now that runs saveLater.
+    void armSave();
+    // The body of the delayed save: writes the stack, then the scene book. Leaves `pendingSave` set.
+    void saveLater();
+    // At quit: when a save was armed in this run (run or not), cancels it and writes at once.
+    void flushPendingSave();
+    // The number of filled scene slots over every shelf.
+    std::int64_t savedSceneCount() const;
+
+    // A snapshot of the present look (`stack`, not the gliding one) and every shelf, with the palette
+    // when `palette`.
+    Snapshot makeSnapshot(std::string label, bool palette) const;
+    // Undo and redo: move the last step of one history to the other (as a snapshot of the present under
+    // the same label) and restore it. Nothing when the history is empty.
+    void undo();
+    void redo();
+    void stepHistory(AlwaysObservable<std::vector<Snapshot>>& from, AlwaysObservable<std::vector<Snapshot>>& to);
+    // Puts a step back: clears the arming, the notice, the saving mark and `lastEdit`, restores the
+    // shelves (not markers nor scope), the palette when the step has one, the media source and the
+    // stack, repairs the panel, marks cards that came back as returned and calls stackDidChange.
+    void restore(const Snapshot& step);
+    // Brings the panel's open cards and shown layer in line with a replaced stack. The card in focus,
+    // when gone, becomes none after a recall (`afterRecall`), else another open card or none.
+    void repairPanel(bool afterRecall);
+    // Marks a card's arrival for the panel's animation; the mark goes 1.0 s later unless replaced by the
+    // other kind.
+    void markArrivals(const Uuid& card, Arrival arrival);
+
+    // ---- Notices, the palette, holds and the stage picture (app/app_model_notices.cpp) --------------
+
+    // Shows `text` as the notice (noticeSince: wall clock) and clears it 6.0 s later unless a newer
+    // notice (even with the same text) came meanwhile.
+    void showNotice(std::string text);
+    // The palette in use: Theme::named(themeInUse()).
+    const Theme& theme() const;
+    // The compare hold; turning it on explains it on the message line.
+    void setComparing(bool on);
+    // Turns freeze, blackout, bypass and compare off, telling only those that were on.
+    void releaseHolds();
+    // Keeps `media` in line with `source`: the same path keeps the open source (a video plays on); a
+    // picture source whose file exists opens a new one; anything else drops it.
+    void syncMediaSource(const SourceSettings& source);
 
     // ===============================================================================================
     // [SECTION] Engines, listening and recording

@@ -13,6 +13,7 @@
 #include "platform/core/file_io.h"
 #include "platform/core/folders.h"
 #include "platform/store/defaults.h"
+#include "stage/media_source.h"
 
 namespace tessaron {
 
@@ -189,7 +190,7 @@ void AppModel::startUp() {
         }
     }
     if (media.get()) {
-        Path shown = standardPath(media.get()->path());
+        Path shown = standardPath(media.get()->url());
         if (std::find(found.begin(), found.end(), shown) == found.end()) {
             found.push_back(shown);
         }

@@ -52,13 +52,8 @@ public:
     virtual ~TemplatePreviewsPort() = default;
 };
 
-// A picture or looping video opened for the stage.
-class MediaSourcePort {
-public:
-    virtual ~MediaSourcePort() = default;
-    // The file it was made from.
-    virtual const std::string& path() const = 0;
-};
+// A picture or looping video opened for the stage (stage/media_source.h).
+class MediaSource;
 
 // The listening manager while listening runs.
 class ListenerPort {

@@ -18,6 +18,10 @@ namespace tessaron {
 
 class AppModel;
 
+// A stage source for the file (MediaSource::make) while a GL context is current on this thread, else
+// none: without a graphics device nothing can be shown. Main thread.
+std::shared_ptr<MediaSource> openStageMedia(const std::filesystem::path& path);
+
 struct AppServices {
     // The engines the model makes once (inert ones by default).
     std::function<std::unique_ptr<SongPlayerPort>()> makePlayer = [] {
@@ -34,8 +38,7 @@ struct AppServices {
     };
 
     // Opens a picture or video for the stage; none when it cannot be opened or there is no GL device.
-    std::function<std::shared_ptr<MediaSourcePort>(const std::filesystem::path&)> openMedia =
-        [](const auto&) { return std::shared_ptr<MediaSourcePort>(); };
+    std::function<std::shared_ptr<MediaSource>(const std::filesystem::path&)> openMedia = openStageMedia;
     // Makes the MIDI input of learned links; none when MIDI is not available.
     std::function<std::unique_ptr<MidiInputPort>(AppModel&)> makeMidiInput = [](AppModel&) {
         return std::unique_ptr<MidiInputPort>();

@@ -108,7 +108,7 @@ TessaronApp::Shell withDefaults(TessaronApp::Shell shell) {
         };
     }
     if (!shell.quitCheck) shell.quitCheck = [](AppModel&) { return TerminateReply::now; };
-    if (!shell.flushPendingSave) shell.flushPendingSave = [](AppModel&) {};
+    if (!shell.flushPendingSave) shell.flushPendingSave = [](AppModel& model) { model.flushPendingSave(); };
     if (!shell.playPause) shell.playPause = playOrPause;
     if (!shell.refreshInputs) shell.refreshInputs = [](AppModel&) {};
     return shell;

@@ -69,7 +69,7 @@ public:
         std::function<void(AppModel&, const std::vector<Path>&)> openFiles;
         // Asks before quitting while videos are unsaved or exports run (default: terminate now).
         std::function<TerminateReply(AppModel&)> quitCheck;
-        // Writes a waiting save of the stack and the scene book at once (default: nothing).
+        // Writes a waiting save of the stack and the scene book at once (default: the model's own).
         std::function<void(AppModel&)> flushPendingSave;
         // Plays or pauses the song (default: nothing).
         std::function<void(AppModel&)> playPause;

@@ -8,6 +8,7 @@
 #include "app/app_model.h"
 #include "app/tessaron_app.h"
 #include "platform/gl/texture.h"
+#include "stage/media_source.h"
 #include "stage/stage_renderer.h"
 
 namespace tessaron {
@@ -44,10 +45,12 @@ public:
         const std::optional<Stack>& gliding = m_model.glidingStack.get();
         return gliding ? *gliding : m_model.stack.get();
     }
-    SourceKind sourceKind() override {
-        const SourceKind kind = stageStack().source.kind;
-        // No picture can be opened on stage yet: a picture source shows the aura meanwhile.
-        return kind == SourceKind::picture ? SourceKind::aura : kind;
+    // A picture source without a picture to show is drawn as the aura by the look.
+    SourceKind sourceKind() override { return stageStack().source.kind; }
+    std::optional<Media> media() override {
+        const std::shared_ptr<MediaSource>& source = m_model.media.get();
+        if (!source) return std::nullopt;
+        return Media{source->texture(), source.get(), source->url().string()};
     }
     LayerRef shownLayer() override { return m_model.shownLayer.get(); }
     Stack stack() override { return m_model.stack.get(); }

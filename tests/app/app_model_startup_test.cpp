@@ -338,7 +338,7 @@ TEST_F(AppModelTest, MissingSourcePictureIsNotOpenedNorListed) {
     AppServices s = services();
     s.openMedia = [&](const std::filesystem::path&) {
         ++opened;
-        return std::shared_ptr<MediaSourcePort>();
+        return std::shared_ptr<MediaSource>();
     };
     AppModel& m = start(s);
     EXPECT_EQ(opened, 0);
