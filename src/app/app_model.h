@@ -269,8 +269,8 @@ public:
     // ===============================================================================================
     // [SECTION] Message line, the look and its pictures
 
-    Observable<std::optional<std::string>> message;            // hints and refusals
-    Observable<Stack> stack;                                   // the look being played and edited
+    Observable<std::optional<std::string>> message;        // hints and refusals
+    Observable<Stack> stack;                               // the look being played and edited
     AlwaysObservable<std::shared_ptr<MediaSource>> media;  // the stage source's picture or video
     Observable<std::vector<Path>> pictures;
     Observable<PictureAuto> pictureAuto{PictureAuto::off};
@@ -370,7 +370,8 @@ public:
     // the same label) and restore it. Nothing when the history is empty.
     void undo();
     void redo();
-    void stepHistory(AlwaysObservable<std::vector<Snapshot>>& from, AlwaysObservable<std::vector<Snapshot>>& to);
+    void stepHistory(AlwaysObservable<std::vector<Snapshot>>& from,
+                     AlwaysObservable<std::vector<Snapshot>>& to);
     // Puts a step back: clears the arming, the notice, the saving mark and `lastEdit`, restores the
     // shelves (not markers nor scope), the palette when the step has one, the media source and the
     // stack, repairs the panel, marks cards that came back as returned and calls stackDidChange.

@@ -12,11 +12,11 @@ namespace tessaron {
 
 namespace {
 
-constexpr double kFoldSeconds = 1.0;          // edits with one key closer than this are one step
-constexpr std::size_t kMostUndoSteps = 100;   // history limit
-constexpr double kSaveDelay = 0.4;            // seconds of quiet before the look is written
-constexpr double kSavingMarkSeconds = 1.2;    // how long a slot shows as being written
-constexpr double kArrivalSeconds = 1.0;       // how long a card's arrival mark lasts
+constexpr double kFoldSeconds = 1.0;         // edits with one key closer than this are one step
+constexpr std::size_t kMostUndoSteps = 100;  // history limit
+constexpr double kSaveDelay = 0.4;           // seconds of quiet before the look is written
+constexpr double kSavingMarkSeconds = 1.2;   // how long a slot shows as being written
+constexpr double kArrivalSeconds = 1.0;      // how long a card's arrival mark lasts
 
 std::unordered_set<Uuid> cardIds(const Stack& stack) {
     std::unordered_set<Uuid> ids;
@@ -182,8 +182,8 @@ void AppModel::repairPanel(bool afterRecall) {
         }
     }
     const LayerRef shown = shownLayer.get();
-    const bool keep = shown.which == LayerRef::Case::all ? !now.upper.empty() || !now.finish.empty()
-                                                         : now.contains(shown);
+    const bool keep =
+        shown.which == LayerRef::Case::all ? !now.upper.empty() || !now.finish.empty() : now.contains(shown);
     if (!keep) shownLayer.set(LayerRef::base());
 }
 

@@ -48,8 +48,8 @@ TEST_F(UndoTest, EditsWithOneKeyFoldWithinASecond) {
         std::size_t steps;  // after the two edits of key "layer A" (and what lay between)
     };
     const Case cases[] = {
-        {0.5, Between::nothing, 1},  {1.0, Between::nothing, 2},  {1.5, Between::nothing, 2},
-        {0.3, Between::otherKey, 3}, {0.3, Between::noKey, 3},    {0.3, Between::undo, 1},
+        {0.5, Between::nothing, 1},  {1.0, Between::nothing, 2}, {1.5, Between::nothing, 2},
+        {0.3, Between::otherKey, 3}, {0.3, Between::noKey, 3},   {0.3, Between::undo, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "gap " << c.gap << " between " << int(c.between));
@@ -404,8 +404,8 @@ TEST_F(UndoTest, TheStagePictureFollowsTheSource) {
     ASSERT_TRUE(model->media.get());
     EXPECT_EQ(model->media.get()->url(), blue);
 
-    for (const SourceSettings& drops : {picture((xdg.home() / "gone.png").string()), picture(red, SourceKind::aura),
-                                        picture(std::nullopt)}) {
+    for (const SourceSettings& drops : {picture((xdg.home() / "gone.png").string()),
+                                        picture(red, SourceKind::aura), picture(std::nullopt)}) {
         model->syncMediaSource(picture(blue));
         model->syncMediaSource(drops);
         EXPECT_FALSE(model->media.get()) << drops.mediaPath.value_or("no path");
