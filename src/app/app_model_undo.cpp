@@ -7,6 +7,7 @@
 
 #include "app/app_model.h"
 #include "platform/core/clock.h"
+#include "platform/store/defaults.h"
 
 namespace tessaron {
 

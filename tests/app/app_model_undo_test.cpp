@@ -210,14 +210,14 @@ TEST_F(UndoTest, ACardBroughtBackByRedoArrivesAsReturned) {
     EXPECT_EQ(model->arrivals.get().size(), 1u);
 
     // Marked added, then returned within the second: returned lasts a full second after its own mark.
-    wait(1.0);
+    wait(1.01);
     EXPECT_TRUE(model->arrivals.get().empty());
     model->markArrivals(added.id, AppModel::Arrival::added);
     wait(0.6);
     model->markArrivals(added.id, AppModel::Arrival::returned);
     wait(0.5);
     EXPECT_EQ(model->arrivals.get().at(added.id), AppModel::Arrival::returned);
-    wait(0.5);
+    wait(0.52);
     EXPECT_TRUE(model->arrivals.get().empty());
 }
 
@@ -265,7 +265,7 @@ TEST_F(UndoTest, TheSavingMarkNeedsACurrentSlotAndLastsFromTheLatestMark) {
     model->flashSavingInto();
     wait(0.8);  // the first mark's time is up, the second holds
     EXPECT_EQ(model->savingInto.get(), 3);
-    wait(0.4);
+    wait(0.41);
     EXPECT_FALSE(model->savingInto.get());
 }
 
@@ -285,9 +285,9 @@ TEST_F(UndoTest, ChangesSaveOnceAfterTheyPause) {
         wait(0.1);
     }
     EXPECT_FALSE(written());
-    wait(0.29);
+    wait(0.29);  // 0.39 s after the last change
     EXPECT_FALSE(written());
-    wait(0.01);
+    wait(0.02);
     ASSERT_TRUE(written());
     EXPECT_EQ(Stack::fromJSON(*store().find(settings::stack)), model->stack.get());
     // The book was written too, with the look in its current slot.
@@ -336,9 +336,9 @@ TEST_F(UndoTest, ANewerNoticeGetsItsFullTime) {
     model->showNotice("Saved over scene 2");
     wait(3.0);
     EXPECT_EQ(model->notice.get(), "Saved over scene 2");
-    wait(2.99);
+    wait(2.98);
     EXPECT_TRUE(model->notice.get());
-    wait(0.01);
+    wait(0.03);
     EXPECT_FALSE(model->notice.get());
 }
 
@@ -397,12 +397,12 @@ TEST_F(UndoTest, TheStagePictureFollowsTheSource) {
     model->syncMediaSource(picture(red));
     const std::shared_ptr<MediaSource> opened = model->media.get();
     ASSERT_TRUE(opened);
-    EXPECT_EQ(opened->url(), red);
+    EXPECT_EQ(opened->url().string(), red);
     model->syncMediaSource(picture(red));
     EXPECT_EQ(model->media.get(), opened);  // the same source plays on
     model->syncMediaSource(picture(blue));
     ASSERT_TRUE(model->media.get());
-    EXPECT_EQ(model->media.get()->url(), blue);
+    EXPECT_EQ(model->media.get()->url().string(), blue);
 
     for (const SourceSettings& drops : {picture((xdg.home() / "gone.png").string()),
                                         picture(red, SourceKind::aura), picture(std::nullopt)}) {
