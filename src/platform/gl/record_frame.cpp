@@ -1,0 +1,121 @@
+#include "platform/gl/record_frame.h"
+
+#include <cstring>
+
+#include "platform/gl/current_context.h"
+#include "platform/gl/gl_api.h"
+
+namespace tessaron::gl {
+
+std::unique_ptr<RecordFrame> RecordFrame::make(int width, int height) {
+    std::unique_ptr<RenderTarget> target = RenderTarget::make(width, height);
+    if (!target) return nullptr;
+    std::unique_ptr<RecordFrame> frame(new RecordFrame());
+    frame->m_target = std::move(target);
+    frame->m_thread = std::this_thread::get_id();
+    glGenBuffers(1, &frame->m_pbo);
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, frame->m_pbo);
+    glBufferData(GL_PIXEL_PACK_BUFFER, static_cast<GLsizeiptr>(width) * height * 4, nullptr, GL_STREAM_READ);
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    frame->m_pixels.assign(static_cast<std::size_t>(width) * height * 4, 0);
+    return frame;
+}
+
+RecordFrame::~RecordFrame() {
+    if (std::this_thread::get_id() == m_thread && hasCurrentContext()) {
+        m_fence.reset();
+        if (m_pbo) glDeleteBuffers(1, &m_pbo);
+    } else {
+        // Not our context: neither the fence nor the target may be touched here.
+        (void)m_fence.release();
+        (void)m_target.release();
+    }
+}
+
+void RecordFrame::beginReadback() {
+    GLint previous = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previous);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, m_target->framebuffer().id());
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, m_pbo);
+    glReadPixels(0, 0, width(), height(), GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previous));
+    m_fence = std::make_unique<Fence>(Fence::insert());
+}
+
+bool RecordFrame::endReadback(double seconds) {
+    if (!m_fence) return false;
+    const bool passed = m_fence->wait(seconds);
+    m_fence.reset();
+    if (!passed) return false;
+    const std::size_t rowBytes = static_cast<std::size_t>(width()) * 4;
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, m_pbo);
+    const void* mapped = glMapBufferRange(GL_PIXEL_PACK_BUFFER, 0,
+                                          static_cast<GLsizeiptr>(rowBytes * height()), GL_MAP_READ_BIT);
+    if (mapped) {
+        // GL keeps the bottom row first.
+        const auto* bottomUp = static_cast<const std::uint8_t*>(mapped);
+        for (int row = 0; row < height(); ++row)
+            std::memcpy(m_pixels.data() + static_cast<std::size_t>(row) * rowBytes,
+                        bottomUp + static_cast<std::size_t>(height() - 1 - row) * rowBytes, rowBytes);
+        glUnmapBuffer(GL_PIXEL_PACK_BUFFER);
+    }
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    return mapped != nullptr;
+}
+
+RecordFramePool::RecordFramePool(int width, int height, int capacity)
+    : m_width(width), m_height(height), m_capacity(capacity), m_shared(std::make_shared<Shared>()) {}
+
+RecordFramePool::~RecordFramePool() {
+    std::lock_guard guard(m_shared->lock);
+    m_shared->closed = true;
+}
+
+std::shared_ptr<RecordFrame> RecordFramePool::take() {
+    std::unique_ptr<RecordFrame> frame;
+    {
+        std::lock_guard guard(m_shared->lock);
+        if (m_shared->closed) return nullptr;
+        if (!m_shared->free.empty()) {
+            frame = std::move(m_shared->free.back());
+            m_shared->free.pop_back();
+        } else if (m_shared->made >= m_capacity) {
+            return nullptr;
+        } else {
+            ++m_shared->made;
+        }
+    }
+    if (!frame) {
+        frame = RecordFrame::make(m_width, m_height);
+        if (!frame) {
+            std::lock_guard guard(m_shared->lock);
+            --m_shared->made;
+            return nullptr;
+        }
+    }
+    std::weak_ptr<Shared> home = m_shared;
+    return std::shared_ptr<RecordFrame>(frame.release(), [home](RecordFrame* f) {
+        std::unique_ptr<RecordFrame> back(f);
+        if (std::shared_ptr<Shared> shared = home.lock()) {
+            std::lock_guard guard(shared->lock);
+            if (!shared->closed) {
+                shared->free.push_back(std::move(back));
+                return;
+            }
+        }
+    });
+}
+
+void RecordFramePool::releaseFrames() {
+    std::vector<std::unique_ptr<RecordFrame>> gone;
+    {
+        std::lock_guard guard(m_shared->lock);
+        m_shared->closed = true;
+        gone.swap(m_shared->free);
+    }
+}
+
+}  // namespace tessaron::gl

@@ -1,0 +1,363 @@
+// The movie writer, read back with ffprobe and ffmpeg: codecs, containers, colour tags and metadata of
+// each kind, frames in order and upright, sound from the first frame, the live path's timing, and how
+// waits give up.
+#include "export/stage_recorder.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <thread>
+
+#include "platform/core/json.h"
+#include "platform/core/main_queue.h"
+#include "platform/gl/gl_api.h"
+#include "platform/gl/offscreen_context.h"
+#include "platform/media/movie_encoder.h"
+#include "testkit/temp_xdg.h"
+
+namespace tessaron {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string run(const std::string& command) {
+    std::string out;
+    if (FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r")) {
+        char buffer[4096];
+        std::size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+        pclose(pipe);
+    }
+    return out;
+}
+
+Json probe(const fs::path& file) {
+    return parseJson(run("ffprobe -v error -of json -show_format -show_streams -count_frames '" +
+                         file.string() + "'"))
+        .value_or(Json());
+}
+
+const Json* stream(const Json& probed, const char* type) {
+    for (const Json& s : probed["streams"])
+        if (s["codec_type"] == type) return &s;
+    return nullptr;
+}
+
+// A 440 Hz tone of `frames` samples from sample `start`.
+SoundBlock tone(std::int64_t start, int frames) {
+    SoundBlock b;
+    b.start = start;
+    for (int i = 0; i < frames; ++i) {
+        const auto v = static_cast<std::int16_t>(8000 * std::sin(2 * M_PI * 440 * (start + i) / 48000.0));
+        b.samples.push_back(v);
+        b.samples.push_back(v);
+    }
+    return b;
+}
+
+class StageRecorderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        gl::ContextError error;
+        m_context = gl::OffscreenContext::create(&error);
+        ASSERT_TRUE(m_context) << error.message();
+    }
+    void TearDown() override {
+        MainQueue::shared().drain();
+        m_context.reset();
+    }
+
+    StageRecorder::Options options(VideoKind kind, int fps = 30, bool sound = true) {
+        StageRecorder::Options o;
+        o.folder = xdg.root();
+        o.stageWidth = 1600;
+        o.stageHeight = 900;
+        o.fps = fps;
+        o.kind = kind;
+        o.sound = sound;
+        o.title = "Night Drive";
+        o.artist = "";
+        return o;
+    }
+
+    // Draws frame `index`: the top half red, the bottom half blue, and the left quarter a grey that
+    // grows with the index; then reads it back.
+    static void draw(const SinkFrame& frame, int index) {
+        frame->target().framebuffer().bind();
+        glEnable(GL_SCISSOR_TEST);
+        const int w = frame->width(), h = frame->height();
+        auto fill = [](int x, int y, int fw, int fh, float r, float g, float b) {
+            glScissor(x, y, fw, fh);
+            glClearColor(r, g, b, 1);
+            glClear(GL_COLOR_BUFFER_BIT);
+        };
+        fill(0, h / 2, w, h - h / 2, 1, 0, 0);  // GL's y runs upwards: this is the top half
+        fill(0, 0, w, h / 2, 0, 0, 1);
+        const float grey = (20 + 3 * index) / 255.0f;
+        fill(0, 0, w / 4, h, grey, grey, grey);
+        glDisable(GL_SCISSOR_TEST);
+        frame->beginReadback();
+        ASSERT_TRUE(frame->endReadback());
+    }
+
+    // Finishes `recorder` and waits for its completion on the main queue.
+    static std::optional<fs::path> finish(StageRecorder& recorder) {
+        bool called = false;
+        std::optional<fs::path> result;
+        recorder.finish([&](std::optional<fs::path> url) {
+            EXPECT_TRUE(MainQueue::isMainThread());
+            called = true;
+            result = url;
+        });
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (!called && std::chrono::steady_clock::now() < until) {
+            MainQueue::shared().drain();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        EXPECT_TRUE(called);
+        return result;
+    }
+
+    testkit::TempXdg xdg;
+    std::unique_ptr<gl::OffscreenContext> m_context;
+};
+
+TEST(StageRecorderEncoding, CodecContainerAndRateFollowKindSizeAndFps) {
+    const struct {
+        VideoKind kind;
+        int width, height, fps;
+        bool hevc, prores;
+        const char* extension;
+        std::optional<std::int64_t> rate;
+    } cases[] = {
+        {VideoKind::mp4, 1920, 1080, 60, false, false, "mp4", 30'000'000},
+        {VideoKind::mp4, 1920, 1080, 30, false, false, "mp4", 20'000'000},
+        {VideoKind::mp4, 3840, 2160, 60, true, false, "mp4", 90'000'000},
+        {VideoKind::hevc, 1920, 1080, 30, true, false, "mov", 12'000'000},
+        {VideoKind::hevc, 1080, 1920, 60, true, false, "mov", 18'000'000},
+        {VideoKind::hevc, 3840, 2160, 30, true, false, "mov", 60'000'000},
+        {VideoKind::proRes, 3840, 2160, 60, false, true, "mov", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const StageRecorder::Encoding e = StageRecorder::encoding(c.kind, c.width, c.height, c.fps);
+        EXPECT_EQ(e.hevc, c.hevc) << enumName(c.kind) << c.width;
+        EXPECT_EQ(e.prores, c.prores);
+        EXPECT_STREQ(e.extension, c.extension);
+        EXPECT_EQ(e.bitRate, c.rate) << enumName(c.kind) << c.width << "@" << c.fps;
+    }
+}
+
+TEST_F(StageRecorderTest, NoRecorderForImageKindsOrAnEmptyStage) {
+    for (VideoKind kind : {VideoKind::gif, VideoKind::still, VideoKind::frames})
+        EXPECT_EQ(StageRecorder::make(options(kind)), nullptr) << enumName(kind);
+    StageRecorder::Options o = options(VideoKind::mp4);
+    o.stageHeight = 0;
+    EXPECT_EQ(StageRecorder::make(o), nullptr);
+}
+
+TEST_F(StageRecorderTest, AnExportWritesEveryFrameInOrderUprightWithSoundFromZero) {
+    auto recorder = StageRecorder::make(options(VideoKind::mp4, 30));
+    ASSERT_TRUE(recorder);
+    EXPECT_EQ(recorder->url().extension(), ".mp4");
+    EXPECT_EQ(recorder->url().filename().string().rfind("Tessaron-", 0), 0u);
+    EXPECT_FALSE(recorder->started());
+    EXPECT_FALSE(recorder->appendSound(tone(0, 4800)));  // no frame yet: no timeline to lay it on
+    for (int i = 0; i < 60; ++i) {
+        SinkFrame frame = recorder->nextFrame();
+        ASSERT_TRUE(frame);
+        draw(frame, i);
+        recorder->write(frame, i / 30.0);
+        if (i % 10 == 0) {
+            EXPECT_TRUE(recorder->appendSound(tone(i * 1600, 16000)));
+        }
+    }
+    EXPECT_TRUE(recorder->started());
+    recorder->finishVideo();
+    recorder->finishSound();
+    const std::optional<fs::path> url = finish(*recorder);
+    ASSERT_EQ(url, recorder->url());
+    EXPECT_EQ(recorder->failure(), std::nullopt);
+
+    const Json probed = probe(*url);
+    const Json* video = stream(probed, "video");
+    ASSERT_TRUE(video) << probed.dump();
+    EXPECT_EQ((*video)["codec_name"], "h264");
+    EXPECT_EQ((*video)["profile"], "High");
+    EXPECT_EQ((*video)["width"], 1920);
+    EXPECT_EQ((*video)["height"], 1080);
+    EXPECT_EQ((*video)["nb_read_frames"], "60");
+    EXPECT_NEAR(std::stod((*video)["duration"].get<std::string>()), 2.0, 0.01);
+    for (const char* tag : {"color_space", "color_transfer", "color_primaries"})
+        EXPECT_EQ((*video)[tag], "bt709") << tag;
+    EXPECT_EQ((*video)["color_range"], "tv");
+    const Json* audio = stream(probed, "audio");
+    ASSERT_TRUE(audio);
+    EXPECT_EQ((*audio)["codec_name"], "aac");
+    EXPECT_EQ((*audio)["sample_rate"], "48000");
+    EXPECT_EQ((*audio)["channels"], 2);
+    EXPECT_NEAR(std::stod((*audio)["start_time"].get<std::string>()), 0.0, 0.03);
+    const Json& tags = probed["format"]["tags"];
+    EXPECT_EQ(tags["title"], "Night Drive");
+    EXPECT_FALSE(tags.contains("artist"));  // an empty artist writes none
+    EXPECT_EQ(tags["comment"].get<std::string>().rfind("Tessaron ", 0), 0u);
+
+    // Each frame read back small: red above blue, and the grey of its index in the left quarter.
+    const std::string rgb =
+        run("ffmpeg -v error -i '" + url->string() + "' -vf scale=64:36 -f rawvideo -pix_fmt rgb24 -");
+    ASSERT_EQ(rgb.size(), 60u * 64 * 36 * 3);
+    auto at = [&](int frame, int x, int y, int c) {
+        return static_cast<int>(
+            static_cast<unsigned char>(rgb[((static_cast<std::size_t>(frame) * 36 + y) * 64 + x) * 3 + c]));
+    };
+    for (int i = 0; i < 60; ++i) {
+        EXPECT_GT(at(i, 48, 6, 0), 200) << i;  // top right: red
+        EXPECT_LT(at(i, 48, 6, 2), 60) << i;
+        EXPECT_GT(at(i, 48, 30, 2), 200) << i;  // bottom right: blue
+        EXPECT_LT(at(i, 48, 30, 0), 60) << i;
+        EXPECT_NEAR(at(i, 4, 18, 1), 20 + 3 * i, 6) << i;
+    }
+}
+
+TEST_F(StageRecorderTest, HevcAndProResFilesAreTaggedAndTitled) {
+    const struct {
+        VideoKind kind;
+        const char* codec;
+        const char* tag;
+    } cases[] = {{VideoKind::hevc, "hevc", "hvc1"}, {VideoKind::proRes, "prores", "apcn"}};
+    for (const auto& c : cases) {
+        StageRecorder::Options o = options(c.kind, 30, false);
+        o.artist = "Kite";
+        auto recorder = StageRecorder::make(o);
+        ASSERT_TRUE(recorder) << enumName(c.kind);
+        EXPECT_EQ(recorder->url().extension(), ".mov");
+        for (int i = 0; i < 3; ++i) {
+            SinkFrame frame = recorder->nextFrame();
+            draw(frame, i);
+            recorder->write(frame, i / 30.0);
+        }
+        const std::optional<fs::path> url = finish(*recorder);
+        ASSERT_TRUE(url) << recorder->failure().value_or("");
+        const Json probed = probe(*url);
+        const Json* video = stream(probed, "video");
+        ASSERT_TRUE(video);
+        EXPECT_EQ((*video)["codec_name"], c.codec);
+        EXPECT_EQ((*video)["codec_tag_string"], c.tag);
+        EXPECT_EQ((*video)["color_primaries"], "bt709");
+        EXPECT_EQ(stream(probed, "audio"), nullptr);
+        EXPECT_EQ(probed["format"]["tags"]["artist"], "Kite");
+    }
+}
+
+TEST_F(StageRecorderTest, FramesComeFromABoundedPoolAndGoBackWhenReleased) {
+    auto recorder = StageRecorder::make(options(VideoKind::mp4, 30, false));
+    ASSERT_TRUE(recorder);
+    std::vector<SinkFrame> held;
+    while (SinkFrame frame = recorder->nextFrame()) {
+        EXPECT_EQ(frame->width(), 1920);
+        EXPECT_EQ(frame->height(), 1080);
+        held.push_back(frame);
+        ASSERT_LT(held.size(), 100u);
+    }
+    EXPECT_GE(held.size(), 2u);
+    const gl::RecordFrame* first = held.front().get();
+    held.erase(held.begin());
+    EXPECT_EQ(recorder->nextFrame().get(), first);
+}
+
+TEST_F(StageRecorderTest, FinishWithoutAFrameLeavesNothing) {
+    auto recorder = StageRecorder::make(options(VideoKind::mp4, 30, false));
+    ASSERT_TRUE(recorder);
+    EXPECT_TRUE(fs::exists(recorder->url()));
+    SinkFrame frame = recorder->nextFrame();
+    draw(frame, 0);
+    EXPECT_FALSE(recorder->appendSound(tone(0, 480)));  // no sound track
+    recorder->finishSound();
+    EXPECT_EQ(finish(*recorder), std::nullopt);
+    EXPECT_FALSE(fs::exists(recorder->url()));
+    recorder->write(frame, 0);  // too late: ignored
+    EXPECT_FALSE(recorder->started());
+    EXPECT_EQ(recorder->nextFrame(), nullptr);
+}
+
+TEST_F(StageRecorderTest, WaitsGiveUpOnAStuckEncoderAStopAndAFailure) {
+    auto recorder = StageRecorder::make(options(VideoKind::mp4, 30, true));
+    ASSERT_TRUE(recorder);
+    recorder->setWaitLimit(0.3);
+    recorder->encoderForTesting().holdForTesting(true);
+    SinkFrame frame = recorder->nextFrame();
+    draw(frame, 0);
+    for (int i = 0; i < 3 && !recorder->failure(); ++i) recorder->write(frame, i / 30.0);
+    EXPECT_EQ(recorder->failure(), "the encoder stopped taking frames");
+
+    // Once failed, waits give up at once, and the first text stays.
+    const auto before = std::chrono::steady_clock::now();
+    recorder->write(frame, 1.0);
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(200));
+
+    // A failed writer with frames is still finished; whether its file stays is its caller's choice.
+    recorder->encoderForTesting().holdForTesting(false);
+    EXPECT_TRUE(finish(*recorder));
+
+    // A stop lets a waiting write and a waiting appendSound go at once.
+    auto second = StageRecorder::make(options(VideoKind::mp4, 30, true));
+    ASSERT_TRUE(second);
+    second->setWaitLimit(1000);
+    second->encoderForTesting().holdForTesting(true);
+    SinkFrame other = second->nextFrame();
+    draw(other, 0);
+    second->write(other, 0);
+    EXPECT_TRUE(second->appendSound(tone(0, 480)));
+    EXPECT_TRUE(second->appendSound(tone(480, 480)));
+    second->write(other, 0.1);
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        second->stop();
+    });
+    second->write(other, 0.2);  // the queue is full: waits until the stop
+    stopper.join();
+    EXPECT_TRUE(second->stopped());
+    EXPECT_FALSE(second->appendSound(tone(960, 480)));
+    EXPECT_EQ(second->failure(), std::nullopt);
+    second->encoderForTesting().holdForTesting(false);
+    EXPECT_TRUE(finish(*second));
+}
+
+TEST_F(StageRecorderTest, LiveSoundStartsWithTheFirstFrameAndKeepsStepAcrossAGap) {
+    StageRecorder::Options o = options(VideoKind::mp4, 30, true);
+    o.realtime = true;
+    auto recorder = StageRecorder::make(o);
+    ASSERT_TRUE(recorder);
+    // One second of a loud 44.1 kHz mono tone, before any frame: dropped.
+    std::vector<float> loud(44100);
+    for (std::size_t i = 0; i < loud.size(); ++i) loud[i] = 0.5f * static_cast<float>(std::sin(i * 0.02));
+    PcmBuffer pcm{loud.data(), 44100, 1, 44100, true};
+    recorder->appendPCM(pcm, 99.0);
+    for (int i = 0; i < 60; ++i) {
+        SinkFrame frame = recorder->nextFrame();
+        if (!frame) continue;  // every pooled frame is with the encoder: dropped, as live frames are
+        draw(frame, i);
+        recorder->appendFrame(frame, 100.0 + i / 30.0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    // Sound from 100.5 s to 101.5 s on the host clock: half a second of silence before it in the file.
+    recorder->appendPCM(pcm, 100.5);
+    const std::optional<fs::path> url = finish(*recorder);
+    ASSERT_TRUE(url);
+    const std::string pcmOut =
+        run("ffmpeg -v error -i '" + url->string() + "' -vn -f s16le -ac 1 -ar 1000 -");
+    const std::size_t samples = pcmOut.size() / 2;
+    ASSERT_GT(samples, 1400u);
+    auto loudness = [&](std::size_t from, std::size_t to) {
+        double sum = 0;
+        for (std::size_t i = from; i < to; ++i)
+            sum += std::abs(reinterpret_cast<const std::int16_t*>(pcmOut.data())[i]);
+        return sum / static_cast<double>(to - from);
+    };
+    EXPECT_LT(loudness(20, 480), 50.0);      // the sound before the first frame was not written
+    EXPECT_GT(loudness(550, 1450), 2000.0);  // the tone sits at 0.5 s to 1.5 s
+}
+
+}  // namespace
+}  // namespace tessaron
