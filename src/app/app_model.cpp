@@ -10,8 +10,9 @@
 namespace tessaron {
 
 const std::set<std::string>& AppModel::songExtensions() {
-    static const std::set<std::string> extensions{"mp3",  "m4a",  "aac", "wav",  "wave", "aif",
-                                                  "aiff", "aifc", "caf", "flac", "alac"};
+    // Ogg Vorbis and Opus are as common as MP3 on Linux, and FFmpeg plays them.
+    static const std::set<std::string> extensions{"mp3",  "m4a", "aac",  "wav",  "wave", "aif", "aiff",
+                                                  "aifc", "caf", "flac", "alac", "ogg",  "oga", "opus"};
     return extensions;
 }
 

@@ -16,7 +16,8 @@ TEST(FileKinds, ByExtensionInAnyCase) {
         {"a.mp3", FileKind::song},   {"TRACK.FLAC", FileKind::song}, {"x.Wave", FileKind::song},
         {"p.HEIC", FileKind::image}, {"p.webp", FileKind::image},    {"v.M4V", FileKind::video},
         {"v.mov", FileKind::video},  {"notes.txt", std::nullopt},    {"mp3", std::nullopt},
-        {"a.", std::nullopt},
+        {"a.", std::nullopt},        {"s.ogg", FileKind::song},      {"s.OGA", FileKind::song},
+        {"s.Opus", FileKind::song},
     };
     for (const auto& [name, kind] : cases) EXPECT_EQ(fileKind(name), kind) << name;
 }

@@ -46,6 +46,30 @@ TEST_F(SongPlaybackTest, ADroppedSongIsAnalysedThenPlaysAndDrivesTheClock) {
     EXPECT_TRUE(model->beatNow());
 }
 
+TEST_F(SongPlaybackTest, AFolderOfOggAndOpusSongsIsAddedAndEachOnePlays) {
+    setHostClockForTesting({});
+    startReal();
+    const std::filesystem::path wav = clicks("clicks.wav", 6), folder = xdg.home() / "ogg";
+    std::filesystem::create_directory(folder);
+    for (const char* name : {"a.ogg", "b.oga", "c.opus"}) {
+        const std::string command =
+            "ffmpeg -v error -y -i '" + wav.string() + "' '" + (folder / name).string() + "' </dev/null";
+        ASSERT_EQ(std::system(command.c_str()), 0) << name;
+    }
+    model->openFiles({folder});
+    ASSERT_TRUE(drainUntil([&] { return model->playlist.get().size() == 3; }))
+        << model->message.get().value_or("");
+    for (std::int64_t i = 0; i < 3; ++i) {
+        if (i > 0) model->openSong(i, true);
+        const std::string name = model->playlist.get()[static_cast<std::size_t>(i)].filename().string();
+        ASSERT_TRUE(drainUntil([&] { return !model->analyzing.get() && model->player->isPlaying(); }))
+            << name;
+        ASSERT_TRUE(model->currentBPM()) << name;
+        EXPECT_NEAR(*model->currentBPM(), 120, 2) << name;
+        EXPECT_NEAR(model->player->duration(), 6, 0.1) << name;
+    }
+}
+
 TEST_F(SongPlaybackTest, AFileThatIsNoSoundCannotBeOpened) {
     setHostClockForTesting({});
     startReal();
