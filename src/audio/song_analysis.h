@@ -91,6 +91,20 @@ std::vector<float> songPeaks(const std::vector<float>& onset, double frameRate);
 // the song is too short (n ≤ 4 × the longest lag) or has no beat.
 std::optional<double> songTempo(int n, const std::vector<float>& onset, double frameRate);
 
+// A beat grid: one tempo and the time of one beat.
+struct SongBeatGrid {
+    double bpm = 0;         // beats per minute
+    double beatOffset = 0;  // seconds: a beat, the grid's origin, within one period after `offset`
+};
+
+// The grid of one period that stays on the song's beat from start to end. The period is searched within
+// 1 % of the tempo estimate `bpm` for the comb that best meets the onset peaks of the whole song (at
+// sub-frame positions), then the phase is placed where the same comb gathers the most low-band flux.
+// `onset` and `lowFlux` have one value per frame; frame i is centred at offset + i / frameRate. Nothing
+// when bpm is not above 0 or there are no frames. Any thread.
+std::optional<SongBeatGrid> songBeatGrid(double bpm, const std::vector<float>& onset,
+                                         const std::vector<float>& lowFlux, double frameRate, double offset);
+
 // The running sum of the curve's positive values over its whole sum: rises from near 0 to 1.
 std::vector<float> growthCurve(const std::vector<float>& curve);
 

@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <numbers>
 #include <string>
 
 #include "testkit/temp_xdg.h"
@@ -41,6 +43,48 @@ void writeWav(const fs::path& path, std::uint32_t dataBytes, std::uint32_t actua
     out << "data";
     u32(dataBytes);
     for (std::uint32_t i = 0; i < actualBytes; ++i) out.put(static_cast<char>(128 + (i % 7) * 10));
+}
+
+// A loop of `seconds` at 44.1 kHz, 16-bit mono: a kick on every beat and a hat halfway between, each
+// starting on its exact sample.
+void writeLoop(const fs::path& path, double bpm, double seconds) {
+    const int rate = 44100;
+    std::vector<float> pcm(static_cast<std::size_t>(seconds * rate), 0.0f);
+    auto place = [&](double at, int length, const auto& sample) {
+        const auto start = static_cast<std::size_t>(std::llround(at * rate));
+        for (int i = 0; i < length && start + i < pcm.size(); ++i) pcm[start + i] += sample(i / double(rate));
+    };
+    std::uint32_t noise = 12345;
+    auto white = [&] {
+        noise = noise * 1664525u + 1013904223u;
+        return static_cast<float>(noise >> 8) / 8388608.0f - 1.0f;
+    };
+    const double beat = 60.0 / bpm;
+    for (long k = 0; k * beat < seconds; ++k) {
+        place(k * beat, rate / 8, [](double t) {  // a falling 110 → 50 Hz thump
+            return static_cast<float>(
+                0.7 * std::exp(-t / 0.05) *
+                std::sin(2 * std::numbers::pi * (50 * t + 0.6 * (1 - std::exp(-t / 0.01)))));
+        });
+        float last = 0;
+        place((k + 0.5) * beat, rate / 30, [&](double t) {  // a short burst of high noise
+            const float w = white(), high = w - last;
+            last = w;
+            return static_cast<float>(0.25 * std::exp(-t / 0.008)) * high;
+        });
+    }
+    std::ofstream out(path, std::ios::binary);
+    auto u32 = [&](std::uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&](std::uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+    const auto bytes = static_cast<std::uint32_t>(pcm.size() * 2);
+    out << "RIFF";
+    u32(36 + bytes);
+    out << "WAVEfmt ";
+    u32(16), u16(1), u16(1), u32(rate), u32(rate * 2), u16(2), u16(16);
+    out << "data";
+    u32(bytes);
+    for (float v : pcm)
+        u16(static_cast<std::uint16_t>(static_cast<std::int16_t>(std::clamp(v, -1.0f, 1.0f) * 32767)));
 }
 
 class SongAnalysisTest : public ::testing::Test {
@@ -101,6 +145,33 @@ TEST_F(SongAnalysisTest, ClickTrackAt120BpmFindsTheTempoAndTheBeat) {
     EXPECT_LT(std::min(phase, 0.5 - phase), 0.025) << a.beatOffset;
     // Each click is a strike.
     EXPECT_NEAR(static_cast<double>(a.strikes.size()), 60.0, 2.0);
+}
+
+// Five-minute loops, at tempos whose beat is and is not a whole number of frames: the grid found must meet
+// the beat all through the song, not only where it was placed.
+TEST_F(SongAnalysisTest, TheBeatGridStaysOnTheBeatForAWholeSong) {
+    for (double truth : {90.0, 110.0, 128.0, 140.0, 100.0, 120.0}) {
+        SCOPED_TRACE(truth);
+        const fs::path path = xdg.root() / "loop.wav";
+        writeLoop(path, truth, 300);
+        const SongAnalysis a = analysed(path);
+        fs::remove(path);
+        ASSERT_TRUE(a.bpm.has_value());
+        EXPECT_NEAR(*a.bpm, truth, truth * 0.0002);
+        const double grid = 60.0 / *a.bpm, beat = 60.0 / truth;
+        for (int minute = 0; minute < 5; ++minute) {
+            int beats = 0, met = 0;
+            for (long k = 0; k * beat < 300; ++k) {
+                const double t = k * beat;
+                if (t < minute * 60 || t >= (minute + 1) * 60) continue;
+                double d = std::fmod(t - a.beatOffset, grid);
+                if (d < 0) d += grid;
+                ++beats;
+                met += std::min(d, grid - d) <= 0.07;
+            }
+            EXPECT_GE(met, beats * 0.95) << "minute " << minute << ": " << met << " of " << beats;
+        }
+    }
 }
 
 TEST_F(SongAnalysisTest, FailuresNameTheirCause) {
