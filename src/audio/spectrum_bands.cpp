@@ -3,8 +3,10 @@
 #include <fftw3.h>
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cmath>
+#include <cstdint>
 #include <mutex>
 #include <numbers>
 
@@ -58,16 +60,34 @@ const std::array<float, kAnalysisFrame>& analysisWindow() {
     return window;
 }
 
+namespace {
+
+// Σ x² (or Σ x) in double, over four interleaved partial sums that the compiler can keep in one vector.
+template <bool kSquare>
+double sumOf(const float* values, int count) {
+    double lanes[4] = {0, 0, 0, 0};
+    int i = 0;
+    for (; i + 4 <= count; i += 4) {
+        for (int l = 0; l < 4; ++l) {
+            const double v = values[i + l];
+            lanes[l] += kSquare ? v * v : v;
+        }
+    }
+    double sum = (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
+    for (; i < count; ++i) sum += kSquare ? double(values[i]) * values[i] : double(values[i]);
+    return sum;
+}
+
+}  // namespace
+
 float levelDb(const float* samples, int count) {
-    double squares = 0;
-    for (int i = 0; i < count; ++i) squares += double(samples[i]) * samples[i];
+    const double squares = sumOf<true>(samples, count);
     float rms = count > 0 ? static_cast<float>(std::sqrt(squares / count)) : 0.0f;
     return 20.0f * std::log10(rms + 1e-7f);
 }
 
 float rangeDb(const float* power, BinRange range) {
-    double sum = 0;
-    for (int k = range.lo; k < range.hi; ++k) sum += power[k];
+    const double sum = range.size() > 0 ? sumOf<false>(power + range.lo, range.size()) : 0.0;
     float mean = range.size() > 0 ? static_cast<float>(sum / range.size()) : 0.0f;
     return 10.0f * std::log10(mean + 1e-12f);
 }
@@ -102,16 +122,34 @@ void FrameSpectrum::compute(const float* samples, float* power) {
     }
 }
 
+namespace {
+
+// ln(y) for finite y ≥ 1, within about one unit in the last place of log1pf over the magnitudes a frame
+// holds. Written without branches or library calls so that the loop over a frame's bins is vectorised:
+// the logarithm of every bin of every frame was the analysis's largest single cost. y = m × 2^e with m in
+// [√½, √2), and ln m from the series 2 atanh(s), s = (m − 1) / (m + 1), |s| ≤ 0.172.
+inline float lnAtLeastOne(float y) {
+    const std::uint32_t bits = std::bit_cast<std::uint32_t>(y), mantissa = bits & 0x007fffffu;
+    const std::uint32_t high = mantissa > 0x003504f3u ? 1u : 0u;  // m ≥ √2: halve it
+    const auto e = static_cast<float>(static_cast<std::int32_t>((bits >> 23) + high) - 127);
+    const float m = std::bit_cast<float>(mantissa | (0x3f800000u - (high << 23)));
+    const float s = (m - 1.0f) / (m + 1.0f), s2 = s * s;
+    const float series = s * (2.0f + s2 * (2.0f / 3 + s2 * (2.0f / 5 + s2 * (2.0f / 7 + s2 * (2.0f / 9)))));
+    return e * 0.693147181f + series;
+}
+
+}  // namespace
+
 void logMagnitude(const float* power, float* logMag) {
-    for (int k = 0; k < kAnalysisBins; ++k) logMag[k] = std::log1p(100.0f * std::sqrt(power[k]));
+    for (int k = 0; k < kAnalysisBins; ++k) logMag[k] = lnAtLeastOne(1.0f + 100.0f * std::sqrt(power[k]));
 }
 
 Flux spectralFlux(const float* logMag, float* prevLog, BinRange lowRange) {
     Flux flux;
+    const int lo = std::clamp(lowRange.lo, 0, kAnalysisBins), hi = std::clamp(lowRange.hi, lo, kAnalysisBins);
+    for (int k = lo; k < hi; ++k) flux.low += std::max(logMag[k] - prevLog[k], 0.0f);
     for (int k = 0; k < kAnalysisBins; ++k) {
-        float d = std::max(logMag[k] - prevLog[k], 0.0f);
-        flux.all += d;
-        if (k >= lowRange.lo && k < lowRange.hi) flux.low += d;
+        flux.all += std::max(logMag[k] - prevLog[k], 0.0f);
         prevLog[k] = logMag[k];
     }
     return flux;
