@@ -107,6 +107,8 @@ std::optional<RgbaImage> decodeHeifPicture(const std::filesystem::path& path, Ro
 
     std::unique_ptr<heif_context, ContextFree> context(heif_context_alloc());
     if (!context) return std::nullopt;
+    // A grid's tiles are decoded on this thread, so the reader (and its deadline) is never used from two.
+    heif_context_set_max_decoding_threads(context.get(), 0);
     if (heif_context_read_from_reader(context.get(), &reader, &source, nullptr).code != heif_error_Ok)
         return std::nullopt;
     heif_image_handle* rawHandle = nullptr;
