@@ -1,18 +1,30 @@
-// Frames per second of the stage renderer drawing offscreen, as an export draws: the starter look, each
-// image effect alone, the poppies at their fullest (four plants, fully grown) and each bead-drawn grown
-// effect at its largest settings late in a synthetic three-minute song (with the CPU time its layout
-// takes per frame beside the frame rate), at 1280 × 720 and 1920 ×
-// 1080, fed by the live engine with a steady synthetic beat. Prints one JSON line per case with the GL
-// renderer's name, so the costly effects stand out and the stage can be compared with other visualisers on
-// the same machine.
-//   stage_fps_bench [seconds per case, default 2]
+// Frames per second of the stage renderer drawing offscreen, as an export draws, at 1280 × 720 and
+// 1920 × 1080: a single full-screen copy pass (the floor any stage frame stands on), the starter look,
+// each image effect alone at its initial values over the starter's aura, the poppies at their fullest
+// (four plants, fully grown), fed by the live engine with a steady synthetic beat, and each bead-drawn
+// grown effect at its largest settings late in a synthetic three-minute song (with the CPU time its
+// layout takes per frame beside the frame rate). Every frame is
+// waited for (glFinish), so a frame's time is what the renderer really costs and not what the driver queued.
+// On Mesa's llvmpipe the number of render threads follows LP_NUM_THREADS as set in the environment.
+//
+// Prints one JSON line per case: frames per second and the median and 95th-percentile frame times in
+// milliseconds, with the GL renderer and LP_NUM_THREADS; then, last, one line per size with the starter
+// look's median frame time over the copy pass's, a figure that carries across machines and loads.
+//   stage_fps_bench [--frames N] [--warmup N] [--sizes 720,1080] [--cases copy,starter,bloom,...]
+// Defaults: 600 measured frames after 30 warm-up frames, both sizes, every case.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <map>
 #include <memory>
+#include <optional>
+#include <set>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "audio/song_analysis.h"
 #include "kit/theme.h"
@@ -20,13 +32,18 @@
 #include "model/stack.h"
 #include "platform/gl/gl_api.h"
 #include "platform/gl/offscreen_context.h"
+#include "platform/gl/pass.h"
+#include "platform/gl/render_target.h"
 #include "stage/grown_passes.h"
 #include "stage/live_engine.h"
+#include "stage/pipeline_cache.h"
 #include "stage/stage_renderer.h"
+#include "stage/stage_uniforms.h"
 
 namespace {
 
 using namespace tessaron;
+using Clock = std::chrono::steady_clock;
 
 // Hands the renderer one fixed look.
 class BenchModel final : public StageRenderer::Model {
@@ -39,6 +56,68 @@ private:
     Stack m_stack;
 };
 
+struct Options {
+    int frames = 600;
+    int warmup = 30;
+    std::vector<int> heights{720, 1080};
+    std::set<std::string> cases;  // empty: every case
+};
+
+struct Result {
+    double fps = 0;
+    double p50 = 0;  // milliseconds
+    double p95 = 0;
+};
+
+// Times `frames` calls of `draw` after `warmup` untimed ones, each waited for with glFinish.
+template <class Draw>
+Result timeFrames(const Options& options, Draw draw) {
+    for (int i = 0; i < options.warmup; ++i) {
+        draw();
+        glFinish();
+    }
+    std::vector<double> times;
+    times.reserve(static_cast<std::size_t>(options.frames));
+    const auto start = Clock::now();
+    for (int i = 0; i < options.frames; ++i) {
+        const auto before = Clock::now();
+        draw();
+        glFinish();
+        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - before).count());
+    }
+    const double total = std::chrono::duration<double>(Clock::now() - start).count();
+    Result result;
+    if (times.empty() || total <= 0) return result;
+    result.fps = static_cast<double>(times.size()) / total;
+    std::sort(times.begin(), times.end());
+    const auto at = [&](double q) {
+        const auto i = static_cast<std::size_t>(std::lround(q * static_cast<double>(times.size() - 1)));
+        return times[std::min(i, times.size() - 1)];
+    };
+    result.p50 = at(0.5);
+    result.p95 = at(0.95);
+    return result;
+}
+
+// The floor: one full-screen copy from one target into another of the same size.
+Result measureCopy(const Options& options, int width, int height) {
+    PipelineCache pipelines(true, PipelineCache::Library::standard());
+    const gl::Program* copy = pipelines.pipeline("fx_copy");
+    auto from = gl::RenderTarget::make(width, height);
+    auto into = gl::RenderTarget::make(width, height);
+    if (!copy || !from || !into) return {};
+    gl::PassEncoder::clear(from->framebuffer(), {0.3f, 0.5f, 0.7f, 1.0f});
+    gl::PassEncoder encoder;
+    return timeFrames(options, [&] {
+        gl::FullScreenPass pass;
+        pass.textures[0] = from->texture();
+        StageUniforms block;
+        block.size = {static_cast<float>(width), static_cast<float>(height)};
+        pass.buffers[0] = gl::PassBytes::of(block);
+        encoder.draw(into->framebuffer(), *copy, pass);
+    });
+}
+
 // A three-minute song whose growth rises evenly, with a strike every 1.5 s.
 std::shared_ptr<const SongAnalysis> syntheticSong() {
     auto song = std::make_shared<SongAnalysis>();
@@ -49,39 +128,6 @@ std::shared_ptr<const SongAnalysis> syntheticSong() {
     for (double t = 1; t < 180; t += 1.5) song->strikes.push_back({t, 0.6 + 0.4 * std::fmod(t * 0.37, 1.0)});
     song->bpm = 120;
     return song;
-}
-
-// Draws `stack` for about `seconds` of wall time and answers frames per second; with `song`, from its
-// 150th second on.
-double measure(const Stack& stack, int width, int height, double seconds,
-               std::shared_ptr<const SongAnalysis> song = nullptr) {
-    BenchModel model(stack);
-    StageRenderer renderer(model, StageRenderer::Mode::offline());
-    renderer.setLiveIntensity({});
-    if (!renderer.ensureTargets(width, height)) return 0;
-    LiveEngine engine;
-    double now = 800000000.0, songTime = song ? 150 : 0;
-    int frames = 0;
-    using Clock = std::chrono::steady_clock;
-    const auto start = Clock::now();
-    for (;;) {
-        LiveAnalyzer::Reading reading;
-        const double phase = std::fmod(songTime * 2, 1.0);  // 120 BPM
-        reading.low = std::exp(-6 * phase);
-        reading.mid = 0.4 + 0.2 * std::sin(songTime * 3);
-        reading.high = 0.3;
-        reading.hit = phase < 0.03 ? 0.8 : 0;
-        reading.beats = songTime * 2;
-        const LiveEngine::Frame& frame =
-            song ? engine.step(now += 1.0 / 30, true, song, std::nullopt, songTime, 120)
-                 : engine.step(now += 1.0 / 30, true, nullptr, reading, songTime, 120);
-        songTime += 1.0 / 30;
-        if (auto look = renderer.look()) renderer.renderStack(frame, width, height, *look, {}, {}, 1.0 / 30);
-        glFinish();
-        ++frames;
-        const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-        if (elapsed >= seconds && frames >= 3) return frames / elapsed;
-    }
 }
 
 // Milliseconds of CPU a frame spends laying out the bead card `card` (no drawing), over `frames` frames
@@ -97,17 +143,77 @@ double layoutMilliseconds(const EffectLayer& card, int width, int height, int fr
         const LiveEngine::Frame& frame =
             engine.step(now += 1.0 / 30, true, song, std::nullopt, songTime, 120);
         songTime += 1.0 / 30;
-        const auto start = std::chrono::steady_clock::now();
+        const auto start = Clock::now();
         grown.grownBeads(card, frame, width, height, uniforms, 1.0 / 30, Theme::dusk(), i % 3);
-        total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        total += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     }
     return total / frames;
+}
+
+// Draws `stack` as an offline renderer does, one frame of a 30 fps export at a time; with `song`, from
+// its 150th second on.
+Result measureStack(const Options& options, const Stack& stack, int width, int height,
+                    const std::shared_ptr<const SongAnalysis>& song) {
+    BenchModel model(stack);
+    StageRenderer renderer(model, StageRenderer::Mode::offline());
+    renderer.setLiveIntensity({});
+    if (!renderer.ensureTargets(width, height)) return {};
+    LiveEngine engine;
+    double now = 800000000.0, songTime = song ? 150 : 0;
+    return timeFrames(options, [&] {
+        LiveAnalyzer::Reading reading;
+        const double phase = std::fmod(songTime * 2, 1.0);  // 120 BPM
+        reading.low = std::exp(-6 * phase);
+        reading.mid = 0.4 + 0.2 * std::sin(songTime * 3);
+        reading.high = 0.3;
+        reading.hit = phase < 0.03 ? 0.8 : 0;
+        reading.beats = songTime * 2;
+        const LiveEngine::Frame& frame =
+            song ? engine.step(now += 1.0 / 30, true, song, std::nullopt, songTime, 120)
+                 : engine.step(now += 1.0 / 30, true, nullptr, reading, songTime, 120);
+        songTime += 1.0 / 30;
+        if (auto look = renderer.look()) renderer.renderStack(frame, width, height, *look, {}, {}, 1.0 / 30);
+    });
+}
+
+std::vector<std::string> splitList(const char* text) {
+    std::vector<std::string> parts;
+    std::stringstream in(text);
+    std::string part;
+    while (std::getline(in, part, ','))
+        if (!part.empty()) parts.push_back(part);
+    return parts;
+}
+
+bool parse(int argc, char** argv, Options& options) {
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string flag = argv[i];
+        const char* value = argv[i + 1];
+        if (flag == "--frames") {
+            options.frames = std::max(std::atoi(value), 1);
+        } else if (flag == "--warmup") {
+            options.warmup = std::max(std::atoi(value), 0);
+        } else if (flag == "--sizes") {
+            options.heights.clear();
+            for (const std::string& h : splitList(value)) options.heights.push_back(std::atoi(h.c_str()));
+        } else if (flag == "--cases") {
+            for (const std::string& c : splitList(value)) options.cases.insert(c);
+        } else {
+            return false;
+        }
+    }
+    return argc % 2 == 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const double seconds = argc > 1 ? std::atof(argv[1]) : 2.0;
+    Options options;
+    if (!parse(argc, argv, options)) {
+        std::fprintf(stderr,
+                     "usage: stage_fps_bench [--frames N] [--warmup N] [--sizes 720,1080] [--cases a,b]\n");
+        return 2;
+    }
     gl::ContextError error;
     auto context = gl::OffscreenContext::create(&error);
     if (!context) {
@@ -115,31 +221,31 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::string gpu = context->renderer();
-    struct Size {
-        int w, h;
-    } sizes[] = {{1280, 720}, {1920, 1080}};
-    auto report = [&](const std::string& name, const Stack& stack) {
-        for (const Size& s : sizes) {
-            std::printf("{\"case\":\"%s\",\"width\":%d,\"height\":%d,\"fps\":%.2f,\"renderer\":\"%s\"}\n",
-                        name.c_str(), s.w, s.h, measure(stack, s.w, s.h, seconds), gpu.c_str());
-            std::fflush(stdout);
-        }
+    const char* threadsSet = std::getenv("LP_NUM_THREADS");
+    const std::string threads = threadsSet ? threadsSet : "";
+
+    // The cases in order: the floor, the starter look, each image effect alone, the poppies, then each
+    // bead-drawn grown effect late in a song.
+    struct Case {
+        std::string name;
+        Stack stack;
+        std::optional<EffectLayer> beads;  // a bead card, drawn late in the song
     };
-    report("starter", Stack::starter());
+    std::vector<Case> cases;
+    cases.push_back({"copy", Stack(), std::nullopt});
+    cases.push_back({"starter", Stack::starter(), std::nullopt});
     for (EffectKind kind : allEffectKinds()) {
         if (isGrown(kind)) continue;
         Stack alone = Stack::starter();
         alone.layers = {EffectLayer(kind)};
-        report(std::string(rawName(kind)), alone);
+        cases.push_back({std::string(rawName(kind)), std::move(alone), std::nullopt});
     }
     Stack poppies = Stack::starter();
     EffectLayer flowers(EffectKind::poppies);
     flowers.values[0] = 1;  // four plants
     flowers.start = 0;      // grown all along
     poppies.layers = {flowers};
-    report("poppies", poppies);
-
-    const auto song = syntheticSong();
+    cases.push_back({"poppies", std::move(poppies), std::nullopt});
     for (EffectKind kind : allEffectKinds()) {
         if (!drawsBeads(kind)) continue;
         EffectLayer card(kind);
@@ -147,14 +253,42 @@ int main(int argc, char** argv) {
         card.start = 0;
         Stack alone = Stack::starter();
         alone.layers = {card};
-        for (const Size& s : sizes) {
+        cases.push_back({std::string(rawName(kind)), std::move(alone), card});
+    }
+
+    const auto song = syntheticSong();
+    std::map<int, Result> copyAt, starterAt;  // by height
+    for (const Case& c : cases) {
+        const std::string& name = c.name;
+        if (!options.cases.empty() && !options.cases.count(name)) continue;
+        for (int height : options.heights) {
+            const int width = height * 16 / 9;
+            const Result r = name == "copy"
+                                 ? measureCopy(options, width, height)
+                                 : measureStack(options, c.stack, width, height, c.beads ? song : nullptr);
+            if (name == "copy") copyAt[height] = r;
+            if (name == "starter") starterAt[height] = r;
+            std::string layout;
+            if (c.beads) {
+                char text[48];
+                std::snprintf(text, sizeof text, ",\"layout_ms\":%.3f",
+                              layoutMilliseconds(*c.beads, width, height, 90, song));
+                layout = text;
+            }
             std::printf(
-                "{\"case\":\"%s\",\"width\":%d,\"height\":%d,\"fps\":%.2f,\"layout_ms\":%.3f,"
-                "\"renderer\":\"%s\"}\n",
-                std::string(rawName(kind)).c_str(), s.w, s.h, measure(alone, s.w, s.h, seconds, song),
-                layoutMilliseconds(card, s.w, s.h, 90, song), gpu.c_str());
+                "{\"case\":\"%s\",\"width\":%d,\"height\":%d,\"frames\":%d,\"fps\":%.2f,\"p50_ms\":%.3f,"
+                "\"p95_ms\":%.3f%s,\"lp_num_threads\":\"%s\",\"renderer\":\"%s\"}\n",
+                name.c_str(), width, height, options.frames, r.fps, r.p50, r.p95, layout.c_str(),
+                threads.c_str(), gpu.c_str());
             std::fflush(stdout);
         }
+    }
+    for (int height : options.heights) {
+        const auto copy = copyAt.find(height);
+        const auto starter = starterAt.find(height);
+        if (copy == copyAt.end() || starter == starterAt.end() || copy->second.p50 <= 0) continue;
+        std::printf("{\"ratio\":\"starter_over_copy\",\"width\":%d,\"height\":%d,\"value\":%.2f}\n",
+                    height * 16 / 9, height, starter->second.p50 / copy->second.p50);
     }
     return 0;
 }
