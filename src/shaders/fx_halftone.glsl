@@ -22,29 +22,26 @@ void main() {
     vec2 s = toScreen * pixel / cell;
     vec2 base = floor(s);
 
-    // The dot of each of the nine nearest screen cells; a dot that has grown past its cell still
-    // prints over the neighbour's.
+    // A dot reaches at most 0.71 of a cell (plus half a pixel of edge) from its centre, so of the nine
+    // nearest cells only the pixel's own and the three across its nearest corner can print on it: a dot
+    // that has grown past its cell still prints over the neighbour's. The nearest centre is always the
+    // pixel's own cell's.
+    vec2 toward = step(0.5, s - base) * 2.0 - 1.0;
     float ink = 0.0;
     vec3 inkColour = u.colourB.rgb;
-    float nearest = 1e9;
-    for (int j = -1; j <= 1; ++j) {
-        for (int i = -1; i <= 1; ++i) {
-            vec2 c = base + vec2(float(i), float(j)) + 0.5;
-            vec2 uv = (fromScreen * (c * cell)) / u.size;
-            vec3 under = texture(texture0, clamp(uv, vec2(0.0), vec2(1.0))).rgb;
-            float tone = darkPaper ? luma(under) : 1.0 - luma(under);
-            tone = clamp(pow(clamp(tone, 0.0, 1.0), exp2((0.5 - gain) * 2.4)) * (0.75 + 0.5 * gain), 0.0, 1.0);
-            // The dot's area follows the tone; toward full tone the dots merge into solid ink.
-            float radius = sqrt(tone / PI) * (1.0 + 0.25 * tone * tone) * cell;
-            float dist = length(s - c) * cell;
-            float cover = clamp(radius - dist + 0.5, 0.0, 1.0);
-            if (radius < 0.3) cover = 0.0;
-            ink = max(ink, cover);
-            if (fromPicture && dist < nearest) {
-                nearest = dist;
-                inkColour = under;
-            }
-        }
+    for (int k = 0; k < 4; ++k) {
+        vec2 c = base + 0.5 + toward * vec2(float(k & 1), float(k >> 1));
+        vec2 uv = (fromScreen * (c * cell)) / u.size;
+        vec3 under = texture(texture0, clamp(uv, vec2(0.0), vec2(1.0))).rgb;
+        float tone = darkPaper ? luma(under) : 1.0 - luma(under);
+        tone = clamp(pow(clamp(tone, 0.0, 1.0), exp2((0.5 - gain) * 2.4)) * (0.75 + 0.5 * gain), 0.0, 1.0);
+        // The dot's area follows the tone; toward full tone the dots merge into solid ink.
+        float radius = sqrt(tone / PI) * (1.0 + 0.25 * tone * tone) * cell;
+        float dist = length(s - c) * cell;
+        float cover = clamp(radius - dist + 0.5, 0.0, 1.0);
+        if (radius < 0.3) cover = 0.0;
+        ink = max(ink, cover);
+        if (fromPicture && k == 0) inkColour = under;
     }
     if (fromPicture) {
         // Ink from the picture keeps its hue but prints rich, so the dots read against the paper.
