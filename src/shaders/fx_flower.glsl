@@ -23,6 +23,20 @@ float gPuff;      // extra petal thickness from the swell
 mat3 gTurn;       // world → flower
 float gAlong;     // where along its petal the last petal hit lies, 0…1
 float gPetal;     // which petal
+// Each ring's petal direction and its normal in the petal's plane (sin, cos of the lift and its turn),
+// the same for every step of every ray.
+vec2 gDir;
+vec2 gNrm;
+vec2 gInnerDir;
+vec2 gInnerNrm;
+
+// cos and sin of each petal's sector angle k × 2π / PETALS for k = −3…4 (the outer ring, at index
+// k + 3) and (k + 0.5) × 2π / PETALS for k = −4…3 (the inner ring, at index k + 4): a sector's own
+// angle without a cos and a sin on every step.
+const float OUTER_COS[8] = float[8](-0.9009689, -0.2225209, 0.6234898, 1.0, 0.6234898, -0.2225209, -0.9009689, -0.9009689);
+const float OUTER_SIN[8] = float[8](-0.4338837, -0.9749279, -0.7818315, 0.0, 0.7818315, 0.9749279, 0.4338837, -0.4338837);
+const float INNER_COS[8] = float[8](-1.0, -0.6234898, 0.2225209, 0.9009689, 0.9009689, 0.2225209, -0.6234898, -1.0);
+const float INNER_SIN[8] = float[8](0.0, -0.7818315, -0.9749279, -0.4338837, 0.4338837, 0.9749279, 0.7818315, 0.0);
 
 float ellipsoid(vec3 p, vec3 r) {
     float k0 = length(p / r);
@@ -30,10 +44,9 @@ float ellipsoid(vec3 p, vec3 r) {
     return k0 * (k0 - 1.0) / max(k1, 1e-5);
 }
 
-// One petal lying along the x axis of its sector, raised by `lift` from the stem's axis (y).
-float petal(vec3 q, float lift, float len, float width, out float along) {
-    vec2 dir = vec2(sin(lift), cos(lift));
-    vec2 nrm = vec2(cos(lift), -sin(lift));
+// One petal lying along the x axis of its sector, raised from the stem's axis (y) toward `dir` (sin and
+// cos of the lift), `nrm` its normal (cos, −sin).
+float petal(vec3 q, vec2 dir, vec2 nrm, float len, float width, out float along) {
     float a = dot(q.xy, dir);
     float n = dot(q.xy, nrm);
     along = clamp(a / len, 0.0, 1.0);
@@ -49,23 +62,26 @@ vec2 flower(vec3 p) {
     vec3 q = gTurn * p;
     float sector = 2.0 * PI / float(PETALS);
     float angle = atan(q.z, q.x);
-    float r = length(q.xz);
 
     float best = 1e9;
     float id = 0.0;
     // Outer ring.
+    // With a the angle from the sector's own angle s: r cos a = x cos s + z sin s, r sin a = z cos s − x sin s.
     float k = floor((angle + 0.5 * sector) / sector);
-    float a = angle - k * sector;
+    int i = clamp(int(k) + 3, 0, 7);
+    float c = OUTER_COS[i], sn = OUTER_SIN[i];
     float along;
-    float d = petal(vec3(r * cos(a) - 0.07, q.y, r * sin(a)), gOpen, 1.0, 0.55, along);
+    float d = petal(vec3(q.x * c + q.z * sn - 0.07, q.y, q.z * c - q.x * sn), gDir, gNrm, 1.0, 0.55, along);
     best = d;
     gAlong = along;
     gPetal = k;
     // Inner ring, between the outer petals, smaller and less open.
     float k2 = floor(angle / sector);
-    float a2 = angle - (k2 + 0.5) * sector;
+    int i2 = clamp(int(k2) + 4, 0, 7);
+    float c2 = INNER_COS[i2], sn2 = INNER_SIN[i2];
     float along2;
-    float d2 = petal(vec3(r * cos(a2) - 0.05, q.y + 0.02, r * sin(a2)), gOpen * 0.72, 0.72, 0.46, along2);
+    float d2 = petal(vec3(q.x * c2 + q.z * sn2 - 0.05, q.y + 0.02, q.z * c2 - q.x * sn2), gInnerDir, gInnerNrm,
+                     0.72, 0.46, along2);
     if (d2 < best) {
         best = d2;
         gAlong = along2;
@@ -109,6 +125,10 @@ void main() {
     // Snap: the opening follows Open through a steep ease, so it flicks between shut and open.
     float snap = open * open * (3.0 - 2.0 * open);
     gOpen = mix(0.32, 1.85, snap);
+    gDir = vec2(sin(gOpen), cos(gOpen));
+    gNrm = vec2(gDir.y, -gDir.x);
+    gInnerDir = vec2(sin(gOpen * 0.72), cos(gOpen * 0.72));
+    gInnerNrm = vec2(gInnerDir.y, -gInnerDir.x);
     float low = clamp(u.levels.x, 0.0, 1.0);
     float pump = 1.0 + swell * 0.35 * low;
     gPuff = swell * 0.025 * low;
