@@ -1,6 +1,7 @@
 #include "stage/pipeline_cache.h"
 
 #include <cstdio>
+#include <string>
 #include <utility>
 
 #include "platform/gl/pass.h"
@@ -10,7 +11,22 @@
 namespace tessaron {
 namespace {
 
-constexpr std::string_view kUnion = "+union";
+// A program's name is its fragment shader's function name, optionally followed by "+variant".
+constexpr char kVariantMark = '+';
+
+// `source` with "#define VARIANT_<VARIANT>" (the variant in capitals) after its #version line, so that
+// a variant of a shader keeps only its own code: a software renderer runs both sides of a branch.
+std::string withVariant(std::string_view source, std::string_view variant) {
+    std::string define = "#define VARIANT_";
+    for (char c : variant) define += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    define += '\n';
+    const std::size_t lineEnd = source.starts_with("#version") ? source.find('\n') : std::string_view::npos;
+    if (lineEnd == std::string_view::npos) return define + std::string(source);
+    std::string out(source.substr(0, lineEnd + 1));
+    out += define;
+    out += source.substr(lineEnd + 1);
+    return out;
+}
 
 // The driver's log runs over several lines; the log line must stay one line.
 std::string oneLine(const std::string& text) {
@@ -52,14 +68,16 @@ const gl::Program* PipelineCache::pipeline(std::string_view name) {
     if (auto found = m_pipelines.find(name); found != m_pipelines.end()) return found->second.get();
     if (!m_hasDevice) return nullptr;
     if (m_failed.contains(name)) return nullptr;
-    const std::string_view function =
-        name.ends_with(kUnion) ? name.substr(0, name.size() - kUnion.size()) : name;
+    const std::size_t mark = name.find(kVariantMark);
+    const std::string_view function = name.substr(0, mark);
     const std::string_view vertex = m_library.source(shaders::vertexFor(function));
     if (vertex.empty()) return nullptr;
     const std::string_view fragment = m_library.source(function);
     if (fragment.empty()) return nullptr;
     // Fragment files without a "#version" line of their own start from the library's shared prelude.
-    gl::Program::Build build = gl::Program::build(vertex, shaders::withPrelude(fragment));
+    std::string source = shaders::withPrelude(fragment);
+    if (mark != std::string_view::npos) source = withVariant(source, name.substr(mark + 1));
+    gl::Program::Build build = gl::Program::build(vertex, source);
     if (!build) {
         m_failed.emplace(name);
         m_library.log("Tessaron: pipeline " + std::string(name) +

@@ -3,8 +3,10 @@
 // with the named fragment shader (after the library's shared prelude when the shader has no "#version"
 // line of its own: shaders::withPrelude), and has its inputs tied to the slots of platform/gl/pass.h. The
 // grown effects' programs pair their fragment shader with its own instancing vertex shader
-// (shaders::vertexFor); a name ending in "+union" is a second program of the same pair, kept apart for
-// the pass that merges shapes into one coverage (its blending is the draw's, not the program's).
+// (shaders::vertexFor). A name "function+variant" is another program of the same pair, built with
+// "#define VARIANT_<VARIANT>" after the #version line: the grown effects' "+union" (kept apart for the
+// pass that merges shapes into one coverage; its blending is the draw's), and the passes an effect draws
+// on a smaller target (stage/coarse_passes.h), each keeping only its own code.
 //
 // A program that fails to build is logged once and not tried again by this cache: building a broken
 // shader every frame would stall a software renderer and flood the log.
@@ -44,7 +46,7 @@ public:
     PipelineCache(const PipelineCache&) = delete;
     PipelineCache& operator=(const PipelineCache&) = delete;
 
-    // The program for the fragment shader `name` (optionally followed by "+union"), built on the first
+    // The program for the fragment shader `name` (optionally followed by "+variant"), built on the first
     // request, or null: no device, no vertex shader or no fragment shader of that name in the library
     // (asked again next time, silently), or a build that failed
     // (logged as "Tessaron: pipeline NAME failed: …" on the first request only). The same object is

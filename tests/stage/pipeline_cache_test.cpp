@@ -68,6 +68,21 @@ TEST_F(PipelineCacheTest, SameNameGivesTheSameProgramBuiltOnce) {
     EXPECT_TRUE(m_fake.lines.empty());
 }
 
+TEST_F(PipelineCacheTest, VariantIsItsOwnProgramBuiltWithItsDefine) {
+    // Builds only where VARIANT_WARM is defined, right after the #version line.
+    m_fake.sources["fx_tint"] =
+        "#version 330 core\n#ifndef VARIANT_WARM\n#error the plain shader\n#endif\nout vec4 fragColor;\n"
+        "void main() { fragColor = vec4(1.0); }\n";
+    PipelineCache cache(true, m_fake.library());
+    const gl::Program* warm = cache.pipeline("fx_tint+warm");
+    ASSERT_NE(warm, nullptr);
+    EXPECT_EQ(cache.pipeline("fx_tint+warm"), warm);
+    EXPECT_NE(cache.pipeline("fx_red+warm"), nullptr) << "an unused variant changes nothing";
+    EXPECT_TRUE(m_fake.lines.empty());
+    EXPECT_EQ(cache.pipeline("fx_tint"), nullptr);
+    EXPECT_EQ(m_fake.lines.size(), 1u);
+}
+
 TEST_F(PipelineCacheTest, UnknownNameGivesNothingSilentlyAndIsAskedAgain) {
     PipelineCache cache(true, m_fake.library());
     EXPECT_EQ(cache.pipeline("fx_missing"), nullptr);
