@@ -2,6 +2,10 @@
 // params: x Amount (how far the picture is pushed), y Scale (the size of the swirls, large at 0,
 // small at 1), z Speed (reaches the shader through phase, which grows by Speed × 0.6 + 0.02 a second),
 // w Detail (1…6 layers of ever finer eddies).
+// The flow field is smooth, so the renderer works it out on a smaller target first: the variant "field"
+// writes the push (before Amount) as red and green across whatever target it draws, and the variant
+// "warp" reads it from texture1 instead of working it out per pixel.
+uniform sampler2D texture1;
 
 vec2 hash2(vec2 p) {
     vec3 p3 = fract(vec3(p.xyx) * vec3(0.1031, 0.1030, 0.0973));
@@ -35,18 +39,32 @@ float fbm(vec2 p, int octaves, float t) {
     return v / max(norm, 1e-4);
 }
 
-void main() {
-    float amount = clamp(u.params.x, 0.0, 1.0);
+// The push at `uv` (0…1 across the stage), before Amount.
+vec2 flowAt(vec2 uv) {
     float scale = mix(0.8, 6.0, clamp(u.params.y, 0.0, 1.0));
     int octaves = int(floor(1.0 + 5.0 * clamp(u.params.w, 0.0, 1.0)));
     float t = u.phase * 2.0;
     float aspect = u.size.x / max(u.size.y, 1.0);
 
-    vec2 p = vUv * vec2(aspect, 1.0) * scale;
+    vec2 p = uv * vec2(aspect, 1.0) * scale;
     // Domain-warped noise: the field bends itself, so the flow curls instead of wobbling.
     vec2 q = vec2(fbm(p + vec2(0.0, 0.0), octaves, t), fbm(p + vec2(5.2, 1.3), octaves, t));
-    vec2 flow = vec2(fbm(p + 1.3 * q + vec2(1.7, 9.2), octaves, t), fbm(p + 1.3 * q + vec2(8.3, 2.8), octaves, t));
+    return vec2(fbm(p + 1.3 * q + vec2(1.7, 9.2), octaves, t), fbm(p + 1.3 * q + vec2(8.3, 2.8), octaves, t));
+}
+
+#if defined(VARIANT_FIELD)
+void main() { fragColor = vec4(flowAt(vUv), 0.0, 1.0); }
+#else
+void main() {
+    float amount = clamp(u.params.x, 0.0, 1.0);
+    float aspect = u.size.x / max(u.size.y, 1.0);
+#if defined(VARIANT_WARP)
+    vec2 flow = texture(texture1, vUv).rg;
+#else
+    vec2 flow = flowAt(vUv);
+#endif
     vec2 uv = vUv + flow * amount * 0.1 / vec2(aspect, 1.0);
     uv = 1.0 - abs(1.0 - mod(uv, 2.0));
     fragColor = texture(texture0, uv);
 }
+#endif

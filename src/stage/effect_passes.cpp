@@ -41,7 +41,8 @@ EffectPasses::EffectPasses(bool hasDevice, gl::PassEncoder* encoder, PipelineLoo
       m_encoder(encoder),
       m_pipeline(pipeline),
       m_aux(hasDevice, encoder, pipeline),
-      m_grown(hasDevice, encoder, pipeline) {}
+      m_grown(hasDevice, encoder, pipeline),
+      m_coarse(hasDevice, encoder, pipeline) {}
 
 EffectPasses::~EffectPasses() = default;
 
@@ -309,9 +310,13 @@ bool EffectPasses::drawCard(const Canvas& canvas, const EffectLayer& card, Stage
         history = m_aux.history(card.id, canvas.targets[0].get());
         aux = history ? gl::PassTexture(history->texture()) : gl::PassTexture(input.texture());
     }
+    // The glow's spreading and the flow's field go on a smaller target first.
+    const CoarsePasses::Prepared coarse = m_coarse.draw(card.kind, input.texture(), canvas.height, uniforms);
+    for (int i = 0; i < coarse.passes; ++i) m_passes.push_back({std::string(fragmentName(card.kind)), -1});
+    if (coarse.texture) aux = gl::PassTexture(*coarse.texture);
 
     m_lastUniforms[card.id] = uniforms;
-    const std::string_view name = fragmentName(card.kind);
+    const std::string_view name = coarse.texture ? coarse.program : fragmentName(card.kind);
     const gl::Program* program = m_pipeline ? m_pipeline(name) : nullptr;
     if (!program || !m_encoder) return false;
     gl::FullScreenPass pass;

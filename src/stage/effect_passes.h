@@ -8,7 +8,8 @@
 // The passes run over the renderer's three rotating frame targets: a pass that reads targets[c] writes
 // targets[(c + 1) mod 3], so no pass reads what it writes. A card at full amount, normal blend and
 // region all costs one pass (its output becomes the picture); every other drawn card costs two (its own
-// and "fx_layer"); an open group adds a blit and one "fx_layer".
+// and "fx_layer"); an open group adds a blit and one "fx_layer". A glow or flow card first draws its
+// passes on a smaller target (stage/coarse_passes.h).
 //
 // Grown cards are drawn as instanced shapes (GrownPasses) into a target cleared to transparent and are
 // always laid on through "fx_layer", which weighs them by their alpha; when some card of the list asks
@@ -35,6 +36,7 @@
 #include "platform/core/uuid.h"
 #include "stage/aux_textures.h"
 #include "stage/card_presence.h"
+#include "stage/coarse_passes.h"
 #include "stage/grown_passes.h"
 #include "stage/live_engine.h"
 #include "stage/ripples.h"
@@ -158,6 +160,7 @@ private:
     CardPresence m_presence;
     AuxTextures m_aux;
     GrownPasses m_grown;
+    CoarsePasses m_coarse;  // the glow's and the flow's passes on a smaller target
     std::map<Uuid, double> m_phases;
     std::map<Uuid, Ripple::Motion> m_rippleMotions;
     std::set<Uuid> m_stutterRan;

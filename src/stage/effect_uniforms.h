@@ -82,6 +82,8 @@ constexpr AuxTexture auxTexture(EffectKind kind) {
 //  slitscan          extra.x the slice written last, extra.y how many slices hold frames (0…32)
 //  flower            time the card's motion time, extra.x the card's movement, extra.y the Style value
 //                    (val4), colourA the theme's light colour, colourB its live colour
+//  bloom, flow       nothing in one pass; the renderer draws them through variants on a smaller
+//                    target instead (stage/coarse_passes.h), whose extra.y is the block size
 struct KindFields {
     bool paperAndInk = false;    // halftone, dither: colourA/colourB/colourC.x as above
     bool inks = false;           // riso

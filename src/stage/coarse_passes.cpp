@@ -1,0 +1,86 @@
+#include "stage/coarse_passes.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/gl/pass.h"
+#include "platform/gl/render_target.h"
+#include "platform/gl/texture.h"
+
+namespace tessaron {
+
+namespace {
+
+int clampedBlock(double texels) { return std::clamp(static_cast<int>(std::floor(texels)), 1, 4); }
+
+int blocksOver(int pixels, int block) { return (pixels + block - 1) / block; }
+
+}  // namespace
+
+CoarsePasses::CoarsePasses(bool hasDevice, gl::PassEncoder* encoder, PipelineLookup pipeline)
+    : m_hasDevice(hasDevice), m_encoder(encoder), m_pipeline(std::move(pipeline)) {}
+
+CoarsePasses::~CoarsePasses() = default;
+
+// The bell exp(−3 r² / radius²) has σ = radius / √6; bilinear reading keeps it smooth from about three
+// texels of σ up.
+int CoarsePasses::glowBlock(double radiusPixels) { return clampedBlock(radiusPixels / std::sqrt(6.0) / 3.0); }
+
+// Linear reading of the field bends each eddy by under a tenth of a pixel's push from twelve texels
+// across; the domain warp folds the finest eddies tighter still, hence the margin.
+int CoarsePasses::flowBlock(double eddyPixels) { return clampedBlock(eddyPixels / 12.0); }
+
+gl::RenderTarget* CoarsePasses::target(int index, int width, int height) {
+    auto& slot = m_targets[static_cast<std::size_t>(index)];
+    if (slot && slot->width() == width && slot->height() == height) return slot.get();
+    slot = gl::RenderTarget::make(width, height, gl::TextureFormat::rgba16f);
+    return slot.get();
+}
+
+CoarsePasses::Prepared CoarsePasses::draw(EffectKind kind, const gl::Texture& input, int stageHeight,
+                                          StageUniforms& uniforms) {
+    if (!m_hasDevice || !m_encoder || !m_pipeline || stageHeight < 1) return {};
+    if (kind != EffectKind::bloom && kind != EffectKind::flow) return {};
+    const bool glow = kind == EffectKind::bloom;
+    const auto value = [&](std::size_t i) {
+        return std::clamp(static_cast<double>(uniforms.params[i]), 0.0, 1.0);
+    };
+
+    int block = 1;
+    if (glow) {
+        block = glowBlock((2.0 + 46.0 * value(1)) * input.height() / stageHeight);
+    } else {
+        const double scale = 0.8 + 5.2 * value(1);
+        const int octaves = static_cast<int>(std::floor(1.0 + 5.0 * value(3)));
+        block = flowBlock(input.height() / (scale * std::ldexp(1.0, octaves - 1)));
+        if (block == 1) return {};
+    }
+    const std::string_view cardPass = glow ? "fx_bloom+lay" : "fx_flow+warp";
+    const gl::Program* first = m_pipeline(glow ? "fx_bloom+gather" : "fx_flow+field");
+    const gl::Program* spread = glow ? m_pipeline("fx_bloom+spread") : nullptr;
+    if (!first || (glow && !spread) || !m_pipeline(cardPass)) return {};
+    const int width = blocksOver(input.width(), block);
+    const int height = blocksOver(input.height(), block);
+    gl::RenderTarget* one = target(0, width, height);
+    gl::RenderTarget* two = glow ? target(1, width, height) : nullptr;
+    if (!one || (glow && !two)) return {};
+
+    StageUniforms pre = uniforms;
+    gl::FullScreenPass pass;
+    pass.buffers[0] = gl::PassBytes::of(pre);
+    const auto run = [&](const gl::Program& program, float extra, const gl::Texture& from,
+                         const gl::RenderTarget& into) {
+        pre.extra = {extra, static_cast<float>(block)};
+        pass.textures[0] = from;
+        m_encoder->draw(into.framebuffer(), program, pass);
+    };
+    run(*first, 0, input, *one);
+    if (glow) {
+        run(*spread, 0, one->texture(), *two);  // across
+        run(*spread, 1, two->texture(), *one);  // up
+    }
+    uniforms.extra = {0, static_cast<float>(block)};
+    return {&one->texture(), glow ? 3 : 1, cardPass};
+}
+
+}  // namespace tessaron

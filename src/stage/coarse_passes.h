@@ -1,0 +1,70 @@
+// Work that an effect can do on fewer pixels before its own full-size pass. The glow's bell-weighted
+// average of the bright parts is separable, so it is gathered into a smaller target and spread across
+// and then up it, and the flow's field of pushes is smooth across the stage, so it is worked out on a
+// smaller target; the card's own pass then reads either back with linear filtering. Both show what the
+// one-pass shader shows at a fraction of its cost, which matters most on software OpenGL.
+//
+// One CoarsePasses belongs to one EffectPasses and is used on the thread of its GL context. Its two
+// half-float targets are shared by every card, one card at a time, and remade when the size they need
+// changes.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <string_view>
+
+#include "model/effect_kind.h"
+#include "stage/stage_uniforms.h"
+
+namespace tessaron {
+
+namespace gl {
+class PassEncoder;
+class Program;
+class RenderTarget;
+class Texture;
+}  // namespace gl
+
+class CoarsePasses {
+public:
+    using PipelineLookup = std::function<const gl::Program*(std::string_view name)>;
+
+    // What draw() did: the texture the card's own pass reads as texture 1 (null when the card's pass
+    // works alone), the program that pass draws with, and how many passes it drew first.
+    struct Prepared {
+        const gl::Texture* texture = nullptr;
+        int passes = 0;
+        std::string_view program;  // "fx_bloom+lay" or "fx_flow+warp"; empty with no texture
+    };
+
+    // `hasDevice`: a GL context was current when the owner was made; `encoder` draws the passes (null:
+    // nothing is drawn); `pipeline` gives the programs by their fragment shader's name.
+    CoarsePasses(bool hasDevice, gl::PassEncoder* encoder, PipelineLookup pipeline);
+    ~CoarsePasses();
+    CoarsePasses(const CoarsePasses&) = delete;
+    CoarsePasses& operator=(const CoarsePasses&) = delete;
+
+    // Draws the smaller passes of a glow or flow card from `input` (the picture the card draws from, a
+    // frame target), `stageHeight` pixels being the height the card's uniforms are laid out for, and sets
+    // `uniforms.extra` for the card's own pass (extra.y the block). Other kinds, a flow whose eddies are
+    // too fine to save anything, a missing program or a target that cannot be made draw nothing and
+    // leave the card to its one-pass shader. Thread of the owner's context.
+    Prepared draw(EffectKind kind, const gl::Texture& input, int stageHeight, StageUniforms& uniforms);
+
+    // How many target pixels a side of one coarse texel spans. For the glow, of radius `radiusPixels` in
+    // target pixels: the bell must stay about three texels wide or more. For the flow, whose finest
+    // eddies span `eddyPixels` target pixels: a dozen texels or more across each. 1 to 4.
+    static int glowBlock(double radiusPixels);
+    static int flowBlock(double eddyPixels);
+
+private:
+    gl::RenderTarget* target(int index, int width, int height);
+
+    bool m_hasDevice = false;
+    gl::PassEncoder* m_encoder = nullptr;
+    PipelineLookup m_pipeline;
+    std::array<std::unique_ptr<gl::RenderTarget>, 2> m_targets;
+};
+
+}  // namespace tessaron

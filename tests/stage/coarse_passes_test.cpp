@@ -1,0 +1,154 @@
+// The glow and the flow drawn through their smaller targets, against the same effect drawn in one pass
+// over the same picture, on an offscreen EGL context.
+#include "stage/coarse_passes.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "model/effect_kind.h"
+#include "platform/gl/framebuffer.h"
+#include "platform/gl/offscreen_context.h"
+#include "platform/gl/pass.h"
+#include "platform/gl/render_target.h"
+#include "platform/gl/texture.h"
+#include "stage/pipeline_cache.h"
+
+namespace tessaron {
+namespace {
+
+constexpr int kWidth = 192;
+constexpr int kHeight = 108;
+
+// A sky darkening upward with a bright sun, and a row of white posts on a dark ground: soft light for
+// the glow to gather and sharp edges for the flow to bend.
+std::vector<std::uint8_t> picture() {
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(kWidth) * kHeight * 4);
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            const double u = (x + 0.5) / kWidth, v = (y + 0.5) / kHeight;
+            const double dx = (u - 0.6) * kWidth / kHeight, dy = v - 0.65;
+            const double sun = std::exp(-(dx * dx + dy * dy) / 0.006);
+            double rgb[3] = {0.2 + 0.4 * v + sun, 0.25 + 0.3 * v + 0.9 * sun, 0.5 + 0.3 * v + 0.6 * sun};
+            if (v < 0.3) {
+                const bool post = (x / 9) % 3 == 0;
+                rgb[0] = rgb[1] = rgb[2] = post ? 0.95 : 0.1;
+            }
+            std::uint8_t* p = &pixels[(static_cast<std::size_t>(y) * kWidth + x) * 4];
+            for (int c = 0; c < 3; ++c)
+                p[c] = static_cast<std::uint8_t>(std::lround(255 * std::fmin(rgb[c], 1.0)));
+            p[3] = 255;
+        }
+    }
+    return pixels;
+}
+
+// The mean of |a − b| over every colour channel, in levels, after averaging each `block` × `block`
+// square of pixels: the one-pass glow dithers its taps per pixel, which the comparison must not count.
+double meanDifference(const gl::Image& a, const gl::Image& b, int block = 1) {
+    double sum = 0;
+    int count = 0;
+    for (int y0 = 0; y0 + block <= a.height; y0 += block) {
+        for (int x0 = 0; x0 + block <= a.width; x0 += block) {
+            for (int c = 0; c < 3; ++c) {
+                double mean = 0;
+                for (int y = y0; y < y0 + block; ++y)
+                    for (int x = x0; x < x0 + block; ++x) mean += a.pixel(x, y)[c] - b.pixel(x, y)[c];
+                sum += std::abs(mean) / (block * block);
+                ++count;
+            }
+        }
+    }
+    return count ? sum / count : 0.0;
+}
+
+class CoarsePassesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        gl::ContextError error;
+        context = gl::OffscreenContext::create(&error);
+        ASSERT_TRUE(context) << error.message();
+        encoder = std::make_unique<gl::PassEncoder>();
+        cache = std::make_unique<PipelineCache>(true, PipelineCache::Library::standard());
+        coarse = std::make_unique<CoarsePasses>(
+            true, encoder.get(), [this](std::string_view name) { return cache->pipeline(name); });
+        input = gl::RenderTarget::make(kWidth, kHeight);
+        output = gl::RenderTarget::make(kWidth, kHeight);
+        ASSERT_TRUE(input && output);
+        const std::vector<std::uint8_t> pixels = picture();
+        const_cast<gl::Texture&>(input->texture()).upload(pixels.data());
+    }
+    void TearDown() override {
+        input.reset();
+        output.reset();
+        coarse.reset();
+        cache.reset();
+        encoder.reset();
+    }
+
+    // The card's own pass with the program `name` over the picture, reading `aux` as texture 1.
+    gl::Image drawCard(std::string_view name, const StageUniforms& uniforms, const gl::Texture& aux) {
+        const gl::Program* program = cache->pipeline(name);
+        EXPECT_NE(program, nullptr);
+        if (!program) return {};
+        gl::FullScreenPass pass;
+        pass.textures[0] = input->texture();
+        pass.textures[1] = aux;
+        pass.buffers[0] = gl::PassBytes::of(uniforms);
+        encoder->draw(output->framebuffer(), *program, pass);
+        return output->framebuffer().read();
+    }
+
+    std::unique_ptr<gl::OffscreenContext> context;
+    std::unique_ptr<gl::PassEncoder> encoder;
+    std::unique_ptr<PipelineCache> cache;
+    std::unique_ptr<CoarsePasses> coarse;
+    std::unique_ptr<gl::RenderTarget> input;
+    std::unique_ptr<gl::RenderTarget> output;
+};
+
+TEST_F(CoarsePassesTest, ShowWhatTheOnePassEffectShows) {
+    struct Case {
+        const char* name;
+        EffectKind kind;
+        std::array<float, 4> params;
+        int passes;  // drawn on the smaller target
+    };
+    const Case cases[] = {
+        {"glow, narrow", EffectKind::bloom, {0.6f, 0.05f, 0.4f, 0.0f}, 3},
+        {"glow, initial", EffectKind::bloom, {0.35f, 0.4f, 0.55f, 0.0f}, 3},
+        {"glow, widest and tinted", EffectKind::bloom, {1.0f, 1.0f, 0.3f, 1.0f}, 3},
+        {"flow, broad eddies", EffectKind::flow, {1.0f, 0.0f, 0.3f, 0.2f}, 1},
+        {"flow, one octave", EffectKind::flow, {0.6f, 0.3f, 0.3f, 0.0f}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StageUniforms uniforms;
+        uniforms.size = {static_cast<float>(kWidth), static_cast<float>(kHeight)};
+        uniforms.phase = 1.7f;
+        uniforms.params = c.params;
+        const gl::Image onePass = drawCard(fragmentName(c.kind), uniforms, input->texture());
+
+        const CoarsePasses::Prepared prepared = coarse->draw(c.kind, input->texture(), kHeight, uniforms);
+        ASSERT_NE(prepared.texture, nullptr);
+        EXPECT_EQ(prepared.passes, c.passes);
+        const gl::Image coarsely = drawCard(prepared.program, uniforms, *prepared.texture);
+        EXPECT_GT(meanDifference(onePass, input->framebuffer().read()), 3.0) << "the effect shows";
+        EXPECT_LE(meanDifference(onePass, coarsely, 4), 2.0) << "levels of 255, on average";
+    }
+}
+
+TEST_F(CoarsePassesTest, FineFlowAndOtherKindsDrawInOnePass) {
+    StageUniforms uniforms;
+    uniforms.size = {static_cast<float>(kWidth), static_cast<float>(kHeight)};
+    uniforms.params = {0.5f, 1.0f, 0.3f, 1.0f};  // eddies of a pixel or two: nothing to save
+    EXPECT_EQ(coarse->draw(EffectKind::flow, input->texture(), kHeight, uniforms).texture, nullptr);
+    EXPECT_EQ(uniforms.extra[0], 0.0f) << "the flow works out its field itself";
+    EXPECT_EQ(coarse->draw(EffectKind::halftone, input->texture(), kHeight, uniforms).passes, 0);
+}
+
+}  // namespace
+}  // namespace tessaron
