@@ -49,6 +49,7 @@ bool isVertexStage(std::string_view name) { return name.ends_with("_vertex"); }
 std::string_view vertexFor(std::string_view name) {
     if (name == "grown_bloom") return "bloom_vertex";
     if (name == "grown_mycelium") return "bead_vertex";
+    if (name == "src_aura") return "aura_vertex";
     return "fx_vertex";
 }
 
