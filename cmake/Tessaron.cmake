@@ -49,10 +49,14 @@ function(tessaron_library name folder)
 endfunction()
 
 # tessaron_test(<name> <folder> LINK libs...)
-# One GoogleTest executable from every .cpp under tests/<folder>, registered with CTest.
+# One GoogleTest executable from every .cpp under tests/<folder>, registered with CTest. EXCLUDE leaves
+# out the files whose path matches a regular expression (a sub-folder with its own executable).
 function(tessaron_test name folder)
-  cmake_parse_arguments(A "" "" "LINK;LABELS" ${ARGN})
+  cmake_parse_arguments(A "" "EXCLUDE" "LINK;LABELS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${folder}/*.cpp)
+  if(A_EXCLUDE)
+    list(FILTER srcs EXCLUDE REGEX "${A_EXCLUDE}")
+  endif()
   if(NOT srcs)
     return()
   endif()

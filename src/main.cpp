@@ -19,6 +19,9 @@
 #include "app/system_watchers.h"
 #include "app/tessaron_app.h"
 #include "export/export_record.h"
+#include "kit/fonts.h"
+#include "kit/kit_context.h"
+#include "kit/theme.h"
 #include "platform/core/folders.h"
 #include "platform/core/main_queue.h"
 #include "platform/store/defaults.h"
@@ -110,7 +113,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tessaron: %s\n", error.message().c_str());
         return 1;
     }
-    TessaronApp::catchTerminationSignal();  // again: SDL has put its own handler in place
+    TessaronApp::catchTerminationSignal();       // again: SDL has put its own handler in place
+    tessaron::loadFonts(*ImGui::GetIO().Fonts);  // before the first frame builds the font texture
+    tessaron::KitContext kit;
     WindowAsks asks;
     SDL_AddEventWatch(watchEvents, &asks);
 
@@ -140,6 +145,13 @@ int main(int argc, char** argv) {
             app.installHooks();
         }
         tessaron::MainQueue::shared().drain();
+        const tessaron::SystemWatchers* watchers = app.watchers();
+        kit.beginFrame(tessaron::Theme::named(app.model().themeInUse()),
+                       watchers && watchers->reduceMotion.get());
+        struct EndKitFrame {
+            tessaron::KitContext& kit;
+            ~EndKitFrame() { kit.endFrame(); }
+        } endKitFrame{kit};
         if (TessaronApp::terminationRequested()) {
             app.terminate();
             host->close();

@@ -1,10 +1,11 @@
-// The palettes: the colour triple `RGB` and the five built-in themes, as far as the stage renderer reads
-// them (its clear colour and the colours of its passes). Plain values with no UI include, so that the
-// renderer and the views share them; what views alone need (display colours, derived key colours,
-// fonts) is kept out of this header.
+// The palettes: the colour triple `RGB` and the five built-in themes with the colours derived from them
+// (key faces and edges, muted inks, the variant for dark surfaces). Plain values with no UI include, so
+// that the stage renderer, exports and the views share them; how a colour becomes something ImGui draws
+// lives with the kit's drawing code.
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,17 +23,47 @@ struct RGB {
         return {red / 255.0, green / 255.0, blue / 255.0};
     }
 
+    // This colour moved towards `other` by `amount`, clamped to 0…1 first (below 0 and NaN count as 0).
+    constexpr RGB mixed(const RGB& other, double amount) const {
+        const double a = amount > 1 ? 1 : (amount > 0 ? amount : 0);  // NaN fails both tests: 0
+        return movedTowards(other, a);
+    }
+    // Each component moved towards `target` by `amount`, unclamped: c + (t − c) × a.
+    constexpr RGB movedTowards(const RGB& target, double amount) const {
+        return {r + (target.r - r) * amount, g + (target.g - g) * amount, b + (target.b - b) * amount};
+    }
+    // Moved towards black by `amount`: c × (1 − a).
+    constexpr RGB darkened(double amount) const {
+        return {r * (1 - amount), g * (1 - amount), b * (1 - amount)};
+    }
+
     friend bool operator==(const RGB&, const RGB&) = default;
 };
 
+// A colour with an opacity (0…1), for the few derived colours that are not opaque.
+struct RGBA {
+    RGB rgb;
+    double opacity = 1;
+
+    friend bool operator==(const RGBA&, const RGBA&) = default;
+};
+
 struct Theme {
-    std::string id;            // "dusk", "graphite", "slate", "night", "paper": what settings store
-    RGB bg;                    // background colour
-    RGB stage;                 // the colour behind the stage picture: the stage clears to it
-    RGB ink;                   // main foreground colour
-    RGB live;                  // colour of live, music-driven marks
-    std::vector<RGB> palette;  // five palette colours, in order
-    bool isLight = false;      // dark ink on a light ground
+    std::string id;              // "dusk", "graphite", "slate", "night", "paper": what settings store
+    std::string letter;          // one-letter tag: "D", "G", "S", "N", "P"
+    std::string name;            // display name: "Dusk", …
+    RGB bg;                      // background colour
+    RGB stage;                   // the colour behind the stage picture: the stage clears to it
+    RGB ink;                     // main foreground colour (text, lit marks)
+    RGB orbEmpty;                // empty, unlit dots
+    RGB chip;                    // chips; dark themes build their key colour from it
+    RGB accent;                  // accent colour
+    RGB live;                    // live, music-driven marks and lamps
+    std::vector<RGB> sources;    // five source colours, in order
+    std::vector<RGB> palette;    // five palette colours, in order
+    bool isLight = false;        // dark ink on a light ground
+    std::optional<RGB> keyTone;  // the colour of key faces, for device finishes; none in the built-ins
+    bool matte = false;          // the finish is matte paint; false in the built-ins
 
     friend bool operator==(const Theme&, const Theme&) = default;
 
@@ -44,75 +75,178 @@ struct Theme {
 
     // The built-in palettes in menu order: dusk, graphite, slate, night, paper.
     static const std::array<const Theme*, 5>& all();
+    // The dark ones among them: dusk, graphite, slate, night.
+    static const std::array<const Theme*, 4>& darkThemes();
 
     // The built-in theme with this id (exact, case-sensitive); dusk when none has it. Any thread.
     static const Theme& named(std::string_view id);
+
+    // Derived colours.
+    // The base colour of key faces: keyTone, else a fixed warm white on light themes, else chip moved
+    // a tenth towards ink.
+    RGB keyColour() const {
+        if (keyTone) return *keyTone;
+        if (isLight) return RGB::bytes(245, 242, 237);
+        return chip.movedTowards(ink, 0.1);
+    }
+    // Pressed keys and key edges: the key colour darkened.
+    RGB keyEdge() const {
+        const double amount = isLight ? (keyTone ? 0.08 : 0.035) : (keyTone ? 0.25 : 0.32);
+        return keyColour().darkened(amount);
+    }
+    // Muted ink.
+    RGB dimInk() const { return ink.movedTowards(bg, isLight ? 0.28 : 0.38); }
+    // Secondary texts of the transport bar and the mini player.
+    RGB softInk() const {
+        const RGB& base = (id == "graphite" || id == "paper") ? live : ink;
+        return base.movedTowards(bg, isLight ? 0.35 : 0.5);
+    }
+    // The close shadow under raised keys.
+    RGBA keyShadow() const {
+        if (keyTone) return {bg.darkened(isLight ? 0.3 : 0.5), 1};
+        if (isLight) return {ink, 0.22};
+        return {RGB{0, 0, 0}, 0.7};
+    }
+    // The theme for content on a dark surface: a light theme gets light ink, dark empty dots and lighter
+    // sources and stops being light; everything else (bg and palette too) stays. A dark theme is itself.
+    Theme onDark() const {
+        Theme dark = *this;
+        if (isLight) {
+            dark.ink = RGB::bytes(232, 227, 219);
+            dark.orbEmpty = RGB::bytes(52, 49, 48);
+            dark.sources = {RGB::bytes(176, 58, 18), RGB::bytes(240, 83, 28), RGB::bytes(243, 165, 121),
+                            RGB::bytes(255, 255, 255), RGB::bytes(138, 131, 123)};
+        }
+        dark.isLight = false;
+        return dark;
+    }
 };
 
 // Defined inline so that the stage library can use the palettes without linking the views. Each theme is
-// made once on first use; the statics are thread-safe.
+// made once on first use; the statics are thread-safe. Written with designated initialisers so that a
+// new field can never shift the colours of the others.
 inline const Theme& Theme::dusk() {
-    static const Theme theme{"dusk",
-                             RGB::bytes(76, 72, 96),
-                             RGB::bytes(0, 0, 0),
-                             RGB::bytes(201, 204, 224),
-                             RGB::bytes(180, 162, 255),
-                             {RGB::bytes(201, 204, 224), RGB::bytes(156, 151, 191), RGB::bytes(122, 116, 153),
-                              RGB::bytes(230, 224, 242), RGB::bytes(167, 180, 218)},
-                             false};
+    static const Theme theme{
+        .id = "dusk",
+        .letter = "D",
+        .name = "Dusk",
+        .bg = RGB::bytes(76, 72, 96),
+        .stage = RGB::bytes(0, 0, 0),
+        .ink = RGB::bytes(201, 204, 224),
+        .orbEmpty = RGB::bytes(90, 86, 112),
+        .chip = RGB::bytes(87, 83, 108),
+        .accent = RGB::bytes(110, 105, 146),
+        .live = RGB::bytes(180, 162, 255),
+        .sources = std::vector<RGB>(5, RGB::bytes(201, 204, 224)),
+        .palette = {RGB::bytes(201, 204, 224), RGB::bytes(156, 151, 191), RGB::bytes(122, 116, 153),
+                    RGB::bytes(230, 224, 242), RGB::bytes(167, 180, 218)},
+        .isLight = false,
+        .keyTone = std::nullopt,
+        .matte = false,
+    };
     return theme;
 }
 
 inline const Theme& Theme::graphite() {
-    static const Theme theme{"graphite",
-                             RGB::bytes(36, 36, 36),
-                             RGB::bytes(0, 0, 0),
-                             RGB::bytes(242, 242, 242),
-                             RGB::bytes(245, 90, 96),
-                             {RGB::bytes(39, 54, 122), RGB::bytes(245, 90, 96), RGB::bytes(240, 177, 181),
-                              RGB::bytes(65, 98, 127), RGB::bytes(216, 216, 216)},
-                             false};
+    static const Theme theme{
+        .id = "graphite",
+        .letter = "G",
+        .name = "Graphite",
+        .bg = RGB::bytes(36, 36, 36),
+        .stage = RGB::bytes(0, 0, 0),
+        .ink = RGB::bytes(242, 242, 242),
+        .orbEmpty = RGB::bytes(53, 53, 53),
+        .chip = RGB::bytes(54, 54, 54),
+        .accent = RGB::bytes(15, 74, 80),
+        .live = RGB::bytes(245, 90, 96),
+        .sources = {RGB::bytes(245, 90, 96), RGB::bytes(240, 177, 181), RGB::bytes(111, 155, 192),
+                    RGB::bytes(242, 242, 242), RGB::bytes(143, 166, 201)},
+        .palette = {RGB::bytes(39, 54, 122), RGB::bytes(245, 90, 96), RGB::bytes(240, 177, 181),
+                    RGB::bytes(65, 98, 127), RGB::bytes(216, 216, 216)},
+        .isLight = false,
+        .keyTone = std::nullopt,
+        .matte = false,
+    };
     return theme;
 }
 
 inline const Theme& Theme::slate() {
-    static const Theme theme{"slate",
-                             RGB::bytes(42, 45, 49),
-                             RGB::bytes(0, 0, 0),
-                             RGB::bytes(238, 240, 242),
-                             RGB::bytes(26, 154, 154),
-                             {RGB::bytes(62, 90, 115), RGB::bytes(110, 111, 113), RGB::bytes(176, 176, 176),
-                              RGB::bytes(122, 88, 86), RGB::bytes(201, 126, 120)},
-                             false};
+    static const Theme theme{
+        .id = "slate",
+        .letter = "S",
+        .name = "Slate",
+        .bg = RGB::bytes(42, 45, 49),
+        .stage = RGB::bytes(0, 0, 0),
+        .ink = RGB::bytes(238, 240, 242),
+        .orbEmpty = RGB::bytes(57, 61, 66),
+        .chip = RGB::bytes(57, 61, 66),
+        .accent = RGB::bytes(28, 125, 126),
+        .live = RGB::bytes(26, 154, 154),
+        .sources = {RGB::bytes(26, 154, 154), RGB::bytes(107, 143, 168), RGB::bytes(176, 176, 176),
+                    RGB::bytes(201, 126, 120), RGB::bytes(156, 115, 112)},
+        .palette = {RGB::bytes(62, 90, 115), RGB::bytes(110, 111, 113), RGB::bytes(176, 176, 176),
+                    RGB::bytes(122, 88, 86), RGB::bytes(201, 126, 120)},
+        .isLight = false,
+        .keyTone = std::nullopt,
+        .matte = false,
+    };
     return theme;
 }
 
 inline const Theme& Theme::night() {
-    static const Theme theme{"night",
-                             RGB::bytes(31, 33, 36),
-                             RGB::bytes(0, 0, 0),
-                             RGB::bytes(230, 230, 230),
-                             RGB::bytes(91, 184, 154),
-                             {RGB::bytes(91, 184, 154), RGB::bytes(111, 143, 208), RGB::bytes(154, 111, 198),
-                              RGB::bytes(200, 101, 154), RGB::bytes(217, 164, 91)},
-                             false};
+    static const std::vector<RGB> colours{RGB::bytes(91, 184, 154), RGB::bytes(111, 143, 208),
+                                          RGB::bytes(154, 111, 198), RGB::bytes(200, 101, 154),
+                                          RGB::bytes(217, 164, 91)};
+    static const Theme theme{
+        .id = "night",
+        .letter = "N",
+        .name = "Night",
+        .bg = RGB::bytes(31, 33, 36),
+        .stage = RGB::bytes(0, 0, 0),
+        .ink = RGB::bytes(230, 230, 230),
+        .orbEmpty = RGB::bytes(47, 50, 54),
+        .chip = RGB::bytes(48, 51, 56),
+        .accent = RGB::bytes(58, 62, 68),
+        .live = RGB::bytes(91, 184, 154),
+        .sources = colours,
+        .palette = colours,
+        .isLight = false,
+        .keyTone = std::nullopt,
+        .matte = false,
+    };
     return theme;
 }
 
 inline const Theme& Theme::paper() {
-    static const Theme theme{"paper",
-                             RGB::bytes(236, 232, 225),
-                             RGB::bytes(0, 0, 0),
-                             RGB::bytes(42, 38, 35),
-                             RGB::bytes(240, 83, 28),
-                             {RGB::bytes(42, 38, 35), RGB::bytes(240, 83, 28), RGB::bytes(243, 165, 121),
-                              RGB::bytes(255, 255, 255), RGB::bytes(236, 232, 225)},
-                             true};
+    static const Theme theme{
+        .id = "paper",
+        .letter = "P",
+        .name = "Paper",
+        .bg = RGB::bytes(236, 232, 225),
+        .stage = RGB::bytes(0, 0, 0),
+        .ink = RGB::bytes(42, 38, 35),
+        .orbEmpty = RGB::bytes(210, 204, 194),
+        .chip = RGB::bytes(226, 221, 213),
+        .accent = RGB::bytes(240, 83, 28),
+        .live = RGB::bytes(240, 83, 28),
+        .sources = {RGB::bytes(176, 58, 18), RGB::bytes(240, 83, 28), RGB::bytes(243, 165, 121),
+                    RGB::bytes(17, 16, 16), RGB::bytes(107, 100, 93)},
+        .palette = {RGB::bytes(42, 38, 35), RGB::bytes(240, 83, 28), RGB::bytes(243, 165, 121),
+                    RGB::bytes(255, 255, 255), RGB::bytes(236, 232, 225)},
+        .isLight = true,
+        .keyTone = std::nullopt,
+        .matte = false,
+    };
     return theme;
 }
 
 inline const std::array<const Theme*, 5>& Theme::all() {
     static const std::array<const Theme*, 5> themes{&dusk(), &graphite(), &slate(), &night(), &paper()};
+    return themes;
+}
+
+inline const std::array<const Theme*, 4>& Theme::darkThemes() {
+    static const std::array<const Theme*, 4> themes{&dusk(), &graphite(), &slate(), &night()};
     return themes;
 }
 

@@ -1,0 +1,124 @@
+// Faces are added once per atlas; the table below points into the atlas loaded last, which is the
+// application's (tests load one per ImGui context). ImGui keeps the first glyph it finds for a code
+// point, so merging DejaVu Sans after the display face only fills the display face's gaps.
+#include "kit/fonts.h"
+
+#include <imgui_freetype.h>
+
+#include <array>
+#include <cfloat>
+#include <fstream>
+
+namespace tessaron {
+
+namespace {
+
+struct LoadedFonts {
+    ImFont* ui17 = nullptr;
+    ImFont* ui15 = nullptr;
+    ImFont* ui13 = nullptr;
+    ImFont* ui10_5 = nullptr;
+    ImFont* mono12 = nullptr;
+    ImFont* display17 = nullptr;  // null without the display face
+    ImFont* display34 = nullptr;
+};
+LoadedFonts g_fonts;
+
+bool readable(const std::string& path) {
+    if (path.empty()) return false;
+    std::ifstream file(path, std::ios::binary);
+    return file.good() && file.peek() != std::ifstream::traits_type::eof();
+}
+
+// Latin-1 and the signs the panels show: – — ‹ › … ← ↑ → ↓ ⇧ − ⋯ ✓ ⌘ ⌥.
+const ImWchar* glyphRanges() {
+    static const std::array<ImWchar, 29> ranges{0x0020, 0x00FF,  // Basic Latin and Latin-1
+                                                0x2013, 0x2014,  // en and em dash
+                                                0x2026, 0x2026,  // ellipsis
+                                                0x2039, 0x203A,  // single guillemets
+                                                0x2190, 0x2193,  // arrows
+                                                0x21E7, 0x21E7,  // shift
+                                                0x2212, 0x2212,  // minus
+                                                0x22EF, 0x22EF,  // midline ellipsis
+                                                0x2318, 0x2318,  // command
+                                                0x2325, 0x2325,  // option
+                                                0x2713, 0x2713,  // check mark
+                                                0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000};
+    return ranges.data();
+}
+
+ImFont* addFont(ImFontAtlas& atlas, const std::string& path, float size, bool merge = false) {
+    if (!readable(path)) return nullptr;
+    ImFontConfig config;
+    config.MergeMode = merge;
+    config.PixelSnapH = false;
+    return atlas.AddFontFromFileTTF(path.c_str(), size, &config, glyphRanges());
+}
+
+FontFace face(ImFont* font, float size) {
+    if (!font) font = ImGui::GetIO().FontDefault ? ImGui::GetIO().FontDefault : ImGui::GetFont();
+    return {font, size};
+}
+
+}  // namespace
+
+ImVec2 FontFace::measure(std::string_view text) const {
+    if (!font) return {0, 0};
+    return font->CalcTextSizeA(size, FLT_MAX, 0, text.data(), text.data() + text.size());
+}
+
+FontFiles FontFiles::system() {
+    return {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+            "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf",
+            "/usr/share/fonts/opentype/inter/Inter-Regular.otf"};
+}
+
+bool registerFonts() {
+    static const bool present = readable(FontFiles::system().display);
+    return present;
+}
+
+bool loadFonts(ImFontAtlas& atlas, const FontFiles& files) {
+    atlas.FontBuilderIO = ImGuiFreeType::GetBuilderForFreeType();
+    LoadedFonts fonts;
+    fonts.ui13 = addFont(atlas, files.sans, 13);
+    fonts.ui17 = addFont(atlas, files.sans, 17);
+    fonts.ui15 = addFont(atlas, files.sans, 15);
+    fonts.ui10_5 = addFont(atlas, files.sans, 10.5f);
+    fonts.mono12 = addFont(atlas, files.mono, 12);
+    const bool display =
+        files.display == FontFiles::system().display ? registerFonts() : readable(files.display);
+    if (display) {
+        fonts.display17 = addFont(atlas, files.display, 17);
+        addFont(atlas, files.sans, 17, true);
+        fonts.display34 = addFont(atlas, files.display, 34);
+        addFont(atlas, files.sans, 34, true);
+    }
+    if (!fonts.ui13) {
+        ImFont* fallback = atlas.AddFontDefault();
+        for (ImFont** font : {&fonts.ui13, &fonts.ui17, &fonts.ui15, &fonts.ui10_5}) *font = fallback;
+    }
+    if (!fonts.mono12) fonts.mono12 = fonts.ui13;
+    atlas.Build();
+    ImGui::GetIO().FontDefault = fonts.ui13;
+    g_fonts = fonts;
+    return fonts.display17 != nullptr;
+}
+
+FontFace Font::ui17() { return face(g_fonts.ui17, 17); }
+FontFace Font::ui15() { return face(g_fonts.ui15, 15); }
+FontFace Font::ui13() { return face(g_fonts.ui13, 13); }
+FontFace Font::ui10_5() { return face(g_fonts.ui10_5, 10.5f); }
+FontFace Font::mono12() { return face(g_fonts.mono12, 12); }
+FontFace Font::glyphic17() { return glyphic(17); }
+
+FontFace Font::glyphic(float size) {
+    if (g_fonts.display17) return face(size <= 17 ? g_fonts.display17 : g_fonts.display34, size);
+    // Without the display face: DejaVu Sans from the nearest size at or above.
+    if (size <= 10.5f) return face(g_fonts.ui10_5, size);
+    if (size <= 13) return face(g_fonts.ui13, size);
+    if (size <= 15) return face(g_fonts.ui15, size);
+    return face(g_fonts.ui17, size);
+}
+
+}  // namespace tessaron

@@ -1,0 +1,54 @@
+// The shared fonts, drawn by ImGui's FreeType builder: DejaVu Sans at 17, 15, 13 and 10.5 points, DejaVu
+// Sans Mono at 12, and the display face (Inter Regular, found by path) at 17 and 34 with DejaVu Sans
+// merged in for the signs it lacks. The atlas also carries the dashes, arrows, guillemets, ellipses and
+// key signs the panels show. Main thread.
+#pragma once
+
+#include <imgui.h>
+
+#include <string>
+#include <string_view>
+
+namespace tessaron {
+
+// A font at a size in points; ImGui scales the atlas's glyphs to it.
+struct FontFace {
+    ImFont* font = nullptr;
+    float size = 13;
+
+    // The size of `text` in this face, in points.
+    ImVec2 measure(std::string_view text) const;
+};
+
+// Where the font files are.
+struct FontFiles {
+    std::string sans;     // the interface face
+    std::string mono;     // the monospaced face
+    std::string display;  // the display face
+
+    // Debian's DejaVu Sans, DejaVu Sans Mono and Inter Regular.
+    static FontFiles system();
+};
+
+struct Font {
+    static FontFace ui17();
+    static FontFace ui15();
+    static FontFace ui13();
+    static FontFace ui10_5();
+    static FontFace mono12();
+    static FontFace glyphic17();
+    // The display face at `size`, scaled from the nearest loaded size at or above it (the largest when
+    // none is); DejaVu Sans when the display face's file is missing.
+    static FontFace glyphic(float size);
+};
+
+// Whether the system's display-face file is there to load; looked at once per process.
+bool registerFonts();
+
+// Adds the shared fonts to `atlas` (whose ImGui context is current), sets the interface face at 13
+// points as ImGui's default, and builds the atlas with FreeType. Call before the first frame; the
+// faces stay valid for the atlas's life. A missing file falls back: the display face to DejaVu Sans,
+// DejaVu to ImGui's own font. Returns whether the display face was loaded.
+bool loadFonts(ImFontAtlas& atlas, const FontFiles& files = FontFiles::system());
+
+}  // namespace tessaron

@@ -1,0 +1,55 @@
+// What kit views draw with: ImGui's draw list in points, in theme colours, with an optional record of
+// every mark made so that tests can read a view's geometry without reading pixels. Main thread.
+#pragma once
+
+#include <imgui.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kit/fonts.h"
+#include "kit/theme.h"
+
+namespace tessaron {
+
+class Painter {
+public:
+    // One drawn mark: its bounds in points and its colour.
+    struct Mark {
+        enum class Kind { circle, rect, line, text };
+        Kind kind = Kind::circle;
+        ImVec2 min;
+        ImVec2 max;
+        RGB colour;
+        double opacity = 1;
+        std::string text;  // for text marks
+
+        ImVec2 centre() const { return {(min.x + max.x) / 2, (min.y + max.y) / 2}; }
+    };
+
+    // Draws into `list`; null draws nothing (recording still works).
+    explicit Painter(ImDrawList* list) : m_list(list) {}
+    // Draws into the current ImGui window.
+    static Painter window() { return Painter(ImGui::GetWindowDrawList()); }
+
+    // Also keeps every mark in `marks` (null stops). The vector must outlive the painting.
+    void record(std::vector<Mark>* marks) { m_marks = marks; }
+
+    void circle(ImVec2 centre, float radius, const RGB& colour, double opacity = 1);
+    void rect(ImVec2 min, ImVec2 max, const RGB& colour, double opacity = 1, float rounding = 0);
+    void line(ImVec2 from, ImVec2 to, const RGB& colour, float thickness = 1, double opacity = 1);
+    void text(const FontFace& face, ImVec2 topLeft, std::string_view text, const RGB& colour,
+              double opacity = 1);
+
+    ImDrawList* list() const { return m_list; }
+
+private:
+    void keep(Mark::Kind kind, ImVec2 min, ImVec2 max, const RGB& colour, double opacity,
+              std::string_view text = {});
+
+    ImDrawList* m_list;
+    std::vector<Mark>* m_marks = nullptr;
+};
+
+}  // namespace tessaron

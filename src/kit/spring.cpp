@@ -1,0 +1,53 @@
+// A critically damped spring has the closed form x(t) = T + (d + (v + ωd) t) e^(−ωt) for the distance
+// d = x − T and velocity v, so each step is solved exactly rather than integrated: the motion does not
+// depend on the frame rate and never overshoots from rest.
+#include "kit/spring.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace tessaron {
+
+namespace {
+// Closer than this to the target at a crawl, the value settles on the target exactly.
+constexpr double kSettle = 1e-5;
+}  // namespace
+
+double Spring::omega() const { return response > 0 ? 2 * std::numbers::pi / response : 0; }
+
+void Animated::jump(double target) {
+    m_value = target;
+    m_target = target;
+    m_velocity = 0;
+}
+
+void Animated::animate(double target, Spring spring) {
+    m_omega = spring.omega();
+    if (m_omega <= 0 || !std::isfinite(target) || !std::isfinite(m_value)) {
+        jump(target);
+        return;
+    }
+    m_target = target;
+}
+
+void Animated::step(double seconds) {
+    if (!moving() || !(seconds > 0)) return;
+    if (m_omega <= 0) {
+        jump(m_target);
+        return;
+    }
+    const double d = m_value - m_target;
+    const double w = m_omega;
+    const double decay = std::exp(-w * seconds);
+    const double c = m_velocity + w * d;
+    m_value = m_target + (d + c * seconds) * decay;
+    m_velocity = (m_velocity - w * c * seconds) * decay;
+    const double scale = std::max(1.0, std::fabs(m_target));
+    if (std::fabs(m_value - m_target) < kSettle * scale && std::fabs(m_velocity) < kSettle * scale * w) {
+        m_value = m_target;
+        m_velocity = 0;
+    }
+}
+
+}  // namespace tessaron
