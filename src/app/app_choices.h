@@ -1,20 +1,19 @@
 // The small choices the central model keeps that belong to no engine: the automatic picture change, the
-// mini player's layout, face and key, the settings pane on show and the open tab of an effect card.
+// mini player's face and key and the settings pane on show (the mini player's layout and the open tab of
+// an effect card, which the kit reads too, are in model/view_choices.h).
 // Each is stored by raw name; a name that matches no case gives the caller's fixed fallback.
 #pragma once
 
 #include <array>
 #include <string_view>
 
+#include "model/view_choices.h"
 #include "platform/core/json.h"
 
 namespace tessaron {
 
 // The automatic change of pictures: never, every 1, 2, 4 or 8 bars, or on hits.
 enum class PictureAuto { off, bar1, bar2, bar4, bar8, hits };
-
-// The mini player's layouts.
-enum class MiniLayout { portrait, landscape, stage, player };
 
 // The mini player's readout faces (also the own controller's screen).
 enum class MiniFace { meters, spectrum, tape, clock };
@@ -49,19 +48,10 @@ enum class SettingsSection {
     updates
 };
 
-// The tab open on an effect card; stored as "Shape", "Layer" and "Music".
-enum class CardTab { shape, layer, music };
-
 template <>
 struct JsonEnum<PictureAuto> {
     static constexpr bool byName = true;
     static constexpr std::array<std::string_view, 6> names{"off", "bar1", "bar2", "bar4", "bar8", "hits"};
-};
-
-template <>
-struct JsonEnum<MiniLayout> {
-    static constexpr bool byName = true;
-    static constexpr std::array<std::string_view, 4> names{"portrait", "landscape", "stage", "player"};
 };
 
 template <>
@@ -84,12 +74,6 @@ struct JsonEnum<SettingsSection> {
     static constexpr std::array<std::string_view, 10> names{"general",   "stage",  "pictures",    "listening",
                                                             "video",     "mini",   "controllers", "displays",
                                                             "shortcuts", "updates"};
-};
-
-template <>
-struct JsonEnum<CardTab> {
-    static constexpr bool byName = true;
-    static constexpr std::array<std::string_view, 3> names{"Shape", "Layer", "Music"};
 };
 
 }  // namespace tessaron
