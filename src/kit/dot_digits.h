@@ -19,14 +19,14 @@ class Painter;
 struct DotDigits {
     enum class Alignment { leading, centre, trailing };
 
-    std::string text;            // UTF-8
-    float pitch = 4;             // points between neighbouring dot centres, across and down
-    float dot = 3;               // diameter of a lit dot, points
-    std::optional<RGB> colour;   // of the lit dots; the theme's ink when absent
-    bool grid = false;           // dim dots in every cell
-    std::optional<int> columns;  // a fixed field width; never narrower than the text
+    std::string text = {};                      // UTF-8
+    float pitch = 4;                            // points between neighbouring dot centres, across and down
+    float dot = 3;                              // diameter of a lit dot, points
+    std::optional<RGB> colour = std::nullopt;   // of the lit dots; the theme's ink when absent
+    bool grid = false;                          // dim dots in every cell
+    std::optional<int> columns = std::nullopt;  // a fixed field width; never narrower than the text
     Alignment alignment = Alignment::centre;
-    std::optional<int> lit;  // when set, only columns left of this field column are lit
+    std::optional<int> lit = std::nullopt;  // when set, only columns left of this field column are lit
 
     // Field width in columns: the text's, or `columns` when wider.
     int fieldColumns() const;
@@ -45,7 +45,7 @@ struct DotNumber {
     double value = 0;
     float pitch = 4;
     float dot = 3;
-    std::optional<RGB> colour;
+    std::optional<RGB> colour = std::nullopt;
     bool grid = false;
 
     // The text shown for `value`: the nearest whole number (halves away from zero), "-" before a

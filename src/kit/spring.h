@@ -22,7 +22,8 @@ inline constexpr Spring slowSpring{0.55};
 // A value that follows its target on a spring, or jumps to it. Main thread.
 class Animated {
 public:
-    explicit Animated(double value = 0) : m_value(value), m_target(value) {}
+    Animated() = default;
+    explicit Animated(double value) : m_value(value), m_target(value) {}
 
     // Moves to `target` at once, stopping any motion.
     void jump(double target);

@@ -49,21 +49,22 @@ struct RGBA {
 };
 
 struct Theme {
-    std::string id;              // "dusk", "graphite", "slate", "night", "paper": what settings store
-    std::string letter;          // one-letter tag: "D", "G", "S", "N", "P"
-    std::string name;            // display name: "Dusk", …
-    RGB bg;                      // background colour
-    RGB stage;                   // the colour behind the stage picture: the stage clears to it
-    RGB ink;                     // main foreground colour (text, lit marks)
-    RGB orbEmpty;                // empty, unlit dots
-    RGB chip;                    // chips; dark themes build their key colour from it
-    RGB accent;                  // accent colour
-    RGB live;                    // live, music-driven marks and lamps
-    std::vector<RGB> sources;    // five source colours, in order
-    std::vector<RGB> palette;    // five palette colours, in order
-    bool isLight = false;        // dark ink on a light ground
-    std::optional<RGB> keyTone;  // the colour of key faces, for device finishes; none in the built-ins
-    bool matte = false;          // the finish is matte paint; false in the built-ins
+    std::string id;            // "dusk", "graphite", "slate", "night", "paper": what settings store
+    std::string letter;        // one-letter tag: "D", "G", "S", "N", "P"
+    std::string name;          // display name: "Dusk", …
+    RGB bg;                    // background colour
+    RGB stage;                 // the colour behind the stage picture: the stage clears to it
+    RGB ink;                   // main foreground colour (text, lit marks)
+    RGB orbEmpty;              // empty, unlit dots
+    RGB chip;                  // chips; dark themes build their key colour from it
+    RGB accent;                // accent colour
+    RGB live;                  // live, music-driven marks and lamps
+    std::vector<RGB> sources;  // five source colours, in order
+    std::vector<RGB> palette;  // five palette colours, in order
+    bool isLight = false;      // dark ink on a light ground
+    std::optional<RGB> keyTone =
+        std::nullopt;    // the colour of key faces, for device finishes; none in the built-ins
+    bool matte = false;  // the finish is matte paint; false in the built-ins
 
     friend bool operator==(const Theme&, const Theme&) = default;
 

@@ -73,7 +73,9 @@ TEST(KitGallery, EveryThemesColumnDrawsItsControls) {
         // The clock row: 54 lit dots in the theme's ink.
         const auto clock = testkit::dots(first, theme.bg, theme.ink, {left + 8, 28, left + 8 + 100, 28 + 28});
         EXPECT_NEAR(static_cast<int>(clock.size()), 54, 2);
-        if (!clock.empty()) EXPECT_TRUE(testkit::near(clock[0].colour, testkit::bytesOf(theme.ink), 40));
+        if (!clock.empty()) {
+            EXPECT_TRUE(testkit::near(clock[0].colour, testkit::bytesOf(theme.ink), 40));
+        }
         // The lit limit: "88:88" lit to column 13 shows the first two eights and the colon, nothing after.
         const auto part = testkit::dots(first, theme.bg, theme.ink, {left + 8, 100, left + 8 + 100, 128});
         EXPECT_EQ(testkit::inkBounds(first, theme.bg, 60, {left + 8 + 13 * 4, 100, left + 108, 128}),
@@ -82,7 +84,9 @@ TEST(KitGallery, EveryThemesColumnDrawsItsControls) {
     }
     const gl::Image second = drawGallery();
     EXPECT_EQ(first.rgba, second.rgba) << "two runs differ";
-    if (const char* path = std::getenv("TESSARON_KIT_GALLERY")) EXPECT_TRUE(testkit::writePpm(first, path));
+    if (const char* path = std::getenv("TESSARON_KIT_GALLERY")) {
+        EXPECT_TRUE(testkit::writePpm(first, path));
+    }
 }
 
 }  // namespace

@@ -35,7 +35,9 @@ TEST(Theme, ListsAndFlags) {
         EXPECT_FALSE(theme.matte);
         EXPECT_EQ(theme.sources.size(), 5u);
         EXPECT_EQ(theme.palette.size(), 5u);
-        if (i < 4) EXPECT_EQ(Theme::darkThemes()[i], Theme::all()[i]);
+        if (i < 4) {
+            EXPECT_EQ(Theme::darkThemes()[i], Theme::all()[i]);
+        }
     }
     EXPECT_EQ(Theme::paper().name, "Paper");
     EXPECT_EQ(Theme::night().sources, Theme::night().palette);

@@ -443,7 +443,7 @@ std::map<std::string, DotIcon, std::less<>> buildCatalogue() {
                    fixed({"...X...", "..X....", "..X..X.", "...XX.X", "......X", ".....X.", "...XX.."})});
     add("Reach", framesOf(3, [](int k) {
             const int tip = 2 + 2 * k;
-            return rule([=](int r, int c, int, int y) {
+            return rule([=](int, int c, int, int y) {
                 return (y == 0 && c <= tip) || (c == tip - 1 && std::abs(y) == 1);
             });
         }));
