@@ -645,7 +645,7 @@ private:
     Defaults& m_defaults;
     AppServices m_services;
     std::optional<WorkFolder> m_workFolder;                   // held for the run
-    bool m_bookUnreadable = false;                            // the stored scene book could not be read
+    std::optional<std::filesystem::path> m_bookKeptAt;        // the stored scene book did not read: its copy
     std::vector<std::pair<std::string, Json>> m_unreadable;   // stored records that did not decode
     std::shared_ptr<void> m_life = std::make_shared<int>(0);  // expires with the model (see Weak)
 };

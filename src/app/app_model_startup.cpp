@@ -2,7 +2,8 @@
 // look, the libraries, the picture list and the playlist rebuilt from the paths that still exist, the
 // last song opened and the watchers that run for the whole process started. Nothing is shown or asked:
 // every missing or unusable value silently gives its fallback, and no key read here is written back at
-// start-up (the opening of the song saves the playlist, as it always does).
+// start-up (the opening of the song saves the playlist, as it always does). The exceptions are stored
+// data that could not be read and a store that could not be opened: the message line says so once.
 #include <algorithm>
 #include <chrono>
 #include <ctime>
@@ -12,6 +13,7 @@
 #include "app/settings_reading.h"
 #include "platform/core/file_io.h"
 #include "platform/core/folders.h"
+#include "platform/core/unreadable.h"
 #include "platform/store/defaults.h"
 #include "stage/media_source.h"
 
@@ -22,6 +24,55 @@ namespace {
 bool isFile(const std::filesystem::path& path) {
     std::error_code error;
     return !path.empty() && std::filesystem::exists(path, error);
+}
+
+// A song is only ever opened from a plain file (or a link to one): a named pipe would block the opening
+// for good and a device would never end.
+bool isSongFile(const std::filesystem::path& path) {
+    std::error_code error;
+    return !path.empty() && std::filesystem::is_regular_file(path, error);
+}
+
+// "a", "a and b", "a, b and c".
+std::string joinedWords(const std::vector<std::string>& words) {
+    std::string text;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (i > 0) text += i + 1 == words.size() ? " and " : ", ";
+        text += words[i];
+    }
+    return text;
+}
+
+// What the user calls the data under a store key.
+std::string wordForKey(std::string_view key) {
+    if (key == settings::stack.name) return "look";
+    if (key == settings::scenes.name) return "scenes";
+    if (key == settings::presets.name) return "presets";
+    return "settings";
+}
+
+// One line for everything start-up could not read: what it was and whether its copies were kept (an
+// empty path is a copy that could not be written). None when everything read.
+std::optional<std::string> unreadableMessage(
+    const std::vector<std::pair<std::string, std::filesystem::path>>& lost) {
+    if (lost.empty()) return std::nullopt;
+    std::vector<std::string> words;
+    int kept = 0;
+    for (const std::string& order : {"look", "scenes", "presets", "settings"}) {
+        for (const auto& [word, keptAt] : lost) {
+            if (word == order) {
+                words.push_back(word);
+                break;
+            }
+        }
+    }
+    for (const auto& item : lost) kept += item.second.empty() ? 0 : 1;
+    const std::string folder = unreadableFolder().string();
+    std::string text =
+        "Your saved " + joinedWords(words) + " couldn't be read, so Tessaron started without them";
+    if (kept == static_cast<int>(lost.size())) return text + ". A copy is kept in " + folder + ".";
+    if (kept == 0) return text + ", and no copy could be kept in " + folder + ".";
+    return text + ". Copies of some are kept in " + folder + "; the others couldn't be kept.";
 }
 
 bool isFolder(const std::filesystem::path& path) {
@@ -56,7 +107,7 @@ void AppModel::readSettings() {
     tempoFixes = readLenientTable<std::vector<double>>(d, settings::tempo);
 
     Loaded<SceneBook> savedBook = SceneBook::load(m_defaults);
-    m_bookUnreadable = savedBook.unreadable;
+    if (savedBook.unreadable) m_bookKeptAt = savedBook.keptAt;
     book.set(savedBook.value ? std::move(*savedBook.value) : SceneBook());
 
     padBook.set(m_services.loadPadBook());
@@ -142,15 +193,18 @@ void AppModel::startUp() {
         shownLayer.set(LayerRef::base());
     }
 
-    // A saved look or scene book that could not be read was kept aside by its loader before anything
+    // Stored data that could not be read was kept aside (by the store, or by its loader) before anything
     // could save over it; say so once, on the message line, until something replaces it.
-    if (saved.unreadable || m_bookUnreadable) {
-        std::string what = saved.unreadable && m_bookUnreadable ? "look and scenes"
-                           : saved.unreadable                   ? "look"
-                                                                : "scenes";
-        message.set("Your saved " + what +
-                    " couldn't be read, so Tessaron started without them. A copy is kept in " +
-                    (dataFolder() / "Unreadable").string() + ".");
+    std::vector<std::pair<std::string, std::filesystem::path>> lost;
+    for (const UnreadableValue& value : d.unreadable())
+        lost.emplace_back(wordForKey(value.key), value.keptAt);
+    if (saved.unreadable) lost.emplace_back("look", saved.keptAt);
+    if (m_bookKeptAt) lost.emplace_back("scenes", *m_bookKeptAt);
+    if (std::optional<std::string> text = unreadableMessage(lost)) {
+        message.set(*text);
+    } else if (d.openResult().failure == StoreFailure::open) {
+        message.set("Tessaron couldn't open its settings at " + d.file().string() +
+                    ", so it started with the standard settings and keeps changes only until it quits.");
     }
 
     bool midiLinks = std::any_of(mappings.get().begin(), mappings.get().end(), [](const ControlMapping& m) {
@@ -202,7 +256,7 @@ void AppModel::startUp() {
     std::vector<std::string> stored = d.get(settings::playlist);
     std::vector<std::string> existing;
     for (const std::string& path : stored) {
-        if (isFile(path)) {
+        if (isSongFile(path)) {
             existing.push_back(path);
         } else {
             songsAway.push_back(path);
@@ -274,6 +328,8 @@ void AppModel::cleanTemporaryFolder() {
     }
     // Held for the whole run: while this Tessaron runs, no other one removes anything in the folder.
     m_workFolder = WorkFolder::open(folder, true);
+    // The same lock says no other Tessaron is writing a template, so half-written ones can go.
+    if (m_workFolder && m_workFolder->wasSole()) Template::removeLeftovers();
 }
 
 }  // namespace tessaron

@@ -113,8 +113,9 @@ std::optional<WhatsNew> Updater::notesFrom(const std::optional<std::string>& des
     if (end == std::string_view::npos) return std::nullopt;
     std::optional<std::string> decoded = base64Decoded(trimmed(text.substr(from, end - from)));
     if (!decoded) return std::nullopt;
-    const Json json = Json::parse(*decoded, nullptr, /*allow_exceptions=*/false);
-    if (!json.is_object()) return std::nullopt;
+    const std::optional<Json> parsed = parseJson(*decoded);
+    if (!parsed || !parsed->is_object()) return std::nullopt;
+    const Json& json = *parsed;
     const auto version = json.find("version");
     if (version == json.end() || !version->is_string()) return std::nullopt;
     return WhatsNew{version->get<std::string>()};

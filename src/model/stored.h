@@ -20,8 +20,8 @@ struct Loaded {
 };
 
 // Writes `stored` to dataFolder()/Unreadable/<name>-<YYYYMMDD-HHMMSS>[-n].json (pretty-printed, written
-// atomically, never replacing an earlier copy). Gives the file, or an empty path when it could not be
-// written. Main thread.
+// atomically, never replacing an earlier copy), or finds the earlier copy of the same value (see
+// keepUnreadableText). Gives the file, or an empty path when it could not be written. Main thread.
 std::filesystem::path keepUnreadable(std::string_view name, const Json& stored);
 
 }  // namespace tessaron

@@ -47,8 +47,9 @@ struct Template {
 
     // --- Files ---
 
-    // The largest template file read; anything bigger is refused unread.
-    static constexpr std::uintmax_t maxFileBytes = 64ull << 20;
+    // The largest template file read; anything bigger is refused unread. Real templates are a few
+    // kilobytes; this is far beyond any, yet small enough that reading one never stalls the app.
+    static constexpr std::uintmax_t maxFileBytes = 4ull << 20;
 
     // $XDG_DATA_HOME/tessaron/Templates, made (with its parents) when missing; failures are ignored.
     static std::filesystem::path folder();
@@ -75,6 +76,10 @@ struct Template {
     // Moves the template's listed file to the Trash when it lies in the template folder; failures are
     // ignored.
     static void trash(const Template& t);
+    // Removes what writes killed midway left in the folder: plain files named as write()'s temporary
+    // files (".<id>.tessaron.tmp-XXXXXX"); nothing else is touched, links and folders included. Only
+    // safe while no other Tessaron may be writing. Gives how many went. At start-up.
+    static int removeLeftovers();
 
     // --- Use ---
 

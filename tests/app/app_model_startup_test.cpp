@@ -1,7 +1,9 @@
 // Start-up of the central model: the first-launch state, the fallbacks of stored values, the playlist and
 // pictures rebuilt from the paths that still exist, the look with its shown layer, the deferred MIDI
-// input, and every setting coming back after a restart.
+// input, every setting coming back after a restart, and damaged stored data that never stops start-up.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
 
 #include "app/settings_reading.h"
 #include "app_model_fixture.h"
@@ -169,6 +171,24 @@ TEST_F(AppModelTest, PlaylistSkipsMissingSongsAndOpensTheNextOneThatExists) {
     }
 }
 
+// A damaged playlist may name a pipe or a link to a device: neither is opened (either would stop
+// start-up for good); both stay stored, after the songs, like missing ones.
+TEST_F(AppModelTest, PlaylistEntriesThatAreNoPlainFilesAreNotOpened) {
+    std::string pipe = (xdg.home() / "song.mp3").string();
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    std::string zero = (xdg.home() / "zero.wav").string();
+    std::filesystem::create_symlink("/dev/zero", zero);
+    std::string song = touch("real.mp3");
+    store().set(settings::playlist, std::vector<std::string>{pipe, zero, song});
+    std::optional<std::int64_t> loaded;
+    AppServices s = services();
+    s.openSong = [&](AppModel&, std::int64_t at, bool) { loaded = at; };
+    AppModel& m = start(s);
+    EXPECT_EQ(m.playlist.get(), std::vector<AppModel::Path>{song});
+    EXPECT_EQ(loaded, 0);
+    EXPECT_EQ(m.songsAway, (std::vector<std::string>{pipe, zero}));
+}
+
 TEST_F(AppModelTest, NoExistingSongOpensNothing) {
     store().set(settings::playlist, std::vector<std::string>{(xdg.home() / "gone.mp3").string()});
     bool opened = false;
@@ -307,24 +327,124 @@ TEST_F(AppModelTest, LookWithMediaLayerOpensOnTheMixAndScopeFollows) {
     EXPECT_EQ(m.book.get().scope, "mix");
 }
 
-TEST_F(AppModelTest, UnreadableLookAndScenesAreKeptAsideWithOneMessage) {
+TEST_F(AppModelTest, UnreadableLookAndScenesAreKeptAsideOnceWithOneMessage) {
     Json damaged{{"layers", "not a list"}};
     store().set(settings::stack, damaged);
     store().set(settings::scenes, Json::array({1, 2}));
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE("start " + std::to_string(run + 1));
+        AppModel& m = start();
+        EXPECT_TRUE(isStarter(m.stack.get()));
+        ASSERT_TRUE(m.message.get());
+        EXPECT_NE(m.message.get()->find("Your saved look and scenes couldn't be read"), std::string::npos);
+        EXPECT_NE(m.message.get()->find("A copy is kept in"), std::string::npos);
+
+        int kept = 0;
+        for (const auto& entry :
+             std::filesystem::directory_iterator(xdg.data() / "tessaron" / "Unreadable")) {
+            ++kept;
+            std::string text;
+            ASSERT_TRUE(readFile(entry.path(), text).ok());
+            Json back = Json::parse(text);
+            EXPECT_TRUE(back == damaged || back == Json::array({1, 2})) << entry.path();
+        }
+        EXPECT_EQ(kept, 2) << "one copy per value, however often it is found";
+        restart();
+    }
+}
+
+// Writes a row past every check of the store, as a damaged or hostile file would hold it.
+void putRaw(const std::filesystem::path& file, std::string_view key, const std::string& text) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* put = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO defaults (key, value) VALUES (?1, ?2)", -1, &put,
+                                 nullptr),
+              SQLITE_OK);
+    sqlite3_bind_text(put, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(put, 2, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    EXPECT_EQ(sqlite3_step(put), SQLITE_DONE);
+    sqlite3_finalize(put);
+    sqlite3_close(db);
+}
+
+// A look nested 70,000 levels deep used to overflow the stack at every start; a presets list that is
+// not JSON vanished. Both now start on what they replace, kept aside, with one message.
+TEST_F(AppModelTest, DamagedStoredValuesNeverStopStartUp) {
+    store().set(settings::theme, "paper");
+    restart();
+    const std::string deep = "{\"layers\": [], \"zz\": " + []() {
+        std::string open, close;
+        for (int i = 0; i < 70000; ++i) open += "{\"a\":";
+        return open + "0" + std::string(70000, '}');
+    }() + "}";
+    putRaw(Defaults::standardPath(), settings::stack.name, deep);
+    putRaw(Defaults::standardPath(), settings::presets.name, R"([{"id": "halftone.mine", "na)");
+
+    AppModel& m = start();
+    EXPECT_TRUE(isStarter(m.stack.get()));
+    EXPECT_TRUE(m.myPresets.get().empty());
+    EXPECT_EQ(m.themeID.get(), "paper");
+    ASSERT_TRUE(m.message.get());
+    EXPECT_EQ(*m.message.get(),
+              "Your saved look and presets couldn't be read, so Tessaron started without "
+              "them. A copy is kept in " +
+                  (xdg.data() / "tessaron" / "Unreadable").string() + ".");
+    std::size_t kept = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(xdg.data() / "tessaron" / "Unreadable")) {
+        std::string text;
+        ASSERT_TRUE(readFile(entry.path(), text).ok());
+        EXPECT_TRUE(text == deep || text == R"([{"id": "halftone.mine", "na)") << entry.path();
+        ++kept;
+    }
+    EXPECT_EQ(kept, 2u);
+}
+
+TEST_F(AppModelTest, SaysSoWhenNoCopyOfUnreadableDataCouldBeKept) {
+    store().set(settings::stack, Json{{"layers", "not a list"}});
+    restart();
+    putRaw(Defaults::standardPath(), settings::tempo.name, "{\"/a.mp3\": [120,");
+    ASSERT_TRUE(makeFolders(xdg.data() / "tessaron").ok());
+    ASSERT_TRUE(writeFileAtomically(xdg.data() / "tessaron" / "Unreadable", "in the way").ok());
+    AppModel& m = start();
+    ASSERT_TRUE(m.message.get());
+    EXPECT_NE(m.message.get()->find("Your saved look and settings couldn't be read, so Tessaron started "
+                                    "without them, and no copy could be kept in"),
+              std::string::npos)
+        << *m.message.get();
+    EXPECT_EQ(m.message.get()->find("A copy is kept"), std::string::npos);
+}
+
+// A save killed midway leaves a hidden temporary in the templates folder: start-up removes it, unless
+// another Tessaron runs (it may be writing that very file).
+TEST_F(AppModelTest, StartUpRemovesHalfWrittenTemplatesWhenNoOtherTessaronRuns) {
+    const std::filesystem::path leftover =
+        Template::folder() / ("." + Uuid::random().text() + ".tessaron.tmp-q1W2e3");
+    ASSERT_TRUE(writeFileAtomically(leftover, "{\"id\": \"half").ok());
+    {
+        std::optional<WorkFolder> other = WorkFolder::open(xdg.cache() / "tessaron" / "work", false);
+        ASSERT_TRUE(other);
+        start();
+        EXPECT_TRUE(std::filesystem::exists(leftover));
+        restart();
+    }
+    start();
+    EXPECT_FALSE(std::filesystem::exists(leftover));
+}
+
+// A store that cannot be opened (here: a named pipe in its place, which used to hang start-up) is left
+// as it is; Tessaron starts on the standard settings and says so.
+TEST_F(AppModelTest, AStoreThatCannotBeOpenedStartsOnStandardSettings) {
+    const std::filesystem::path file = Defaults::standardPath();
+    ASSERT_TRUE(makeFolders(file.parent_path()).ok());
+    ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
     AppModel& m = start();
     EXPECT_TRUE(isStarter(m.stack.get()));
     ASSERT_TRUE(m.message.get());
-    EXPECT_NE(m.message.get()->find("couldn't be read"), std::string::npos);
-
-    int kept = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(xdg.data() / "tessaron" / "Unreadable")) {
-        ++kept;
-        std::string text;
-        ASSERT_TRUE(readFile(entry.path(), text).ok());
-        Json back = Json::parse(text);
-        EXPECT_TRUE(back == damaged || back == Json::array({1, 2})) << entry.path();
-    }
-    EXPECT_EQ(kept, 2);
+    EXPECT_EQ(*m.message.get(), "Tessaron couldn't open its settings at " + file.string() +
+                                    ", so it started with the standard settings and keeps changes only "
+                                    "until it quits.");
+    EXPECT_TRUE(std::filesystem::is_fifo(file));
 }
 
 TEST_F(AppModelTest, MissingSourcePictureIsNotOpenedNorListed) {

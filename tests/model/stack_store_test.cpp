@@ -60,11 +60,15 @@ TEST(StackStore, UnreadableStackIsKeptAsideBeforeAnythingOverwritesIt) {
     ASSERT_TRUE(Stack::starter().save(store).ok());
     EXPECT_TRUE(Stack::load(store).value);
     EXPECT_TRUE(std::filesystem::exists(loaded.keptAt));
-    // A second unreadable read in the same second does not replace the first copy.
+    // The same value found again is the same copy; another one in the same second does not replace it.
     ASSERT_TRUE(store.set(settings::stack, newer).ok());
-    Loaded<Stack> again = Stack::load(store);
-    EXPECT_NE(again.keptAt, loaded.keptAt);
-    EXPECT_TRUE(std::filesystem::exists(again.keptAt));
+    EXPECT_EQ(Stack::load(store).keptAt, loaded.keptAt);
+    newer["layers"][0]["amount"] = 0.75;
+    ASSERT_TRUE(store.set(settings::stack, newer).ok());
+    Loaded<Stack> other = Stack::load(store);
+    EXPECT_NE(other.keptAt, loaded.keptAt);
+    EXPECT_TRUE(std::filesystem::exists(other.keptAt));
+    EXPECT_TRUE(std::filesystem::exists(loaded.keptAt));
 }
 
 TEST(StackStore, MediaMixIsClampedOnLoad) {

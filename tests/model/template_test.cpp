@@ -1,8 +1,14 @@
 #include "model/template.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <fstream>
+#include <random>
+#include <thread>
 
 #include "platform/core/trash.h"
 #include "testkit/temp_xdg.h"
@@ -231,6 +237,127 @@ TEST(TemplateFiles, WriteRefusesUnsafeIdsAndTrashMovesTheListedFile) {
     Template::trash(stray);
     EXPECT_TRUE(fs::exists(outside));
     Template::trash(Template::builtIn()[0]);
+}
+
+// Huge and deeply nested files are refused unread (or unbuilt) by the listing and the import alike,
+// while a template of exactly the largest size still reads. (The import of a huge file is above.)
+TEST(TemplateFiles, OversizedAndDeeplyNestedFilesAreRefused) {
+    testkit::TempXdg xdg;
+    const fs::path dir = Template::folder();
+    const fs::path in = xdg.root() / "incoming";
+    fs::create_directories(in);
+    // Valid templates, padded with spaces: only their size is wrong.
+    auto padded = [](const Template& t, std::uintmax_t size) {
+        std::string body = text(t);
+        return body + std::string(size - body.size(), ' ');
+    };
+    Template fits = userTemplate(Uuid::random().text(), "Fits");
+    Template tooBig = userTemplate(Uuid::random().text(), "Too big");
+    writeText(dir / (fits.id + ".tessaron"), padded(fits, Template::maxFileBytes));
+    writeText(dir / (tooBig.id + ".tessaron"), padded(tooBig, Template::maxFileBytes + 1));
+    Json deep = userTemplate(Uuid::random().text(), "Deep").toJSON();
+    std::string nesting = std::string(70000, '[') + std::string(70000, ']');
+    std::string deepText = deep.dump();
+    deepText.insert(deepText.size() - 1, ", \"zz\": " + nesting);
+    writeText(dir / "deep.tessaron", deepText);
+
+    EXPECT_EQ(names(Template::loadMine()), std::vector<std::string>{"Fits"});
+
+    writeText(in / "deep.tessaron", deepText);
+    Template::ImportResult r = Template::importFiles({in / "deep.tessaron"});
+    EXPECT_TRUE(r.imported.empty());
+    EXPECT_EQ(r.unreadable, 1);
+}
+
+// Writes killed midway leave hidden temporaries; start-up removes exactly those, never a template,
+// a link, a folder or a file that merely looks alike.
+TEST(TemplateFiles, RemoveLeftoversTakesOnlyTemporariesOfWrites) {
+    testkit::TempXdg xdg;
+    EXPECT_EQ(Template::removeLeftovers(), 0);  // no folder yet: nothing to do, nothing made
+    const fs::path dir = Template::folder();
+    Template t = userTemplate(Uuid::random().text(), "Kept");
+    ASSERT_TRUE(Template::write(t).ok());
+    const std::vector<std::string> leftovers = {"." + t.id + ".tessaron.tmp-a1B2c3",
+                                                ".other.tessaron.tmp-ZZZZZZ"};
+    for (const std::string& name : leftovers) writeText(dir / name, "{\"id\": \"half");
+    const std::vector<std::string> kept = {t.id + ".tessaron", ".hidden.tessaron", "x.tessaron.tmp-abcdef",
+                                           ".x.tessaron.tmp-abc", ".x.tessaron.move-abcdef"};
+    for (const std::string& name : kept)
+        if (!fs::exists(dir / name)) writeText(dir / name, "x");
+    const fs::path outside = xdg.root() / "outside";
+    writeText(outside, "keep me");
+    fs::create_symlink(outside, dir / ".link.tessaron.tmp-LLLLLL");
+    fs::create_directory(dir / ".dir.tessaron.tmp-DDDDDD");
+
+    EXPECT_EQ(Template::removeLeftovers(), 2);
+    for (const std::string& name : leftovers) EXPECT_FALSE(fs::exists(dir / name)) << name;
+    for (const std::string& name : kept) EXPECT_TRUE(fs::exists(dir / name)) << name;
+    EXPECT_TRUE(fs::is_symlink(dir / ".link.tessaron.tmp-LLLLLL"));
+    EXPECT_TRUE(fs::exists(outside));
+    EXPECT_TRUE(fs::is_directory(dir / ".dir.tessaron.tmp-DDDDDD"));
+    EXPECT_EQ(names(Template::loadMine()), std::vector<std::string>{"Kept"});
+}
+
+// The child of the kill test tells its parent each time a save has written its temporary file, and on
+// some runs stays there until it is killed.
+int g_savesFd = -1;
+bool g_parkInSave = false;
+
+void noteSave(AtomicWriteStep step) {
+    if (step != AtomicWriteStep::tempWritten) return;
+    char written = 1;
+    if (write(g_savesFd, &written, 1) != 1) _exit(4);
+    while (g_parkInSave) pause();
+}
+
+// A child saves templates without pause and is killed with SIGKILL while a save is under way, a hundred
+// times: mostly a moment after its temporary file was written (before or after the rename, as it falls),
+// every fourth time right there. After each kill the template file is either absent or a whole
+// template, and the next start-up's clean-up leaves no temporary behind.
+TEST(TemplateFiles, KilledSavesLeaveNothingAfterTheNextStart) {
+    testkit::TempXdg xdg;
+    const fs::path dir = Template::folder();
+    Template t = userTemplate(Uuid::random().text(), "Saved");
+    const fs::path file = dir / (t.id + ".tessaron");
+    std::mt19937 random(23);
+    int leftBehind = 0;
+    for (int kill = 0; kill < 100; ++kill) {
+        const bool park = kill % 4 == 0;
+        int saves[2];
+        ASSERT_EQ(pipe(saves), 0);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(saves[0]);
+            g_savesFd = saves[1];
+            g_parkInSave = park;
+            setAtomicWriteHookForTesting(noteSave);
+            for (int n = 0;; ++n) {
+                t.name = "Saved " + std::to_string(n);
+                if (!Template::write(t).ok()) _exit(2);
+            }
+        }
+        close(saves[1]);
+        char written = 0;
+        ASSERT_EQ(read(saves[0], &written, 1), 1);
+        if (!park) std::this_thread::sleep_for(std::chrono::microseconds(random() % 400));
+        ASSERT_EQ(::kill(child, SIGKILL), 0);
+        close(saves[0]);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the child stopped by itself: " << WEXITSTATUS(status);
+
+        if (fs::exists(file)) {
+            std::string bytes;
+            ASSERT_TRUE(readFile(file, bytes).ok());
+            std::optional<Json> json = parseJson(bytes);
+            ASSERT_TRUE(json && Template::fromJSON(*json)) << "a half-written template after kill " << kill;
+        }
+        leftBehind += Template::removeLeftovers();
+        for (const auto& entry : fs::directory_iterator(dir))
+            ASSERT_EQ(entry.path(), file) << "left after kill " << kill;
+    }
+    EXPECT_GE(leftBehind, 25) << "every save parked in its write leaves its temporary";
 }
 
 TEST(Template, FreshStacksShareOneIdMap) {

@@ -18,7 +18,43 @@ nlohmann::json sortedCopy(const Json& value) { return nlohmann::json(value); }
 
 }  // namespace
 
+bool jsonDepthWithin(std::string_view text, int limit) {
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (char c : text) {
+        if (inString) {
+            if (escaped) {
+                escaped = false;
+            } else if (c == '\\') {
+                escaped = true;
+            } else if (c == '"') {
+                inString = false;
+            }
+            continue;
+        }
+        switch (c) {
+            case '"':
+                inString = true;
+                break;
+            case '[':
+            case '{':
+                if (++depth > limit) return false;
+                break;
+            case ']':
+            case '}':
+                // A closing bracket too many is a syntax error the parser reports; it never deepens.
+                if (depth > 0) --depth;
+                break;
+            default:
+                break;
+        }
+    }
+    return true;
+}
+
 std::optional<Json> parseJson(std::string_view text) {
+    if (!jsonDepthWithin(text)) return std::nullopt;
     // The non-throwing parse: a syntax error (or a number that overflows to infinity) gives "discarded".
     Json value = Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
     if (value.is_discarded()) return std::nullopt;

@@ -30,8 +30,18 @@ namespace tessaron {
 // A JSON value whose objects keep their members in the order they were written.
 using Json = nlohmann::ordered_json;
 
-// Parses one JSON document. None for text that is not JSON (numbers too large to be finite included).
-// Any thread.
+// The deepest nesting of arrays and objects any reader accepts. Real records nest a dozen levels; a
+// document nested deeper is refused before any value is built, so that nothing that walks a value level
+// by level (copies, the readers, the writer) can run out of stack on damaged or hostile data.
+inline constexpr int maxJsonDepth = 256;
+
+// True when no array or object in `text` lies more than `limit` levels deep. Reads the text once,
+// without recursion and without building anything. Text that is not JSON is measured only loosely, but
+// never as shallower than the part a parser would build before finding the fault. Any thread.
+bool jsonDepthWithin(std::string_view text, int limit = maxJsonDepth);
+
+// Parses one JSON document. None for text that is not JSON (numbers too large to be finite included)
+// and for a document nested deeper than maxJsonDepth. Any thread.
 std::optional<Json> parseJson(std::string_view text);
 
 enum class JsonStyle {

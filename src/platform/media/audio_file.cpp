@@ -11,10 +11,21 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstring>
 
 namespace tessaron {
+namespace {
+
+double steadySeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
 
 MediaError mediaError(int code) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -22,13 +33,30 @@ MediaError mediaError(int code) {
     return {code, text};
 }
 
+int AudioFile::pastDeadline(void* opaque) {
+    return steadySeconds() > static_cast<const AudioFile*>(opaque)->m_deadline ? 1 : 0;
+}
+
+void AudioFile::armDeadline() { m_deadline = steadySeconds() + timeLimit; }
+
 std::variant<std::unique_ptr<AudioFile>, MediaError> AudioFile::open(const std::filesystem::path& path,
                                                                      Channels channels, int sampleRate) {
     quietMediaLogs();
+    // A named pipe would block in open() or read(), where no time limit can reach; a device such as
+    // /dev/zero would read for ever.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return mediaError(AVERROR(errno));
+    if (!S_ISREG(st.st_mode)) return mediaError(AVERROR(EINVAL));
     std::unique_ptr<AudioFile> file(new AudioFile);
     file->m_mix = channels;
+    // The time limit must be in place before the file is opened, so the context is made first.
+    file->m_format = avformat_alloc_context();
+    if (!file->m_format) return mediaError(AVERROR(ENOMEM));
+    file->m_format->interrupt_callback = {&AudioFile::pastDeadline, file.get()};
+    file->armDeadline();
     int r = avformat_open_input(&file->m_format, path.c_str(), nullptr, nullptr);
     if (r < 0) return mediaError(r);
+    file->armDeadline();
     r = avformat_find_stream_info(file->m_format, nullptr);
     if (r < 0) return mediaError(r);
     const AVCodec* decoder = nullptr;
@@ -95,7 +123,8 @@ std::int64_t AudioFile::scanLength() {
     const AVRational fileRate{1, m_codec->sample_rate};
     std::int64_t total = 0;
     int r = 0;
-    while ((r = av_read_frame(m_format, m_packet)) >= 0) {
+    // The scan may read a long file: the limit is for each packet, not for the whole.
+    while ((armDeadline(), r = av_read_frame(m_format, m_packet)) >= 0) {
         if (m_packet->stream_index == m_stream && m_packet->duration > 0) {
             std::int64_t frames = av_rescale_q(m_packet->duration, stream->time_base, fileRate);
             std::size_t size = 0;
@@ -109,7 +138,12 @@ std::int64_t AudioFile::scanLength() {
         }
         av_packet_unref(m_packet);
     }
+    if (r == AVERROR_EXIT) {
+        m_error = mediaError(r);
+        return -1;
+    }
     // Back to the start for reading.
+    armDeadline();
     const std::int64_t start = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
     r = avformat_seek_file(m_format, m_stream, INT64_MIN, start, start, 0);
     if (r < 0) r = av_seek_frame(m_format, m_stream, start, AVSEEK_FLAG_BACKWARD);
@@ -225,6 +259,7 @@ int AudioFile::decodeMore() {
         m_decoderDone = true;
         return 1;
     }
+    armDeadline();
     r = av_read_frame(m_format, m_packet);
     if (r == AVERROR_EOF || (r < 0 && m_format->pb && avio_feof(m_format->pb))) {
         m_demuxDone = true;
@@ -277,6 +312,7 @@ bool AudioFile::seek(std::int64_t frame) {
     const AVStream* stream = m_format->streams[m_stream];
     const std::int64_t start = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
     const std::int64_t ts = start + av_rescale_q(frame, AVRational{1, m_outRate}, stream->time_base);
+    armDeadline();
     int r = avformat_seek_file(m_format, m_stream, INT64_MIN, ts, ts, 0);
     if (r < 0) r = av_seek_frame(m_format, m_stream, ts, AVSEEK_FLAG_BACKWARD);
     if (r < 0) {

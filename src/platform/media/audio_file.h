@@ -1,6 +1,8 @@
 // Reading a song file with FFmpeg: the first audio stream decoded to interleaved float frames, resampled
 // and mixed with libswresample, read to the real end of the file. The file's length is worked out once
 // when it is opened, exactly where the container allows, so that the analysis and the player agree on it.
+// Only plain files are opened (a named pipe or a device would block or never end), and every blocking
+// step of opening, reading and seeking gives up as a failure after timeLimit.
 #pragma once
 
 #include <cstdint>
@@ -35,8 +37,13 @@ public:
         monoOrStereo,  // mono stays mono, stereo stays stereo, more channels are folded down to stereo
     };
 
+    // Seconds any one blocking step (opening, reading a packet, seeking) may take before it fails.
+    static constexpr double timeLimit = 10;
+
     // Opens the file's first audio stream. sampleRate 0 keeps the file's own rate. Fails with FFmpeg's
-    // error when the file cannot be opened or holds no decodable audio (AVERROR_STREAM_NOT_FOUND).
+    // error when the file cannot be opened or holds no decodable audio (AVERROR_STREAM_NOT_FOUND), with
+    // AVERROR(EINVAL) when the path (followed through links) is no plain file, and with AVERROR_EXIT when
+    // a step runs past timeLimit.
     // Headerless MP3 and ADTS AAC give no exact length, so those are scanned packet by packet, which reads
     // the file once without decoding it. Any thread; the object is then used by one thread at a time.
     static std::variant<std::unique_ptr<AudioFile>, MediaError> open(const std::filesystem::path& path,
@@ -64,12 +71,15 @@ public:
 
 private:
     AudioFile() = default;
+    static int pastDeadline(void* opaque);
+    void armDeadline();
     std::int64_t scanLength();
     bool configureResampler(const AVFrame* frame);
     bool convert(const AVFrame* frame);  // appends the frame's converted samples to m_pending
     int decodeMore();                    // 1: progress, 0: end of file, −1: failure
 
     AVFormatContext* m_format = nullptr;
+    double m_deadline = 0;  // steady-clock seconds after which FFmpeg's blocking calls give up
     AVCodecContext* m_codec = nullptr;
     AVPacket* m_packet = nullptr;
     AVFrame* m_frame = nullptr;

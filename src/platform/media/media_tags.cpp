@@ -8,9 +8,21 @@ extern "C" {
 }
 
 #include <strings.h>
+#include <sys/stat.h>
+
+#include <chrono>
 
 namespace tessaron {
 namespace {
+
+// Seconds reading the headers may block before it gives up.
+constexpr double kTimeLimit = 10;
+
+int pastDeadline(void* opaque) {
+    return std::chrono::steady_clock::now() > *static_cast<std::chrono::steady_clock::time_point*>(opaque)
+               ? 1
+               : 0;
+}
 
 void collect(const AVDictionary* dict, MediaTags& tags) {
     const AVDictionaryEntry* entry = nullptr;
@@ -25,7 +37,16 @@ void collect(const AVDictionary* dict, MediaTags& tags) {
 
 std::optional<MediaTags> readMediaTags(const std::filesystem::path& path) {
     quietMediaLogs();
-    AVFormatContext* format = nullptr;
+    // A named pipe would block in open() or read(), where no time limit can reach; a device would never
+    // end.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    std::chrono::steady_clock::time_point deadline =
+        std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                               std::chrono::duration<double>(kTimeLimit));
+    AVFormatContext* format = avformat_alloc_context();
+    if (!format) return std::nullopt;
+    format->interrupt_callback = {&pastDeadline, &deadline};
     if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0) return std::nullopt;
     MediaTags tags;
     collect(format->metadata, tags);

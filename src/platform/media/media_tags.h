@@ -14,8 +14,9 @@ struct MediaTags {
     std::vector<std::string> artists;  // every "artist" value, likewise
 };
 
-// Reads the tags of the file; nothing when FFmpeg cannot open it. Blocks while reading the file's
-// headers; any thread.
+// Reads the tags of the file; nothing when FFmpeg cannot open it, when the path (followed through links)
+// is no plain file, or when reading the headers takes more than ten seconds. Blocks while reading the
+// file's headers; any thread.
 std::optional<MediaTags> readMediaTags(const std::filesystem::path& path);
 
 }  // namespace tessaron

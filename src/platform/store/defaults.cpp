@@ -1,11 +1,14 @@
 // WAL with synchronous=FULL: a commit is in the log and fsynced before sqlite3_step returns, so a value
 // whose set returned survives a killed process and a power cut alike. Everything is read into the cache
-// at open, which is also the check that the file is a usable store.
+// at open, which is also the check that the file is a usable store. Moving a file aside is kept for what
+// the file itself says is broken: a store that could not be opened for want of rights, descriptors or
+// disk is a good store in a bad moment, and the next run must find it as it was.
 #include "platform/store/defaults.h"
 
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +17,8 @@
 
 #include "platform/core/file_io.h"
 #include "platform/core/folders.h"
+#include "platform/core/json.h"
+#include "platform/core/unreadable.h"
 
 namespace tessaron {
 namespace {
@@ -33,12 +38,24 @@ bool allFinite(const nlohmann::json& value) {
     return true;
 }
 
-// Result codes that mean the file itself is not a store we can use (rather than, say, a busy lock or a
-// full disk): such a file is moved aside. SQLITE_ERROR at open means a table of the wrong shape.
+// Result codes that mean the file itself is not a store we can use (rather than, say, a busy lock, a
+// full disk or no descriptor left): such a file is moved aside.
 bool meansBroken(int code) {
     int primary = code & 0xff;
-    return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT || primary == SQLITE_ERROR ||
-           primary == SQLITE_CANTOPEN;
+    return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
+}
+
+// What lies at the store's path. Only a plain file is ever opened: SQLite would block for good reading
+// a named pipe, and a device is no store.
+enum class PathKind { nothing, file, other, unknown };
+
+PathKind kindOf(const std::filesystem::path& path, int& error) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) return S_ISREG(st.st_mode) ? PathKind::file : PathKind::other;
+    error = errno;
+    if (errno != ENOENT) return PathKind::unknown;
+    // A link that leads nowhere: SQLite would make its target, outside our folder.
+    return ::lstat(path.c_str(), &st) == 0 ? PathKind::other : PathKind::nothing;
 }
 
 bool pathExists(const std::filesystem::path& path) {
@@ -106,14 +123,29 @@ void Defaults::open() {
             return;
         }
     }
+    int statError = 0;
+    PathKind kind = kindOf(m_file, statError);
+    if (kind == PathKind::other || kind == PathKind::unknown) {
+        m_openResult = {StoreFailure::open, SQLITE_CANTOPEN};
+        log("the settings store " + m_file.string() +
+            (kind == PathKind::other
+                 ? std::string(" is not a plain file")
+                 : " could not be looked at (" + std::string(std::strerror(statError)) + ")") +
+            "; it was left as it is and settings are kept for this run only.");
+        return;
+    }
     // A file that is not SQLite at all is moved aside before SQLite sees it: SQLite would delete a log
     // beside it on closing, and the log is part of what we keep.
-    StoreResult first = hasForeignHeader(m_file) ? StoreResult{StoreFailure::open, SQLITE_NOTADB} : tryOpen();
+    bool broken = false;
+    StoreResult first = kind == PathKind::file && hasForeignHeader(m_file)
+                            ? StoreResult{StoreFailure::open, SQLITE_NOTADB}
+                            : tryOpen(broken);
     if (first.ok()) return;
-    if (!meansBroken(first.code) || !pathExists(m_file)) {
+    broken = broken || meansBroken(first.code);
+    if (!broken || !pathExists(m_file)) {
         m_openResult = first;
         log("could not open the settings store " + m_file.string() + " (SQLite " +
-            std::to_string(first.code) + "); settings are kept for this run only.");
+            std::to_string(first.code) + "); it was left as it is and settings are kept for this run only.");
         return;
     }
     moveAside();
@@ -125,7 +157,8 @@ void Defaults::open() {
     }
     log("the settings store " + m_file.string() + " was unreadable (SQLite " + std::to_string(first.code) +
         "); it was kept as " + m_movedAside.string() + " and a fresh one made.");
-    StoreResult second = tryOpen();
+    bool ignored = false;
+    StoreResult second = tryOpen(ignored);
     m_openResult = second.ok() ? StoreResult{StoreFailure::corrupt, first.code} : second;
     if (!second.ok()) {
         log("could not make a fresh settings store (SQLite " + std::to_string(second.code) +
@@ -133,9 +166,10 @@ void Defaults::open() {
     }
 }
 
-StoreResult Defaults::tryOpen() {
+StoreResult Defaults::tryOpen(bool& broken) {
     std::lock_guard guard(m_lock);
     m_cache.clear();
+    m_unreadable.clear();
     int rc = sqlite3_open_v2(m_file.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     auto fail = [&](int code) {
         closeDatabase();
@@ -160,15 +194,17 @@ StoreResult Defaults::tryOpen() {
 
     if (hasTable) {
         sqlite3_stmt* select = nullptr;
-        rc = sqlite3_prepare_v2(m_db, "SELECT key, value FROM defaults", -1, &select, nullptr);
-        if (rc != SQLITE_OK) return fail(rc);
+        rc = sqlite3_prepare_v2(m_db, "SELECT key, value FROM defaults ORDER BY key", -1, &select, nullptr);
+        if (rc != SQLITE_OK) {
+            // The table is there but has not our columns: a database, but not our store.
+            broken = (rc & 0xff) == SQLITE_ERROR;
+            return fail(rc);
+        }
         while ((rc = sqlite3_step(select)) == SQLITE_ROW) {
             auto key = reinterpret_cast<const char*>(sqlite3_column_text(select, 0));
             auto text = reinterpret_cast<const char*>(sqlite3_column_text(select, 1));
             if (!key || !text) continue;
-            // A row that is not JSON reads as absent; it is replaced by the next set of its key.
-            auto value = nlohmann::json::parse(text, nullptr, false);
-            if (!value.is_discarded()) m_cache[key] = std::move(value);
+            readRow(key, std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(select, 1))));
         }
         sqlite3_finalize(select);
         if (rc != SQLITE_DONE) return fail(rc);
@@ -187,6 +223,27 @@ StoreResult Defaults::tryOpen() {
                             &m_delete, nullptr);
     if (rc != SQLITE_OK) return fail(rc);
     return {};
+}
+
+// A row that cannot be read is copied aside before anything can set its key again, and reads as absent.
+void Defaults::readRow(const char* key, std::string_view text) {
+    const SettingsKeyInfo* info = settings::findKey(key);
+    const bool fits = !info || info->maxBytes == 0 || text.size() <= info->maxBytes;
+    // Checked before parsing: a value that nests too deep would be built, and later copied, one level of
+    // recursion at a time.
+    if (fits && jsonDepthWithin(text)) {
+        auto value = nlohmann::json::parse(text, nullptr, false);
+        if (!value.is_discarded()) {
+            m_cache[key] = std::move(value);
+            return;
+        }
+    }
+    UnreadableValue kept{key, keepUnreadableText(key, text)};
+    log("the stored value of " + kept.key + " could not be read; " +
+        (kept.keptAt.empty() ? std::string("no copy of it could be kept")
+                             : "a copy is kept as " + kept.keptAt.string()) +
+        ".");
+    m_unreadable.push_back(std::move(kept));
 }
 
 void Defaults::moveAside() {
@@ -232,11 +289,13 @@ void Defaults::noteWrite(StoreResult result) {
     }
 }
 
-StoreResult Defaults::store(std::string_view name, nlohmann::json value) {
+StoreResult Defaults::store(std::string_view name, nlohmann::json value, std::size_t maxBytes) {
     if (!allFinite(value)) return {StoreFailure::value, 0};
     // Text that is not UTF-8 (a rare file name) is written with U+FFFD in its place rather than failing
     // the whole value; the cache keeps the original for this run.
     std::string text = value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    // A value the next run would refuse to read is not stored: what was stored before stays.
+    if (maxBytes > 0 && text.size() > maxBytes) return {StoreFailure::value, 0};
     StoreResult result;
     {
         std::lock_guard guard(m_lock);
@@ -351,6 +410,8 @@ StoreResult Defaults::set(const StringKey& key, std::string_view value) {
 StoreResult Defaults::set(const StringListKey& key, const std::vector<std::string>& value) {
     return store(key.name, nlohmann::json(value));
 }
-StoreResult Defaults::set(const JsonKey& key, const nlohmann::json& value) { return store(key.name, value); }
+StoreResult Defaults::set(const JsonKey& key, const nlohmann::json& value) {
+    return store(key.name, value, key.maxBytes);
+}
 
 }  // namespace tessaron

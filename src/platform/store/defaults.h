@@ -1,9 +1,12 @@
 // The settings store: small values kept under the keys of settings_keys.h, in an SQLite file
 // ($XDG_CONFIG_HOME/tessaron/defaults.sqlite3) with one row per key holding the value as JSON. Every
 // value is also kept in memory, so reads never touch the disk; every set is written through at once
-// and is on disk when it returns. A store file that cannot be read is renamed aside (kept, never
-// deleted) and a fresh one made. Failures never throw: a set that cannot be written is logged once and
-// the value lives on in memory for this run.
+// and is on disk when it returns. A file that SQLite reports as damaged or as no database is renamed
+// aside (kept, never deleted) and a fresh one made; a store that merely cannot be opened (no rights, no
+// descriptors left, something other than a plain file in its place) is left as it is. A stored value
+// that cannot be read back (not JSON, nested too deep, longer than its key allows) is copied into the
+// Unreadable folder and reads as absent. Failures never throw: a set that cannot be written is logged
+// once and the value lives on in memory for this run.
 //
 // Made for the main thread; a serial queue may call it too (a mutex guards the cache and statements).
 #pragma once
@@ -29,11 +32,11 @@ namespace tessaron {
 
 enum class StoreFailure {
     none,
-    open,     // the file could not be opened or made (also after moving a broken one aside)
-    corrupt,  // the file was not a usable store; it was moved aside
+    open,     // the file could not be opened or made (also after moving a broken one aside); untouched
+    corrupt,  // the file was damaged or no database; it was moved aside
     read,     // loading the stored values failed
     write,    // a set or remove could not be written
-    value     // the value cannot be stored (a number that is not finite)
+    value     // the value cannot be stored (a number that is not finite, a text too long for its key)
 };
 
 // The outcome of a store operation: `code` is SQLite's result code when SQLite failed, else 0.
@@ -43,11 +46,20 @@ struct StoreResult {
     bool ok() const { return failure == StoreFailure::none; }
 };
 
+// A stored value that could not be read back at open.
+struct UnreadableValue {
+    std::string key;               // its key's name
+    std::filesystem::path keptAt;  // the copy of its stored text; empty when no copy could be kept
+};
+
 class Defaults {
 public:
-    // Opens (or makes) the store at `file`, making its folder. A file that is not a valid store is moved
-    // aside to "<file>.broken-<date>-<time>" with its -wal and -shm files; when no store can be opened at
-    // all, the values live in memory only and openResult() says why.
+    // Opens the store at `file`, making its folder, and makes the file only where nothing is. Only a
+    // plain file (or a link to one) is opened: anything else in its place is left alone and the store
+    // lives in memory. A file that SQLite finds damaged or not a database (or a database without our
+    // table's shape) is moved aside to "<file>.broken-<date>-<time>" with its -wal and -shm files and a
+    // fresh one made; on every other failure the file is left untouched and the values live in memory
+    // only. openResult() says which.
     explicit Defaults(std::filesystem::path file);
     ~Defaults();
     Defaults(const Defaults&) = delete;
@@ -67,6 +79,9 @@ public:
     StoreResult openResult() const { return m_openResult; }
     // Where a broken store was moved, when one was.
     const std::filesystem::path& movedAside() const { return m_movedAside; }
+    // The stored values that could not be read at open, in key order; each reads as absent until it is
+    // set again.
+    const std::vector<UnreadableValue>& unreadable() const { return m_unreadable; }
 
     // The stored value, or the key's fallback when nothing or a value of another type is stored.
     bool get(const BoolKey& key) const;
@@ -93,7 +108,8 @@ public:
     StoreResult set(const DoubleKey& key, double value);
     StoreResult set(const StringKey& key, std::string_view value);
     StoreResult set(const StringListKey& key, const std::vector<std::string>& value);
-    // A JSON document holding a non-finite number is refused (failure value).
+    // A JSON document holding a non-finite number, or whose text is longer than the key's maxBytes, is
+    // refused (failure value).
     StoreResult set(const JsonKey& key, const nlohmann::json& value);
 
     template <class Key>
@@ -107,11 +123,12 @@ public:
 
 private:
     void open();
-    StoreResult tryOpen();
+    StoreResult tryOpen(bool& broken);
+    void readRow(const char* key, std::string_view text);
     void moveAside();
     void closeDatabase();
     std::optional<nlohmann::json> lookup(std::string_view name) const;
-    StoreResult store(std::string_view name, nlohmann::json value);
+    StoreResult store(std::string_view name, nlohmann::json value, std::size_t maxBytes = 0);
     StoreResult removeNamed(std::string_view name);
     bool containsNamed(std::string_view name) const;
     void noteWrite(StoreResult result);
@@ -119,6 +136,7 @@ private:
     std::filesystem::path m_file;
     StoreResult m_openResult;
     std::filesystem::path m_movedAside;
+    std::vector<UnreadableValue> m_unreadable;
 
     mutable std::mutex m_lock;  // guards everything below; held only for cache and statement use
     sqlite3* m_db = nullptr;

@@ -7,7 +7,11 @@
 namespace tessaron::settings {
 namespace {
 
-#define TESSARON_REGISTER_SETTINGS_KEY(constant, Kind, text, ...) SettingsKeyInfo{constant.name, Kind::type},
+constexpr std::size_t maxBytesOf(const JsonKey& key) { return key.maxBytes; }
+constexpr std::size_t maxBytesOf(const auto&) { return 0; }
+
+#define TESSARON_REGISTER_SETTINGS_KEY(constant, Kind, text, ...) \
+    SettingsKeyInfo{constant.name, Kind::type, maxBytesOf(constant)},
 constexpr SettingsKeyInfo kAllKeys[] = {TESSARON_SETTINGS_KEYS(TESSARON_REGISTER_SETTINGS_KEY)};
 #undef TESSARON_REGISTER_SETTINGS_KEY
 

@@ -4,6 +4,7 @@
 // clamp, a raw name that matches no case) read with Defaults::find and apply it themselves.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -41,11 +42,18 @@ struct StringListKey {
 struct JsonKey {
     static constexpr SettingType type = SettingType::json;
     std::string_view name;
+    // The longest stored text the store reads back (bytes); longer text is kept aside as unreadable and
+    // longer values are refused. 0: no limit of the key's own.
+    std::size_t maxBytes = 0;
 };
+
+// The size no real look reaches (a stack, the scene book, the user's presets): a few kilobytes each.
+inline constexpr std::size_t lookValueBytes = std::size_t{4} << 20;
 
 struct SettingsKeyInfo {
     std::string_view name;
     SettingType type;
+    std::size_t maxBytes = 0;  // as JsonKey::maxBytes; 0 for every other kind of key
 };
 
 // X(constant, key type, "name"[, fallback]).
@@ -68,9 +76,9 @@ struct SettingsKeyInfo {
 // clang-format off
 #define TESSARON_SETTINGS_KEYS(X)                                                                          \
     /* The stage model: stack, scene book and the user's presets, as JSON records. */                     \
-    X(stack,                 JsonKey,       "tessaron.stack.v2")                                            \
-    X(scenes,                JsonKey,       "tessaron.scenes.v1")                                           \
-    X(presets,               JsonKey,       "tessaron.presets.v1")                                          \
+    X(stack,                 JsonKey,       "tessaron.stack.v2", lookValueBytes)                            \
+    X(scenes,                JsonKey,       "tessaron.scenes.v1", lookValueBytes)                           \
+    X(presets,               JsonKey,       "tessaron.presets.v1", lookValueBytes)                          \
     /* The application core: panel, glides (beats, 0...64), theme (a palette id), stage shape and */       \
     /* quality (raw names; quality is "lighter" or else full), card previews, welcome. */                  \
     X(panelHidden,           BoolKey,       "tessaron.panel.hidden", false)                                 \

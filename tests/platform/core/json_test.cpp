@@ -188,6 +188,34 @@ TEST(JsonText, FailsWithoutThrowingOnBadInput) {
     EXPECT_FALSE(parseJson("{} trailing"));
 }
 
+// Nesting is measured before anything is built: the deepest document allowed reads and can be written
+// back; one level more is refused, however it nests. Brackets inside strings are text, not nesting.
+TEST(JsonDepth, DocumentsNestedTooDeepAreRefusedUnbuilt) {
+    auto arrays = [](int levels) {
+        return std::string(static_cast<std::size_t>(levels), '[') +
+               std::string(static_cast<std::size_t>(levels), ']');
+    };
+    auto objects = [](int levels) {
+        std::string text;
+        for (int i = 0; i < levels; ++i) text += "{\"a\":";
+        return text + "0" + std::string(static_cast<std::size_t>(levels), '}');
+    };
+    std::optional<Json> deepest = parseJson(arrays(maxJsonDepth));
+    ASSERT_TRUE(deepest);
+    EXPECT_TRUE(jsonText(*deepest, JsonStyle::prettySorted));
+    EXPECT_TRUE(parseJson(objects(maxJsonDepth)));
+    EXPECT_FALSE(parseJson(arrays(maxJsonDepth + 1)));
+    EXPECT_FALSE(parseJson(objects(maxJsonDepth + 1)));
+    EXPECT_FALSE(parseJson(objects(70000)));
+    EXPECT_FALSE(parseJson(arrays(70000).substr(0, 70000)));  // cut short, as a damaged file would be
+
+    const std::string inString = "[\"" + std::string(1000, '[') + "\\\"{{{\"]";
+    ASSERT_TRUE(parseJson(inString)) << inString;
+    EXPECT_EQ((*parseJson(inString))[0].get<std::string>().size(), 1004u);
+    EXPECT_FALSE(jsonDepthWithin("[\"\\\\\"" + arrays(maxJsonDepth) + "]"))
+        << "an escaped backslash ends the escape: the brackets after the string count";
+}
+
 TEST(JsonReadValue, WholeNumbersAndDoubles) {
     int i = 0;
     EXPECT_TRUE(readJson(parsed("3"), i));

@@ -1,8 +1,10 @@
 // Song files through FFmpeg: the length worked out at opening matches what decoding really gives for every
-// format a song comes in, seeking lands on the exact frame, and files that are no audio fail to open.
+// format a song comes in, seeking lands on the exact frame, and files that are no audio (special files
+// included) fail to open at once.
 #include "platform/media/audio_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -10,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/media/media_tags.h"
 #include "testkit/temp_xdg.h"
 
 namespace tessaron {
@@ -114,17 +117,31 @@ TEST_F(AudioFileTest, SeekLandsOnTheExactFrame) {
     }
 }
 
-TEST_F(AudioFileTest, FilesWithoutAudioFailToOpen) {
+// Files that are no song fail to open, and so do special files dressed as songs, at once: a named pipe
+// would block for good, a link to /dev/zero would read without end. Their tags read as nothing.
+TEST_F(AudioFileTest, FilesWithoutAudioAndSpecialFilesFailToOpen) {
     const fs::path text = xdg.root() / "notes.mp3";
     std::ofstream(text) << "these are not sounds\n";
     const fs::path picture = xdg.root() / "picture.png";
     run("ffmpeg -y -f lavfi -i color=c=red:s=16x16 -frames:v 1 '" + picture.string() + "'");
-    for (const fs::path& path : {text, picture, xdg.root() / "missing.wav"}) {
+    const fs::path pipe = xdg.root() / "song.mp3";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const fs::path zero = xdg.root() / "zero.wav";
+    fs::create_symlink("/dev/zero", zero);
+    const fs::path folder = xdg.root() / "album.flac";
+    fs::create_directory(folder);
+    for (const fs::path& path : {text, picture, xdg.root() / "missing.wav", pipe, zero, folder}) {
         auto opened = AudioFile::open(path, AudioFile::Channels::mono);
         ASSERT_TRUE(std::holds_alternative<MediaError>(opened)) << path;
         EXPECT_LT(std::get<MediaError>(opened).code, 0);
         EXPECT_FALSE(std::get<MediaError>(opened).message.empty());
     }
+    for (const fs::path& path : {pipe, zero, folder}) EXPECT_FALSE(readMediaTags(path)) << path;
+    // A link to a real song is a song.
+    const fs::path link = xdg.root() / "linked.wav";
+    fs::create_symlink(wav, link);
+    EXPECT_TRUE(openOrFail(link, AudioFile::Channels::mono));
+    EXPECT_TRUE(readMediaTags(link));
 }
 
 }  // namespace

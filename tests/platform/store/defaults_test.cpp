@@ -1,13 +1,17 @@
 // The settings store: values survive a restart and a killed process, typed reads fall back as the key
-// says, a broken file is kept aside, and a store that cannot write keeps working in memory.
+// says, a broken file is kept aside while a good one that merely cannot be opened is left alone, values
+// that cannot be read are copied aside once, and a store that cannot write keeps working in memory.
 #include "platform/store/defaults.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <functional>
@@ -15,6 +19,7 @@
 #include <thread>
 
 #include "platform/core/file_io.h"
+#include "platform/core/json.h"
 #include "testkit/files.h"
 #include "testkit/temp_xdg.h"
 
@@ -189,15 +194,13 @@ TEST(Defaults, UnreadableFilesAreMovedAsideAndAFreshStoreMade) {
         {"garbage bytes",
          [&] { ASSERT_TRUE(writeFileAtomically(file, std::string(5000, '\x5a') + "not a store").ok()); }},
         {"a table of another shape", tableOfWrongShape},
-        {"a folder in its place", [&] { fs::create_directory(file); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         for (const auto& old : brokenFiles(folder)) fs::remove_all(old);
         fs::remove_all(file);
         c.make();
-        const bool isFile = fs::is_regular_file(file);
-        const std::string before = isFile ? readWhole(file) : "";
+        const std::string before = readWhole(file);
         {
             testing::internal::CaptureStderr();
             Defaults store(file);
@@ -206,10 +209,8 @@ TEST(Defaults, UnreadableFilesAreMovedAsideAndAFreshStoreMade) {
             EXPECT_EQ(store.openResult().failure, StoreFailure::corrupt);
             ASSERT_FALSE(store.movedAside().empty());
             EXPECT_EQ(store.movedAside().parent_path(), folder);
-            if (isFile) {
-                EXPECT_TRUE(readWhole(store.movedAside()) == before)
-                    << "the kept file differs from what was there";
-            }
+            EXPECT_TRUE(readWhole(store.movedAside()) == before)
+                << "the kept file differs from what was there";
             EXPECT_FALSE(store.contains(settings::theme));
             EXPECT_TRUE(store.set(settings::theme, "night").ok());
         }
@@ -274,6 +275,214 @@ TEST(Defaults, AnotherThreadMayWriteWhileTheMainThreadReads) {
     }
     writer.join();
     EXPECT_EQ(store.get(settings::playlistIndex), 199);
+}
+
+// Writes a row as a damaged or hostile store would hold it, past every check of set().
+void putRaw(const fs::path& file, std::string_view key, const std::string& text) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* put = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO defaults (key, value) VALUES (?1, ?2)", -1, &put,
+                                 nullptr),
+              SQLITE_OK);
+    sqlite3_bind_text(put, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(put, 2, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    EXPECT_EQ(sqlite3_step(put), SQLITE_DONE);
+    sqlite3_finalize(put);
+    sqlite3_close(db);
+}
+
+std::vector<fs::path> keptCopies(const fs::path& folder) {
+    std::vector<fs::path> found;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error)) found.push_back(entry.path());
+    return found;
+}
+
+std::string nested(int levels) {
+    std::string text = "{\"layers\": [], \"zz\": ";
+    for (int i = 0; i < levels; ++i) text += "{\"a\":";
+    text += "0";
+    text += std::string(static_cast<std::size_t>(levels), '}');
+    return text + "}";
+}
+
+// Each damaged row is copied aside byte for byte before anything can overwrite it, reads as absent, and
+// stays one copy however often the store is opened; the other rows read as before.
+TEST(Defaults, UnreadableValuesAreKeptAsideOnceAndReadAsAbsent) {
+    TempXdg xdg;
+    const fs::path file = Defaults::standardPath();
+    {
+        Defaults store(file);
+        ASSERT_TRUE(store.set(settings::theme, "paper").ok());
+    }
+    struct Case {
+        const char* what;
+        std::string_view key;
+        std::string text;
+    };
+    const std::string hugeLook = "{\"layers\": [], \"pad\": \"" + std::string(lookValueBytes, 'x') + "\"}";
+    const Case cases[] = {
+        {"a presets list cut short", settings::presets.name, R"([{"id": "halftone.mine", "name": "Mi)"},
+        {"a look nested 70,000 levels deep", settings::stack.name, nested(70000)},
+        {"a look past its size", settings::scenes.name, hugeLook},
+        {"a table nested just too deep", settings::tempo.name,
+         std::string(maxJsonDepth + 1, '[') + std::string(maxJsonDepth + 1, ']')},
+    };
+    for (const auto& c : cases) putRaw(file, c.key, c.text);
+    putRaw(file, settings::listenSyncs.name, std::string(maxJsonDepth, '[') + std::string(maxJsonDepth, ']'));
+
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        Defaults store(file);
+        EXPECT_TRUE(store.openResult().ok());
+        EXPECT_EQ(store.get(settings::theme), "paper");
+        EXPECT_TRUE(store.contains(settings::listenSyncs)) << "a value just within the depth limit reads";
+        ASSERT_EQ(store.unreadable().size(), std::size(cases));
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            EXPECT_FALSE(store.contains(JsonKey{c.key}));
+            auto it = std::find_if(store.unreadable().begin(), store.unreadable().end(),
+                                   [&](const UnreadableValue& u) { return u.key == c.key; });
+            ASSERT_NE(it, store.unreadable().end());
+            ASSERT_FALSE(it->keptAt.empty());
+            EXPECT_EQ(it->keptAt.parent_path(), xdg.data() / "tessaron" / "Unreadable");
+            EXPECT_TRUE(readWhole(it->keptAt) == c.text) << "the copy differs from the stored text";
+        }
+        EXPECT_EQ(keptCopies(xdg.data() / "tessaron" / "Unreadable").size(), std::size(cases));
+    }
+    // A set replaces the damaged row; a look past its size is refused and leaves the store as it was.
+    Defaults store(file);
+    EXPECT_TRUE(store.set(settings::presets, nlohmann::json::array()).ok());
+    EXPECT_EQ(store.set(settings::stack, nlohmann::json::parse(hugeLook)).failure, StoreFailure::value);
+    EXPECT_FALSE(store.contains(settings::stack));
+}
+
+TEST(Defaults, SaysWhenAnUnreadableValueCouldNotBeKept) {
+    TempXdg xdg;
+    const fs::path file = Defaults::standardPath();
+    { Defaults store(file); }
+    putRaw(file, settings::presets.name, "[{");
+    ASSERT_TRUE(makeFolders(xdg.data() / "tessaron").ok());
+    ASSERT_TRUE(writeFileAtomically(xdg.data() / "tessaron" / "Unreadable", "a file, not a folder").ok());
+    testing::internal::CaptureStderr();
+    Defaults store(file);
+    std::string log = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(store.unreadable().size(), 1u);
+    EXPECT_EQ(store.unreadable()[0].key, settings::presets.name);
+    EXPECT_TRUE(store.unreadable()[0].keptAt.empty());
+    EXPECT_NE(log.find("no copy of it could be kept"), std::string::npos) << log;
+}
+
+// What lies in the store's place is never opened unless it is a plain file, and never moved: a pipe
+// would block start-up for good, a device would read for ever.
+TEST(Defaults, SomethingOtherThanAFileInItsPlaceIsLeftAlone) {
+    TempXdg xdg;
+    const fs::path folder = xdg.config() / "tessaron";
+    const fs::path file = folder / "defaults.sqlite3";
+    ASSERT_TRUE(makeFolders(folder).ok());
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+    };
+    const Case cases[] = {
+        {"a named pipe", [&] { ASSERT_EQ(mkfifo(file.c_str(), 0600), 0); }},
+        {"a link to /dev/zero", [&] { fs::create_symlink("/dev/zero", file); }},
+        {"a link that leads nowhere", [&] { fs::create_symlink(xdg.root() / "elsewhere", file); }},
+        {"a folder", [&] { fs::create_directory(file); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(file);
+        c.make();
+        const fs::file_status before = fs::symlink_status(file);
+        testing::internal::CaptureStderr();
+        {
+            Defaults store(file);
+            EXPECT_EQ(store.openResult().failure, StoreFailure::open);
+            EXPECT_TRUE(store.movedAside().empty());
+            EXPECT_EQ(store.set(settings::theme, "night").failure, StoreFailure::write);
+            EXPECT_EQ(store.get(settings::theme), "night");
+        }
+        EXPECT_NE(testing::internal::GetCapturedStderr().find("left as it is"), std::string::npos);
+        EXPECT_EQ(fs::symlink_status(file).type(), before.type());
+        EXPECT_TRUE(brokenFiles(folder).empty());
+        EXPECT_FALSE(fs::exists(xdg.root() / "elsewhere"));
+    }
+}
+
+// A good store that cannot be opened at the moment stays where it is, byte for byte, and the run goes
+// on in memory; the next run that can open it finds every value.
+TEST(Defaults, AGoodStoreThatCannotBeOpenedIsLeftUntouched) {
+    TempXdg xdg;
+    const fs::path folder = xdg.config() / "tessaron";
+    const fs::path file = folder / "defaults.sqlite3";
+    {
+        Defaults store(file);
+        ASSERT_TRUE(store.set(settings::theme, "paper").ok());
+    }
+    const std::string before = readWhole(file);
+
+    {
+        SCOPED_TRACE("no descriptor left");
+        rlimit old{};
+        ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
+        int lowest = dup(0);  // the lowest free descriptor: a limit there leaves none to open
+        ASSERT_GE(lowest, 0);
+        close(lowest);
+        rlimit tight = old;
+        tight.rlim_cur = static_cast<rlim_t>(lowest);
+        testing::internal::CaptureStderr();
+        ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+        StoreFailure failure;
+        bool moved = false;
+        std::string theme;
+        {
+            Defaults store(file);
+            failure = store.openResult().failure;
+            moved = !store.movedAside().empty();
+            store.set(settings::theme, "night");
+            theme = store.get(settings::theme);
+        }
+        setrlimit(RLIMIT_NOFILE, &old);
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(failure, StoreFailure::open);
+        EXPECT_FALSE(moved);
+        EXPECT_EQ(theme, "night");
+    }
+    {
+        SCOPED_TRACE("a folder that cannot be written");
+        // Root may write anywhere: the child gives up root first, so the folder's mode counts.
+        if (geteuid() == 0) {
+            for (const auto& entry : fs::recursive_directory_iterator(xdg.root()))
+                ASSERT_EQ(lchown(entry.path().c_str(), 65534, 65534), 0);
+            ASSERT_EQ(chown(xdg.root().c_str(), 65534, 65534), 0);
+        }
+        fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(100);
+            int code = 0;
+            {
+                Defaults store(file);
+                if (!store.movedAside().empty()) code |= 1;
+                store.set(settings::theme, "night");
+                if (store.get(settings::theme) != "night") code |= 2;
+            }
+            _exit(code);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        fs::permissions(folder, fs::perms::owner_all);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "1: moved aside, 2: the value was not kept in memory";
+    }
+    EXPECT_TRUE(brokenFiles(folder).empty());
+    EXPECT_TRUE(readWhole(file) == before) << "the store changed";
+    Defaults store(file);
+    EXPECT_TRUE(store.openResult().ok());
+    EXPECT_EQ(store.get(settings::theme), "paper");
 }
 
 }  // namespace
