@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the tests need, builds with sanitizers, starts the test services (Xvfb, a private D-Bus
 # session bus, PulseAudio with a null sink, a JACK server with the dummy driver), runs every test with
-# CTest and stops the services again. Extra arguments go to ctest (e.g. -R Defaults).
+# CTest and stops the services again. Extra arguments go to ctest (e.g. -R Defaults). The sound-server tests
+# then run a second time on PipeWire.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/install-deps.sh"
@@ -21,4 +22,19 @@ export LSAN_OPTIONS="suppressions=$top/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LIBGL_ALWAYS_SOFTWARE=1
 cd "$build"
-ctest --output-on-failure --parallel "$(nproc)" "$@"
+status=0
+ctest --output-on-failure --parallel "$(nproc)" "$@" || status=$?
+
+# The sound-server tests of capture, one app's sound, inputs and device events run once more against
+# PipeWire's PulseAudio service, which most desktops now run (TESSARON_SKIP_PIPEWIRE=1 leaves them out).
+sound_server_tests='^(MacTap|MacListenerPulse|InputTap|PulseDevices|PulseLoop|AudioDeviceWatch)\.'
+if [ -z "${TESSARON_SKIP_PIPEWIRE:-}" ]; then
+    mapfile -t again < <(ctest -N "$@" | sed -n 's/^ *Test *#[0-9]*: //p' | grep -E "$sound_server_tests" || true)
+    if [ ${#again[@]} -gt 0 ]; then
+        stop_services
+        AUDIO_SERVER=pipewire start_services audio
+        names=$(printf '%s\n' "${again[@]}" | sed 's/[][\.^$*+?(){}|]/\\&/g' | paste -sd'|')
+        ctest --output-on-failure -R "^($names)\$" || status=$?
+    fi
+fi
+exit $status
