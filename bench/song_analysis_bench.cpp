@@ -1,6 +1,6 @@
 // Cost of the song analysis beside the cost of decoding alone. For each song file, prints one JSON line:
 // the duration, tempo, beat offset and number of strikes found, the wall time of the analysis and the wall
-// time of decoding the same file to mono without analysing it (each the better of two runs), their ratio
+// time of decoding the same file to mono without analysing it (each the best of three runs), their ratio
 // and the analysis time per minute of audio. A last line gives the median ratio over the compressed files
 // (WAV decodes at disk speed, so its ratio is shown apart) and the analysis time per minute over all.
 //   song_analysis_bench [song files...]
@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
         }
         double analysis = 1e300;
         std::optional<SongAnalysis> a;
-        for (int run = 0; run < 2; ++run) {
+        for (int run = 0; run < 3; ++run) {
             if (run > 0) decode = std::min(decode, decodeSeconds(path));
             const auto start = std::chrono::steady_clock::now();
             auto outcome = SongAnalysis::analyse(path, {});

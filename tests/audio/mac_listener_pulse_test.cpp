@@ -112,7 +112,10 @@ TEST(MacListenerPulse, FollowsANewDefaultOutput) {
 // An input that goes away marks the listener lost; when it comes back the capture restarts on it.
 TEST(MacListenerPulse, AnUnpluggedInputIsLostUntilItComesBack) {
     TESSARON_NEED_PULSE();
-    const std::string source = "module-null-source source_name=listener_in rate=48000";
+    // A source remapped from the test sink's monitor: PipeWire's PulseAudio service has no null source.
+    const std::string source =
+        "module-remap-source source_name=listener_in master=ci_sink.monitor channels=1 channel_map=mono "
+        "master_channel_map=front-left";
     auto plugged = std::make_unique<Module>(source);
     ASSERT_TRUE(plugged->ok());
 

@@ -259,10 +259,13 @@ TEST(MacTap, AppsPlayingNameEachOnceAndSkipOwnAndPausedStreams) {
     Player a2(toneCommand("alpha", {600}));
     Player b(toneCommand("beta", {900}));
     StreamPlayer own("tessaron-self", false);
-    ASSERT_TRUE(waitUntil([] {
-        return streamsOf("alpha") == 2 && streamsOf("beta") == 1 && streamsOf("gamma") == 1 &&
-               streamsOf("tessaron-self") == 1;
-    }));
+    // Four players starting at once on a busy machine take a while, on PipeWire longer.
+    ASSERT_TRUE(waitUntil(
+        [] {
+            return streamsOf("alpha") == 2 && streamsOf("beta") == 1 && streamsOf("gamma") == 1 &&
+                   streamsOf("tessaron-self") == 1;
+        },
+        20));
     for (const PulseSinkInput& input : pulseSinkInputs()) {
         if (input.appName == "gamma") {
             EXPECT_TRUE(input.corked);
@@ -283,20 +286,28 @@ TEST(MacTap, AppsPlayingNameEachOnceAndSkipOwnAndPausedStreams) {
 TEST(MacTap, NoDefaultOutputFailsWithFormatAndLeavesNothingRunning) {
     TESSARON_NEED_PULSE();
     // Only a server without any sink has no default output: take the test sink away for a moment
-    // and put it back as it was.
+    // and put it back as it was. PipeWire's PulseAudio service keeps a stand-in sink while there is no
+    // other (module-always-sink): that goes for the moment too.
     std::string modules = run("pactl list short modules");
-    size_t at = modules.find("sink_name=ci_sink");
-    ASSERT_NE(at, std::string::npos) << modules;
-    size_t line = modules.rfind('\n', at);
-    int index = std::atoi(modules.c_str() + (line == std::string::npos ? 0 : line + 1));
-    run("pactl unload-module " + std::to_string(index));
+    auto unload = [&](const std::string& what) {
+        const size_t at = modules.find(what);
+        if (at == std::string::npos) return false;
+        const size_t line = modules.rfind('\n', at);
+        run("pactl unload-module " +
+            std::to_string(std::atoi(modules.c_str() + (line == std::string::npos ? 0 : line + 1))));
+        return true;
+    };
+    ASSERT_TRUE(unload("sink_name=ci_sink")) << modules;
     struct Restore {
+        bool standIn = false;
         ~Restore() {
             run("pactl load-module module-null-sink sink_name=ci_sink rate=48000 "
                 "sink_properties=device.description=CI-Sink");
+            if (standIn) run("pactl load-module module-always-sink");
             run("pactl set-default-sink ci_sink");
         }
     } restore;
+    restore.standIn = unload("module-always-sink");
     ASSERT_TRUE(waitUntil([] { return run("pactl list short sinks").empty(); }));
 
     Collector c;
