@@ -31,7 +31,7 @@ sound_server_tests='^(MacTap|MacListenerPulse|InputTap|PulseDevices|PulseLoop|Au
 if [ -z "${TESSARON_SKIP_PIPEWIRE:-}" ]; then
     mapfile -t again < <(ctest -N "$@" | sed -n 's/^ *Test *#[0-9]*: //p' | grep -E "$sound_server_tests" || true)
     if [ ${#again[@]} -gt 0 ]; then
-        stop_services
+        stop_services || true  # its wait on the forked bus daemon fails, which must not end this script
         AUDIO_SERVER=pipewire start_services audio
         names=$(printf '%s\n' "${again[@]}" | sed 's/[][\.^$*+?(){}|]/\\&/g' | paste -sd'|')
         ctest --output-on-failure -R "^($names)\$" || status=$?
