@@ -148,9 +148,58 @@ GrownPasses::Upload GrownPasses::grownBeads(const EffectLayer& card, const LiveE
             floats = &grower.writer().floats;
             break;
         }
-        default:
-            // Frost and mycelium lay out nothing yet.
-            return {};
+        case EffectKind::frost: {
+            Frost::Motion& motion = m_frostMotions[card.id];
+            motion.update(clock.rate * dt, hit, card.amount);
+            Frost::Grower& grower = m_frostGrowers[card.id];
+            Frost::Inputs in;
+            in.point = point;
+            in.energy = grown.energy;
+            in.now = grown.at;
+            in.strikes = strikes.strikes;
+            in.seed = strikes.seed;
+            in.ferns = grownCount(value(0), params(EffectKind::frost)[0].initial, 9.99, 3, 1, 12);
+            in.reach = value(1);
+            in.fine = value(2);
+            in.tremor = card.amount;
+            in.sun = frame.sun[static_cast<std::size_t>(std::min(static_cast<int>(card.pulse), 2))];
+            in.flutter = pulseAt(frame, 2);
+            in.time = clock.time;
+            in.aspect = aspect;
+            in.shiver = motion.shiver;
+            in.curve = curve;
+            grower.prepare(in);
+            count = Frost::writeBeads(grower.ferns(), in, grower.writer());
+            floats = &grower.writer().floats;
+            break;
+        }
+        default: {
+            Mycelium::Motion& motion = m_myceliumMotions[card.id];
+            motion.update(clock.rate * dt, clock.time, frame.level(card.pulse, Feel::float_), hit,
+                          card.amount);
+            Mycelium::Grower& grower = m_myceliumGrowers[card.id];
+            Mycelium::Inputs in;
+            in.point = point;
+            in.energy = grown.energy;
+            in.curve = curve;
+            in.now = grown.at;
+            in.strikes = strikes.strikes;
+            in.progress = frame.progress;
+            in.seed = strikes.seed;
+            in.threads = grownCount(value(0), params(EffectKind::mycelium)[0].initial, 9.99, 3, 1, 12);
+            in.wander = value(1);
+            in.reach = value(2);
+            in.tremor = card.amount;
+            in.breath = pulseAt(frame, 4);
+            in.flutter = pulseAt(frame, 2);
+            in.time = clock.time;
+            in.aspect = aspect;
+            in.pulses = motion.pulses;
+            in.lean = motion.lean;
+            count = grower.beads(in);
+            floats = &grower.out();
+            break;
+        }
     }
 
     uniforms.params = {static_cast<float>(count), 0, 0, static_cast<float>(value(3))};

@@ -208,6 +208,10 @@ void GrownPasses::prune(const std::set<Uuid>& drawn) {
     std::erase_if(m_objectClocks, gone);
     std::erase_if(m_colonyGrowers, gone);
     std::erase_if(m_flockMotions, gone);
+    std::erase_if(m_frostGrowers, gone);
+    std::erase_if(m_frostMotions, gone);
+    std::erase_if(m_myceliumGrowers, gone);
+    std::erase_if(m_myceliumMotions, gone);
 }
 
 }  // namespace tessaron

@@ -30,7 +30,9 @@
 #include "stage/bloom.h"
 #include "stage/colony.h"
 #include "stage/flock.h"
+#include "stage/frost.h"
 #include "stage/live_engine.h"
+#include "stage/mycelium.h"
 #include "stage/stage_uniforms.h"
 
 namespace tessaron {
@@ -158,6 +160,10 @@ public:
     const std::map<Uuid, ObjectClock>& objectClocks() const { return m_objectClocks; }
     const std::map<Uuid, Colony::Grower>& colonyGrowers() const { return m_colonyGrowers; }
     const std::map<Uuid, Flock::Motion>& flockMotions() const { return m_flockMotions; }
+    const std::map<Uuid, Frost::Grower>& frostGrowers() const { return m_frostGrowers; }
+    const std::map<Uuid, Frost::Motion>& frostMotions() const { return m_frostMotions; }
+    const std::map<Uuid, Mycelium::Grower>& myceliumGrowers() const { return m_myceliumGrowers; }
+    const std::map<Uuid, Mycelium::Motion>& myceliumMotions() const { return m_myceliumMotions; }
 
 private:
     bool m_hasDevice = false;
@@ -168,6 +174,10 @@ private:
     std::map<Uuid, ObjectClock> m_objectClocks;
     std::map<Uuid, Colony::Grower> m_colonyGrowers;
     std::map<Uuid, Flock::Motion> m_flockMotions;
+    std::map<Uuid, Frost::Grower> m_frostGrowers;
+    std::map<Uuid, Frost::Motion> m_frostMotions;
+    std::map<Uuid, Mycelium::Grower> m_myceliumGrowers;
+    std::map<Uuid, Mycelium::Motion> m_myceliumMotions;
     std::vector<float> m_floats;                       // the records being written, kept across frames
     Beads::Writer m_flockWriter{12'800 * 8};           // the birds being written, kept across frames
     std::vector<SongAnalysis::Strike> m_clockStrikes;  // the strikes of live listening, kept across frames

@@ -128,7 +128,6 @@ TEST_F(EffectPassesTest, PassCountsAndWhereTheResultLands) {
         {"live at half", {card(EffectKind::halftone)}, {true, 0.5}, 0, {"fx_halftone", "fx_layer"}, 2},
         {"grown card, always laid on", {card(EffectKind::poppies)}, {}, 0, {"grown_bloom", "fx_layer"}, 2},
         {"bead card", {card(EffectKind::colony)}, {}, 0, {"grown_mycelium", "fx_layer"}, 2},
-        {"frost draws nothing yet", {card(EffectKind::frost)}, {}, 0, {}, 0},
     };
     groups = {half, full, nearly};
     for (const Case& c : cases) {

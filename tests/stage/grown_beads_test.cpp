@@ -1,5 +1,5 @@
 // The beads drive: the strikes and seed the bead kinds grow on, what their growth follows, the per-card
-// objects and uniforms, growing frame by frame against building at once, and colony and flock cards
+// objects and uniforms, growing frame by frame against building at once, and the bead kinds' cards
 // drawn through the effect passes on an offscreen EGL context.
 #include <gtest/gtest.h>
 
@@ -220,8 +220,8 @@ TEST_F(BeadsDriveGl, UniformsObjectsAndTheirLife) {
     EXPECT_EQ(grown.grownBeads(few, frame, kSize, kSize, uniforms, 1.0 / 60, theme, 0).buffer, nullptr);
 }
 
-TEST_F(BeadsDriveGl, ColonyAndFlockDrawWithTheBeadProgram) {
-    for (EffectKind kind : {EffectKind::colony, EffectKind::flock}) {
+TEST_F(BeadsDriveGl, BeadKindsDrawWithTheBeadProgram) {
+    for (EffectKind kind : {EffectKind::colony, EffectKind::flock, EffectKind::frost, EffectKind::mycelium}) {
         const gl::Image own = draw(bead(kind));
         EXPECT_EQ(passes->passes().at(0).name, "grown_mycelium");
         EXPECT_GT(cover(own), 255.0 * 20) << rawName(kind);
