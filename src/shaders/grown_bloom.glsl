@@ -1,4 +1,3 @@
-#version 330 core
 // The poppies' shapes, one record per instance (see bloom_vertex), drawn premultiplied over a target
 // cleared to transparent: stems and fronds as tapering lines, the receptacle and the cup's floor as
 // ellipses, petals and the bud's cap as filled outlines lit by their four lighting terms, stamens as
@@ -18,16 +17,10 @@
 // petal 3, stamens 4, floor 5, frond 6), alpha, tint, u (the flower's opening); 60 a stem's (y0, y1) or
 // base and tip; 64 half, shadow, radius, late; 68 centre, gamma, sint; 72 lit (four terms 0…1);
 // 76 points used, inner, p0, p1; 80 box. params: x shapes, w Grain. colourA the stage colour.
-layout(std140) uniform Buffer0 {
-    vec2 size; float time; float phase; vec4 params; vec4 levels;
-    vec4 colourA; vec4 colourB; vec4 colourC; vec2 point; vec2 extra;
-} u;
-uniform sampler2D texture0;
+// The shared prelude declares the uniform block, texture0, vUv and fragColor.
 uniform samplerBuffer texture1;
 in vec2 vStage;
-in vec2 vUv;
 flat in int vRecord;
-out vec4 fragColor;
 
 vec4 field(int k) { return texelFetch(texture1, vRecord * 21 + k); }
 

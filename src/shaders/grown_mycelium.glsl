@@ -1,4 +1,3 @@
-#version 330 core
 // The beads of the mycelium, colony, flock and frost, one per instance (see bead_vertex), drawn
 // premultiplied over a target cleared to transparent as soft discs with a halo: the bead's own glow
 // (hit flashes, glints) and the card's Glow (params w) widen and brighten the halo towards the live
@@ -16,16 +15,10 @@
 // The same program drawn with the union blending gathers the beads into the grown matte.
 //
 // params: x beads, w Glow. colourA the stage colour.
-layout(std140) uniform Buffer0 {
-    vec2 size; float time; float phase; vec4 params; vec4 levels;
-    vec4 colourA; vec4 colourB; vec4 colourC; vec2 point; vec2 extra;
-} u;
-uniform sampler2D texture0;
+// The shared prelude declares the uniform block, texture0, vUv and fragColor.
 uniform samplerBuffer texture1;
 in vec2 vStage;
-in vec2 vUv;
 flat in int vRecord;
-out vec4 fragColor;
 
 void main() {
     vec4 bead = texelFetch(texture1, vRecord * 2);
