@@ -38,6 +38,7 @@ AppModel::AppModel(Defaults& defaults, AppServices services)
         }
     });
     shownLayer.setHook([this](const LayerRef& previous) { shownLayerChanged(previous); });
+    wrapLoop = [this] { keepInLoop(); };
 
     startUp();
 }

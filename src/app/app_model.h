@@ -326,6 +326,69 @@ public:
     std::optional<double> pendingDissolve;  // seconds
     double lastMarkerTime = 0;              // song seconds
 
+    // ---- Scenes, the frame step and the song's time line (app/app_model_scenes.cpp, _markers.cpp) ---
+    // All main thread. Slots are indexes 0…7 of a shelf; the user counts them from 1.
+
+    // Saves the look into `slot` of the shelf in use and makes it current, with the step "Save Scene n"
+    // (empty slot) or "Save Over Scene n" and its notice (another filled slot); none over the current
+    // slot. Ends a glide or blend where it stands, drops an armed switch, writes the book at once, taps
+    // and flashes the slot for 0.22 s. Nothing for a slot outside the shelf.
+    void saveScene(std::int64_t slot);
+    // Switches the shelf in use to a filled slot on the next whole beat (at least 0.15 beat away), or at
+    // once without a glide when no beat is known. Records "Switch to Scene n" (key "scene") unless the
+    // slot is current. Nothing for an empty or missing slot.
+    void switchToScene(std::int64_t slot);
+    // Recalls a slot of a shelf (the shelf in use when none): takes that card list from the scene, makes
+    // the slot current (the book is written at once) and glides (`glides`, Reduce Motion off, glideBeats
+    // above 0), dissolves (Reduce Motion) or cuts to the new look, then repairs the panel. False, and
+    // nothing changes, for a missing shelf, an empty or missing slot or a media layer that is gone.
+    bool applyScene(std::int64_t slot, bool glides, std::optional<std::string> shelfKey = std::nullopt);
+    // Empties a filled slot of the shelf in use, with the step "Clear Scene n", a tap and the notice.
+    void clearScene(std::int64_t slot);
+    // Shows the blend at `position` (0…1) of slots a and b of a shelf; the near end becomes the stack
+    // and the current slot, and at either end the blend ends there. No undo step.
+    void blendScenes(std::int64_t a, std::int64_t b, const std::string& shelfKey, double position);
+    // Adds a marker of the current slot at the song's time while it plays, replacing markers within a
+    // beat (0.5 s without a tempo); the book is written at once.
+    void pinSceneAtPlayhead();
+    // The per-frame step at host time `now` (seconds): fires an armed switch on its beat, advances and
+    // ends a glide, follows markers, keeps the export part's preview inside the part.
+    void stepSceneArming(double now);
+    // Recalls, with a glide, the scenes of markers the song passed since the last frame.
+    void followMarkers();
+    // The loop region's jump back to its start, queued once just before its end (wrapLoop runs it).
+    void keepInLoop();
+    // The running glide's length in seconds, or for a blend glideBeats at the tempo (at least 0.25 s);
+    // none when nothing glides.
+    std::optional<double> glideSeconds() const;
+    // Whether the side panel shows (not hidden, expanded, Live or mini).
+    bool panelOnScreen() const;
+    // One beat at the tempo in use in seconds; 0.5 without a tempo.
+    double oneBeat() const;
+
+    // Stores a song's markers in time order (no entry when empty); `save` writes the book at once.
+    void setMarkers(std::vector<Marker> markers, const std::string& song, bool save);
+    // Moves a marker of the current song to `time` (limited to the song) without writing the book.
+    void moveMarker(const Uuid& id, double time);
+    // Ends a marker's drag: markers within a beat of it go; the book is written.
+    void dropMarker(const Uuid& id);
+    // Removes a marker of the current song, writes the book and taps.
+    void removeMarker(const Uuid& id);
+    // Moves one edge of the loop region to `fraction` (0…1); an edge onto, past or within 0.002 of the
+    // other clears the region and answers true.
+    bool moveLoopEdge(bool end, double fraction);
+    // The whole song again: loopStart 0, loopEnd 1 (`loop` stays).
+    void resetLoop();
+    // Whether a loop region narrower than the song is set.
+    bool loopRegionSet() const;
+    // The nearest bar line (fraction, bar number), or an end of the song when that is nearer (0 with
+    // the least number, 1 with the greatest); none without a tempo or a song.
+    std::optional<std::pair<double, std::int64_t>> snapToBar(double fraction) const;
+    // The nearest beat (fraction, beat number), never an end; none without a tempo or a song.
+    std::optional<std::pair<double, std::int64_t>> snapToBeat(double fraction) const;
+    // The stretch of the song an export covers, in seconds.
+    std::pair<double, double> exportRange() const;
+
     // ===============================================================================================
     // [SECTION] Undo, notices and saving
 

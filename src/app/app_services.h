@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/app_ports.h"
+#include "platform/core/haptics.h"
 
 namespace tessaron {
 
@@ -39,6 +40,10 @@ struct AppServices {
 
     // Opens a picture or video for the stage; none when it cannot be opened or there is no GL device.
     std::function<std::shared_ptr<MediaSource>(const std::filesystem::path&)> openMedia = openStageMedia;
+    // The haptic performer (the system's, a no-op on Linux); it must outlive the model.
+    Haptics* haptics = &Haptics::system();
+    // The desktop's Reduce Motion setting, read at each scene recall. Default: off.
+    std::function<bool()> reduceMotion = [] { return false; };
     // Makes the MIDI input of learned links; none when MIDI is not available.
     std::function<std::unique_ptr<MidiInputPort>(AppModel&)> makeMidiInput = [](AppModel&) {
         return std::unique_ptr<MidiInputPort>();

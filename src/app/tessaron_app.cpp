@@ -126,6 +126,7 @@ TessaronApp::TessaronApp(Defaults& defaults, AppServices services, Shell shell)
     TESSARON_ASSERT_MAIN();
     if (m_shell.startWatchers) m_watchers = m_shell.startWatchers();
     if (m_watchers) {
+        services.reduceMotion = [watchers = m_watchers.get()] { return watchers->reduceMotion.get(); };
         services.watchAppearance = [watchers = m_watchers.get()](std::function<void(bool)> report) {
             return watchers->watchAppearance(std::move(report));
         };
