@@ -6,69 +6,18 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cmath>
-#include <cstdio>
 #include <thread>
 
-#include "platform/core/json.h"
-#include "platform/core/main_queue.h"
-#include "platform/gl/gl_api.h"
-#include "platform/gl/offscreen_context.h"
+#include "export/export_test_frames.h"
 #include "platform/media/movie_encoder.h"
-#include "testkit/temp_xdg.h"
 
 namespace tessaron {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string run(const std::string& command) {
-    std::string out;
-    if (FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r")) {
-        char buffer[4096];
-        std::size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-        pclose(pipe);
-    }
-    return out;
-}
-
-Json probe(const fs::path& file) {
-    return parseJson(run("ffprobe -v error -of json -show_format -show_streams -count_frames '" +
-                         file.string() + "'"))
-        .value_or(Json());
-}
-
-const Json* stream(const Json& probed, const char* type) {
-    for (const Json& s : probed["streams"])
-        if (s["codec_type"] == type) return &s;
-    return nullptr;
-}
-
-// A 440 Hz tone of `frames` samples from sample `start`.
-SoundBlock tone(std::int64_t start, int frames) {
-    SoundBlock b;
-    b.start = start;
-    for (int i = 0; i < frames; ++i) {
-        const auto v = static_cast<std::int16_t>(8000 * std::sin(2 * M_PI * 440 * (start + i) / 48000.0));
-        b.samples.push_back(v);
-        b.samples.push_back(v);
-    }
-    return b;
-}
-
-class StageRecorderTest : public ::testing::Test {
+class StageRecorderTest : public ExportWriterTest {
 protected:
-    void SetUp() override {
-        gl::ContextError error;
-        m_context = gl::OffscreenContext::create(&error);
-        ASSERT_TRUE(m_context) << error.message();
-    }
-    void TearDown() override {
-        MainQueue::shared().drain();
-        m_context.reset();
-    }
-
     StageRecorder::Options options(VideoKind kind, int fps = 30, bool sound = true) {
         StageRecorder::Options o;
         o.folder = xdg.root();
@@ -81,47 +30,6 @@ protected:
         o.artist = "";
         return o;
     }
-
-    // Draws frame `index`: the top half red, the bottom half blue, and the left quarter a grey that
-    // grows with the index; then reads it back.
-    static void draw(const SinkFrame& frame, int index) {
-        frame->target().framebuffer().bind();
-        glEnable(GL_SCISSOR_TEST);
-        const int w = frame->width(), h = frame->height();
-        auto fill = [](int x, int y, int fw, int fh, float r, float g, float b) {
-            glScissor(x, y, fw, fh);
-            glClearColor(r, g, b, 1);
-            glClear(GL_COLOR_BUFFER_BIT);
-        };
-        fill(0, h / 2, w, h - h / 2, 1, 0, 0);  // GL's y runs upwards: this is the top half
-        fill(0, 0, w, h / 2, 0, 0, 1);
-        const float grey = (20 + 3 * index) / 255.0f;
-        fill(0, 0, w / 4, h, grey, grey, grey);
-        glDisable(GL_SCISSOR_TEST);
-        frame->beginReadback();
-        ASSERT_TRUE(frame->endReadback());
-    }
-
-    // Finishes `recorder` and waits for its completion on the main queue.
-    static std::optional<fs::path> finish(StageRecorder& recorder) {
-        bool called = false;
-        std::optional<fs::path> result;
-        recorder.finish([&](std::optional<fs::path> url) {
-            EXPECT_TRUE(MainQueue::isMainThread());
-            called = true;
-            result = url;
-        });
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-        while (!called && std::chrono::steady_clock::now() < until) {
-            MainQueue::shared().drain();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        EXPECT_TRUE(called);
-        return result;
-    }
-
-    testkit::TempXdg xdg;
-    std::unique_ptr<gl::OffscreenContext> m_context;
 };
 
 TEST(StageRecorderEncoding, CodecContainerAndRateFollowKindSizeAndFps) {
@@ -176,7 +84,7 @@ TEST_F(StageRecorderTest, AnExportWritesEveryFrameInOrderUprightWithSoundFromZer
     EXPECT_TRUE(recorder->started());
     recorder->finishVideo();
     recorder->finishSound();
-    const std::optional<fs::path> url = finish(*recorder);
+    const std::optional<fs::path> url = finishAndWait(*recorder);
     ASSERT_EQ(url, recorder->url());
     EXPECT_EQ(recorder->failure(), std::nullopt);
 
@@ -237,7 +145,7 @@ TEST_F(StageRecorderTest, HevcAndProResFilesAreTaggedAndTitled) {
             draw(frame, i);
             recorder->write(frame, i / 30.0);
         }
-        const std::optional<fs::path> url = finish(*recorder);
+        const std::optional<fs::path> url = finishAndWait(*recorder);
         ASSERT_TRUE(url) << recorder->failure().value_or("");
         const Json probed = probe(*url);
         const Json* video = stream(probed, "video");
@@ -274,7 +182,7 @@ TEST_F(StageRecorderTest, FinishWithoutAFrameLeavesNothing) {
     draw(frame, 0);
     EXPECT_FALSE(recorder->appendSound(tone(0, 480)));  // no sound track
     recorder->finishSound();
-    EXPECT_EQ(finish(*recorder), std::nullopt);
+    EXPECT_EQ(finishAndWait(*recorder), std::nullopt);
     EXPECT_FALSE(fs::exists(recorder->url()));
     recorder->write(frame, 0);  // too late: ignored
     EXPECT_FALSE(recorder->started());
@@ -298,7 +206,7 @@ TEST_F(StageRecorderTest, WaitsGiveUpOnAStuckEncoderAStopAndAFailure) {
 
     // A failed writer with frames is still finished; whether its file stays is its caller's choice.
     recorder->encoderForTesting().holdForTesting(false);
-    EXPECT_TRUE(finish(*recorder));
+    EXPECT_TRUE(finishAndWait(*recorder));
 
     // A stop lets a waiting write and a waiting appendSound go at once.
     auto second = StageRecorder::make(options(VideoKind::mp4, 30, true));
@@ -321,7 +229,7 @@ TEST_F(StageRecorderTest, WaitsGiveUpOnAStuckEncoderAStopAndAFailure) {
     EXPECT_FALSE(second->appendSound(tone(960, 480)));
     EXPECT_EQ(second->failure(), std::nullopt);
     second->encoderForTesting().holdForTesting(false);
-    EXPECT_TRUE(finish(*second));
+    EXPECT_TRUE(finishAndWait(*second));
 }
 
 TEST_F(StageRecorderTest, LiveSoundStartsWithTheFirstFrameAndKeepsStepAcrossAGap) {
@@ -343,7 +251,7 @@ TEST_F(StageRecorderTest, LiveSoundStartsWithTheFirstFrameAndKeepsStepAcrossAGap
     }
     // Sound from 100.5 s to 101.5 s on the host clock: half a second of silence before it in the file.
     recorder->appendPCM(pcm, 100.5);
-    const std::optional<fs::path> url = finish(*recorder);
+    const std::optional<fs::path> url = finishAndWait(*recorder);
     ASSERT_TRUE(url);
     const std::string pcmOut =
         run("ffmpeg -v error -i '" + url->string() + "' -vn -f s16le -ac 1 -ar 1000 -");

@@ -293,6 +293,8 @@ void MovieEncoder::holdForTesting(bool hold) {
     m_state->wake.notify_all();
 }
 
+void MovieEncoder::failForTesting(const std::string& text) { m_state->fail(text); }
+
 void MovieEncoder::addFrame(const std::uint8_t* bgra, int stride, double seconds) {
     State& s = *m_state;
     const std::int64_t pts = std::llround(seconds * kVideoTimeBase.den);

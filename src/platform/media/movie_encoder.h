@@ -77,6 +77,8 @@ public:
 
     // Holds the encoder thread (queued work waits) until released: an encoder that takes nothing.
     void holdForTesting(bool hold);
+    // Records a failure as FFmpeg would: a file whose writing failed.
+    void failForTesting(const std::string& text);
 
 private:
     struct State;

@@ -1,0 +1,38 @@
+// Writing a looping GIF with FFmpeg: each BGRA frame gets its own palette (palettegen and paletteuse,
+// streamed, so no frame is held back) and a delay of five hundredths of a second; the file loops for
+// ever.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace tessaron {
+
+class GifEncoder {
+public:
+    // Creates the file and writes its header. None with FFmpeg's error text in `error` on failure. Any
+    // thread.
+    static std::unique_ptr<GifEncoder> open(const std::filesystem::path& file, int width, int height,
+                                            std::string* error = nullptr);
+    // Frees what is still open; the file stays as it is.
+    ~GifEncoder();
+    GifEncoder(const GifEncoder&) = delete;
+    GifEncoder& operator=(const GifEncoder&) = delete;
+
+    // Adds one frame (BGRA, rows from the top, `stride` bytes apart, the file's size). False on failure.
+    // One caller at a time.
+    bool addFrame(const std::uint8_t* bgra, int stride);
+
+    // Flushes the frames and writes the trailer. False on failure. Once only.
+    bool finish();
+
+private:
+    struct State;
+    explicit GifEncoder(std::unique_ptr<State> state);
+    std::unique_ptr<State> m_state;
+};
+
+}  // namespace tessaron
