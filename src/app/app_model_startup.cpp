@@ -58,7 +58,7 @@ std::optional<std::string> unreadableMessage(
     if (lost.empty()) return std::nullopt;
     std::vector<std::string> words;
     int kept = 0;
-    for (const std::string& order : {"look", "scenes", "presets", "settings"}) {
+    for (const char* order : {"look", "scenes", "presets", "settings"}) {
         for (const auto& [word, keptAt] : lost) {
             if (word == order) {
                 words.push_back(word);

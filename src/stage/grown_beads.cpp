@@ -13,8 +13,6 @@
 namespace tessaron {
 namespace {
 
-double clamp01(double x) { return std::min(std::max(x, 0.0), 1.0); }
-
 double pulseAt(const LiveEngine::Frame& frame, std::size_t index) {
     return index < frame.pulses.size() ? frame.pulses[index] : 0.0;
 }

@@ -177,7 +177,9 @@ TEST_F(EffectKindsRendererTest, EveryKindDrawsAndItsSettingReachesTheShader) {
     for (EffectKind kind : allEffectKinds()) {
         const bool listed =
             std::any_of(cases.begin(), cases.end(), [&](const Case& c) { return c.kind == kind; });
-        if (!isGrown(kind)) EXPECT_TRUE(listed) << fragmentName(kind) << " is missing from the table";
+        if (!isGrown(kind)) {
+            EXPECT_TRUE(listed) << fragmentName(kind) << " is missing from the table";
+        }
     }
 
     const gl::Image without = draw(Stack{});
