@@ -8,10 +8,12 @@ foreach(folder IN LISTS view_folders)
 endforeach()
 # The kit's values without UI are their own library (src/kit/values/CMakeLists.txt).
 list(FILTER srcs EXCLUDE REGEX "/src/kit/values/")
+# Cairo draws the kit's pictures that need paths off screen (the effect menus' images).
+pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)
 if(srcs)
   add_library(tessaron_views STATIC ${srcs})
   target_include_directories(tessaron_views PUBLIC ${PROJECT_SOURCE_DIR}/src)
-  target_link_libraries(tessaron_views PUBLIC tessaron_app tessaron_window tessaron_kit_values PRIVATE tessaron_warnings)
+  target_link_libraries(tessaron_views PUBLIC tessaron_app tessaron_window tessaron_kit_values PRIVATE tessaron_warnings PkgConfig::CAIRO)
 else()
   add_library(tessaron_views INTERFACE)
   target_link_libraries(tessaron_views INTERFACE tessaron_app tessaron_window tessaron_kit_values)

@@ -126,6 +126,7 @@ int main(int argc, char** argv) {
     tessaron::useSongServices(services);
     services.loadExportShelf = [] { return tessaron::ExportRecord::load(); };
     TessaronApp app(tessaron::Defaults::standard(), std::move(services), std::move(shell));
+    kit.setMusicFrame([&app](double date) { return app.model().frame(date); });
 
     auto instances = tessaron::InstanceServer::listen(work, [&](std::vector<std::string> handed) {
         AppDelegate::application(AppDelegate::URLs(handed.begin(), handed.end()));
@@ -196,6 +197,7 @@ int main(int argc, char** argv) {
         if (exitAfter > 0 && host->framesDrawn() + 1 >= static_cast<std::uint64_t>(exitAfter)) host->close();
     });
     host->run();
+    kit.setMusicFrame({});  // the app goes before the kit
     SDL_DelEventWatch(watchEvents, &asks);
     instances.reset();
     return 0;

@@ -33,6 +33,7 @@ void KitContext::beginFrame(const Theme& theme, bool reduceMotion) {
     const double now = hostSeconds();
     m_delta = m_started && now > m_now ? now - m_now : 0;
     m_now = now;
+    m_date = referenceSeconds();
     m_started = true;
     ++m_frame;
     m_themes.assign(1, theme);
@@ -49,6 +50,10 @@ void KitContext::endFrame() {
             ++it;
         }
     }
+}
+
+LiveEngine::Frame KitContext::musicFrame() const {
+    return m_musicFrame ? m_musicFrame(m_date) : LiveEngine::Frame::empty();
 }
 
 void KitContext::popTheme() {

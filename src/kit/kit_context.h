@@ -1,8 +1,8 @@
 // The kit's environment for one frame of views: the theme in use (with scopes that hand a subtree
 // another theme, such as the one for dark surfaces), Reduce Motion, the frame's time on the host clock,
-// the haptic performer, and the small state each view keeps between frames under its ImGui id. A view
-// comes on screen on the first frame it is drawn and goes away at the end of the first frame it is not:
-// its state is dropped then and its waiting tasks are cancelled. Main thread only.
+// the haptic performer, the music of the moment, and the small state each view keeps between frames under its
+// ImGui id. A view comes on screen on the first frame it is drawn and goes away at the end of the first frame
+// it is not: its state is dropped then and its waiting tasks are cancelled. Main thread only.
 #pragma once
 
 #include <imgui.h>
@@ -16,6 +16,7 @@
 
 #include "kit/theme.h"
 #include "platform/core/main_queue.h"
+#include "stage/live_engine.h"
 
 namespace tessaron {
 
@@ -63,6 +64,13 @@ public:
     // cancels it, and a task that outlives its view's state never runs. `id` must have state this frame.
     MainQueue::Token after(ImGuiID id, double seconds, std::function<void()> task);
 
+    // The music of a moment: the live engine's frame for a date in referenceSeconds(). The app hands in
+    // AppModel::frame; tests and the gallery a fake. Without one, views hear an empty frame.
+    using MusicFrame = std::function<LiveEngine::Frame(double date)>;
+    void setMusicFrame(MusicFrame hook) { m_musicFrame = std::move(hook); }
+    // The music frame for this frame's date (referenceSeconds() when the frame began).
+    LiveEngine::Frame musicFrame() const;
+
     // Frames begun so far.
     std::uint64_t frame() const { return m_frame; }
 
@@ -92,6 +100,8 @@ private:
     std::uint64_t m_frame = 0;
     std::uint64_t m_nextSerial = 1;
     Haptics* m_haptics;
+    MusicFrame m_musicFrame;
+    double m_date = 0;  // referenceSeconds() at beginFrame
     std::unordered_map<ImGuiID, View> m_views;
     KitContext* m_previous = nullptr;  // the context current before this one
 };
