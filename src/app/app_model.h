@@ -26,6 +26,7 @@
 //   [SECTION] Templates, window state and the frame
 //   [SECTION] Mini player and its device
 //   [SECTION] Cards, presets and learned links
+//   [SECTION] Stack editing
 //   [SECTION] Recording and export
 //   [SECTION] Listening settings and inputs
 //   [SECTION] Settings setters
@@ -570,6 +571,100 @@ public:
     Observable<bool> showsCardPreviews{true};    // every set (also an equal one) writes its key
     Observable<std::optional<std::string>> layerFlash;
     std::optional<MainQueue::Token> layerFlashTask;
+
+    // ===============================================================================================
+    // [SECTION] Stack editing
+    // Every edit of the look, in one convention: find what is edited, change a copy, and only when the
+    // copy differs record the step (pushUndo with a label and a folding key), mark the slot being
+    // written, write the stack in one observed change and call stackDidChange. An edit that finds
+    // nothing, or changes nothing, leaves no trace. All main thread.
+
+    // ---- Card edits (editing/app_model_card_edits.cpp) ------------------------------------------------
+    // A card is named by its id wherever it lives (base, a media layer, the mix). `name` is the setting
+    // name the caller passes: the step is then "name (Kind)", else "Change Kind". All edits of one card
+    // fold under the key "layer " + its id. No setter clamps its value.
+
+    using CardChange = std::function<void(EffectLayer&)>;
+    // The one edit of a card: `change` works on a copy, which replaces the card when it differs.
+    void editCard(const Uuid& id, std::optional<std::string> name, const CardChange& change);
+    // The whole card becomes `card` (its id stays the edited card's key).
+    void replaceCard(const Uuid& id, const EffectLayer& card, std::optional<std::string> name = std::nullopt);
+    // The parameter value at place `at`; nothing for a place outside `values`.
+    void setCardValue(const Uuid& id, std::int64_t at, double value,
+                      std::optional<std::string> name = std::nullopt);
+    void setCardEnabled(const Uuid& id, bool on, std::optional<std::string> name = std::nullopt);
+    void toggleCard(const Uuid& id, std::optional<std::string> name = std::nullopt);
+    void setPrintColour(const Uuid& id, PrintColour value, std::optional<std::string> name = std::nullopt);
+    void setMade(const Uuid& id, Made value, std::optional<std::string> name = std::nullopt);
+    void setMix(const Uuid& id, double value, std::optional<std::string> name = std::nullopt);
+    void resetMix(const Uuid& id, std::optional<std::string> name = std::nullopt);  // mix 1.0
+    void toggleMixReacts(const Uuid& id, std::optional<std::string> name = std::nullopt);
+    void setMixReach(const Uuid& id, double value, std::optional<std::string> name = std::nullopt);
+    // The blend mode numbered `number` (0 normal … 8 softLight); any other number gives normal.
+    void setBlend(const Uuid& id, std::int64_t number, std::optional<std::string> name = std::nullopt);
+    void toggleBlendSteps(const Uuid& id, std::optional<std::string> name = std::nullopt);
+    void setRegion(const Uuid& id, Region value, std::optional<std::string> name = std::nullopt);
+    void setSpread(const Uuid& id, double value, std::optional<std::string> name = std::nullopt);
+    void resetSpread(const Uuid& id, std::optional<std::string> name = std::nullopt);  // spread 0.5
+    void toggleSpreadReacts(const Uuid& id, std::optional<std::string> name = std::nullopt);
+    void setSpreadReach(const Uuid& id, double value, std::optional<std::string> name = std::nullopt);
+    void setPulse(const Uuid& id, Pulse value, std::optional<std::string> name = std::nullopt);
+    void setFeel(const Uuid& id, Feel value, std::optional<std::string> name = std::nullopt);
+    void setStep(const Uuid& id, StepRate value, std::optional<std::string> name = std::nullopt);
+    void setSpeed(const Uuid& id, double value, std::optional<std::string> name = std::nullopt);
+    void resetSpeed(const Uuid& id, std::optional<std::string> name = std::nullopt);  // speed 0.5
+    void toggleSpeedReacts(const Uuid& id, std::optional<std::string> name = std::nullopt);
+    void setRhythm(const Uuid& id, Rhythm value, std::optional<std::string> name = std::nullopt);
+    // A grown card's start; `grownBy` is raised to the least the start allows (EffectLayer::waitFraction).
+    void setStart(const Uuid& id, double value, std::optional<std::string> name = std::nullopt);
+    // A grown card's grownBy; below the least the present start allows, the start moves back to the
+    // start that allows exactly this value. One step either way.
+    void setGrownBy(const Uuid& id, double value, std::optional<std::string> name = std::nullopt);
+    void setAmount(const Uuid& id, double value, std::optional<std::string> name = std::nullopt);
+    // The card's point, each axis 0…1.
+    void setPoint(const Uuid& id, double x, double y, std::optional<std::string> name = std::nullopt);
+    // The print colours (red, green, blue 0…1); none gives the colour back to the card's scheme.
+    using Colour = std::optional<std::vector<double>>;
+    void setInkColour(const Uuid& id, Colour colour, std::optional<std::string> name = std::nullopt);
+    void setInk2Colour(const Uuid& id, Colour colour, std::optional<std::string> name = std::nullopt);
+    void setPaperColour(const Uuid& id, Colour colour, std::optional<std::string> name = std::nullopt);
+    // Solos the card, or ends its solo. No undo step, nothing saved.
+    void toggleSolo(const Uuid& id);
+
+    // ---- Media layer edits (editing/app_model_media_edits.cpp) -----------------------------------------
+    // A media layer of `stack.upper`, named by its id. The step takes the caller's whole label (each
+    // setter's default is the label its callers use) and folds under "media layer " + the id. The
+    // layer's cards are edited as cards, never here. Groups are left as they are. No setter clamps.
+
+    using MediaLayerChange = std::function<void(MediaLayer&)>;
+    // The one edit of a media layer: `change` works on a copy, which replaces the layer when it differs.
+    void editMediaLayer(const Uuid& id, std::string label, const MediaLayerChange& change);
+    void setMediaSource(const Uuid& id, SourceKind kind, std::string label = "Change Layer");
+    void setMediaHue(const Uuid& id, double hue, std::string label = "Change Layer");
+    void setMediaSourceScale(const Uuid& id, double scale, std::string label = "Change Layer");
+    void setMediaFit(const Uuid& id, std::int64_t fit, std::string label = "Change Layer");
+    void setMediaClip(const Uuid& id, const ClipSettings& clip, std::string label = "Change Video Loop");
+    void setMediaPace(const Uuid& id, VideoPace pace, std::string label = "Change Layer");
+    // "Turn Layer Off" for a layer that is on, else "Turn Layer On".
+    void toggleMediaLayer(const Uuid& id);
+    // "Turn Layer On" or "Turn Layer Off" by the value.
+    void setMediaEnabled(const Uuid& id, bool on);
+    // The blend mode numbered `number` (0 normal … 8 softLight); any other number gives screen.
+    void setMediaBlend(const Uuid& id, std::int64_t number, std::string label = "Change Blend");
+    void resetMediaMix(const Uuid& id, std::string label = "Change Mix");  // mix 1.0
+    void changeMediaMix(const Uuid& id, double mix, std::string label = "Change Mix");
+    void setMediaMixPush(const Uuid& id, double push, std::string label = "Change Mix");
+    void toggleMediaMixReacts(const Uuid& id, std::string label = "Change Mix");
+    void setMediaMixPulse(const Uuid& id, Pulse pulse, std::string label = "Change Mix");
+
+    // ---- Layer names (editing/app_model_layer_names.cpp) -----------------------------------------------
+
+    // "Layer 1 · " + baseSourceTitle() for base; "Layer n · " + the media layer's title, numbered on
+    // from 2 in `upper`'s order ("Layer" for a media layer the stack lacks); "Mix" for the mix.
+    std::string layerName(const LayerRef& layer) const;
+    // The base source's title: the loaded picture's or video's file name without its extension for a
+    // picture source with `media` loaded, else the kind's title ("Picture" while nothing is loaded).
+    std::string baseSourceTitle() const;
 
     // ===============================================================================================
     // [SECTION] Recording and export

@@ -1,5 +1,6 @@
 #include "model/layer_ref.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace tessaron {
@@ -21,6 +22,12 @@ std::string LayerRef::key() const {
             return "mix";
     }
     return "base";
+}
+
+std::optional<std::size_t> LayerRef::firstIndex(const std::vector<LayerRef>& refs) const {
+    auto it = std::find(refs.begin(), refs.end(), *this);
+    if (it == refs.end()) return std::nullopt;
+    return static_cast<std::size_t>(it - refs.begin());
 }
 
 std::size_t LayerRefHash::operator()(const LayerRef& ref) const noexcept {

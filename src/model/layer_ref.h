@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/core/uuid.h"
 
@@ -24,6 +26,10 @@ struct LayerRef {
     static LayerRef fromKey(std::string_view key);
     // "base", "mix" or the id's text.
     std::string key() const;
+
+    // The place of the first entry of `refs` equal to this one (the same case; for a media layer the
+    // same id), or none.
+    std::optional<std::size_t> firstIndex(const std::vector<LayerRef>& refs) const;
 
     friend bool operator==(const LayerRef& a, const LayerRef& b) {
         return a.which == b.which && (a.which != Case::upper || a.id == b.id);

@@ -1,5 +1,7 @@
 #include "model/media_layer.h"
 
+#include <filesystem>
+
 namespace tessaron {
 
 MediaLayer::MediaLayer(SourceSettings s) : id(Uuid::random()), source(std::move(s)) {}
@@ -32,6 +34,13 @@ Json MediaLayer::toJSON() const {
     j["mixPulse"] = jsonValue(mixPulse);
     j["mixPush"] = jsonNumber(mixPush, 0.6);
     return j;
+}
+
+std::string MediaLayer::title() const {
+    if (source.kind == SourceKind::picture && source.mediaPath) {
+        return std::filesystem::path(*source.mediaPath).stem().string();
+    }
+    return std::string(tessaron::title(source.kind));
 }
 
 }  // namespace tessaron

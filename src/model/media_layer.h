@@ -42,6 +42,10 @@ struct MediaLayer {
     Json toJSON() const;
 
     friend bool operator==(const MediaLayer&, const MediaLayer&) = default;
+
+    // What the layer shows, as the panel and the layer names give it: a picture source's file name
+    // without its folder and extension ("Clip 2" for ".../Clip 2.mp4"), else its kind's title.
+    std::string title() const;
 };
 
 }  // namespace tessaron

@@ -5,6 +5,11 @@
 
 namespace tessaron {
 
+std::string_view title(SourceKind kind) {
+    static constexpr std::array<std::string_view, 4> titles{"Ground", "Aura", "Picture", "3D"};
+    return titles[static_cast<std::size_t>(kind)];
+}
+
 std::string_view title(SpaceLook look) {
     static constexpr std::array<std::string_view, 3> titles{"Field", "Terrain", "Tunnel"};
     return titles[static_cast<std::size_t>(look)];

@@ -36,6 +36,7 @@ struct JsonEnum<SpaceStyle> {
     static constexpr std::array<std::string_view, 3> names{"dots", "studio", "print"};
 };
 
+std::string_view title(SourceKind kind);   // "Ground", "Aura", "Picture", "3D"
 std::string_view title(SpaceLook look);    // "Field", "Terrain", "Tunnel"
 std::string_view title(SpaceStyle style);  // "Dots", "Studio", "Print"
 

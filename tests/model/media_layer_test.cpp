@@ -66,6 +66,29 @@ TEST(MediaLayer, WritesAllKeysAndReadsBackEqual) {
     EXPECT_EQ(MediaLayer::fromJSON(j, Uuid()), m);
 }
 
+TEST(MediaLayer, TitleIsThePictureFileNameElseTheKindTitle) {
+    struct Case {
+        SourceKind kind;
+        std::optional<std::string> path;
+        std::string title;
+    };
+    const Case cases[] = {
+        {SourceKind::picture, "/home/me/Videos/Clip 2.mp4", "Clip 2"},
+        {SourceKind::picture, "Dawn.mov", "Dawn"},
+        {SourceKind::picture, "/pictures/old.sunset.jpg", "old.sunset"},
+        {SourceKind::picture, std::nullopt, "Picture"},
+        {SourceKind::space, std::nullopt, "3D"},
+        {SourceKind::ground, "/a/left/behind.png", "Ground"},  // only a picture shows its file
+        {SourceKind::aura, std::nullopt, "Aura"},
+    };
+    for (const Case& c : cases) {
+        SourceSettings source;
+        source.kind = c.kind;
+        source.mediaPath = c.path;
+        EXPECT_EQ(MediaLayer(source).title(), c.title) << c.path.value_or("no path");
+    }
+}
+
 TEST(CardGroup, AllFiveKeysAreRequired) {
     CardGroup g{Uuid::random(), "Lights", false, 0.4, true};
     Json j = g.toJSON();

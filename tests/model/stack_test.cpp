@@ -79,6 +79,20 @@ TEST(LayerRef, KeysAndLookups) {
     EXPECT_EQ(LayerRefHash()(up), LayerRefHash()(LayerRef::fromKey(up.key())));
 }
 
+TEST(LayerRef, FirstIndexTellsMediaLayersApartByIdAndTheOthersByCase) {
+    const Uuid a = Uuid::random(), b = Uuid::random();
+    // A stray id on base or mix does not matter: those two are found by their case alone.
+    const LayerRef strayBase{LayerRef::Case::base, a}, strayMix{LayerRef::Case::all, b};
+    const std::vector<LayerRef> refs{strayBase, LayerRef::upper(a), LayerRef::upper(b), strayMix,
+                                     LayerRef::upper(b)};
+    EXPECT_EQ(LayerRef::base().firstIndex(refs), 0u);
+    EXPECT_EQ(LayerRef::upper(a).firstIndex(refs), 1u);
+    EXPECT_EQ(LayerRef::upper(b).firstIndex(refs), 2u);
+    EXPECT_EQ(LayerRef::all().firstIndex(refs), 3u);
+    EXPECT_EQ(LayerRef::upper(Uuid::random()).firstIndex(refs), std::nullopt);
+    EXPECT_EQ(LayerRef::all().firstIndex({}), std::nullopt);
+}
+
 TEST(Stack, CardListsRefsAndOrder) {
     Stack s;
     EffectLayer a = card(EffectKind::flow), b = card(EffectKind::grain), c = card(EffectKind::swirl),
