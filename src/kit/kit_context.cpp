@@ -7,6 +7,8 @@
 
 #include "platform/core/clock.h"
 #include "platform/core/haptics.h"
+#include "platform/gl/gl_api.h"
+#include "platform/gl/texture.h"
 
 namespace tessaron {
 
@@ -51,6 +53,18 @@ void KitContext::endFrame() {
         }
     }
 }
+
+unsigned KitContext::texture(const void* key, const std::function<std::unique_ptr<gl::Texture>()>& make) {
+    if (const auto found = m_textures.find(key); found != m_textures.end()) return found->second->id();
+    if (glGetString(GL_VERSION) == nullptr) return 0;  // no GL context: nothing can be drawn
+    std::unique_ptr<gl::Texture> made = make();
+    if (!made) return 0;
+    const unsigned id = made->id();
+    m_textures.emplace(key, std::move(made));
+    return id;
+}
+
+void KitContext::dropTexture(const void* key) { m_textures.erase(key); }
 
 LiveEngine::Frame KitContext::musicFrame() const {
     return m_musicFrame ? m_musicFrame(m_date) : LiveEngine::Frame::empty();

@@ -21,6 +21,9 @@
 namespace tessaron {
 
 class Haptics;
+namespace gl {
+class Texture;
+}
 
 class KitContext {
 public:
@@ -71,6 +74,13 @@ public:
     // The music frame for this frame's date (referenceSeconds() when the frame began).
     LiveEngine::Frame musicFrame() const;
 
+    // A texture the views share (a grain tile, a glass pane), made by `make` in the GL context current
+    // the first time `key` is asked for and kept while the kit lives; whoever ends the kit keeps that
+    // context current then. Gives 0 (and makes nothing) when no GL context is current. `drop` forgets
+    // one (its texture is deleted).
+    unsigned texture(const void* key, const std::function<std::unique_ptr<gl::Texture>()>& make);
+    void dropTexture(const void* key);
+
     // Frames begun so far.
     std::uint64_t frame() const { return m_frame; }
 
@@ -101,6 +111,7 @@ private:
     std::uint64_t m_nextSerial = 1;
     Haptics* m_haptics;
     MusicFrame m_musicFrame;
+    std::unordered_map<const void*, std::unique_ptr<gl::Texture>> m_textures;
     double m_date = 0;  // referenceSeconds() at beginFrame
     std::unordered_map<ImGuiID, View> m_views;
     KitContext* m_previous = nullptr;  // the context current before this one

@@ -1,8 +1,10 @@
 #include "kit/painter.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "kit/colour.h"
+#include "platform/window/window_host.h"
 
 namespace tessaron {
 
@@ -32,9 +34,38 @@ void Painter::text(const FontFace& face, ImVec2 topLeft, std::string_view text, 
     keep(Mark::Kind::text, topLeft, {topLeft.x + size.x, topLeft.y + size.y}, colour, opacity, text);
 }
 
+void Painter::premultipliedPolygon(unsigned texture, const std::vector<ImVec2>& points,
+                                   const std::vector<ImVec2>& uvs, double opacity, const void* image) {
+    if (points.empty()) return;
+    ImVec2 lo = points[0], hi = points[0];
+    for (const ImVec2& p : points) {
+        lo = {std::min(lo.x, p.x), std::min(lo.y, p.y)};
+        hi = {std::max(hi.x, p.x), std::max(hi.y, p.y)};
+    }
+    const int n = static_cast<int>(points.size());
+    if (m_list && texture != 0 && n >= 3 && uvs.size() == points.size() && opacity > 0) {
+        // The tint is premultiplied too: every channel scaled by the opacity.
+        const auto a = static_cast<ImU32>(std::min(opacity, 1.0) * 255.0 + 0.5);
+        const ImU32 tint = IM_COL32(a, a, a, a);
+        beginPremultipliedBlending(m_list);
+        m_list->PushTextureID(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(texture)));
+        m_list->PrimReserve((n - 2) * 3, n);
+        const auto base = static_cast<ImDrawIdx>(m_list->_VtxCurrentIdx);
+        for (int i = 0; i < n; ++i) m_list->PrimWriteVtx(points[i], uvs[i], tint);
+        for (int i = 1; i + 1 < n; ++i) {
+            m_list->PrimWriteIdx(base);
+            m_list->PrimWriteIdx(static_cast<ImDrawIdx>(base + i));
+            m_list->PrimWriteIdx(static_cast<ImDrawIdx>(base + i + 1));
+        }
+        m_list->PopTextureID();
+        endPremultipliedBlending(m_list);
+    }
+    keep(Mark::Kind::image, lo, hi, RGB{1, 1, 1}, opacity, {}, image);
+}
+
 void Painter::keep(Mark::Kind kind, ImVec2 min, ImVec2 max, const RGB& colour, double opacity,
-                   std::string_view text) {
-    if (m_marks) m_marks->push_back({kind, min, max, colour, opacity, std::string(text)});
+                   std::string_view text, const void* image) {
+    if (m_marks) m_marks->push_back({kind, min, max, colour, opacity, std::string(text), image});
 }
 
 }  // namespace tessaron

@@ -17,13 +17,14 @@ class Painter {
 public:
     // One drawn mark: its bounds in points and its colour.
     struct Mark {
-        enum class Kind { circle, rect, line, text };
+        enum class Kind { circle, rect, line, text, image };
         Kind kind = Kind::circle;
         ImVec2 min;
         ImVec2 max;
         RGB colour;
         double opacity = 1;
-        std::string text;  // for text marks
+        std::string text;             // for text marks
+        const void* image = nullptr;  // for image marks: what the texture shows
 
         ImVec2 centre() const { return {(min.x + max.x) / 2, (min.y + max.y) / 2}; }
     };
@@ -42,11 +43,16 @@ public:
     void text(const FontFace& face, ImVec2 topLeft, std::string_view text, const RGB& colour,
               double opacity = 1);
 
+    // A convex polygon textured from a premultiplied GL texture (`uvs` one per point), at `opacity`,
+    // drawn with premultiplied blending; `image` names what the texture shows, for the record.
+    void premultipliedPolygon(unsigned texture, const std::vector<ImVec2>& points,
+                              const std::vector<ImVec2>& uvs, double opacity, const void* image);
+
     ImDrawList* list() const { return m_list; }
 
 private:
     void keep(Mark::Kind kind, ImVec2 min, ImVec2 max, const RGB& colour, double opacity,
-              std::string_view text = {});
+              std::string_view text = {}, const void* image = nullptr);
 
     ImDrawList* m_list;
     std::vector<Mark>* m_marks = nullptr;

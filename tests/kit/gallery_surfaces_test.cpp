@@ -1,11 +1,13 @@
-// The kit gallery's surfaces: keys at rest, hovered, pressed and sunk, with text and with a glyph, under
-// each theme (columns). With TESSARON_KIT_GALLERY naming a file, this picture is written beside it
-// (".surfaces.ppm" added) to be looked at.
+// The kit gallery's surfaces: keys at rest, hovered, pressed and sunk, with text and with a glyph; milled
+// caps at rest, lifted and pressed, and a patch of grain, under each theme (columns). With
+// TESSARON_KIT_GALLERY naming a file, this picture is written beside it (".surfaces.ppm" added) to be
+// looked at.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
 
+#include "kit/glass.h"
 #include "kit/key_face.h"
 #include "kit/painter.h"
 #include "kit_harness.h"
@@ -16,8 +18,9 @@ namespace {
 using testkit::KitHarness;
 
 constexpr float kColumn = 200;  // points per theme
-constexpr float kHeight = 120;
-constexpr int kKeyRow = 10;  // top of the keys' rows
+constexpr float kHeight = 180;
+constexpr float kCapRow = 100;  // top of the caps' row
+constexpr int kKeyRow = 10;     // top of the keys' rows
 
 // A key drawn in a given state: the face with its fills, moved as KeyBody moves it, and the legend.
 void key(ImVec2 at, ImVec2 size, bool down, bool lifted, const KeyLabel& label, const char* id) {
@@ -53,6 +56,11 @@ void drawColumn(const Theme& theme, float left) {
         key({left + 8 + 46.0f * i, kKeyRow + 40}, {36, 36}, i == 3, false, glyph,
             ("glyph" + std::to_string(i)).c_str());
     }
+    Painter painter = Painter::window();
+    for (int i = 0; i < 3; ++i)
+        MilledCap{.size = 40, .down = i == 2, .lifted = i == 1}.draw(painter,
+                                                                     {left + 8 + 46.0f * i, kCapRow});
+    Grain::draw(painter, {left + 8 + 46.0f * 3, kCapRow}, {left + 8 + 46.0f * 3 + 40, kCapRow + 64}, theme);
 }
 
 gl::Image drawGallery() {

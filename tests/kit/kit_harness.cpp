@@ -60,7 +60,8 @@ KitHarness::KitHarness(ImVec2 display, const FontFiles& files) {
 }
 
 KitHarness::~KitHarness() {
-    m_kit.reset();  // cancels the views' tasks
+    if (m_gl && m_gl->context) m_gl->context->makeCurrent();  // the kit's textures go with it
+    m_kit.reset();                                            // cancels the views' tasks
     if (m_gl && m_gl->backend) {
         m_gl->context->makeCurrent();
         ImGui_ImplOpenGL3_Shutdown();

@@ -38,6 +38,17 @@ Texture::Texture(int width, int height, TextureFormat format)
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 }
 
+void Texture::setNearestRepeat(bool on) {
+    const BindingKeeper keep;
+    glBindTexture(GL_TEXTURE_2D, m_id);
+    const GLint filter = on ? GL_NEAREST : GL_LINEAR;
+    const GLint wrap = on ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+}
+
 Texture::Texture(Texture&& other) noexcept
     : m_id(std::exchange(other.m_id, 0)),
       m_width(other.m_width),

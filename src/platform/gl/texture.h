@@ -27,6 +27,10 @@ public:
     void upload(const std::uint8_t* rgba);  // 8-bit channels
     void upload(const float* rgba);         // float channels (stored as half floats in rgba16f)
 
+    // Samples the nearest pixel and repeats past the edges (true), or filters linearly and clamps (false,
+    // as made). For tiles that repeat pixel for pixel.
+    void setNearestRepeat(bool on);
+
     // Binds the texture to texture unit `unit` (0…15).
     void bind(int unit) const;
 

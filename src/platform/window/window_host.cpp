@@ -183,4 +183,25 @@ void showTexture(unsigned glTexture, float width, float height) {
     ImGui::Image(id, ImVec2(width, height), ImVec2(0.0f, 1.0f), ImVec2(1.0f, 0.0f));
 }
 
+void beginPremultipliedBlending(ImDrawList* list) {
+    list->AddCallback(
+        [](const ImDrawList*, const ImDrawCmd*) {
+            glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        },
+        nullptr);
+}
+
+void endPremultipliedBlending(ImDrawList* list) {
+    list->AddCallback(ImDrawCallback_ResetRenderState, nullptr);
+}
+
+void showPremultipliedTexture(unsigned glTexture, float width, float height, double opacity) {
+    const auto id = reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(glTexture));
+    const float a = static_cast<float>(opacity < 0 ? 0 : opacity > 1 ? 1 : opacity);
+    ImDrawList* list = ImGui::GetWindowDrawList();
+    beginPremultipliedBlending(list);
+    ImGui::Image(id, ImVec2(width, height), ImVec2(0.0f, 1.0f), ImVec2(1.0f, 0.0f), ImVec4(a, a, a, a));
+    endPremultipliedBlending(list);
+}
+
 }  // namespace tessaron

@@ -13,6 +13,8 @@
 
 struct SDL_Window;
 
+struct ImDrawList;
+
 namespace tessaron {
 
 // Why the window could not be opened, with SDL's own message (SDL_GetError).
@@ -90,5 +92,14 @@ private:
 // first, so the V coordinate is flipped. ImGui's renderer blends with straight alpha, so a premultiplied
 // texture should be opaque (as the stage's is). Inside an ImGui frame, main thread.
 void showTexture(unsigned glTexture, float width, float height);
+
+// Draws `list`'s commands that follow with premultiplied-alpha blending (source colour taken as is),
+// until endPremultipliedBlending() puts ImGui's own blending back. For textures whose colours are
+// already multiplied by their alpha; their tint must be premultiplied too. Main thread.
+void beginPremultipliedBlending(ImDrawList* list);
+void endPremultipliedBlending(ImDrawList* list);
+
+// Shows a premultiplied GL texture as an ImGui image, upright (as showTexture), at `opacity` (0…1).
+void showPremultipliedTexture(unsigned glTexture, float width, float height, double opacity = 1);
 
 }  // namespace tessaron
