@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
+#include <deque>
 #include <limits>
 #include <mutex>
 #include <system_error>
@@ -27,38 +28,160 @@ struct RawCurves {
     std::vector<float> low, mid, high, level, flux, lowFlux;
 };
 
-// Measures 2048-sample frames at the hop as the mono samples arrive, keeping only the samples that a
-// later frame still needs. Frames are measured in batches on worker threads while the caller goes on
-// decoding the next batch. Each worker takes a run of frames and the flux between them; the flux of the
-// first frame of each run, which compares it with a frame of another run or batch, is taken when the
-// batch is collected.
+// What a thread needs to measure runs of frames: its own spectrum (FFTW's planning is serialised by
+// FrameSpectrum) and buffers.
+struct Workspace {
+    FrameSpectrum spectrum;
+    std::vector<float> power = std::vector<float>(kAnalysisBins);
+    std::vector<float> logMags;  // one row of kAnalysisBins per frame of a run
+    std::vector<Flux> fluxes;
+};
+
+// The threads that measure songs' frames, started once for the whole program and shared by every
+// analysis: starting a set of threads for each song cost as much as measuring a short one. Each thread
+// keeps its own workspace. Work is posted in small tasks
+// with the owner that waits for them; an owner that must wait runs its own tasks rather than sleep, so an
+// analysis goes on even while the shared threads are busy elsewhere or not yet scheduled.
+class MeasuringThreads {
+public:
+    using Task = std::function<void(Workspace&)>;
+
+    // The program's threads: one fewer than the cores (one core stays with the decoder), at least one and
+    // at most eight. Never destroyed, so that no analysis outlives them at exit.
+    static MeasuringThreads& shared() {
+        static MeasuringThreads* const threads = new MeasuringThreads(
+            static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 2u, 9u)) - 1);
+        return *threads;
+    }
+
+    // Queues a task of `owner`; `pending` (guarded by this object's mutex, see locked()) is counted down
+    // once it has run.
+    void post(const void* owner, int* pending, Task task) {
+        {
+            std::lock_guard lock(m_mutex);
+            m_queue.push_back({owner, pending, std::move(task)});
+        }
+        m_work.notify_one();
+    }
+
+    // Runs `owner`'s queued tasks on the calling thread, in its workspace, until done() holds (checked
+    // under the mutex).
+    template <class Done>
+    void waitFor(const void* owner, Workspace& workspace, const Done& done) {
+        std::unique_lock lock(m_mutex);
+        while (!done()) {
+            const auto mine = std::find_if(m_queue.begin(), m_queue.end(),
+                                           [&](const Entry& e) { return e.owner == owner; });
+            if (mine == m_queue.end()) {
+                m_finished.wait(lock);  // the last of them are being run elsewhere
+                continue;
+            }
+            Entry entry = std::move(*mine);
+            m_queue.erase(mine);
+            lock.unlock();
+            entry.task(workspace);
+            lock.lock();
+            --*entry.pending;
+        }
+    }
+
+    // Calls f with the mutex held: the only way to read the pending counts.
+    template <class F>
+    auto locked(const F& f) {
+        std::lock_guard lock(m_mutex);
+        return f();
+    }
+
+private:
+    struct Entry {
+        const void* owner;
+        int* pending;
+        Task task;
+    };
+
+    explicit MeasuringThreads(int count) {
+        for (int t = 0; t < count; ++t) {
+            try {
+                std::thread([this] { run(); }).detach();
+            } catch (const std::system_error&) {
+                break;  // fewer threads; with none, each analysis measures on its own thread
+            }
+        }
+    }
+
+    void run() {
+        Workspace workspace;
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_work.wait(lock, [&] { return !m_queue.empty(); });
+            Entry entry = std::move(m_queue.front());
+            m_queue.pop_front();
+            lock.unlock();
+            entry.task(workspace);
+            lock.lock();
+            --*entry.pending;
+            m_finished.notify_all();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_work, m_finished;
+    std::deque<Entry> m_queue;
+};
+
+// Workspaces for the threads that run analyses, made once and handed from one analysis to the next.
+class SpareWorkspaces {
+public:
+    static std::unique_ptr<Workspace> take() {
+        {
+            std::lock_guard lock(mutex());
+            if (!spares().empty()) {
+                std::unique_ptr<Workspace> workspace = std::move(spares().back());
+                spares().pop_back();
+                return workspace;
+            }
+        }
+        return std::make_unique<Workspace>();
+    }
+    static void give(std::unique_ptr<Workspace> workspace) {
+        std::lock_guard lock(mutex());
+        spares().push_back(std::move(workspace));
+    }
+
+private:
+    static std::mutex& mutex() {
+        static std::mutex* const m = new std::mutex;
+        return *m;
+    }
+    static std::vector<std::unique_ptr<Workspace>>& spares() {
+        static auto* const s = new std::vector<std::unique_ptr<Workspace>>;
+        return *s;
+    }
+};
+
+// Measures 2048-sample frames at the hop as the mono samples arrive. The frames that each read completes
+// form a batch, cut into runs of a few dozen frames that the measuring threads take while the caller goes
+// on decoding; several batches may be in flight, and finished ones are collected in order. Each run
+// measures its frames and the flux between them; the flux of a run's first frame, which compares it with
+// the last frame of the run before, is taken when its batch is collected, from the two frames' log
+// magnitudes that the runs keep.
 class FrameMeter {
 public:
     FrameMeter(double sampleRate, RawCurves& out)
-        : m_hop(analysisHop(sampleRate)), m_bands(SpectrumBands::forRate(sampleRate)), m_out(out) {
-        // One core stays with the decoder. The workers live as long as the meter: starting threads for
-        // every batch cost more than some of the batches' measuring.
-        const unsigned cores = std::thread::hardware_concurrency();
-        const int wanted = static_cast<int>(std::clamp(cores, 2u, 9u)) - 1;
-        for (int w = 0; w < wanted; ++w) m_spectra.push_back(std::make_unique<FrameSpectrum>());
-        m_runs.resize(static_cast<std::size_t>(wanted));
-        for (int w = 0; w < wanted; ++w) {
-            try {
-                m_threads.emplace_back([this, w] { work(w); });
-            } catch (const std::system_error&) {
-                break;  // fewer workers; with none, the caller measures
-            }
-        }
+        : m_hop(analysisHop(sampleRate)),
+          m_bands(SpectrumBands::forRate(sampleRate)),
+          m_out(out),
+          m_threads(MeasuringThreads::shared()),
+          m_workspace(SpareWorkspaces::take()) {
         m_prevLog.assign(kAnalysisBins, 0.0f);
     }
     ~FrameMeter() {
-        collect();
-        {
-            std::lock_guard lock(m_mutex);
-            m_stopping = true;
-        }
-        m_wake.notify_all();
-        for (std::thread& t : m_threads) t.join();
+        // Nothing may still be measuring into this meter's batches once it goes.
+        m_threads.waitFor(this, *m_workspace, [&] {
+            return std::all_of(m_inFlight.begin(), m_inFlight.end(),
+                               [](const std::unique_ptr<Batch>& b) { return b->pending == 0; });
+        });
+        SpareWorkspaces::give(std::move(m_workspace));
     }
     FrameMeter(const FrameMeter&) = delete;
     FrameMeter& operator=(const FrameMeter&) = delete;
@@ -66,10 +189,17 @@ public:
     int hop() const { return m_hop; }
     long frames() const { return m_frame; }
 
-    // Adds samples and starts measuring the frames that they complete, a batch at a time.
-    void add(const float* samples, int count) {
-        m_window.insert(m_window.end(), samples, samples + count);
-        while (completeFrames() >= kBatch) start(kBatch);
+    // Room for `count` more samples, to be written by the caller and then committed.
+    float* space(int count) {
+        m_window.resize(m_filled + static_cast<std::size_t>(count));
+        return m_window.data() + m_filled;
+    }
+
+    // Takes `count` samples written into space() and starts measuring the frames that they complete.
+    void commit(int count) {
+        m_filled += static_cast<std::size_t>(count);
+        if (completeFrames() > 0) start(completeFrames());
+        collectFinished();
     }
 
     // Measures the frames still owed for a song of `total` samples and collects every batch. A song
@@ -77,122 +207,134 @@ public:
     void finish(long total) {
         const long n = (std::max(total, static_cast<long>(kAnalysisFrame)) - kAnalysisFrame) / m_hop + 1;
         if (completeFrames() > 0) start(completeFrames());
-        collect();
-        if (m_frame < n) {
+        if (m_frame + m_queued < n) {
+            m_window.resize(m_filled);
             m_window.resize(kAnalysisFrame, 0.0f);
+            m_filled = kAnalysisFrame;
             start(1);
-            collect();
         }
+        m_threads.waitFor(this, *m_workspace, [&] {
+            return std::all_of(m_inFlight.begin(), m_inFlight.end(),
+                               [](const std::unique_ptr<Batch>& b) { return b->pending == 0; });
+        });
+        collectFinished();
     }
 
 private:
-    static constexpr int kBatch = 512;  // frames measured together
-    static constexpr int kRow = 14;     // level, eight bands, low, mid, high, flux, low flux
+    static constexpr int kRun = 32;       // frames per task
+    static constexpr int kInFlight = 16;  // batches measured at once, at most; then the caller helps
+    static constexpr int kRow = 14;       // level, eight bands, low, mid, high, flux, low flux
+
+    // The frames of one read: their samples, and per frame its kRow measures; per run, the log
+    // magnitudes of its first and last frames. `pending` counts its runs not yet measured, under the
+    // measuring threads' mutex.
+    struct Batch {
+        int count = 0;
+        int pending = 0;
+        std::vector<float> samples;
+        std::vector<float> rows;
+        std::vector<float> firstLogs, lastLogs;
+    };
 
     int completeFrames() const {
-        const long size = static_cast<long>(m_window.size());
+        const long size = static_cast<long>(m_filled);
         return size < kAnalysisFrame ? 0 : static_cast<int>((size - kAnalysisFrame) / m_hop + 1);
     }
 
-    // Level, band levels and log magnitudes of frames [from, to) of the batch in flight; a worker thread.
-    void measureRange(FrameSpectrum& spectrum, int from, int to) {
-        std::vector<float> power(kAnalysisBins), previous(kAnalysisBins);
-        for (int f = from; f < to; ++f) {
-            const float* frame = m_samples.data() + static_cast<std::size_t>(f) * m_hop;
-            float* row = m_rows.data() + static_cast<std::size_t>(f) * kRow;
+    // Level, band levels, log magnitudes and flux of run r of a batch; any thread.
+    void measureRun(Batch& batch, int r, Workspace& work) const {
+        const int from = r * kRun, count = std::min(kRun, batch.count - from);
+        work.logMags.resize(static_cast<std::size_t>(count) * kAnalysisBins);
+        work.fluxes.resize(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i) {
+            const float* frame = batch.samples.data() + static_cast<std::size_t>(from + i) * m_hop;
+            float* row = batch.rows.data() + static_cast<std::size_t>(from + i) * kRow;
             row[0] = levelDb(frame, kAnalysisFrame);
-            spectrum.compute(frame, power.data());
-            for (int b = 0; b < 8; ++b) row[1 + b] = rangeDb(power.data(), m_bands.bands[b]);
-            row[9] = rangeDb(power.data(), m_bands.low);
-            row[10] = rangeDb(power.data(), m_bands.mid);
-            row[11] = rangeDb(power.data(), m_bands.high);
-            float* logMag = m_logMags.data() + static_cast<std::size_t>(f) * kAnalysisBins;
-            logMagnitude(power.data(), logMag);
-            if (f > from) {
-                std::copy(logMag - kAnalysisBins, logMag, previous.begin());
-                const Flux flux = spectralFlux(logMag, previous.data(), m_bands.low);
-                row[12] = flux.all;
-                row[13] = flux.low;
-            }
+            work.spectrum.compute(frame, work.power.data());
+            for (int b = 0; b < 8; ++b) row[1 + b] = rangeDb(work.power.data(), m_bands.bands[b]);
+            row[9] = rangeDb(work.power.data(), m_bands.low);
+            row[10] = rangeDb(work.power.data(), m_bands.mid);
+            row[11] = rangeDb(work.power.data(), m_bands.high);
+            logMagnitude(work.power.data(),
+                         work.logMags.data() + static_cast<std::size_t>(i) * kAnalysisBins);
         }
+        spectralFluxes(work.logMags.data(), count, m_bands.low, work.fluxes.data());
+        for (int i = 1; i < count; ++i) {
+            float* row = batch.rows.data() + static_cast<std::size_t>(from + i) * kRow;
+            row[12] = work.fluxes[static_cast<std::size_t>(i - 1)].all;
+            row[13] = work.fluxes[static_cast<std::size_t>(i - 1)].low;
+        }
+        const auto logRow = [&](int i) { return work.logMags.begin() + std::ptrdiff_t{i} * kAnalysisBins; };
+        std::copy(logRow(0), logRow(1), batch.firstLogs.begin() + std::ptrdiff_t{r} * kAnalysisBins);
+        std::copy(logRow(count - 1), logRow(count),
+                  batch.lastLogs.begin() + std::ptrdiff_t{r} * kAnalysisBins);
     }
 
-    // A worker: measures its run of each batch until the meter goes.
-    void work(int w) {
-        long seen = 0;
-        for (;;) {
-            std::pair<int, int> run;
-            {
-                std::unique_lock lock(m_mutex);
-                m_wake.wait(lock, [&] { return m_stopping || m_batch != seen; });
-                if (m_stopping) return;
-                seen = m_batch;
-                run = m_runs[static_cast<std::size_t>(w)];
-            }
-            if (run.first < run.second)
-                measureRange(*m_spectra[static_cast<std::size_t>(w)], run.first, run.second);
-            {
-                std::lock_guard lock(m_mutex);
-                --m_busy;
-            }
-            m_done.notify_one();
-        }
-    }
-
-    // Collects the batch in flight, then hands the next `count` frames to the workers and returns.
+    // Hands the next `count` frames to the measuring threads as a new batch. When kInFlight batches are
+    // already out, first waits for the oldest, measuring its runs here.
     void start(int count) {
-        collect();
-        const std::size_t needed = static_cast<std::size_t>(count - 1) * m_hop + kAnalysisFrame;
-        m_samples.assign(m_window.begin(),
-                         m_window.begin() + static_cast<long>(std::min(needed, m_window.size())));
-        m_samples.resize(needed, 0.0f);
-        const std::size_t used = std::min(static_cast<std::size_t>(count) * m_hop, m_window.size());
-        m_window.erase(m_window.begin(), m_window.begin() + static_cast<long>(used));
-        m_rows.resize(static_cast<std::size_t>(count) * kRow);
-        m_logMags.resize(static_cast<std::size_t>(count) * kAnalysisBins);
-        m_inFlight = count;
-
-        const int threads = static_cast<int>(m_threads.size());
-        const int runs = std::min(std::max(threads, 1), std::max(count / 32, 1));
-        m_runStarts.clear();
-        for (int r = 0; r < runs; ++r) m_runStarts.push_back(count * r / runs);
-        if (threads == 0) {
-            measureRange(*m_spectra[0], 0, count);
-            return;
+        if (static_cast<int>(m_inFlight.size()) >= kInFlight) {
+            Batch& oldest = *m_inFlight.front();
+            m_threads.waitFor(this, *m_workspace, [&] { return oldest.pending == 0; });
+            collectFinished();
         }
-        {
-            std::lock_guard lock(m_mutex);
-            for (int w = 0; w < threads; ++w) {
-                m_runs[static_cast<std::size_t>(w)] =
-                    w < runs ? std::pair{count * w / runs, count * (w + 1) / runs} : std::pair{0, 0};
-            }
-            m_busy = threads;
-            ++m_batch;
+        std::unique_ptr<Batch> batch;
+        if (!m_spare.empty()) {
+            batch = std::move(m_spare.back());
+            m_spare.pop_back();
+        } else {
+            batch = std::make_unique<Batch>();
         }
-        m_wake.notify_all();
+        const int runs = (count + kRun - 1) / kRun;
+        batch->count = count;
+        batch->pending = runs;
+        batch->rows.resize(static_cast<std::size_t>(count) * kRow);
+        batch->firstLogs.resize(static_cast<std::size_t>(runs) * kAnalysisBins);
+        batch->lastLogs.resize(static_cast<std::size_t>(runs) * kAnalysisBins);
+        // The batch takes the samples; the window keeps those from the next frame's start on.
+        const std::size_t used = static_cast<std::size_t>(count) * m_hop;
+        batch->samples.swap(m_window);
+        m_window.reserve(batch->samples.size());
+        m_window.assign(batch->samples.begin() + static_cast<std::ptrdiff_t>(std::min(used, m_filled)),
+                        batch->samples.begin() + static_cast<std::ptrdiff_t>(m_filled));
+        m_filled = m_window.size();
+        m_queued += count;
+        Batch* posted = batch.get();
+        m_inFlight.push_back(std::move(batch));
+        for (int r = 0; r < runs; ++r) {
+            m_threads.post(this, &posted->pending,
+                           [this, posted, r](Workspace& work) { measureRun(*posted, r, work); });
+        }
     }
 
-    // Waits for the batch in flight and appends its measures and flux in frame order.
-    void collect() {
-        {
-            std::unique_lock lock(m_mutex);
-            m_done.wait(lock, [&] { return m_busy == 0; });
+    // Appends the measures and flux of the finished batches at the front, in frame order.
+    void collectFinished() {
+        while (!m_inFlight.empty() && m_threads.locked([&] { return m_inFlight.front()->pending == 0; })) {
+            std::unique_ptr<Batch> batch = std::move(m_inFlight.front());
+            m_inFlight.pop_front();
+            collect(*batch);
+            m_spare.push_back(std::move(batch));
         }
-        for (const int f : m_runStarts) {
-            float* row = m_rows.data() + static_cast<std::size_t>(f) * kRow;
-            const float* logMag = m_logMags.data() + static_cast<std::size_t>(f) * kAnalysisBins;
-            if (f > 0) std::copy(logMag - kAnalysisBins, logMag, m_prevLog.begin());
-            const Flux flux = spectralFlux(logMag, m_prevLog.data(), m_bands.low);
+    }
+
+    void collect(Batch& batch) {
+        const int runs = (batch.count + kRun - 1) / kRun;
+        for (int r = 0; r < runs; ++r) {
+            float* row = batch.rows.data() + static_cast<std::size_t>(r) * kRun * kRow;
+            const float* previous =
+                r == 0 ? m_prevLog.data()
+                       : batch.lastLogs.data() + static_cast<std::size_t>(r - 1) * kAnalysisBins;
+            std::copy(previous, previous + kAnalysisBins, m_scratchLog.begin());
+            const Flux flux =
+                spectralFlux(batch.firstLogs.data() + static_cast<std::size_t>(r) * kAnalysisBins,
+                             m_scratchLog.data(), m_bands.low);
             row[12] = flux.all;
             row[13] = flux.low;
         }
-        m_runStarts.clear();
-        if (m_inFlight > 0) {
-            const float* last = m_logMags.data() + static_cast<std::size_t>(m_inFlight - 1) * kAnalysisBins;
-            std::copy(last, last + kAnalysisBins, m_prevLog.begin());
-        }
-        for (int f = 0; f < m_inFlight; ++f) {
-            const float* row = m_rows.data() + static_cast<std::size_t>(f) * kRow;
+        const float* last = batch.lastLogs.data() + static_cast<std::size_t>(runs - 1) * kAnalysisBins;
+        std::copy(last, last + kAnalysisBins, m_prevLog.begin());
+        for (int f = 0; f < batch.count; ++f) {
+            const float* row = batch.rows.data() + static_cast<std::size_t>(f) * kRow;
             m_out.level.push_back(row[0]);
             for (int b = 0; b < 8; ++b) m_out.bands[b].push_back(row[1 + b]);
             m_out.low.push_back(row[9]);
@@ -203,33 +345,34 @@ private:
             m_out.lowFlux.push_back(first ? 0.0f : row[13]);
             ++m_frame;
         }
-        m_inFlight = 0;
+        m_queued -= batch.count;
     }
 
     int m_hop;
     SpectrumBands m_bands;
     RawCurves& m_out;
-    std::vector<std::unique_ptr<FrameSpectrum>> m_spectra;  // one per worker
-    std::vector<float> m_window;                            // samples from the start of the next frame on
-    std::vector<int> m_runStarts;                           // the first frame of each run of the batch
-    int m_inFlight = 0;                                     // frames of the batch in flight
-    // The workers, and under m_mutex the batch they are given: its number, each worker's run of frames
-    // [first, second), and how many have yet to finish.
-    std::vector<std::thread> m_threads;
-    std::mutex m_mutex;
-    std::condition_variable m_wake, m_done;
-    long m_batch = 0;
-    std::vector<std::pair<int, int>> m_runs;
-    int m_busy = 0;
-    bool m_stopping = false;
-    // The batch in flight, owned by its workers until collect(): its samples, and per frame its kRow
-    // measures and 1024 log magnitudes.
-    std::vector<float> m_samples;
-    std::vector<float> m_rows;
-    std::vector<float> m_logMags;
-    std::vector<float> m_prevLog;  // log magnitudes of the last frame collected
+    MeasuringThreads& m_threads;
+    std::unique_ptr<Workspace> m_workspace;  // for the runs measured on the caller's thread
+    std::vector<float> m_window;             // samples from the start of the next frame on
+    std::size_t m_filled = 0;                // samples of m_window written and committed
+    std::deque<std::unique_ptr<Batch>> m_inFlight;
+    std::vector<std::unique_ptr<Batch>> m_spare;  // collected batches, kept for their buffers
+    long m_queued = 0;                            // frames in flight
+    std::vector<float> m_prevLog;                 // log magnitudes of the last frame collected
+    std::vector<float> m_scratchLog = std::vector<float>(kAnalysisBins);
     long m_frame = 0;
 };
+
+// Runs independent jobs on the measuring threads and the calling thread, and returns once all have run.
+void runTogether(const std::vector<std::function<void()>>& jobs) {
+    MeasuringThreads& threads = MeasuringThreads::shared();
+    int pending = static_cast<int>(jobs.size());
+    for (const std::function<void()>& job : jobs)
+        threads.post(&jobs, &pending, [&job](Workspace&) { job(); });
+    std::unique_ptr<Workspace> workspace = SpareWorkspaces::take();
+    threads.waitFor(&jobs, *workspace, [&] { return pending == 0; });
+    SpareWorkspaces::give(std::move(workspace));
+}
 
 }  // namespace
 
@@ -257,11 +400,10 @@ SongAnalysis::Outcome SongAnalysis::analyse(const std::filesystem::path& path,
     // file declares.
     RawCurves raw;
     FrameMeter meter(sr, raw);
-    std::vector<float> chunk(kReadFrames);
     std::int64_t pos = 0;
     double last = -1;
     for (;;) {
-        const int k = file->read(chunk.data(), kReadFrames);
+        const int k = file->read(meter.space(kReadFrames), kReadFrames);
         if (k < 0) {
             if (pos < 1) return file->lastError();
             break;  // analyse what was read
@@ -269,7 +411,7 @@ SongAnalysis::Outcome SongAnalysis::analyse(const std::filesystem::path& path,
         if (k < 1) break;
         pos += k;
         if (pos > longest) return AnalyzerError::unreadable;
-        meter.add(chunk.data(), k);
+        meter.commit(k);
         const double p = std::min(static_cast<double>(pos) / static_cast<double>(length), 1.0) * 0.9;
         if (p - last > 0.01) {
             report(p);
@@ -277,7 +419,6 @@ SongAnalysis::Outcome SongAnalysis::analyse(const std::filesystem::path& path,
         }
     }
     meter.finish(static_cast<long>(pos));
-    chunk = {};
 
     SongAnalysis a;
     a.frameRate = sr / meter.hop();
@@ -285,21 +426,23 @@ SongAnalysis::Outcome SongAnalysis::analyse(const std::filesystem::path& path,
     a.duration = static_cast<double>(length) / sr;
     const int n = static_cast<int>(meter.frames());
 
-    for (int b = 0; b < 8; ++b) {
-        scaleCurve(raw.bands[b], 0.1, 0.995, 18, 1.0f);
-        a.spectrum[b] = std::move(raw.bands[b]);
-    }
-    scaleCurve(raw.low, 0.1, 0.995, 12, 1.3f);
-    scaleCurve(raw.mid, 0.1, 0.995, 12, 1.3f);
-    scaleCurve(raw.high, 0.1, 0.995, 12, 1.3f);
-    scaleCurve(raw.level, 0.05, 0.995, 18, 1.0f);
+    // The curves are made on the measuring threads too, each on its own.
+    std::vector<float> onset;
+    std::vector<std::function<void()>> jobs;
+    for (int b = 0; b < 8; ++b)
+        jobs.emplace_back([&raw, b] { scaleCurve(raw.bands[b], 0.1, 0.995, 18, 1.0f); });
+    for (std::vector<float>* curve : {&raw.low, &raw.mid, &raw.high})
+        jobs.emplace_back([curve] { scaleCurve(*curve, 0.1, 0.995, 12, 1.3f); });
+    jobs.emplace_back([&raw] { scaleCurve(raw.level, 0.05, 0.995, 18, 1.0f); });
+    jobs.emplace_back([&] { onset = songOnsets(raw.flux, a.frameRate); });
+    runTogether(jobs);
+    for (int b = 0; b < 8; ++b) a.spectrum[b] = std::move(raw.bands[b]);
     a.low = std::move(raw.low);
     a.mid = std::move(raw.mid);
     a.high = std::move(raw.high);
     a.level = std::move(raw.level);
-
-    const std::vector<float> onset = songOnsets(raw.flux, a.frameRate);
     raw.flux = {};
+
     a.hits = songPeaks(onset, a.frameRate);
     std::vector<float> peaks;
     for (float v : a.hits) {
@@ -316,29 +459,38 @@ SongAnalysis::Outcome SongAnalysis::analyse(const std::filesystem::path& path,
     }
     report(0.95);
 
-    for (int b = 0; b < 240; ++b) {
-        const int lo = static_cast<int>(static_cast<long>(b) * n / 240);
-        const int hi = std::min(std::max(lo + 1, static_cast<int>(static_cast<long>(b + 1) * n / 240)), n);
-        float greatest = 0;
-        for (int i = lo; i < hi; ++i) greatest = std::max(greatest, a.level[i]);
-        a.overview[b] = greatest;
-    }
-
-    a.bpm = songTempo(n, onset, a.frameRate);
-    a.beatOffset = a.offset;
-    if (a.bpm && *a.bpm > 0) {
-        // The autocorrelation's tempo is only as fine as its whole-frame lags, a few tenths of a percent:
-        // enough for the tempo shown, not for a grid laid over minutes of music.
-        if (std::optional<SongBeatGrid> grid =
-                songBeatGrid(*a.bpm, onset, raw.lowFlux, a.frameRate, a.offset)) {
-            a.bpm = grid->bpm;
-            a.beatOffset = grid->beatOffset;
+    jobs.clear();
+    jobs.emplace_back([&] {
+        for (int b = 0; b < 240; ++b) {
+            const int lo = static_cast<int>(static_cast<long>(b) * n / 240);
+            const int hi =
+                std::min(std::max(lo + 1, static_cast<int>(static_cast<long>(b + 1) * n / 240)), n);
+            float greatest = 0;
+            for (int i = lo; i < hi; ++i) greatest = std::max(greatest, a.level[i]);
+            a.overview[b] = greatest;
         }
+    });
+    jobs.emplace_back([&] {
+        a.bpm = songTempo(n, onset, a.frameRate);
+        a.beatOffset = a.offset;
+        if (a.bpm && *a.bpm > 0) {
+            // The autocorrelation's tempo is only as fine as its whole-frame lags, a few tenths of a
+            // percent: enough for the tempo shown, not for a grid laid over minutes of music.
+            if (std::optional<SongBeatGrid> grid =
+                    songBeatGrid(*a.bpm, onset, raw.lowFlux, a.frameRate, a.offset)) {
+                a.bpm = grid->bpm;
+                a.beatOffset = grid->beatOffset;
+            }
+        }
+    });
+    for (int g = 0; g < 3; ++g) {
+        jobs.emplace_back([&a, g] {
+            a.growthCurves[g] = growthCurve(g == 0 ? a.low : g == 1 ? a.mid : a.high);
+        });
     }
-
+    jobs.emplace_back([&a] { a.strikes = findStrikes(a.hits, a.frameRate, a.offset); });
+    runTogether(jobs);
     report(1.0);
-    for (int g = 0; g < 3; ++g) a.growthCurves[g] = growthCurve(g == 0 ? a.low : g == 1 ? a.mid : a.high);
-    a.strikes = findStrikes(a.hits, a.frameRate, a.offset);
     return a;
 }
 

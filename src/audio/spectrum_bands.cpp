@@ -6,6 +6,7 @@
 #include <bit>
 #include <cassert>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <numbers>
@@ -140,7 +141,9 @@ inline float lnAtLeastOne(float y) {
 
 }  // namespace
 
-void logMagnitude(const float* power, float* logMag) {
+// Eight bins at a time where the processor has AVX2, four elsewhere; the same operations in the same order
+// either way (this file is built without contraction into fused multiply-adds), so the same values.
+__attribute__((target_clones("avx2", "default"))) void logMagnitude(const float* power, float* logMag) {
     for (int k = 0; k < kAnalysisBins; ++k) logMag[k] = lnAtLeastOne(1.0f + 100.0f * std::sqrt(power[k]));
 }
 
@@ -153,6 +156,32 @@ Flux spectralFlux(const float* logMag, float* prevLog, BinRange lowRange) {
         prevLog[k] = logMag[k];
     }
     return flux;
+}
+
+void spectralFluxes(const float* logMags, int rows, BinRange lowRange, Flux* out) {
+    const int lo = std::clamp(lowRange.lo, 0, kAnalysisBins), hi = std::clamp(lowRange.hi, lo, kAnalysisBins);
+    auto row = [&](int r) { return logMags + static_cast<std::ptrdiff_t>(r) * kAnalysisBins; };
+    int r = 1;
+    // Four rows at once: four running sums that do not wait on each other, each added up in bin order
+    // exactly as spectralFlux does.
+    for (; r + 4 <= rows; r += 4) {
+        const float* a[5] = {row(r - 1), row(r), row(r + 1), row(r + 2), row(r + 3)};
+        float low[4] = {0, 0, 0, 0}, all[4] = {0, 0, 0, 0};
+        for (int k = lo; k < hi; ++k) {
+            for (int j = 0; j < 4; ++j) low[j] += std::max(a[j + 1][k] - a[j][k], 0.0f);
+        }
+        for (int k = 0; k < kAnalysisBins; ++k) {
+            for (int j = 0; j < 4; ++j) all[j] += std::max(a[j + 1][k] - a[j][k], 0.0f);
+        }
+        for (int j = 0; j < 4; ++j) out[r - 1 + j] = {all[j], low[j]};
+    }
+    for (; r < rows; ++r) {
+        const float *previous = row(r - 1), *current = row(r);
+        Flux flux;
+        for (int k = lo; k < hi; ++k) flux.low += std::max(current[k] - previous[k], 0.0f);
+        for (int k = 0; k < kAnalysisBins; ++k) flux.all += std::max(current[k] - previous[k], 0.0f);
+        out[r - 1] = flux;
+    }
 }
 
 }  // namespace tessaron

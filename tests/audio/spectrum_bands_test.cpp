@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <vector>
 
@@ -101,6 +103,42 @@ TEST(SpectrumBands, FluxCountsOnlyIncreases) {
     std::vector<float> power(kAnalysisBins, 1.0f), logMag(kAnalysisBins);
     logMagnitude(power.data(), logMag.data());
     EXPECT_FLOAT_EQ(logMag[7], std::log(101.0f));
+}
+
+// Over the whole span of powers a frame can hold, from silence to beyond full scale.
+TEST(SpectrumBands, LogMagnitudeFollowsTheLogarithm) {
+    std::vector<float> power(kAnalysisBins), logMag(kAnalysisBins);
+    for (int k = 0; k < kAnalysisBins; ++k)
+        power[k] = k == 0 ? 0.0f : std::pow(10.0f, -16.0f + 30.0f * k / kAnalysisBins);
+    logMagnitude(power.data(), logMag.data());
+    for (int k = 0; k < kAnalysisBins; ++k) {
+        const double exact = std::log1p(100.0 * std::sqrt(double(power[k])));
+        EXPECT_NEAR(logMag[k], exact, 4e-7 * std::max(exact, 1.0)) << power[k];
+    }
+}
+
+// Many frames at once give the very values of one pair at a time, whatever the number of frames.
+TEST(SpectrumBands, FluxOfManyFramesIsTheFluxOfEachPair) {
+    std::uint32_t seed = 7;
+    auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<float>(seed >> 8) / 1677721.6f;  // 0…10
+    };
+    for (int rows : {1, 2, 4, 5, 8, 11}) {
+        SCOPED_TRACE(rows);
+        std::vector<float> logMags(static_cast<std::size_t>(rows) * kAnalysisBins);
+        for (float& v : logMags) v = next();
+        std::vector<Flux> fluxes(static_cast<std::size_t>(rows));
+        spectralFluxes(logMags.data(), rows, BinRange{1, 12}, fluxes.data());
+        for (int r = 1; r < rows; ++r) {
+            std::vector<float> previous(logMags.begin() + (r - 1) * kAnalysisBins,
+                                        logMags.begin() + r * kAnalysisBins);
+            const Flux one =
+                spectralFlux(logMags.data() + r * kAnalysisBins, previous.data(), BinRange{1, 12});
+            EXPECT_EQ(fluxes[r - 1].all, one.all) << r;
+            EXPECT_EQ(fluxes[r - 1].low, one.low) << r;
+        }
+    }
 }
 
 }  // namespace

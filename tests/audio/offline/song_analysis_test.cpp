@@ -10,6 +10,7 @@
 #include <fstream>
 #include <numbers>
 #include <string>
+#include <thread>
 
 #include "testkit/temp_xdg.h"
 
@@ -148,30 +149,58 @@ TEST_F(SongAnalysisTest, ClickTrackAt120BpmFindsTheTempoAndTheBeat) {
 }
 
 // Five-minute loops, at tempos whose beat is and is not a whole number of frames: the grid found must meet
-// the beat all through the song, not only where it was placed.
-TEST_F(SongAnalysisTest, TheBeatGridStaysOnTheBeatForAWholeSong) {
-    for (double truth : {90.0, 110.0, 128.0, 140.0, 100.0, 120.0}) {
-        SCOPED_TRACE(truth);
-        const fs::path path = xdg.root() / "loop.wav";
-        writeLoop(path, truth, 300);
-        const SongAnalysis a = analysed(path);
-        fs::remove(path);
-        ASSERT_TRUE(a.bpm.has_value());
-        EXPECT_NEAR(*a.bpm, truth, truth * 0.0002);
-        const double grid = 60.0 / *a.bpm, beat = 60.0 / truth;
-        for (int minute = 0; minute < 5; ++minute) {
-            int beats = 0, met = 0;
-            for (long k = 0; k * beat < 300; ++k) {
-                const double t = k * beat;
-                if (t < minute * 60 || t >= (minute + 1) * 60) continue;
-                double d = std::fmod(t - a.beatOffset, grid);
-                if (d < 0) d += grid;
-                ++beats;
-                met += std::min(d, grid - d) <= 0.07;
-            }
-            EXPECT_GE(met, beats * 0.95) << "minute " << minute << ": " << met << " of " << beats;
+// the beat all through the song, not only where it was placed. One test per tempo, so that they run side
+// by side.
+class SongBeatGridTest : public SongAnalysisTest, public ::testing::WithParamInterface<double> {};
+
+TEST_P(SongBeatGridTest, StaysOnTheBeatForAWholeSong) {
+    const double truth = GetParam();
+    const fs::path path = xdg.root() / "loop.wav";
+    writeLoop(path, truth, 300);
+    const SongAnalysis a = analysed(path);
+    fs::remove(path);
+    ASSERT_TRUE(a.bpm.has_value());
+    EXPECT_NEAR(*a.bpm, truth, truth * 0.0002);
+    const double grid = 60.0 / *a.bpm, beat = 60.0 / truth;
+    for (int minute = 0; minute < 5; ++minute) {
+        int beats = 0, met = 0;
+        for (long k = 0; k * beat < 300; ++k) {
+            const double t = k * beat;
+            if (t < minute * 60 || t >= (minute + 1) * 60) continue;
+            double d = std::fmod(t - a.beatOffset, grid);
+            if (d < 0) d += grid;
+            ++beats;
+            met += std::min(d, grid - d) <= 0.07;
         }
+        EXPECT_GE(met, beats * 0.95) << "minute " << minute << ": " << met << " of " << beats;
     }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tempos, SongBeatGridTest, ::testing::Values(90.0, 110.0, 128.0, 140.0, 100.0, 120.0),
+                         [](const ::testing::TestParamInfo<double>& tempo) {
+                             return std::to_string(static_cast<int>(tempo.param)) + "bpm";
+                         });
+
+// Analyses share the measuring threads: two at once must each give what it gives alone.
+TEST_F(SongAnalysisTest, AnalysesAtOnceGiveWhatEachGivesAlone) {
+    const fs::path one = xdg.root() / "one.flac", two = xdg.root() / "two.wav";
+    run("sox -r 44100 -n -c 2 '" + one.string() + "' synth 25 pinknoise synth 25 sine amod 2.2 vol 0.5");
+    run("sox -r 48000 -n -c 1 '" + two.string() + "' synth 20 brownnoise synth 20 sine amod 1.7");
+    const SongAnalysis aloneOne = analysed(one), aloneTwo = analysed(two);
+    SongAnalysis atOnceOne;
+    std::thread other([&] { atOnceOne = analysed(one); });
+    const SongAnalysis atOnceTwo = analysed(two);
+    other.join();
+    using Pair = std::pair<const SongAnalysis*, const SongAnalysis*>;
+    for (const auto& [alone, atOnce] : {Pair{&aloneOne, &atOnceOne}, Pair{&aloneTwo, &atOnceTwo}}) {
+        EXPECT_EQ(atOnce->level, alone->level);
+        EXPECT_EQ(atOnce->spectrum, alone->spectrum);
+        EXPECT_EQ(atOnce->hits, alone->hits);
+        EXPECT_EQ(atOnce->bpm, alone->bpm);
+        EXPECT_EQ(atOnce->beatOffset, alone->beatOffset);
+        EXPECT_EQ(atOnce->strikes, alone->strikes);
+    }
+    EXPECT_NE(aloneOne.level, aloneTwo.level);
 }
 
 TEST_F(SongAnalysisTest, FailuresNameTheirCause) {
