@@ -1,8 +1,10 @@
 // Cost of the song analysis beside the cost of decoding alone. For each song file, prints one JSON line:
 // the duration, tempo, beat offset and number of strikes found, the wall time of the analysis and the wall
-// time of decoding the same file to mono without analysing it (each the best of three runs), their ratio
-// and the analysis time per minute of audio. A last line gives the median ratio over the compressed files
-// (WAV decodes at disk speed, so its ratio is shown apart) and the analysis time per minute over all.
+// time of decoding the same file to mono without analysing it (each the best of three runs), their ratio,
+// the same ratio of the processor time that they take (all threads), and the analysis time per minute of
+// audio. A last line gives the median ratios over the compressed files (WAV decodes at disk speed, so its
+// ratio is shown apart) and the analysis time per minute over all. On a busy machine the wall times follow
+// the cores that happen to be free; the processor times much less so.
 //   song_analysis_bench [song files...]
 // Without files, a set of songs of 1, 3 and 6 minutes in MP3, Ogg Vorbis and FLAC, and WAV of the same
 // lengths, is made with sox and ffmpeg in a temporary folder first.
@@ -15,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "audio/song_analysis.h"
@@ -23,9 +26,30 @@ namespace {
 
 namespace fs = std::filesystem;
 
-double seconds(std::chrono::steady_clock::time_point since) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+// Wall and processor seconds since a start.
+struct Times {
+    double wall = 0, cpu = 0;
+};
+
+double processorSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto s = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
+    };
+    return s(usage.ru_utime) + s(usage.ru_stime);
 }
+
+struct Stopwatch {
+    std::chrono::steady_clock::time_point wall = std::chrono::steady_clock::now();
+    double cpu = processorSeconds();
+    Times read() const {
+        return {std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count(),
+                processorSeconds() - cpu};
+    }
+};
+
+Times best(Times a, Times b) { return {std::min(a.wall, b.wall), std::min(a.cpu, b.cpu)}; }
 
 std::string quoted(const std::string& text) {
     std::string out = "\"";
@@ -73,15 +97,15 @@ std::vector<std::string> makeSongs(const fs::path& dir) {
     return files;
 }
 
-double decodeSeconds(const std::string& path) {
-    const auto start = std::chrono::steady_clock::now();
+std::optional<Times> decodeTimes(const std::string& path) {
+    const Stopwatch start;
     auto opened = tessaron::openAudioFile(path, tessaron::AudioFile::Channels::mono);
-    if (!std::holds_alternative<std::unique_ptr<tessaron::AudioFile>>(opened)) return -1;
+    if (!std::holds_alternative<std::unique_ptr<tessaron::AudioFile>>(opened)) return std::nullopt;
     auto& file = *std::get<std::unique_ptr<tessaron::AudioFile>>(opened);
     std::vector<float> chunk(65536);
     while (file.read(chunk.data(), 65536) > 0) {
     }
-    return seconds(start);
+    return start.read();
 }
 
 }  // namespace
@@ -96,22 +120,22 @@ int main(int argc, char** argv) {
         files = makeSongs(made);
     }
     int failures = 0;
-    std::vector<double> compressed, wav;
+    std::vector<double> compressed, wav, compressedCpu, wavCpu;
     double analysisTotal = 0, minutesTotal = 0;
     for (const std::string& path : files) {
-        double decode = decodeSeconds(path);
-        if (decode < 0) {
+        std::optional<Times> decoded = decodeTimes(path);
+        if (!decoded) {
             std::printf("{\"file\":%s,\"error\":\"cannot open\"}\n", quoted(path).c_str());
             ++failures;
             continue;
         }
-        double analysis = 1e300;
+        Times decode = *decoded, analysis{1e300, 1e300};
         std::optional<SongAnalysis> a;
         for (int run = 0; run < 3; ++run) {
-            if (run > 0) decode = std::min(decode, decodeSeconds(path));
-            const auto start = std::chrono::steady_clock::now();
+            if (run > 0) decode = best(decode, decodeTimes(path).value_or(decode));
+            const Stopwatch start;
             auto outcome = SongAnalysis::analyse(path, {});
-            analysis = std::min(analysis, seconds(start));
+            analysis = best(analysis, start.read());
             if (auto* done = std::get_if<SongAnalysis>(&outcome)) a = std::move(*done);
         }
         if (!a) {
@@ -119,26 +143,30 @@ int main(int argc, char** argv) {
             ++failures;
             continue;
         }
-        const double ratio = decode > 0 ? analysis / decode : 0.0;
+        const double ratio = decode.wall > 0 ? analysis.wall / decode.wall : 0.0;
+        const double cpuRatio = decode.cpu > 0 ? analysis.cpu / decode.cpu : 0.0;
         const double minutes = a->duration / 60;
-        (fs::path(path).extension() == ".wav" ? wav : compressed).push_back(ratio);
-        analysisTotal += analysis;
+        const bool isWav = fs::path(path).extension() == ".wav";
+        (isWav ? wav : compressed).push_back(ratio);
+        (isWav ? wavCpu : compressedCpu).push_back(cpuRatio);
+        analysisTotal += analysis.wall;
         minutesTotal += minutes;
         std::printf(
             "{\"file\":%s,\"duration\":%.3f,\"bpm\":%s,\"beatOffset\":%.4f,\"strikes\":%zu,"
             "\"analysisSeconds\":%.4f,\"decodeSeconds\":%.4f,\"analysisOverDecode\":%.2f,"
-            "\"analysisSecondsPerMinute\":%.4f}\n",
+            "\"analysisCpuOverDecodeCpu\":%.2f,\"analysisSecondsPerMinute\":%.4f}\n",
             quoted(path).c_str(), a->duration, a->bpm ? std::to_string(*a->bpm).c_str() : "null",
-            a->beatOffset, a->strikes.size(), analysis, decode, ratio,
-            minutes > 0 ? analysis / minutes : 0.0);
+            a->beatOffset, a->strikes.size(), analysis.wall, decode.wall, ratio, cpuRatio,
+            minutes > 0 ? analysis.wall / minutes : 0.0);
         std::fflush(stdout);
     }
     std::printf(
         "{\"summary\":true,\"files\":%zu,\"medianAnalysisOverDecode\":%.2f,\"wavMedianAnalysisOverDecode\":%."
         "2f,"
+        "\"medianAnalysisCpuOverDecodeCpu\":%.2f,\"wavMedianAnalysisCpuOverDecodeCpu\":%.2f,"
         "\"analysisSecondsPerMinute\":%.4f}\n",
-        compressed.size() + wav.size(), median(compressed), median(wav),
-        minutesTotal > 0 ? analysisTotal / minutesTotal : 0.0);
+        compressed.size() + wav.size(), median(compressed), median(wav), median(compressedCpu),
+        median(wavCpu), minutesTotal > 0 ? analysisTotal / minutesTotal : 0.0);
     if (!made.empty()) {
         std::error_code ignored;
         fs::remove_all(made, ignored);

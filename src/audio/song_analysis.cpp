@@ -9,6 +9,8 @@
 #include <system_error>
 #include <thread>
 
+#include <pthread.h>
+
 #include "audio/spectrum_bands.h"
 
 namespace tessaron {
@@ -39,15 +41,15 @@ struct Workspace {
 
 // The threads that measure songs' frames, started once for the whole program and shared by every
 // analysis: starting a set of threads for each song cost as much as measuring a short one. Each thread
-// keeps its own workspace. Work is posted in small tasks
-// with the owner that waits for them; an owner that must wait runs its own tasks rather than sleep, so an
-// analysis goes on even while the shared threads are busy elsewhere or not yet scheduled.
+// keeps its own workspace. Work is posted in small tasks with the owner that waits for them; an owner that
+// must wait runs its own tasks rather than sleep, so an analysis goes on even while the shared threads are
+// busy elsewhere or not yet scheduled.
 class MeasuringThreads {
 public:
     using Task = std::function<void(Workspace&)>;
 
     // The program's threads: one fewer than the cores (one core stays with the decoder), at least one and
-    // at most eight. Never destroyed, so that no analysis outlives them at exit.
+    // at most eight. Never destroyed: an analysis still running while the program exits keeps them.
     static MeasuringThreads& shared() {
         static MeasuringThreads* const threads = new MeasuringThreads(
             static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 2u, 9u)) - 1);
@@ -110,6 +112,7 @@ private:
     }
 
     void run() {
+        pthread_setname_np(pthread_self(), "tessaron.frames");
         Workspace workspace;
         std::unique_lock lock(m_mutex);
         for (;;) {
@@ -177,10 +180,7 @@ public:
     }
     ~FrameMeter() {
         // Nothing may still be measuring into this meter's batches once it goes.
-        m_threads.waitFor(this, *m_workspace, [&] {
-            return std::all_of(m_inFlight.begin(), m_inFlight.end(),
-                               [](const std::unique_ptr<Batch>& b) { return b->pending == 0; });
-        });
+        m_threads.waitFor(this, *m_workspace, [&] { return allMeasured(); });
         SpareWorkspaces::give(std::move(m_workspace));
     }
     FrameMeter(const FrameMeter&) = delete;
@@ -213,10 +213,7 @@ public:
             m_filled = kAnalysisFrame;
             start(1);
         }
-        m_threads.waitFor(this, *m_workspace, [&] {
-            return std::all_of(m_inFlight.begin(), m_inFlight.end(),
-                               [](const std::unique_ptr<Batch>& b) { return b->pending == 0; });
-        });
+        m_threads.waitFor(this, *m_workspace, [&] { return allMeasured(); });
         collectFinished();
     }
 
@@ -235,6 +232,12 @@ private:
         std::vector<float> rows;
         std::vector<float> firstLogs, lastLogs;
     };
+
+    // Whether every run in flight has been measured; under the measuring threads' mutex.
+    bool allMeasured() const {
+        return std::all_of(m_inFlight.begin(), m_inFlight.end(),
+                           [](const std::unique_ptr<Batch>& b) { return b->pending == 0; });
+    }
 
     int completeFrames() const {
         const long size = static_cast<long>(m_filled);
