@@ -4,23 +4,33 @@
 // (how much the flower swells on the lows), z Size, w Colour (from the theme's light colour at 0 to its
 // live colour at 1). extra.x the card's movement (how much it tumbles, sways and shakes on hits),
 // extra.y the Style (Dots, Studio, Print). time is the card's own motion time; colourA the theme's
-// light colour, colourB its live colour.
+// light colour, colourB its live colour. Runs over flower_vertex, which works out the turn, the lift,
+// the swell and the size once per vertex.
+// Variants "+dots", "+studio" and "+print" fix the style, so each carries only its own lighting; without
+// one the style follows extra.y.
 
 const float PI = 3.14159265358979;
-const int PETALS = 7;
 const int STEPS = 72;
+#if defined(VARIANT_DOTS)
+#define STYLE 0
+#elif defined(VARIANT_STUDIO)
+#define STYLE 1
+#elif defined(VARIANT_PRINT)
+#define STYLE 2
+#endif
 
 int optionIndex(int n, float t) {
     return int(clamp(floor(float(n - 1) * t + 0.5), 0.0, float(n - 1)));
 }
 
-mat3 rotateX(float a) { return mat3(1.0, 0.0, 0.0, 0.0, cos(a), sin(a), 0.0, -sin(a), cos(a)); }
-mat3 rotateY(float a) { return mat3(cos(a), 0.0, -sin(a), 0.0, 1.0, 0.0, sin(a), 0.0, cos(a)); }
-mat3 rotateZ(float a) { return mat3(cos(a), sin(a), 0.0, -sin(a), cos(a), 0.0, 0.0, 0.0, 1.0); }
+// From flower_vertex.
+flat in mat3 vTurn;   // world → flower
+flat in vec3 vEye;    // the eye in the flower's frame
+flat in vec4 vLift;   // sin and cos of the outer ring's lift (xy) and of the inner ring's (zw)
+flat in vec2 vShape;  // x the petals' extra thickness from the swell, y the flower's size in stage heights
+flat in vec3 vProbe[4];  // the normal's four probe steps (world ±0.002 each way) in the flower's frame
 
-float gOpen;      // petal elevation from the stem's axis, radians
 float gPuff;      // extra petal thickness from the swell
-mat3 gTurn;       // world → flower
 float gAlong;     // where along its petal the last petal hit lies, 0…1
 float gPetal;     // which petal
 // Each ring's petal direction and its normal in the petal's plane (sin, cos of the lift and its turn),
@@ -29,24 +39,47 @@ vec2 gDir;
 vec2 gNrm;
 vec2 gInnerDir;
 vec2 gInnerNrm;
+// Each ring's petal radii (half its length, its thickness, half its width) as reciprocals and their
+// squares, the same for every step.
+vec3 gOuterInv;
+vec3 gOuterInv2;
+vec3 gInnerInv;
+vec3 gInnerInv2;
 
-// cos and sin of each petal's sector angle k × 2π / PETALS for k = −3…4 (the outer ring, at index
-// k + 3) and (k + 0.5) × 2π / PETALS for k = −4…3 (the inner ring, at index k + 4): a sector's own
-// angle without a cos and a sin on every step.
-const float OUTER_COS[8] = float[8](-0.9009689, -0.2225209, 0.6234898, 1.0, 0.6234898, -0.2225209, -0.9009689, -0.9009689);
-const float OUTER_SIN[8] = float[8](-0.4338837, -0.9749279, -0.7818315, 0.0, 0.7818315, 0.9749279, 0.4338837, -0.4338837);
-const float INNER_COS[8] = float[8](-1.0, -0.6234898, 0.2225209, 0.9009689, 0.9009689, 0.2225209, -0.6234898, -1.0);
-const float INNER_SIN[8] = float[8](0.0, -0.7818315, -0.9749279, -0.4338837, 0.4338837, 0.9749279, 0.7818315, 0.0);
+// The petals' sectors without an angle. The flower is the same on both sides of its x axis (a petal's
+// distance does not change when its z flips), so a point is folded onto the side z ≥ 0, where its angle
+// round the stem runs 0…π, and its sector is the number of sector edges that angle has passed: the
+// outer ring's sectors (centred on k × 2π / 7) have edges at π/7, 3π/7, 5π/7, the inner ring's (centred on
+// (k + 0.5) × 2π / 7) at 2π/7, 4π/7, 6π/7. The point is past an edge at angle b when it lies on b's
+// left: z cos b − x sin b ≥ 0. Below are cos and sin of those edges and of each sector's centre.
+const vec2 OUTER_EDGE_1 = vec2(0.9009689, 0.4338837);
+const vec2 OUTER_EDGE_2 = vec2(0.2225209, 0.9749279);
+const vec2 OUTER_EDGE_3 = vec2(-0.6234898, 0.7818315);
+const vec2 INNER_EDGE_1 = vec2(0.6234898, 0.7818315);
+const vec2 INNER_EDGE_2 = vec2(-0.2225209, 0.9749279);
+const vec2 INNER_EDGE_3 = vec2(-0.9009689, 0.4338837);
 
-float ellipsoid(vec3 p, vec3 r) {
-    float k0 = length(p / r);
-    float k1 = length(p / (r * r));
+// How many of three edges (cos, sin) the folded point xz (z ≥ 0) has passed, 0…3.
+float passed(vec2 xz, vec2 e1, vec2 e2, vec2 e3) {
+    return step(0.0, xz.y * e1.x - xz.x * e1.y) + step(0.0, xz.y * e2.x - xz.x * e2.y) +
+           step(0.0, xz.y * e3.x - xz.x * e3.y);
+}
+
+// The sector's centre (cos, sin) for its number n, 0…3.
+vec2 centre4(float n, vec2 c0, vec2 c1, vec2 c2, vec2 c3) {
+    return n < 0.5 ? c0 : (n < 1.5 ? c1 : (n < 2.5 ? c2 : c3));
+}
+
+// An ellipsoid's distance, from its radii's reciprocals and their squares.
+float ellipsoid(vec3 p, vec3 inv, vec3 inv2) {
+    float k0 = length(p * inv);
+    float k1 = length(p * inv2);
     return k0 * (k0 - 1.0) / max(k1, 1e-5);
 }
 
 // One petal lying along the x axis of its sector, raised from the stem's axis (y) toward `dir` (sin and
 // cos of the lift), `nrm` its normal (cos, −sin).
-float petal(vec3 q, vec2 dir, vec2 nrm, float len, float width, out float along) {
+float petal(vec3 q, vec2 dir, vec2 nrm, float len, vec3 inv, vec3 inv2, out float along) {
     float a = dot(q.xy, dir);
     float n = dot(q.xy, nrm);
     along = clamp(a / len, 0.0, 1.0);
@@ -54,38 +87,39 @@ float petal(vec3 q, vec2 dir, vec2 nrm, float len, float width, out float along)
     n += 0.22 * len * along * (1.0 - along) - 0.9 * q.z * q.z / len;
     float taper = 0.3 + 0.7 * sin(PI * clamp(along * 0.92 + 0.08, 0.0, 1.0));
     vec3 e = vec3(a - 0.5 * len, n, q.z / taper);
-    return ellipsoid(e, vec3(0.5 * len, 0.03 + gPuff, 0.5 * width)) * 0.8;
+    return ellipsoid(e, inv, inv2) * 0.8;
 }
 
-// Signed distance to the flower (x) and what was hit (y: 0 petal, 1 heart, 2 stem).
-vec2 flower(vec3 p) {
-    vec3 q = gTurn * p;
-    float sector = 2.0 * PI / float(PETALS);
-    float angle = atan(q.z, q.x);
+// Signed distance to the flower (x) and what was hit (y: 0 petal, 1 heart, 2 stem), at q in the
+// flower's own frame.
+vec2 flower(vec3 q) {
+    vec2 xz = vec2(q.x, abs(q.z));
+    bool below = q.z < 0.0;
 
     float best = 1e9;
     float id = 0.0;
     // Outer ring.
     // With a the angle from the sector's own angle s: r cos a = x cos s + z sin s, r sin a = z cos s − x sin s.
-    float k = floor((angle + 0.5 * sector) / sector);
-    int i = clamp(int(k) + 3, 0, 7);
-    float c = OUTER_COS[i], sn = OUTER_SIN[i];
+    float n = passed(xz, OUTER_EDGE_1, OUTER_EDGE_2, OUTER_EDGE_3);
+    vec2 cs = centre4(n, vec2(1.0, 0.0), vec2(0.6234898, 0.7818315), vec2(-0.2225209, 0.9749279),
+                      vec2(-0.9009689, 0.4338837));
     float along;
-    float d = petal(vec3(q.x * c + q.z * sn - 0.07, q.y, q.z * c - q.x * sn), gDir, gNrm, 1.0, 0.55, along);
+    float d = petal(vec3(xz.x * cs.x + xz.y * cs.y - 0.07, q.y, xz.y * cs.x - xz.x * cs.y), gDir, gNrm, 1.0,
+                    gOuterInv, gOuterInv2, along);
     best = d;
     gAlong = along;
-    gPetal = k;
+    gPetal = below ? -n : n;
     // Inner ring, between the outer petals, smaller and less open.
-    float k2 = floor(angle / sector);
-    int i2 = clamp(int(k2) + 4, 0, 7);
-    float c2 = INNER_COS[i2], sn2 = INNER_SIN[i2];
+    float n2 = passed(xz, INNER_EDGE_1, INNER_EDGE_2, INNER_EDGE_3);
+    vec2 cs2 = centre4(n2, vec2(0.9009689, 0.4338837), vec2(0.2225209, 0.9749279), vec2(-0.6234898, 0.7818315),
+                       vec2(-1.0, 0.0));
     float along2;
-    float d2 = petal(vec3(q.x * c2 + q.z * sn2 - 0.05, q.y + 0.02, q.z * c2 - q.x * sn2), gInnerDir, gInnerNrm,
-                     0.72, 0.46, along2);
+    float d2 = petal(vec3(xz.x * cs2.x + xz.y * cs2.y - 0.05, q.y + 0.02, xz.y * cs2.x - xz.x * cs2.y), gInnerDir,
+                     gInnerNrm, 0.72, gInnerInv, gInnerInv2, along2);
     if (d2 < best) {
         best = d2;
         gAlong = along2;
-        gPetal = k2 + 0.5;
+        gPetal = (below ? -n2 - 1.0 : n2) + 0.5;
     }
     // The heart.
     float heart = length(q - vec3(0.0, 0.05, 0.0)) - 0.13 - gPuff * 0.5;
@@ -104,63 +138,72 @@ vec2 flower(vec3 p) {
     return vec2(best, id);
 }
 
-vec3 normalAt(vec3 p) {
-    vec2 e = vec2(0.002, -0.002);
-    return normalize(e.xyy * flower(p + e.xyy).x + e.yyx * flower(p + e.yyx).x + e.yxy * flower(p + e.yxy).x +
-                     e.xxx * flower(p + e.xxx).x);
-}
-
 float luma(vec3 c) { return dot(c, vec3(0.2126, 0.7152, 0.0722)); }
 
 void main() {
     vec4 picture = texture(texture0, vUv);
-    float open = clamp(u.params.x, 0.0, 1.0);
-    float swell = clamp(u.params.y, 0.0, 1.0);
-    float sizeParam = clamp(u.params.z, 0.0, 1.0);
     float colourParam = clamp(u.params.w, 0.0, 1.0);
-    float movement = clamp(u.extra.x, 0.0, 1.0);
+#ifdef STYLE
+    const int style = STYLE;
+#else
     int style = optionIndex(3, u.extra.y);
-    float t = u.time;
+#endif
 
-    // Snap: the opening follows Open through a steep ease, so it flicks between shut and open.
-    float snap = open * open * (3.0 - 2.0 * open);
-    gOpen = mix(0.32, 1.85, snap);
-    gDir = vec2(sin(gOpen), cos(gOpen));
+    gDir = vLift.xy;
     gNrm = vec2(gDir.y, -gDir.x);
-    gInnerDir = vec2(sin(gOpen * 0.72), cos(gOpen * 0.72));
+    gInnerDir = vLift.zw;
     gInnerNrm = vec2(gInnerDir.y, -gInnerDir.x);
-    float low = clamp(u.levels.x, 0.0, 1.0);
-    float pump = 1.0 + swell * 0.35 * low;
-    gPuff = swell * 0.025 * low;
-
-    // Tumbling: a slow turn about its own stem, a nod and a sway, and a shake on each hit.
-    float hitShake = clamp(u.levels.w, 0.0, 1.0) * movement;
-    float spin = t * (0.25 + 0.6 * movement);
-    float nod = 0.95 + movement * (0.45 * sin(t * 0.61) + 0.12 * sin(t * 1.7)) + 0.15 * hitShake * sin(t * 31.0);
-    float sway = movement * 0.5 * sin(t * 0.83 + 1.3) + 0.12 * hitShake * sin(t * 27.0);
-    gTurn = rotateY(-spin) * rotateX(-nod) * rotateZ(-sway);
+    gPuff = vShape.x;
+    gOuterInv = 1.0 / vec3(0.5, 0.03 + gPuff, 0.5 * 0.55);
+    gOuterInv2 = gOuterInv * gOuterInv;
+    gInnerInv = 1.0 / vec3(0.5 * 0.72, 0.03 + gPuff, 0.5 * 0.46);
+    gInnerInv2 = gInnerInv * gInnerInv;
 
     float aspect = u.size.x / max(u.size.y, 1.0);
-    float scale = mix(0.12, 0.62, sizeParam) * pump;
+    float scale = vShape.y;
     vec2 centre = vec2(u.point.x, 1.0 - u.point.y);
     vec2 p2 = (vUv - centre) * vec2(aspect, 1.0) / scale;
-    vec3 ro = vec3(0.0, 0.0, 5.0);
     vec3 rd = normalize(vec3(p2, -5.0));
+    // The march runs in the flower's own frame: from the eye along the turned ray.
+    vec3 qd = vTurn * rd;
 
+    // The march, then for a ray that hit, the normal there: the distance a step away along four world
+    // directions, weighted by those directions. Both run in one loop, one distance per turn, so that
+    // a ray that missed does not wait for its neighbours' normals: the renderer runs the loop for a
+    // block of pixels until every one of them is done.
+    vec2 e = vec2(0.002, -0.002);
     float dist = 0.0;
     float closest = 1e9;
     bool hit = false;
-    vec2 h = vec2(0.0);
-    for (int i = 0; i < STEPS; ++i) {
-        vec3 p = ro + rd * dist;
-        h = flower(p);
+    float hitId = 0.0;
+    float along = 0.0;
+    float petalIndex = 0.0;
+    vec3 q = vEye;
+    vec3 normalSum = vec3(0.0);
+    int marched = 0;
+    int probe = 0;  // after a hit: the next of the four normal probes, 1…4
+    for (int i = 0; i < STEPS + 4; ++i) {
+        vec3 probeStep = probe == 1 ? e.xyy : (probe == 2 ? e.yyx : (probe == 3 ? e.yxy : e.xxx));
+        vec3 probeTurned = probe == 1 ? vProbe[0] : (probe == 2 ? vProbe[1] : (probe == 3 ? vProbe[2] : vProbe[3]));
+        vec2 h = flower(hit ? q + probeTurned : vEye + qd * dist);
+        if (hit) {
+            normalSum += probeStep * h.x;
+            if (probe == 4) break;
+            ++probe;
+            continue;
+        }
         closest = min(closest, h.x);
         if (h.x < 0.0015) {
             hit = true;
-            break;
+            hitId = h.y;
+            along = gAlong;
+            petalIndex = gPetal;
+            q = vEye + qd * dist;
+            probe = 1;
+            continue;
         }
         dist += h.x;
-        if (dist > 9.0) break;
+        if (dist > 9.0 || ++marched == STEPS) break;
     }
     float pixel = 1.0 / (u.size.y * scale);  // one stage pixel in flower units
 
@@ -173,16 +216,13 @@ void main() {
 
     vec3 colour = picture.rgb;
     if (hit) {
-        vec3 p = ro + rd * dist;
-        float along = gAlong;
-        float petalIndex = gPetal;
-        vec3 n = normalAt(p);
+        vec3 n = normalize(normalSum);
         if (dot(n, rd) > 0.0) n = -n;  // petals are thin: light the side we see
         vec3 albedo;
-        if (h.y < 0.5) {
+        if (hitId < 0.5) {
             float vein = 0.06 * sin(petalIndex * 2.3);
             albedo = mix(base, tip, smoothstep(0.05, 0.85, along)) * (1.0 + vein);
-        } else if (h.y < 1.5) {
+        } else if (hitId < 1.5) {
             albedo = heartColour;
         } else {
             albedo = stemColour;

@@ -50,6 +50,7 @@ std::string_view vertexFor(std::string_view name) {
     if (name == "grown_bloom") return "bloom_vertex";
     if (name == "grown_mycelium") return "bead_vertex";
     if (name == "src_aura") return "aura_vertex";
+    if (name == "fx_flower") return "flower_vertex";
     return "fx_vertex";
 }
 

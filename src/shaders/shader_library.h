@@ -28,7 +28,8 @@ std::string_view source(std::string_view name);
 bool isVertexStage(std::string_view name);
 
 // The vertex shader a fragment shader `name` runs over: "bloom_vertex" for "grown_bloom",
-// "bead_vertex" for "grown_mycelium", "aura_vertex" for "src_aura", "fx_vertex" for every other name.
+// "bead_vertex" for "grown_mycelium", "aura_vertex" for "src_aura", "flower_vertex" for "fx_flower",
+// "fx_vertex" for every other name.
 // Any thread.
 std::string_view vertexFor(std::string_view name);
 

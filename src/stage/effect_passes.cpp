@@ -29,6 +29,10 @@ double luma(const RGB& c) { return 0.2126 * c.r + 0.7152 * c.g + 0.0722 * c.b; }
 
 int wrap(int i) { return ((i % 3) + 3) % 3; }
 
+// The flower's programs by its style (Dots, Studio, Print).
+constexpr std::array<std::string_view, 3> kFlowerStyles{"fx_flower+dots", "fx_flower+studio",
+                                                        "fx_flower+print"};
+
 double reacted(double value, bool reacts, double reach, const EffectLayer& card, double level) {
     if (!reacts) return value;
     return std::clamp(value + reach * card.amount * level, 0.0, 1.0);
@@ -316,7 +320,9 @@ bool EffectPasses::drawCard(const Canvas& canvas, const EffectLayer& card, Stage
     if (coarse.texture) aux = gl::PassTexture(*coarse.texture);
 
     m_lastUniforms[card.id] = uniforms;
-    const std::string_view name = coarse.texture ? coarse.program : fragmentName(card.kind);
+    std::string_view name = coarse.texture ? coarse.program : fragmentName(card.kind);
+    // The flower's style picks its variant, so that each style's lighting alone is worked out per pixel.
+    if (card.kind == EffectKind::flower) name = kFlowerStyles[ParamScale::optionIndex(3, uniforms.extra[1])];
     const gl::Program* program = m_pipeline ? m_pipeline(name) : nullptr;
     if (!program || !m_encoder) return false;
     gl::FullScreenPass pass;

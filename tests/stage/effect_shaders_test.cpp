@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -278,11 +279,22 @@ public:
     void setScanSlice(int layer, const std::vector<std::uint8_t>& pixels) { m_scan.upload(layer, pixels); }
     const Image& input() const { return m_inputImage; }
 
-    // Builds the program of `name` (once) and returns the driver's error text, empty when it built.
+    // Builds the program of `name` (once), over its own vertex stage and with "#define VARIANT_<X>" for
+    // a name "function+x", and returns the driver's error text, empty when it built.
     std::string build(std::string_view name) {
         std::string key(name);
         if (m_programs.count(key)) return {};
-        auto built = gl::Program::buildFullScreen(shaders::withPrelude(shaders::source(name)));
+        const std::size_t mark = name.find('+');
+        const std::string_view function = name.substr(0, mark);
+        std::string fragment = shaders::withPrelude(shaders::source(function));
+        if (mark != std::string_view::npos) {
+            std::string define = "#define VARIANT_";
+            for (char c : name.substr(mark + 1)) define += static_cast<char>(std::toupper(c));
+            fragment.insert(fragment.find('\n') + 1, define + "\n");
+        }
+        const std::string_view vertex = shaders::vertexFor(function);
+        auto built = vertex == "fx_vertex" ? gl::Program::buildFullScreen(fragment)
+                                           : gl::Program::build(shaders::source(vertex), fragment);
         if (!built) return built.error.message();
         unsigned id = built.program->id();
         unsigned block = glGetUniformBlockIndex(id, std::string(eu::kBlock).c_str());
@@ -294,8 +306,9 @@ public:
         return {};
     }
 
-    Image draw(EffectKind kind, const CardState& card) {
-        std::string name(fragmentName(kind));
+    // Draws `kind` with its own program, or with the program `name` when given.
+    Image draw(EffectKind kind, const CardState& card, std::string_view programName = {}) {
+        std::string name(programName.empty() ? fragmentName(kind) : programName);
         EXPECT_EQ(build(name), "");
         const gl::Program& program = m_programs.at(name);
         StageUniforms u = uniformsFor(kind, card, m_width, m_height);
@@ -546,6 +559,21 @@ TEST_F(EffectShaders, MusicMovesTheLivelyEffects) {
     older.stones = {{1.1f, 1.0f}, {1.95f, 0.7f}};
     EXPECT_TRUE(visiblyDifferent(m_harness->draw(EffectKind::ripple, young),
                                  m_harness->draw(EffectKind::ripple, older)));
+}
+
+// The flower's style variants draw exactly what the one program draws with the style as a value.
+TEST_F(EffectShaders, FlowerStyleVariantsMatchTheStyleValue) {
+    const std::array<std::string_view, 3> variants{"fx_flower+dots", "fx_flower+studio", "fx_flower+print"};
+    for (int style = 0; style < 3; ++style) {
+        SCOPED_TRACE(style);
+        CardState card = initialCard(EffectKind::flower);
+        card.values[4] = 0.5f * static_cast<float>(style);
+        const Image plain = m_harness->draw(EffectKind::flower, card);
+        const Image fixed =
+            m_harness->draw(EffectKind::flower, card, variants[static_cast<std::size_t>(style)]);
+        EXPECT_EQ(plain.rgba, fixed.rgba);
+        EXPECT_TRUE(visiblyDifferent(plain, m_harness->input()));
+    }
 }
 
 TEST_F(EffectShaders, NeutralSettingsGiveBackTheInput) {
