@@ -98,8 +98,8 @@ vec2 flower(vec3 q) {
 
     float best = 1e9;
     float id = 0.0;
-    // Outer ring.
-    // With a the angle from the sector's own angle s: r cos a = x cos s + z sin s, r sin a = z cos s − x sin s.
+    // Outer ring. With a the folded point's angle from its sector's own angle s:
+    // r cos a = x cos s + z sin s, r sin a = z cos s − x sin s.
     float n = passed(xz, OUTER_EDGE_1, OUTER_EDGE_2, OUTER_EDGE_3);
     vec2 cs = centre4(n, vec2(1.0, 0.0), vec2(0.6234898, 0.7818315), vec2(-0.2225209, 0.9749279),
                       vec2(-0.9009689, 0.4338837));
