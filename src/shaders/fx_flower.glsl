@@ -9,7 +9,6 @@
 // Variants "+dots", "+studio" and "+print" fix the style, so each carries only its own lighting; without
 // one the style follows extra.y.
 
-const float PI = 3.14159265358979;
 const int STEPS = 72;
 #if defined(VARIANT_DOTS)
 #define STYLE 0
@@ -77,6 +76,15 @@ float ellipsoid(vec3 p, vec3 inv, vec3 inv2) {
     return k0 * (k0 - 1.0) / max(k1, 1e-5);
 }
 
+// sin(π x) for x in 0…1: cos(π (x − ½)) by its series in (x − ½)², which for |x − ½| ≤ ½ is exact to
+// within 1e-8, far cheaper than a general sine on every step.
+float sinPi(float x) {
+    float t = x - 0.5;
+    float v = t * t;
+    return 1.0 + v * (-4.934802200544679 + v * (4.058712126416768 + v * (-1.3352627688545893 +
+           v * (0.2353306303588932 + v * (-0.025806891390014 + v * 0.0019295743094039)))));
+}
+
 // One petal lying along the x axis of its sector, raised from the stem's axis (y) toward `dir` (sin and
 // cos of the lift), `nrm` its normal (cos, −sin).
 float petal(vec3 q, vec2 dir, vec2 nrm, float len, vec3 inv, vec3 inv2, out float along) {
@@ -85,7 +93,7 @@ float petal(vec3 q, vec2 dir, vec2 nrm, float len, vec3 inv, vec3 inv2, out floa
     along = clamp(a / len, 0.0, 1.0);
     // The petal cups: its middle dips and its sides curl up.
     n += 0.22 * len * along * (1.0 - along) - 0.9 * q.z * q.z / len;
-    float taper = 0.3 + 0.7 * sin(PI * clamp(along * 0.92 + 0.08, 0.0, 1.0));
+    float taper = 0.3 + 0.7 * sinPi(clamp(along * 0.92 + 0.08, 0.0, 1.0));
     vec3 e = vec3(a - 0.5 * len, n, q.z / taper);
     return ellipsoid(e, inv, inv2) * 0.8;
 }

@@ -188,7 +188,13 @@ TEST_F(EffectKindsRendererTest, EveryKindDrawsAndItsSettingReachesTheShader) {
         Stack with = stackWith(c.kind);
         std::vector<std::string> passes;
         const gl::Image drawn = draw(with, &passes);
-        EXPECT_GT(std::count(passes.begin(), passes.end(), std::string(fragmentName(c.kind))), 0);
+        // The kind's own program drew, or one of its variants ("fx_flower+studio").
+        const std::string program(fragmentName(c.kind));
+        EXPECT_GT(std::count_if(passes.begin(), passes.end(),
+                                [&](const std::string& pass) {
+                                    return pass == program || pass.starts_with(program + "+");
+                                }),
+                  0);
         EXPECT_TRUE(visiblyDifferent(drawn, without))
             << "the card changes nothing: " << changedShare(drawn, without);
 
