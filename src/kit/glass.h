@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "kit/key_face.h"
 #include "kit/theme.h"
@@ -17,6 +18,53 @@
 namespace tessaron {
 
 class Painter;
+
+// The recess of a glass screen: a rounded rectangle filled with the sunk style of the theme's stage
+// colour, size 52.
+struct GlassWell {
+    float corner = 8;  // corner radius, points
+
+    void draw(ImDrawList* list, ImVec2 min, ImVec2 max, const Theme& theme) const;
+};
+
+// The glass over a screen, drawn 1.5 points inside its frame: glare, streak and a shaded far corner
+// (all scaled by `sheen`), a bevelled rim and a bright lower line. It takes no input: clicks reach what
+// lies beneath. Drawn with Cairo into a premultiplied image, glare and streak blurred, and cached per
+// size, corner, sheen and lightness (the few most recent; window resizes make new sizes).
+struct GlassPane {
+    static constexpr float kInset = 1.5f;  // points between the frame and the glass
+
+    float corner = 8;  // corner radius of the screen, points
+    double sheen = 1;  // strength of glare, streak and corner shade; 0 leaves rim and lower line
+
+    // The glass's own corner radius: corner − 1.5, never below 0.
+    static float innerRadius(float corner) { return corner - kInset > 0 ? corner - kInset : 0; }
+
+    // The pane as premultiplied RGBA pixels, rows from the top, `scale` pixels a point, for a frame of
+    // `size` points. Empty when the size is too small to draw or Cairo fails.
+    struct Image {
+        int width = 0;
+        int height = 0;
+        std::vector<std::uint8_t> rgba;
+        std::array<int, 4> at(int x, int y) const;  // r, g, b, a
+    };
+    static Image render(ImVec2 size, float corner, double sheen, bool light, float scale);
+    // Images made since start (each cached one counts once), for tests of the cache.
+    static int imagesMade();
+
+    void draw(Painter& painter, ImVec2 min, ImVec2 max, const Theme& theme) const;
+};
+
+// A glass screen: the well, the content inset on every side and drawn in the theme for dark surfaces
+// (so a light theme's content shows light on the dark glass), and the pane over it.
+struct GlassScreen {
+    float corner = 8;
+    double sheen = 1;
+    float inset = 6;  // points between the screen's edge and the content
+
+    // Draws it over min…max; `content` draws in the inset area it is given.
+    void draw(ImVec2 min, ImVec2 max, const std::function<void(ImVec2 min, ImVec2 max)>& content) const;
+};
 
 struct Grain {
     static constexpr int kPixels = 64;    // a tile's side in pixels

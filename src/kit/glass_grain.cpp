@@ -73,12 +73,13 @@ int Grain::tilesMade() { return g_tilesMade.load(); }
 
 void Grain::draw(Painter& painter, const std::vector<ImVec2>& points, ImVec2 origin, const Theme& theme) {
     const Tile& shown = tile(theme);
-    const unsigned texture = KitContext::current().texture(&shown, [&shown] {
-        auto made = std::make_unique<gl::Texture>(kPixels, kPixels, gl::TextureFormat::rgba8);
-        made->upload(shown.data());  // rows from the top: texture coordinate 0 is the tile's top
-        made->setNearestRepeat(true);
-        return made;
-    });
+    const unsigned texture =
+        KitContext::current().texture(theme.isLight ? "grain.light" : "grain.dark", [&shown] {
+            auto made = std::make_unique<gl::Texture>(kPixels, kPixels, gl::TextureFormat::rgba8);
+            made->upload(shown.data());  // rows from the top: texture coordinate 0 is the tile's top
+            made->setNearestRepeat(true);
+            return made;
+        });
     std::vector<ImVec2> uvs;
     uvs.reserve(points.size());
     for (const ImVec2& p : points) uvs.push_back({(p.x - origin.x) / kPoints, (p.y - origin.y) / kPoints});

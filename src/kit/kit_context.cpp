@@ -54,7 +54,8 @@ void KitContext::endFrame() {
     }
 }
 
-unsigned KitContext::texture(const void* key, const std::function<std::unique_ptr<gl::Texture>()>& make) {
+unsigned KitContext::texture(const std::string& key,
+                             const std::function<std::unique_ptr<gl::Texture>()>& make) {
     if (const auto found = m_textures.find(key); found != m_textures.end()) return found->second->id();
     if (glGetString(GL_VERSION) == nullptr) return 0;  // no GL context: nothing can be drawn
     std::unique_ptr<gl::Texture> made = make();
@@ -64,7 +65,7 @@ unsigned KitContext::texture(const void* key, const std::function<std::unique_pt
     return id;
 }
 
-void KitContext::dropTexture(const void* key) { m_textures.erase(key); }
+void KitContext::dropTexture(const std::string& key) { m_textures.erase(key); }
 
 LiveEngine::Frame KitContext::musicFrame() const {
     return m_musicFrame ? m_musicFrame(m_date) : LiveEngine::Frame::empty();

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <typeinfo>
 #include <unordered_map>
 #include <vector>
@@ -76,10 +77,10 @@ public:
 
     // A texture the views share (a grain tile, a glass pane), made by `make` in the GL context current
     // the first time `key` is asked for and kept while the kit lives; whoever ends the kit keeps that
-    // context current then. Gives 0 (and makes nothing) when no GL context is current. `drop` forgets
-    // one (its texture is deleted).
-    unsigned texture(const void* key, const std::function<std::unique_ptr<gl::Texture>()>& make);
-    void dropTexture(const void* key);
+    // context current then. Gives 0 (and makes nothing) when no GL context is current. dropTexture()
+    // deletes one.
+    unsigned texture(const std::string& key, const std::function<std::unique_ptr<gl::Texture>()>& make);
+    void dropTexture(const std::string& key);
 
     // Frames begun so far.
     std::uint64_t frame() const { return m_frame; }
@@ -111,7 +112,7 @@ private:
     std::uint64_t m_nextSerial = 1;
     Haptics* m_haptics;
     MusicFrame m_musicFrame;
-    std::unordered_map<const void*, std::unique_ptr<gl::Texture>> m_textures;
+    std::unordered_map<std::string, std::unique_ptr<gl::Texture>> m_textures;
     double m_date = 0;  // referenceSeconds() at beginFrame
     std::unordered_map<ImGuiID, View> m_views;
     KitContext* m_previous = nullptr;  // the context current before this one

@@ -1,5 +1,5 @@
 // The kit gallery's surfaces: keys at rest, hovered, pressed and sunk, with text and with a glyph; milled
-// caps at rest, lifted and pressed, and a patch of grain, under each theme (columns). With
+// caps at rest, lifted and pressed, a patch of grain and a glass screen, under each theme (columns). With
 // TESSARON_KIT_GALLERY naming a file, this picture is written beside it (".surfaces.ppm" added) to be
 // looked at.
 #include <gtest/gtest.h>
@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "kit/dot_digits.h"
 #include "kit/glass.h"
 #include "kit/key_face.h"
 #include "kit/painter.h"
@@ -18,9 +19,10 @@ namespace {
 using testkit::KitHarness;
 
 constexpr float kColumn = 200;  // points per theme
-constexpr float kHeight = 180;
-constexpr float kCapRow = 100;  // top of the caps' row
-constexpr int kKeyRow = 10;     // top of the keys' rows
+constexpr float kHeight = 250;
+constexpr float kGlassRow = 176;  // top of the glass screen
+constexpr float kCapRow = 100;    // top of the caps' row
+constexpr int kKeyRow = 10;       // top of the keys' rows
 
 // A key drawn in a given state: the face with its fills, moved as KeyBody moves it, and the legend.
 void key(ImVec2 at, ImVec2 size, bool down, bool lifted, const KeyLabel& label, const char* id) {
@@ -61,6 +63,11 @@ void drawColumn(const Theme& theme, float left) {
         MilledCap{.size = 40, .down = i == 2, .lifted = i == 1}.draw(painter,
                                                                      {left + 8 + 46.0f * i, kCapRow});
     Grain::draw(painter, {left + 8 + 46.0f * 3, kCapRow}, {left + 8 + 46.0f * 3 + 40, kCapRow + 64}, theme);
+    GlassScreen{.corner = 10, .sheen = 1, .inset = 8}.draw(
+        {left + 8, kGlassRow}, {left + kColumn - 8, kGlassRow + 64}, [](ImVec2 min, ImVec2) {
+            ImGui::SetCursorScreenPos({min.x + 4, min.y + 8});
+            DotDigits{.text = "12:34", .pitch = 4, .dot = 3, .grid = true}.show();
+        });
 }
 
 gl::Image drawGallery() {
@@ -94,6 +101,13 @@ TEST(KitGallery, SurfacesInEveryTheme) {
         EXPECT_TRUE(testkit::near(pressed, testkit::bytesOf(theme.keyEdge()), 3))
             << pressed.r << " " << pressed.g << " " << pressed.b;
     }
+    // Paper's glass screen shows its clock in the ink for dark surfaces.
+    const Theme& paper = Theme::paper();
+    const int paperLeft = static_cast<int>(kColumn * 4) * 2;
+    const auto digits = testkit::dots(first, paper.stage, paper.onDark().ink,
+                                      {paperLeft + 2 * 16, 2 * (static_cast<int>(kGlassRow) + 12),
+                                       paperLeft + 2 * 120, 2 * (static_cast<int>(kGlassRow) + 50)});
+    EXPECT_GT(digits.size(), 40u);
     const gl::Image second = drawGallery();
     EXPECT_EQ(first.rgba, second.rgba) << "two runs differ";
     if (const char* path = std::getenv("TESSARON_KIT_GALLERY")) {

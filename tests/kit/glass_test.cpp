@@ -1,10 +1,12 @@
-// Glass, milled caps and grain: the grain tiles byte for byte, which tile a theme shows, how a speck
-// blends over a colour in pixels, and the cap's rim.
+// Glass, milled caps and grain: the pane's layers read from its image, the screen's theme and clicks,
+// the grain tiles byte for byte, which tile a theme shows, how a speck blends over a colour in pixels,
+// and the cap's rim.
 #include "kit/glass.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 #include "dot_marks.h"
@@ -133,6 +135,102 @@ TEST(MilledCap, RimHalvesWhilePressed) {
     const int up = rimLift(false), pressed = rimLift(true);
     EXPECT_GT(up, 10);
     EXPECT_GT(up, pressed);
+}
+
+TEST(GlassPane, SheenRimAndCorner) {
+    // A 100 × 60 point pane at 2 pixels a point: the inner area runs from 1.5 to 98.5 by 1.5 to 58.5.
+    const ImVec2 size{100, 60};
+    const GlassPane::Image bright = GlassPane::render(size, 10, 1, false, 2);
+    const GlassPane::Image dull = GlassPane::render(size, 10, 0, false, 2);
+    ASSERT_EQ(bright.width, 200);
+    ASSERT_EQ(bright.height, 120);
+    // The glare near the top-left, inside the rim: there with sheen, gone without.
+    EXPECT_GT(bright.at(30, 20)[3], 15);
+    EXPECT_EQ(dull.at(30, 20)[3], 0);
+    // The streak crosses the middle; the corner shade darkens the far corner's inside.
+    EXPECT_GT(bright.at(static_cast<int>(2 * (1.5 + 0.37 * 97)), 60)[3], 5);
+    EXPECT_EQ(dull.at(static_cast<int>(2 * (1.5 + 0.37 * 97)), 60)[3], 0);
+    EXPECT_GT(bright.at(180, 100)[3], 0);
+    EXPECT_EQ(bright.at(180, 100)[0], 0);  // black
+    // Rim and lower line stay: the rim's top-left is dark, the lower line white at its middle.
+    for (const GlassPane::Image* image : {&bright, &dull}) {
+        const auto rimTopLeft = image->at(60, 3);  // 0.4 points inside the top edge
+        EXPECT_GT(rimTopLeft[3], 40);
+        if (image == &dull) {
+            EXPECT_EQ(rimTopLeft[0], 0);  // black (with sheen the glare lies over it)
+        }
+        const int lineY = static_cast<int>(2 * (1.5 + 57 - 1.4));
+        const int lineX = static_cast<int>(2 * (1.5 + (0.22 * 97 + 97 - 8) / 2));
+        const auto line = image->at(lineX, lineY);
+        EXPECT_GT(line[3], 20);
+        if (image == &dull) {
+            EXPECT_EQ(line[0], line[3]);  // premultiplied white
+        }
+    }
+
+    // The rim's far end: white at 0.6 under a light theme, 0.16 under a dark one. With corner 1.5 the
+    // glass is square-cornered, so its last pixel is rim.
+    const GlassPane::Image light = GlassPane::render(size, 1.5, 0, true, 2);
+    const GlassPane::Image dark = GlassPane::render(size, 1.5, 0, false, 2);
+    EXPECT_EQ(GlassPane::innerRadius(1.5), 0);
+    EXPECT_EQ(GlassPane::innerRadius(0.5), 0);
+    EXPECT_EQ(GlassPane::innerRadius(10), 8.5);
+    const auto lightEnd = light.at(196, 116), darkEnd = dark.at(196, 116);
+    EXPECT_NEAR(lightEnd[3], 0.6 * 255, 12);
+    EXPECT_NEAR(darkEnd[3], 0.16 * 255, 6);
+    EXPECT_EQ(lightEnd[0], lightEnd[3]);
+    // The square corner's own pixel is rim too; a rounded one leaves it clear.
+    EXPECT_GT(light.at(3, 3)[3], 0);
+    EXPECT_EQ(GlassPane::render(size, 10, 0, true, 2).at(3, 3)[3], 0);
+}
+
+TEST(GlassScreen, ContentSeesTheDarkThemeAndTakesClicksThroughTheGlass) {
+    KitHarness h({200, 120});
+    bool contentLight = true, wellLight = false;
+    int clicks = 0;
+    auto draw = [&] {
+        wellLight = KitContext::current().theme().isLight;
+        GlassScreen{.corner = 8, .sheen = 1, .inset = 6}.draw(
+            {10, 10}, {190, 110}, [&](ImVec2 min, ImVec2 max) {
+                contentLight = KitContext::current().theme().isLight;
+                ImGui::SetCursorScreenPos(min);
+                if (ImGui::InvisibleButton("inside", {max.x - min.x, max.y - min.y})) ++clicks;
+            });
+    };
+    ImGuiIO& io = ImGui::GetIO();
+    io.MousePos = {100, 60};
+    io.MouseDown[0] = false;
+    h.frame(draw, KitHarness::kFrame, Theme::paper());
+    io.MouseDown[0] = true;
+    h.frame(draw, KitHarness::kFrame, Theme::paper());
+    io.MouseDown[0] = false;
+    h.frame(draw, KitHarness::kFrame, Theme::paper());
+    EXPECT_TRUE(wellLight);
+    EXPECT_FALSE(contentLight);
+    EXPECT_EQ(clicks, 1);
+    io.MousePos = {-FLT_MAX, -FLT_MAX};
+
+    // The pane is made once for its size and kept.
+    const int made = GlassPane::imagesMade();
+    for (int i = 0; i < 3; ++i) h.frame(draw, KitHarness::kFrame, Theme::paper());
+    EXPECT_EQ(GlassPane::imagesMade(), made);
+}
+
+TEST(GlassPixels, TheWellIsTheStageColourUnderTheGlass) {
+    KitHarness h({120, 80});
+    const Theme& theme = Theme::graphite();
+    const gl::Image image = h.render(
+        [&] {
+            Painter::window().rect({0, 0}, {120, 80}, theme.bg);
+            GlassScreen{.corner = 8, .sheen = 1, .inset = 6}.draw({10, 10}, {110, 70}, {});
+        },
+        2, KitHarness::kFrame, theme);
+    // Beside the middle, away from glare and streak: the stage colour, barely lifted.
+    const testkit::Rgb8 inside = testkit::colourAt(image, 2 * 95, 2 * 40);
+    EXPECT_TRUE(testkit::near(inside, testkit::bytesOf(theme.stage), 12)) << inside.r << " " << inside.g;
+    // Near the top-left the glare lightens it.
+    const testkit::Rgb8 glare = testkit::colourAt(image, 2 * 20, 2 * 18);
+    EXPECT_GT(glare.g, inside.g + 8);
 }
 
 }  // namespace
