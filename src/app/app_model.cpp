@@ -46,7 +46,8 @@ AppModel::AppModel(Defaults& defaults, AppServices services)
 // Releases what the fields hold and nothing else; deferred work finds the model gone through Weak.
 AppModel::~AppModel() = default;
 
-void AppModel::shownLayerChanged(const LayerRef&) {
+void AppModel::shownLayerChanged(const LayerRef& previous) {
+    if (shownLayer.get() == previous) return;
     book.modify([&](SceneBook& b) { b.scope = shownLayer.get().key(); });
 }
 

@@ -558,7 +558,7 @@ public:
     // [SECTION] Cards, presets and learned links
 
     Observable<StageQuality> quality{StageQuality::full};
-    Observable<LayerRef> shownLayer;  // every set then lets the scene book's scope follow
+    Observable<LayerRef> shownLayer;  // a change moves the scene book's scope along
     Observable<std::optional<EffectLayer>> copiedEffect;
     Observable<std::vector<EffectPreset>> myPresets;
     Observable<std::set<Uuid>> selectedCards;
@@ -656,6 +656,50 @@ public:
     void setMediaMixPush(const Uuid& id, double push, std::string label = "Change Mix");
     void toggleMediaMixReacts(const Uuid& id, std::string label = "Change Mix");
     void setMediaMixPulse(const Uuid& id, Pulse pulse, std::string label = "Change Mix");
+
+    // ---- The shown layer (editing/app_model_layers.cpp) ------------------------------------------------
+
+    // The panel's layers in order: base alone while the stack has no media layer and no mix card, else
+    // base, each media layer in `upper`'s order, then the mix.
+    std::vector<LayerRef> layerRefs() const;
+    // Shows `layer` in the panel: empties the selection, moves the focus to the first open card of that
+    // layer (none when it has none open; no focus stays none) and flashes its name. Nothing for a layer
+    // the stack lacks or the layer already shown.
+    void openLayer(const LayerRef& layer);
+    // Opens the layer `step` places away in layerRefs(), wrapping at both ends; nothing with one layer.
+    void stepShownLayer(std::int64_t step);
+    // Shows the shown layer's name in `layerFlash` for 1.6 s; a newer flash restarts the time.
+    void flashShownLayer();
+    // The setter of `layerFlash` (observers told only on a change).
+    void flashLayer(std::optional<std::string> text);
+
+    // ---- Card tabs (editing/app_model_card_tabs.cpp) ---------------------------------------------------
+
+    // Remembers the tab open on a card and writes the table of the cards still in the stack whole under
+    // its key; `cardTabs` keeps the tabs of removed cards for the run. No undo step.
+    void setCardTab(CardTab tab, const Uuid& id);
+    // Whether a grown card comes before the card in its own list; false for a card no list holds.
+    bool hasGrownBefore(const Uuid& id) const;
+
+    // ---- Removing, moving and dropping cards (editing/app_model_card_moves.cpp) -------------------------
+
+    // Removes the card from its list ("Remove Kind", the notice "Removed Kind"), tidies the groups by
+    // layer and repairs the panel: a shown layer that is gone (or a mix with nothing to show) gives base,
+    // the card leaves the open cards, the focus moves to another open card or none, its solo ends.
+    void removeCard(const Uuid& id);
+    // Exchanges the card with the one `offset` places away in its list ("Move Kind"); nothing past
+    // either end. Groups stay as they are.
+    void moveCard(const Uuid& id, std::int64_t offset);
+    // moveCard of the card in focus, wherever it lives; nothing without one.
+    void moveExpandedCard(std::int64_t offset);
+    // A group holds only where two or more of its cards share one of the panel's layers: elsewhere its
+    // cards leave it. Then every CardGroup no card carries is dropped (always one change of `stack`).
+    void pruneGroupsByLayer();
+    // The end of a drag in the panel: the card's list in `order` (ids of other lists skipped, cards not
+    // named kept after the named in their old order), the card in `slotGroup` (joining or leaving with
+    // its notice), one step "Move Kind". Clears `previewOrder` on every call; records nothing when
+    // neither the order nor the card's group changes.
+    void dropCard(const std::vector<Uuid>& order, const Uuid& id, std::optional<Uuid> slotGroup);
 
     // ---- Layer names (editing/app_model_layer_names.cpp) -----------------------------------------------
 
@@ -772,7 +816,7 @@ public:
     void refreshSongTags();
     // The cached tags of a song, else its cleaned file name with no artist.
     SongTags songTagsFor(const Path& song) const;
-    // After every set of `shownLayer`: the scene book's scope follows the shown list.
+    // After every set of `shownLayer`: when the value changed, the scene book's scope follows the shown list.
     void shownLayerChanged(const LayerRef& previous);
     // Makes the MIDI input of learned links once.
     void startMIDIInput();

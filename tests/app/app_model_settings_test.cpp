@@ -104,9 +104,13 @@ TEST_F(AppModelTest, SceneScopeFollowsTheShownLayer) {
     EXPECT_EQ(m.book.get().scope, layer.text());
     m.shownLayer.set(LayerRef::all());
     EXPECT_EQ(m.book.get().scope, "mix");
-    m.book.modify([](SceneBook& b) { b.scope = "elsewhere"; });
-    m.shownLayer.set(LayerRef::all());  // an equal set still lets the scope follow
-    EXPECT_EQ(m.book.get().scope, "mix");
+    int told = 0;
+    m.book.observe([&] { ++told; });
+    m.shownLayer.set(LayerRef::all());  // an equal set leaves the book alone
+    EXPECT_EQ(told, 0);
+    m.shownLayer.set(LayerRef::base());
+    EXPECT_EQ(m.book.get().scope, "base");
+    EXPECT_EQ(told, 1);
 }
 
 TEST_F(AppModelTest, StageShapeAndVideoFormatStayInStep) {
