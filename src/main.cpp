@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -18,12 +20,14 @@
 #include "app/instance_forwarding.h"
 #include "app/system_watchers.h"
 #include "app/tessaron_app.h"
+#include "controllers/midi_input.h"
 #include "export/export_record.h"
 #include "kit/fonts.h"
 #include "kit/kit_context.h"
 #include "kit/theme.h"
 #include "platform/core/folders.h"
 #include "platform/core/main_queue.h"
+#include "platform/midi/midi_transport.h"
 #include "platform/store/defaults.h"
 #include "platform/window/window_host.h"
 #include "sources/song_services.h"
@@ -125,6 +129,11 @@ int main(int argc, char** argv) {
     tessaron::AppServices services;
     tessaron::useSongServices(services);
     services.loadExportShelf = [] { return tessaron::ExportRecord::load(); };
+    services.makeMidiInput = [](tessaron::AppModel&) {
+        return std::make_unique<tessaron::MIDIInput>([](std::function<void()> onSetupChanged) {
+            return tessaron::openMidiTransport("Tessaron", std::move(onSetupChanged));
+        });
+    };
     TessaronApp app(tessaron::Defaults::standard(), std::move(services), std::move(shell));
     kit.setMusicFrame([&app](double date) { return app.model().frame(date); });
 

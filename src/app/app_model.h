@@ -566,7 +566,7 @@ public:
     Observable<bool> comparing{false};
     Observable<std::vector<ControlMapping>> mappings;
     Observable<std::optional<ControlMapping::Action>> learning;
-    std::unique_ptr<MidiInputPort> midi;
+    std::unique_ptr<MIDIInput> midi;             // made once, by startMIDIInput
     std::map<Uuid, std::uint32_t> cardPreviews;  // GL texture names
     Observable<bool> showsCardPreviews{true};    // every set (also an equal one) writes its key
     Observable<std::optional<std::string>> layerFlash;
@@ -818,8 +818,12 @@ public:
     SongTags songTagsFor(const Path& song) const;
     // After every set of `shownLayer`: when the value changed, the scene book's scope follows the shown list.
     void shownLayerChanged(const LayerRef& previous);
-    // Makes the MIDI input of learned links once.
+    // Makes the MIDI input of learned links once, and has it pass every message to handleMIDIMessage
+    // while the model lives (controllers/app_model_midi_input.cpp).
     void startMIDIInput();
+    // One message of the MIDI input, on the main queue: what learning and the learned links make of it.
+    // Its first form does nothing (editing/app_model_links.cpp).
+    void handleMIDIMessage(const MIDIMessage& message);
     // Removes the items named "Tessaron-…" from the private working folder (never following links, and
     // not while another Tessaron holds the folder). Failures are ignored.
     void cleanTemporaryFolder();

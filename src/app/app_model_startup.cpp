@@ -314,13 +314,6 @@ void AppModel::chooseAndOpenSong(const std::vector<std::string>& stored,
     loadSong(open, false);
 }
 
-void AppModel::startMIDIInput() {
-    TESSARON_ASSERT_MAIN();
-    if (!midi) {
-        midi = m_services.makeMidiInput(*this);
-    }
-}
-
 void AppModel::cleanTemporaryFolder() {
     std::filesystem::path folder = m_services.workFolder ? m_services.workFolder() : workFolderPath();
     if (folder.empty()) {

@@ -67,12 +67,6 @@ public:
     virtual void setSync(double seconds) = 0;
 };
 
-// The MIDI input of learned links.
-class MidiInputPort {
-public:
-    virtual ~MidiInputPort() = default;
-};
-
 // The stage output window on another display.
 class StageOutputPort {
 public:

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/app_ports.h"
+#include "controllers/midi_input.h"
 #include "platform/core/haptics.h"
 
 namespace tessaron {
@@ -44,9 +45,9 @@ struct AppServices {
     Haptics* haptics = &Haptics::system();
     // The desktop's Reduce Motion setting, read at each scene recall. Default: off.
     std::function<bool()> reduceMotion = [] { return false; };
-    // Makes the MIDI input of learned links; none when MIDI is not available.
-    std::function<std::unique_ptr<MidiInputPort>(AppModel&)> makeMidiInput = [](AppModel&) {
-        return std::unique_ptr<MidiInputPort>();
+    // Makes the MIDI input of learned links. Default: an input with no MIDI client, which never delivers.
+    std::function<std::unique_ptr<MIDIInput>(AppModel&)> makeMidiInput = [](AppModel&) {
+        return std::make_unique<MIDIInput>(nullptr);
     };
 
     // Loaders of other subsystems' stored state (nothing stored: empty).

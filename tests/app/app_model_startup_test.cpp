@@ -484,7 +484,7 @@ TEST_F(AppModelTest, MidiInputStartsLaterOnlyForMidiLinks) {
         };
         s.makeMidiInput = [&](AppModel&) {
             ++made;
-            return std::make_unique<MidiInputPort>();
+            return std::make_unique<MIDIInput>(nullptr);
         };
         AppModel& m = start(s);
         EXPECT_EQ(made, 0);  // deferred to the main queue
@@ -493,7 +493,12 @@ TEST_F(AppModelTest, MidiInputStartsLaterOnlyForMidiLinks) {
         EXPECT_EQ(m.midi != nullptr, c.starts);
         m.startMIDIInput();  // made once
         EXPECT_EQ(made, 1);
+        // Its messages go to the model while it lives, and nowhere after.
+        ASSERT_TRUE(m.midi->onMessage);
+        const auto onMessage = m.midi->onMessage;
+        onMessage(MIDIMessage::note(0, 36, 100));
         restart();
+        onMessage(MIDIMessage::note(0, 36, 100));
     }
 }
 
