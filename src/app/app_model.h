@@ -823,7 +823,7 @@ public:
     void startMIDIInput();
     // One message of the MIDI input, on the main queue: what learning and the learned links make of it.
     // Its first form does nothing (editing/app_model_links.cpp).
-    void handleMIDIMessage(const MIDIMessage& message);
+    void handleMIDIMessage(const MIDIMessage& received);
     // Removes the items named "Tessaron-…" from the private working folder (never following links, and
     // not while another Tessaron holds the folder). Failures are ignored.
     void cleanTemporaryFolder();

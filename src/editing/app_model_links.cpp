@@ -4,9 +4,9 @@
 
 namespace tessaron {
 
-void AppModel::handleMIDIMessage(const MIDIMessage& message) {
+void AppModel::handleMIDIMessage(const MIDIMessage& received) {
     TESSARON_ASSERT_MAIN();
-    (void)message;  // no learning and no links yet: the message changes nothing
+    (void)received;  // no learning and no links yet: the message changes nothing
 }
 
 }  // namespace tessaron
