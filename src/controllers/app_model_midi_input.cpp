@@ -9,8 +9,8 @@ void AppModel::startMIDIInput() {
     if (midi) return;
     midi = m_services.makeMidiInput(*this);
     if (!midi) return;
-    midi->onMessage = [model = weak()](const MIDIMessage& message) {
-        if (AppModel* m = model.lock()) m->handleMIDIMessage(message);
+    midi->onMessage = [model = weak()](const MIDIMessage& received) {
+        if (AppModel* m = model.lock()) m->handleMIDIMessage(received);
     };
 }
 
