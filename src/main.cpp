@@ -27,10 +27,13 @@
 #include "kit/theme.h"
 #include "platform/core/folders.h"
 #include "platform/core/main_queue.h"
+#include "platform/gl/render_target.h"
+#include "platform/gl/texture.h"
 #include "platform/midi/midi_transport.h"
 #include "platform/store/defaults.h"
 #include "platform/window/window_host.h"
 #include "sources/song_services.h"
+#include "stage/stage_output.h"
 
 namespace {
 
@@ -186,6 +189,11 @@ int main(int argc, char** argv) {
         const unsigned texture = app.drawStage(static_cast<int>(viewport->Size.x * scale.x),
                                                static_cast<int>(viewport->Size.y * scale.y),
                                                [&](int fps) { host->setFramesPerSecond(fps); });
+        // The output display's window shows what the stage drew into the output.
+        if (const std::shared_ptr<tessaron::StageOutput>& output = app.model().output.get()) {
+            const tessaron::gl::RenderTarget* drawable = output->drawable();
+            host->setOutputPicture(drawable ? drawable->texture().id() : 0, output->veil());
+        }
         ImGui::SetNextWindowPos(viewport->Pos);
         ImGui::SetNextWindowSize(viewport->Size);
         ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));

@@ -71,6 +71,7 @@
 namespace tessaron {
 
 class Defaults;
+class StageOutput;
 struct Theme;
 
 class AppModel final {
@@ -482,7 +483,7 @@ public:
     // [SECTION] Stage shape, output display and the views over the window
 
     Observable<StageShape> stageShape{StageShape::window};
-    AlwaysObservable<std::shared_ptr<StageOutputPort>> output;
+    AlwaysObservable<std::shared_ptr<StageOutput>> output;  // the output display while it is open
     Observable<std::optional<std::int64_t>> previewScene;
     AlwaysObservable<std::optional<WhatsNew>> whatsNew;
     Observable<bool> welcome{false};

@@ -67,12 +67,6 @@ public:
     virtual void setSync(double seconds) = 0;
 };
 
-// The stage output window on another display.
-class StageOutputPort {
-public:
-    virtual ~StageOutputPort() = default;
-};
-
 // The writer of a running live recording.
 class StageRecorderPort {
 public:

@@ -9,6 +9,7 @@
 #include "app/tessaron_app.h"
 #include "platform/gl/texture.h"
 #include "stage/media_source.h"
+#include "stage/stage_output.h"
 #include "stage/stage_renderer.h"
 
 namespace tessaron {
@@ -28,8 +29,11 @@ public:
         s.outputOpen = m_model.output.get() != nullptr;
         s.exporting = m_model.exportStage.get() &&
                       m_model.exportStage.get()->kind == AppModel::ExportStage::Kind::exporting;
+        s.liveMode = m_model.liveMode.get();
+        s.liveMaster = m_model.liveMaster.get();
         return s;
     }
+    std::shared_ptr<StageOutput> output() override { return m_model.output.get(); }
     void setStagePixels(int width, int height) override { m_model.stagePixels = {width, height}; }
     void stepSceneArming(double now) override { m_model.stepSceneArming(now); }
     LiveEngine::Frame frame(double date) override { return m_model.frame(date); }

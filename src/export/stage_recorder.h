@@ -14,6 +14,7 @@
 #include "audio/pcm_recorder.h"
 #include "export/export_sink.h"
 #include "platform/core/serial_queue.h"
+#include "stage/recording_feed.h"
 
 struct SwrContext;
 
@@ -21,7 +22,7 @@ namespace tessaron {
 
 class MovieEncoder;
 
-class StageRecorder final : public ExportSink, public PcmRecorder {
+class StageRecorder final : public ExportSink, public PcmRecorder, public RecordingFeed {
 public:
     using Frame = SinkFrame;
 
@@ -58,7 +59,7 @@ public:
     int height() const override { return m_height; }
     VideoFormat format() const override { return m_format; }
     VideoKind kind() const override { return m_kind; }
-    int fps() const { return m_fps; }
+    int fps() const override { return m_fps; }
 
     bool started() override;
     std::optional<std::string> failure() const override;
@@ -74,7 +75,7 @@ public:
 
     // Live: queues a drawn, read-back frame stamped at `hostSeconds`; dropped when the encoder is busy.
     // Any thread; never waits.
-    void appendFrame(const SinkFrame& frame, double hostSeconds);
+    void appendFrame(const SinkFrame& frame, double hostSeconds) override;
     // Live: copies captured sound (any rate and channels), resamples it to 48 kHz stereo and lays it at
     // its host time on the file's clock. Sound before the first frame is dropped. Capture thread; never
     // waits.

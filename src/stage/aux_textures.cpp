@@ -44,8 +44,16 @@ struct FreeTypeFace {
 }  // namespace
 
 AuxTextures::AuxTextures(bool hasDevice, gl::PassEncoder* encoder, PipelineLookup pipeline)
-    : m_hasDevice(hasDevice), m_encoder(encoder), m_pipeline(std::move(pipeline)) {
-    if (m_hasDevice) m_glyphs = makeGlyphAtlas();
+    : m_hasDevice(hasDevice), m_encoder(encoder), m_pipeline(std::move(pipeline)) {}
+
+// Made on first use, not with the owner: an export's renderer is made on the main thread but draws
+// under the export thread's own context, and textures are not shared between the two.
+const gl::Texture* AuxTextures::glyphs() {
+    if (!m_glyphsTried && m_hasDevice) {
+        m_glyphsTried = true;
+        m_glyphs = makeGlyphAtlas();
+    }
+    return m_glyphs.get();
 }
 
 AuxTextures::~AuxTextures() = default;

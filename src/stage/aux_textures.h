@@ -49,7 +49,7 @@ public:
 
     // `hasDevice`: a GL context was current when the owner was made. `encoder` draws the passes (null:
     // nothing is drawn); `pipeline` gives the programs ("fx_copy", "fx_matte_spread"). The glyph atlas
-    // is made here, once.
+    // is made on first use, under the context the passes draw with.
     AuxTextures(bool hasDevice, gl::PassEncoder* encoder, PipelineLookup pipeline);
     ~AuxTextures();
     AuxTextures(const AuxTextures&) = delete;
@@ -62,7 +62,8 @@ public:
     static std::unique_ptr<gl::Texture> makeGlyphAtlas();
     // The same picture as plain pixels, top row first, 4 bytes a pixel; empty when no font can be had.
     static std::vector<std::uint8_t> drawGlyphAtlas();
-    const gl::Texture* glyphs() const { return m_glyphs.get(); }
+    // The atlas, made on its first call (none without a device, or when it cannot be made).
+    const gl::Texture* glyphs();
 
     // The card's history, the size of `frame` (targets[0]): made on first use and cleared to opaque
     // black. Every history goes when the frame targets change size. Null without a device or frame.
@@ -106,6 +107,7 @@ private:
     gl::PassEncoder* m_encoder = nullptr;
     PipelineLookup m_pipeline;
     std::unique_ptr<gl::Texture> m_glyphs;
+    bool m_glyphsTried = false;  // the atlas is made once, on first use
     std::map<Uuid, std::unique_ptr<gl::RenderTarget>> m_histories;
     int m_historyWidth = 0;  // the frame size the histories were made for
     int m_historyHeight = 0;

@@ -1,5 +1,6 @@
 // The frame loop of the stage renderer: pacing, size settling, targets, the time step, the outputs'
-// darkening, the model's steps and presentation. The passes that draw a look live in their own files.
+// darkening, the model's steps and presentation. The passes that draw a look live in their own files,
+// the outputs (recording, output display, export frames) in stage_renderer_outputs.cpp.
 #include "stage/stage_renderer.h"
 
 #include <algorithm>
@@ -64,6 +65,7 @@ StageRenderer::StageRenderer(Model& model, Mode mode, PipelineCache::Library lib
                                                [this](std::string_view name) { return pipeline(name); });
 }
 
+// Frames still pending are dropped with the renderer: their completions never run.
 StageRenderer::~StageRenderer() = default;
 
 const gl::Program* StageRenderer::pipeline(std::string_view name) { return m_pipelines.pipeline(name); }
@@ -76,6 +78,8 @@ void StageRenderer::draw(View& view) {
     paceFrames(view);
     if (!m_hasDevice) return;
     const BindingKeeper keep;
+    // Recorded frames of earlier frames whose read-back the GPU has finished go to the recorder now.
+    finishFrames();
     const gl::RenderTarget* drawable = view.currentDrawable();
     if (!drawable) return;
     const double now = hostSeconds();
@@ -281,9 +285,6 @@ int StageRenderer::renderLayers(const std::vector<EffectLayer>& cards, const Uui
         m_composition->frameSlot()};
     return m_effects->renderLayers(canvas, cards, listId, input, block, drawn);
 }
-
-void StageRenderer::recordFrame(std::optional<int> /*output*/) {}
-void StageRenderer::presentOutput(std::optional<int> /*output*/) {}
 
 double StageRenderer::stepTime(double now) {
     const double dt = m_lastDraw == 0 ? 1.0 / 60 : std::min(now - m_lastDraw, kMaxStep);

@@ -7,7 +7,14 @@
 //
 // What the renderer reads and writes of the application comes through StageRenderer::Model, so that the
 // stage library does not depend on the application core and tests can count every call. Every renderer
-// is used by one thread, with the GL context it was made under current, and takes no locks.
+// is used by one thread and takes no locks. GL objects are made on first use, in the context current
+// then: an export's renderer is made on the main thread and draws under the export thread's context.
+//
+// Besides its own view, a stage renderer feeds the live recording (each finished frame, veiled by
+// blackout and the Live master, into a frame of the recorder at the recorder's rate) and the output
+// display (letterboxed into the output's drawable); an offline renderer draws export frames, one stack
+// render cropped into every output's frame. Frames handed on are read back without stalling: the read-
+// back is started after drawing, and finishFrames() ends it once the GPU has passed its fence.
 #pragma once
 
 #include <array>
@@ -28,6 +35,7 @@
 #include "stage/live_engine.h"
 #include "stage/look_model.h"
 #include "stage/pipeline_cache.h"
+#include "stage/recording_feed.h"
 #include "stage/stage_shape.h"
 #include "stage/stage_uniforms.h"
 
@@ -35,10 +43,12 @@ namespace tessaron {
 
 class MediaSource;
 class StageComposition;
+class StageOutput;
 
 namespace gl {
 class PassEncoder;
 class Program;
+class RecordFrame;
 class RenderTarget;
 class Texture;
 }  // namespace gl
@@ -78,6 +88,17 @@ public:
         int height = 0;
         friend bool operator==(const PixelSize&, const PixelSize&) = default;
     };
+
+    // One output of an export frame: the frame its writer handed out (drawn into, then read back) and
+    // the part of the drawn frame it shows, in unit coordinates of the drawn frame as seen (x, y from
+    // its top-left corner).
+    struct ExportOutput {
+        std::shared_ptr<gl::RecordFrame> frame;
+        StageRect crop{0, 0, 1, 1};
+    };
+    // Runs once the GPU has finished a frame handed on and its pixels are read back: true when every
+    // frame's read-back succeeded.
+    using Completion = std::function<void(bool readBack)>;
 
     class Model;  // what the renderer reads and writes of the application (below)
     class View;   // the surface a view shows (below)
@@ -125,6 +146,30 @@ public:
 
     // The program for the fragment shader `name` from this renderer's cache (see PipelineCache).
     const gl::Program* pipeline(std::string_view name);
+
+    // ---------------------------------------------------------------------------------------------
+    // Outputs
+
+    // Renders one export frame (mode offline only): `look` for `frame` at the look size, into targets of
+    // the draw size (pixels), then each output's crop of it into the output's frame with "fx_crop", and
+    // the whole of it into `preview` (when given) with "fx_copy"; starts every output's read-back and
+    // answers true. `completion` runs from finishFrames() once the GPU is done. A stack that draws nothing
+    // shows the previous frame again. False, drawing nothing more and never running the completion, in
+    // another mode, without a device, when the targets cannot be had, without "fx_crop" or "fx_copy", or
+    // when there is no picture at all. Thread of the context it draws under (the export thread).
+    bool renderExportFrame(const LiveEngine::Frame& frame, const Look& look, std::optional<double> dissolve,
+                           std::optional<double> glide, double dt, PixelSize drawSize, PixelSize lookSize,
+                           const std::vector<ExportOutput>& outputs, const gl::RenderTarget* preview,
+                           Completion completion);
+
+    // Ends the read-backs of the frames handed on (recorded frames, export frames) whose GPU work is
+    // done, in the order they were drawn, and runs their completions. With `waitSeconds` above 0 it waits
+    // up to that long for each instead, so that every pending frame is finished. The stage's frame loop
+    // calls it without waiting at the start of each frame; an exporter calls it before it blocks. Thread
+    // of the renderer's context.
+    void finishFrames(double waitSeconds = 0);
+    // Frames handed on whose completions have not run yet.
+    std::size_t pendingFrames() const { return m_pending.size(); }
 
     // ---------------------------------------------------------------------------------------------
     // What a frame draws: the frame's look (stage/frame_look.h) and the stack's composition
@@ -181,9 +226,10 @@ private:
     // most 0.1 s. Records `now` as the last draw.
     double stepTime(double now);
     std::array<float, 4> stageColour() const;
-    // Feeding the recording and the output display: filled in with the renderer's outputs.
+    // Feeds the live recording and the output display with targets[output] (stage mode, from present).
     void recordFrame(std::optional<int> output);
     void presentOutput(std::optional<int> output);
+    bool isTarget(std::optional<int> output) const;
 
     Theme m_theme = Theme::dusk();
     Model& m_model;
@@ -191,7 +237,7 @@ private:
     double m_outputDark = 0;  // 0…1
     bool m_hasDevice = false;
     PipelineCache m_pipelines;
-    std::unique_ptr<gl::PassEncoder> m_encoder;  // present with a device
+    std::unique_ptr<gl::PassEncoder> m_encoder;  // present with a device; its GL objects come on first use
     std::vector<std::unique_ptr<gl::RenderTarget>> m_targets;
     std::unique_ptr<gl::RenderTarget> m_snapshot;  // the previous look's picture, for its fade
     std::map<Uuid, std::unique_ptr<gl::RenderTarget>> m_histories;  // per card; dropped with the targets
@@ -219,6 +265,12 @@ private:
     };
     std::optional<LayerFrame> m_layerFrame;
     std::shared_ptr<MediaSource> m_previewMedia;  // a thumbnail's picture that is not on stage
+    // Frames handed on whose read-back has begun, oldest first.
+    struct PendingFrames {
+        std::vector<std::shared_ptr<gl::RecordFrame>> frames;
+        Completion completion;
+    };
+    std::vector<PendingFrames> m_pending;
 
     friend class StageRendererProbe;  // tests reach the fade fields that the look sets
 };
@@ -237,6 +289,8 @@ public:
         bool outputOpen = false;             // the stage's output display is open
         bool exporting = false;              // the export sheet is exporting
         std::optional<PixelSize> recording;  // width × height of the running recording
+        bool liveMode = false;               // Live mode is on
+        double liveMaster = 1;               // the Live master, 0…1: outputs are veiled by 1 − it
     };
 
     virtual ~Model() = default;
@@ -262,6 +316,11 @@ public:
     virtual EffectPasses::LiveIntensity liveIntensity() const { return {}; }
     // A card's preview was copied into the GL texture `textureName` (128 × 72; mode stage only).
     virtual void setCardPreview(const Uuid& /*card*/, unsigned /*textureName*/) {}
+    // The running live recording, none when nothing records. Frames handed on keep it alive until
+    // they reach it.
+    virtual std::shared_ptr<RecordingFeed> recorder() { return nullptr; }
+    // The open output display, none when the stage is shown nowhere else.
+    virtual std::shared_ptr<StageOutput> output() { return nullptr; }
 };
 
 // The surface of a view: its drawable size and visibility, its frame rate, and the drawable texture that

@@ -13,14 +13,18 @@ PassTexture::PassTexture(const Texture& texture) : target(GL_TEXTURE_2D), id(tex
 PassTexture::PassTexture(const TextureArray& array) : target(GL_TEXTURE_2D_ARRAY), id(array.id()) {}
 PassTexture::PassTexture(const BufferTexture& buffer) : target(GL_TEXTURE_BUFFER), id(buffer.id()) {}
 
-PassEncoder::PassEncoder() {
-    glGenVertexArrays(1, &m_vertexArray);
-    glGenBuffers(static_cast<GLsizei>(m_buffers.size()), m_buffers.data());
-}
+PassEncoder::PassEncoder() = default;
 
 PassEncoder::~PassEncoder() {
-    if (m_vertexArray) glDeleteVertexArrays(1, &m_vertexArray);
+    if (!m_vertexArray) return;
+    glDeleteVertexArrays(1, &m_vertexArray);
     glDeleteBuffers(static_cast<GLsizei>(m_buffers.size()), m_buffers.data());
+}
+
+void PassEncoder::ensureObjects() {
+    if (m_vertexArray) return;
+    glGenVertexArrays(1, &m_vertexArray);
+    glGenBuffers(static_cast<GLsizei>(m_buffers.size()), m_buffers.data());
 }
 
 void PassEncoder::bindSlots(const Program& program) {
@@ -60,6 +64,7 @@ void PassEncoder::clear(const Framebuffer& target, const std::array<float, 4>& c
 }
 
 void PassEncoder::bindInputs(const Program& program, const FullScreenPass& pass) {
+    ensureObjects();
     program.use();
     for (int unit = 0; unit < 3; ++unit) {
         const PassTexture& texture = pass.textures[static_cast<std::size_t>(unit)];
@@ -82,6 +87,10 @@ void PassEncoder::draw(const Framebuffer& target, const Program& program, const 
     if (pass.load == LoadAction::clear) clear(target, pass.clearColour);
     target.bind();
     plainState();
+    if (pass.viewport) {
+        const std::array<int, 4>& v = *pass.viewport;
+        glViewport(v[0], v[1], v[2], v[3]);
+    }
     bindInputs(program, pass);
     glBindVertexArray(m_vertexArray);
     glDrawArrays(GL_TRIANGLES, 0, 3);

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 
 namespace tessaron::gl {
 
@@ -55,6 +56,9 @@ struct FullScreenPass {
     std::array<float, 4> clearColour{0, 0, 0, 1};  // RGBA 0…1, for LoadAction::clear
     std::array<PassTexture, 3> textures{};         // units 0, 1, 2
     std::array<PassBytes, 2> buffers{};            // blocks Buffer0, Buffer1; empty ones are not touched
+    // The part of the target drawn into (x, y from the bottom-left, width, height in pixels); none: the
+    // whole target. A clear asked for still fills the whole target.
+    std::optional<std::array<int, 4>> viewport;
 };
 
 // How an instanced pass lays its fragments on what the target holds.
@@ -71,8 +75,9 @@ struct InstancedPass : FullScreenPass {
 
 class PassEncoder {
 public:
-    // Makes the empty vertex array and the two uniform buffers. Thread of the current context; use and
-    // destroy it with that context current.
+    // Makes nothing yet: the empty vertex array and the two uniform buffers are made by the first draw,
+    // in the context current then (vertex arrays are never shared between contexts, so an encoder may be
+    // made under one context and used under another). Use and destroy it with that context current.
     PassEncoder();
     ~PassEncoder();
     PassEncoder(const PassEncoder&) = delete;
@@ -83,7 +88,7 @@ public:
     static void bindSlots(const Program& program);
 
     // Draws one full-screen triangle (three vertices, no vertex buffer) with `program` into `target`,
-    // its viewport the whole target, blending, depth and scissor off. Leaves `target` bound.
+    // its viewport the whole target unless the pass gives one, blending, depth and scissor off. Leaves `target` bound.
     void draw(const Framebuffer& target, const Program& program, const FullScreenPass& pass);
 
     // Draws `pass.instances` quads (GL_TRIANGLES, six vertices each, no vertex buffer) with `program` into
@@ -97,6 +102,8 @@ public:
 private:
     // Binds the pass's textures and uniform blocks for `program`, made current.
     void bindInputs(const Program& program, const FullScreenPass& pass);
+    // Makes the vertex array and buffers on first use.
+    void ensureObjects();
 
     unsigned m_vertexArray = 0;
     std::array<unsigned, 2> m_buffers{};

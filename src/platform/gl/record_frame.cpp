@@ -45,6 +45,8 @@ void RecordFrame::beginReadback() {
     m_fence = std::make_unique<Fence>(Fence::insert());
 }
 
+bool RecordFrame::readbackReady() const { return !m_fence || m_fence->signalled(); }
+
 bool RecordFrame::endReadback(double seconds) {
     if (!m_fence) return false;
     const bool passed = m_fence->wait(seconds);

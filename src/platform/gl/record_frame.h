@@ -36,6 +36,9 @@ public:
     // Queues the copy of the drawn frame into the pixel buffer (as BGRA) and a fence. Thread of the
     // making context, after the drawing.
     void beginReadback();
+    // Whether endReadback() would not wait: the GPU has passed the copy's fence, or no copy is pending.
+    // Thread of the making context.
+    bool readbackReady() const;
     // Waits up to `seconds` for the copy, then fills bgra() with the frame, top row first. False when no
     // copy was begun, the wait timed out or the buffer could not be mapped. Thread of the making context.
     bool endReadback(double seconds = 10.0);

@@ -1,6 +1,11 @@
 #include "platform/window/window_host.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/shape.h>
 #include <backends/imgui_impl_opengl3.h>
 #include <backends/imgui_impl_sdl.h>
 #include <dlfcn.h>
@@ -11,10 +16,13 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <thread>
+#include <vector>
 
 #include "platform/core/clock.h"
 #include "platform/gl/gl_api.h"
+#include "platform/gl/program.h"
 
 namespace tessaron {
 namespace {
@@ -35,7 +43,68 @@ void pinGlDriver() {
         nullptr);
 }
 
+// The output picture, veiled towards the output's colour.
+constexpr const char* kOutputShader = R"(#version 330 core
+uniform sampler2D picture;
+uniform vec4 veil;  // the colour, then how far towards it
+in vec2 vUv;
+out vec4 fragColor;
+void main() { fragColor = vec4(mix(texture(picture, vUv).rgb, veil.rgb, veil.a), 1.0); }
+)";
+
+// X11 only: the output window is on every workspace (sticky), never takes the focus and lets every click
+// through (an empty input region). Done before it is mapped, so window managers see it from the start.
+void prepareOutputOnX11(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    ::Display* display = info.info.x11.display;
+    const ::Window xwindow = info.info.x11.window;
+
+    // SDL has written its own states (above, skip taskbar and pager): add sticky to them.
+    const Atom state = XInternAtom(display, "_NET_WM_STATE", False);
+    const Atom sticky = XInternAtom(display, "_NET_WM_STATE_STICKY", False);
+    std::vector<Atom> states;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, xwindow, state, 0, 64, False, XA_ATOM, &type, &format, &count, &after,
+                           &data) == Success &&
+        data) {
+        if (format == 32) {
+            const auto* atoms = reinterpret_cast<const Atom*>(data);
+            states.assign(atoms, atoms + count);
+        }
+        XFree(data);
+    }
+    states.push_back(sticky);
+    XChangeProperty(display, xwindow, state, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(states.data()), static_cast<int>(states.size()));
+    const Atom desktop = XInternAtom(display, "_NET_WM_DESKTOP", False);
+    const unsigned long everyDesktop = 0xFFFFFFFFul;
+    XChangeProperty(display, xwindow, desktop, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&everyDesktop), 1);
+
+    if (XWMHints* hints = XAllocWMHints()) {
+        hints->flags = InputHint;
+        hints->input = False;
+        XSetWMHints(display, xwindow, hints);
+        XFree(hints);
+    }
+    int shapeEvent = 0, shapeError = 0;
+    if (XShapeQueryExtension(display, &shapeEvent, &shapeError))
+        XShapeCombineRectangles(display, xwindow, ShapeInput, 0, 0, nullptr, 0, ShapeSet, Unsorted);
+    XFlush(display);
+}
+
 }  // namespace
+
+struct WindowHost::OutputDrawing {
+    std::optional<gl::Program> program;
+    unsigned vertexArray = 0;
+    bool tried = false;
+};
 
 std::string WindowError::message() const {
     const char* what = "";
@@ -106,6 +175,9 @@ std::unique_ptr<WindowHost> WindowHost::open(WindowError* errorOut) {
 
 WindowHost::~WindowHost() {
     if (m_glContext) SDL_GL_MakeCurrent(m_window, m_glContext);
+    if (m_outputDrawing && m_outputDrawing->vertexArray) glDeleteVertexArrays(1, &m_outputDrawing->vertexArray);
+    m_outputDrawing.reset();
+    if (m_output) SDL_DestroyWindow(m_output);
     if (m_imguiGl) ImGui_ImplOpenGL3_Shutdown();
     if (m_imguiSdl) ImGui_ImplSDL2_Shutdown();
     if (ImGui::GetCurrentContext()) ImGui::DestroyContext();
@@ -167,10 +239,104 @@ bool WindowHost::runFrame() {
     glClear(GL_COLOR_BUFFER_BIT);
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
     SDL_GL_SwapWindow(m_window);
+    if (m_output) presentOutput();
 
     const double wait = m_pacer.frameDone(hostSeconds());
     if (wait > 0.0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
     return m_open;
+}
+
+std::vector<WindowControl::Display> WindowHost::displays() const {
+    std::vector<std::string> names;
+    std::vector<SDL_Rect> bounds;
+    const int count = SDL_GetNumVideoDisplays();
+    for (int i = 0; i < count; ++i) {
+        const char* name = SDL_GetDisplayName(i);
+        SDL_Rect rect{};
+        if (SDL_GetDisplayBounds(i, &rect) != 0) continue;
+        names.emplace_back(name ? name : "");
+        bounds.push_back(rect);
+    }
+    const std::vector<std::string> ids = displayIdentities(names);
+    std::vector<Display> out;
+    for (std::size_t i = 0; i < ids.size(); ++i)
+        out.push_back({ids[i], names[i], bounds[i].x, bounds[i].y, bounds[i].w, bounds[i].h});
+    return out;
+}
+
+bool WindowHost::openOutputWindow(const std::string& id, std::array<float, 3> colour) {
+    closeOutputWindow();
+    std::optional<Display> chosen;
+    for (const Display& display : displays())
+        if (display.id == id) chosen = display;
+    if (!chosen) return false;
+
+    // Shown without taking the focus from the main window.
+    SDL_SetHint(SDL_HINT_WINDOW_NO_ACTIVATION_WHEN_SHOWN, "1");
+    const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALWAYS_ON_TOP |
+                         SDL_WINDOW_SKIP_TASKBAR | SDL_WINDOW_HIDDEN;
+    m_output = SDL_CreateWindow(kTitle, chosen->x, chosen->y, chosen->width, chosen->height, flags);
+    if (!m_output) return false;
+    prepareOutputOnX11(m_output);
+    SDL_ShowWindow(m_output);
+    SDL_SetWindowPosition(m_output, chosen->x, chosen->y);
+    m_outputColour = colour;
+    m_outputTexture = 0;
+    m_outputVeil = 0;
+    presentOutput();  // the colour at once, before the first frame
+    return true;
+}
+
+void WindowHost::closeOutputWindow() {
+    if (!m_output) return;
+    SDL_DestroyWindow(m_output);
+    m_output = nullptr;
+    m_outputTexture = 0;
+    makeCurrent();
+}
+
+void WindowHost::setOutputPicture(unsigned texture, double veil) {
+    m_outputTexture = texture;
+    m_outputVeil = static_cast<float>(veil > 0 ? (veil < 1 ? veil : 1) : 0);
+}
+
+void WindowHost::presentOutput() {
+    if (SDL_GL_MakeCurrent(m_output, m_glContext) != 0) {
+        makeCurrent();
+        return;
+    }
+    // The main window keeps the pace; the output never waits for its own display.
+    SDL_GL_SetSwapInterval(0);
+    int width = 0, height = 0;
+    SDL_GL_GetDrawableSize(m_output, &width, &height);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, width, height);
+    glDisable(GL_BLEND);
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(m_outputColour[0], m_outputColour[1], m_outputColour[2], 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    if (!m_outputDrawing) m_outputDrawing = std::make_unique<OutputDrawing>();
+    OutputDrawing& drawing = *m_outputDrawing;
+    if (!drawing.tried) {
+        drawing.tried = true;
+        gl::Program::Build build = gl::Program::buildFullScreen(kOutputShader);
+        if (build) drawing.program = std::move(build.program);
+        glGenVertexArrays(1, &drawing.vertexArray);
+    }
+    if (m_outputTexture && drawing.program) {
+        drawing.program->use();
+        drawing.program->setInt("picture", 0);
+        drawing.program->setVec4("veil", m_outputColour[0], m_outputColour[1], m_outputColour[2], m_outputVeil);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, m_outputTexture);
+        glBindVertexArray(drawing.vertexArray);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        glBindVertexArray(0);
+        glUseProgram(0);
+    }
+    SDL_GL_SwapWindow(m_output);
+    makeCurrent();
+    SDL_GL_SetSwapInterval(1);
 }
 
 void WindowHost::run() {

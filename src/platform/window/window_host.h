@@ -1,15 +1,20 @@
 // The application window: SDL2 with an OpenGL 3.3 core context and Dear ImGui on top. It owns the
 // frame loop: poll events, hand dropped files and quit requests to the app, run one ImGui frame around
 // the app's draw callback, present, and sleep to the next frame's deadline. One host at a time, on
-// the main thread.
+// the main thread. It is the WindowControl of the application core and the stage: the displays and the
+// output display's window, which shows the picture the app hands it each frame (setOutputPicture) and
+// is presented right after the main window.
 #pragma once
 
 #include <cstdint>
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/window/frame_pacer.h"
+#include "platform/window/window_control.h"
 
 struct SDL_Window;
 
@@ -31,7 +36,7 @@ struct WindowError {
     std::string message() const;
 };
 
-class WindowHost {
+class WindowHost final : public WindowControl {
 public:
     static constexpr const char* kTitle = "Tessaron";
     static constexpr int kWidth = 1440;  // default size in screen points
@@ -41,8 +46,8 @@ public:
     // Returns null and fills `error` (when given) on failure. Main thread.
     static std::unique_ptr<WindowHost> open(WindowError* error = nullptr);
 
-    // Shuts ImGui down, then deletes the GL context, the window and SDL, in that order.
-    ~WindowHost();
+    // Shuts ImGui down, then deletes the GL context, the windows and SDL, in that order.
+    ~WindowHost() override;
     WindowHost(const WindowHost&) = delete;
     WindowHost& operator=(const WindowHost&) = delete;
 
@@ -75,9 +80,30 @@ public:
     void makeCurrent();
     SDL_Window* window() const { return m_window; }
 
+    // WindowControl: displays and the output window (see there). On X11 the output window also gets
+    // its sticky state and an empty input region before it is mapped; elsewhere those are left out.
+    std::vector<Display> displays() const override;
+    bool openOutputWindow(const std::string& id, std::array<float, 3> colour) override;
+    void closeOutputWindow() override;
+    // The open output window; null when none is open.
+    SDL_Window* outputWindow() const { return m_output; }
+    // What the output window shows from the next frame on: the GL texture `texture` (of the window's
+    // context; upright, scaled over the whole window) veiled by `veil` (0…1) towards the output's colour;
+    // texture 0 shows the colour alone. Main thread.
+    void setOutputPicture(unsigned texture, double veil);
+
 private:
     WindowHost() = default;
+    // Draws the output picture into the output window and swaps it, then makes the main window current
+    // again.
+    void presentOutput();
     SDL_Window* m_window = nullptr;
+    SDL_Window* m_output = nullptr;  // the output display's window
+    std::array<float, 3> m_outputColour{0, 0, 0};
+    unsigned m_outputTexture = 0;
+    float m_outputVeil = 0;
+    struct OutputDrawing;  // the program and vertex array that draw the output picture
+    std::unique_ptr<OutputDrawing> m_outputDrawing;
     void* m_glContext = nullptr;  // SDL_GLContext
     bool m_imguiSdl = false;      // which ImGui back ends are up, for a partial tear-down
     bool m_imguiGl = false;
