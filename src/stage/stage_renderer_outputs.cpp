@@ -52,7 +52,8 @@ void StageRenderer::recordFrame(std::optional<int> output) {
     const double live = state.liveMode ? 1.0 - state.liveMaster : 0.0;
     const double amount = std::clamp(std::max(m_outputDark, live), 0.0, 1.0);
     const std::array<float, 4> block{static_cast<float>(amount), static_cast<float>(m_theme.stage.r),
-                                     static_cast<float>(m_theme.stage.g), static_cast<float>(m_theme.stage.b)};
+                                     static_cast<float>(m_theme.stage.g),
+                                     static_cast<float>(m_theme.stage.b)};
     gl::FullScreenPass pass;
     pass.load = gl::LoadAction::dontCare;
     pass.textures[0] = m_targets[static_cast<std::size_t>(*output)]->texture();
@@ -87,16 +88,16 @@ void StageRenderer::presentOutput(std::optional<int> output) {
     pass.load = gl::LoadAction::clear;
     pass.clearColour = stageColour();
     pass.textures[0] = target.texture();
-    pass.viewport = pixelsOf(aspectFit(aspect, {0, 0, static_cast<double>(drawable->width()),
-                                                static_cast<double>(drawable->height())}));
+    pass.viewport = pixelsOf(aspectFit(
+        aspect, {0, 0, static_cast<double>(drawable->width()), static_cast<double>(drawable->height())}));
     m_encoder->draw(drawable->framebuffer(), *copy, pass);
 }
 
 bool StageRenderer::renderExportFrame(const LiveEngine::Frame& frame, const Look& look,
                                       std::optional<double> dissolve, std::optional<double> glide, double dt,
                                       PixelSize drawSize, PixelSize lookSize,
-                                      const std::vector<ExportOutput>& outputs, const gl::RenderTarget* preview,
-                                      Completion completion) {
+                                      const std::vector<ExportOutput>& outputs,
+                                      const gl::RenderTarget* preview, Completion completion) {
     if (m_mode.kind() != Mode::Kind::offline || !m_hasDevice || !m_encoder) return false;
     // Frames of earlier calls that are done go on first, keeping their order.
     finishFrames();
@@ -116,7 +117,8 @@ bool StageRenderer::renderExportFrame(const LiveEngine::Frame& frame, const Look
     for (const ExportOutput& out : outputs) {
         const gl::RecordFrame& into = *out.frame;
         const std::array<float, 4> rect{static_cast<float>(out.crop.x), static_cast<float>(out.crop.y),
-                                        static_cast<float>(out.crop.width), static_cast<float>(out.crop.height)};
+                                        static_cast<float>(out.crop.width),
+                                        static_cast<float>(out.crop.height)};
         const std::array<float, 2> perPixel{static_cast<float>(out.crop.width / std::max(into.width(), 1)),
                                             static_cast<float>(out.crop.height / std::max(into.height(), 1))};
         gl::FullScreenPass pass;

@@ -88,7 +88,8 @@ public:
     static void bindSlots(const Program& program);
 
     // Draws one full-screen triangle (three vertices, no vertex buffer) with `program` into `target`,
-    // its viewport the whole target unless the pass gives one, blending, depth and scissor off. Leaves `target` bound.
+    // its viewport the whole target unless the pass gives one, blending, depth and scissor off. Leaves
+    // `target` bound.
     void draw(const Framebuffer& target, const Program& program, const FullScreenPass& pass);
 
     // Draws `pass.instances` quads (GL_TRIANGLES, six vertices each, no vertex buffer) with `program` into

@@ -175,7 +175,8 @@ std::unique_ptr<WindowHost> WindowHost::open(WindowError* errorOut) {
 
 WindowHost::~WindowHost() {
     if (m_glContext) SDL_GL_MakeCurrent(m_window, m_glContext);
-    if (m_outputDrawing && m_outputDrawing->vertexArray) glDeleteVertexArrays(1, &m_outputDrawing->vertexArray);
+    if (m_outputDrawing && m_outputDrawing->vertexArray)
+        glDeleteVertexArrays(1, &m_outputDrawing->vertexArray);
     m_outputDrawing.reset();
     if (m_output) SDL_DestroyWindow(m_output);
     if (m_imguiGl) ImGui_ImplOpenGL3_Shutdown();
@@ -326,7 +327,8 @@ void WindowHost::presentOutput() {
     if (m_outputTexture && drawing.program) {
         drawing.program->use();
         drawing.program->setInt("picture", 0);
-        drawing.program->setVec4("veil", m_outputColour[0], m_outputColour[1], m_outputColour[2], m_outputVeil);
+        drawing.program->setVec4("veil", m_outputColour[0], m_outputColour[1], m_outputColour[2],
+                                 m_outputVeil);
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, m_outputTexture);
         glBindVertexArray(drawing.vertexArray);

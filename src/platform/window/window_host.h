@@ -6,8 +6,8 @@
 // is presented right after the main window.
 #pragma once
 
-#include <cstdint>
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>

@@ -1,5 +1,5 @@
 // The window host on a real X display (Xvfb): opening, the frame loop, dropped files, quit requests,
-// the texture view and a clean close.
+// the texture view, the output display's window and a clean close.
 #include "platform/window/window_host.h"
 
 #include <SDL.h>
@@ -9,14 +9,22 @@
 #include <imgui.h>
 
 #include <array>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/gl/framebuffer.h"
 #include "platform/gl/gl_api.h"
 #include "platform/gl/texture.h"
+
+// Xlib last: its macros (None, Bool, Status) would otherwise reach the headers above.
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace tessaron {
 namespace {
@@ -164,6 +172,104 @@ TEST_F(WindowHostTest, ShowTextureIsUpright) {
     const int scale = static_cast<int>(drawData->FramebufferScale.y);
     EXPECT_EQ(at(100 * scale, 20 * scale), (std::array<int, 4>{255, 0, 0, 255}));
     EXPECT_EQ(at(100 * scale, 180 * scale), (std::array<int, 4>{0, 255, 0, 255}));
+}
+
+TEST(DisplayIdentities, NameAndIndexAmongDisplaysOfThatName) {
+    EXPECT_EQ(displayIdentities({"HDMI-1", "DP-2", "HDMI-1", "HDMI-1", ""}),
+              (std::vector<std::string>{"HDMI-1#0", "DP-2#0", "HDMI-1#1", "HDMI-1#2", "#0"}));
+}
+
+// What `command` prints.
+std::string outputOf(const std::string& command) {
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        std::array<char, 256> buffer{};
+        while (std::fgets(buffer.data(), buffer.size(), pipe)) out += buffer.data();
+        pclose(pipe);
+    }
+    return out;
+}
+
+// The output window covers the display's bounds without a border, is above the other windows, sticky
+// and out of the taskbar (as xprop shows), shows the stage colour at once and lets a click at its centre
+// through to the window below it.
+TEST_F(WindowHostTest, OutputWindowCoversTheDisplayAndLetsClicksThrough) {
+    const std::vector<WindowControl::Display> displays = m_host->displays();
+    ASSERT_EQ(displays.size(), 1u);  // Xvfb
+    const WindowControl::Display& display = displays[0];
+    EXPECT_EQ(display.id, display.name + "#0");
+    EXPECT_FALSE(m_host->openOutputWindow(display.name + "#1", {0, 0, 1}));
+    EXPECT_EQ(m_host->outputWindow(), nullptr);
+
+    // A window of another application at the display's centre, taking clicks.
+    ::Display* x = XOpenDisplay(nullptr);
+    ASSERT_NE(x, nullptr);
+    const int cx = display.x + display.width / 2, cy = display.y + display.height / 2;
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    const ::Window below = XCreateWindow(x, DefaultRootWindow(x), cx - 40, cy - 40, 80, 80, 0, CopyFromParent,
+                                         InputOutput, CopyFromParent, CWOverrideRedirect, &attributes);
+    XSelectInput(x, below, ButtonPressMask);
+    XMapRaised(x, below);
+    XSync(x, False);
+
+    ASSERT_TRUE(m_host->openOutputWindow(display.id, {0, 0, 1}));
+    SDL_Window* output = m_host->outputWindow();
+    ASSERT_NE(output, nullptr);
+    EXPECT_TRUE(SDL_GetWindowFlags(output) & SDL_WINDOW_BORDERLESS);
+    int wx = -1, wy = -1, ww = 0, wh = 0;
+    SDL_GetWindowPosition(output, &wx, &wy);
+    SDL_GetWindowSize(output, &ww, &wh);
+    EXPECT_EQ((std::array<int, 4>{wx, wy, ww, wh}),
+              (std::array<int, 4>{display.x, display.y, display.width, display.height}));
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    ASSERT_TRUE(SDL_GetWindowWMInfo(output, &info));
+    const ::Window xid = info.info.x11.window;
+
+    const std::string states = outputOf("xprop -id " + std::to_string(xid) + " _NET_WM_STATE");
+    for (const char* state : {"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_STICKY", "_NET_WM_STATE_SKIP_TASKBAR"})
+        EXPECT_NE(states.find(state), std::string::npos) << state << " in " << states;
+
+    if (XImage* image = XGetImage(x, xid, display.width / 2, display.height / 2, 1, 1, AllPlanes, ZPixmap)) {
+        EXPECT_EQ(XGetPixel(image, 0, 0) & 0xFFFFFF, 0x0000FFu);  // the stage colour, before any frame
+        XDestroyImage(image);
+    } else {
+        ADD_FAILURE() << "the output window's pixels could not be read";
+    }
+
+    ASSERT_EQ(
+        std::system(
+            ("xdotool mousemove " + std::to_string(cx) + " " + std::to_string(cy) + " click 1").c_str()),
+        0);
+    bool clicked = false;
+    for (int i = 0; i < 200 && !clicked; ++i) {
+        XEvent event;
+        if (XCheckWindowEvent(x, below, ButtonPressMask, &event))
+            clicked = true;
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(clicked) << "the click did not reach the window below";
+
+    // The picture handed over shows from the next frame, veiled halfway towards the colour.
+    const std::uint8_t red[] = {255, 0, 0, 255};
+    gl::Texture picture(1, 1, gl::TextureFormat::rgba8);
+    picture.upload(red);
+    m_host->setOutputPicture(picture.id(), 0.5);
+    EXPECT_TRUE(m_host->runFrame());
+    if (XImage* image = XGetImage(x, xid, display.width / 2, display.height / 2, 1, 1, AllPlanes, ZPixmap)) {
+        const unsigned long pixel = XGetPixel(image, 0, 0);
+        EXPECT_NEAR(static_cast<int>((pixel >> 16) & 0xFF), 128, 2);
+        EXPECT_EQ(static_cast<int>((pixel >> 8) & 0xFF), 0);
+        EXPECT_NEAR(static_cast<int>(pixel & 0xFF), 128, 2);
+        XDestroyImage(image);
+    }
+    m_host->closeOutputWindow();
+    EXPECT_EQ(m_host->outputWindow(), nullptr);
+    EXPECT_TRUE(m_host->runFrame());
+    XDestroyWindow(x, below);
+    XCloseDisplay(x);
 }
 
 // The host tears down SDL and ImGui completely: a second host opens in the same process.
