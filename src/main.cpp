@@ -24,6 +24,7 @@
 #include "export/export_record.h"
 #include "kit/fonts.h"
 #include "kit/kit_context.h"
+#include "kit/scroll_nudge.h"
 #include "kit/theme.h"
 #include "platform/core/folders.h"
 #include "platform/core/main_queue.h"
@@ -123,6 +124,7 @@ int main(int argc, char** argv) {
     TessaronApp::catchTerminationSignal();       // again: SDL has put its own handler in place
     tessaron::loadFonts(*ImGui::GetIO().Fonts);  // before the first frame builds the font texture
     tessaron::KitContext kit;
+    tessaron::ScrollNudge::shared().start(*host);  // controls under the pointer take horizontal scrolling
     WindowAsks asks;
     SDL_AddEventWatch(watchEvents, &asks);
 

@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "kit/painter.h"
 #include "kit/theme.h"
 #include "platform/core/main_queue.h"
 #include "stage/live_engine.h"
@@ -82,6 +83,14 @@ public:
     unsigned texture(const std::string& key, const std::function<std::unique_ptr<gl::Texture>()>& make);
     void dropTexture(const std::string& key);
 
+    // The control with keyboard focus (0 for none): a press takes it, and it stays until another takes it.
+    ImGuiID focused() const { return m_focused; }
+    void focus(ImGuiID id) { m_focused = id; }
+
+    // Where views drawing into their window also record their marks (tests); null records nothing.
+    std::vector<Painter::Mark>* recording() const { return m_recording; }
+    void setRecording(std::vector<Painter::Mark>* marks) { m_recording = marks; }
+
     // Frames begun so far.
     std::uint64_t frame() const { return m_frame; }
 
@@ -109,6 +118,8 @@ private:
     double m_delta = 0;
     bool m_started = false;
     std::uint64_t m_frame = 0;
+    ImGuiID m_focused = 0;
+    std::vector<Painter::Mark>* m_recording = nullptr;
     std::uint64_t m_nextSerial = 1;
     Haptics* m_haptics;
     MusicFrame m_musicFrame;
@@ -138,6 +149,10 @@ T& KitContext::state(ImGuiID id, bool* appeared) {
     View& view = touch(id, appeared);
     auto* holder = dynamic_cast<Holder<T>*>(view.state.get());
     if (!holder) {
+        if (view.state) {  // another type under this id: a new life, whose old tasks must not run
+            cancelTasks(view);
+            view.serial = m_nextSerial++;
+        }
         auto fresh = std::make_unique<Holder<T>>();
         holder = fresh.get();
         view.state = std::move(fresh);

@@ -4,9 +4,16 @@
 #include <cstdint>
 
 #include "kit/colour.h"
+#include "kit/kit_context.h"
 #include "platform/window/window_host.h"
 
 namespace tessaron {
+
+Painter Painter::window() {
+    Painter painter(ImGui::GetWindowDrawList());
+    painter.record(KitContext::current().recording());
+    return painter;
+}
 
 void Painter::circle(ImVec2 centre, float radius, const RGB& colour, double opacity) {
     if (m_list && radius > 0) m_list->AddCircleFilled(centre, radius, toImColour(colour, opacity));

@@ -31,8 +31,8 @@ public:
 
     // Draws into `list`; null draws nothing (recording still works).
     explicit Painter(ImDrawList* list) : m_list(list) {}
-    // Draws into the current ImGui window.
-    static Painter window() { return Painter(ImGui::GetWindowDrawList()); }
+    // Draws into the current ImGui window, also recording into the kit context's recording when one is set.
+    static Painter window();
 
     // Also keeps every mark in `marks` (null stops). The vector must outlive the painting.
     void record(std::vector<Mark>* marks) { m_marks = marks; }

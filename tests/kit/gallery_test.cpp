@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "kit/dot_digits.h"
+#include "kit/dot_slider.h"
 #include "kit/painter.h"
 #include "kit_harness.h"
 
@@ -14,8 +15,9 @@ namespace {
 
 using testkit::KitHarness;
 
-constexpr float kColumn = 170;  // points per theme
-constexpr float kHeight = 212;
+constexpr float kColumn = 170;   // points per theme
+constexpr float kSliders = 213;  // where the sliders' rows begin
+constexpr float kHeight = kSliders + 5 * 26;
 
 // One theme's column: its background and every row.
 void drawColumn(const Theme& theme, float left) {
@@ -46,19 +48,38 @@ void drawColumn(const Theme& theme, float left) {
     DotNumber{.value = 128, .pitch = 3, .dot = 2.5f, .grid = true}.show("bpm");
     painter.text(Font::glyphic(17), {left + 8, y}, "\u2039 \u22ef \u203a  Dots", theme.ink);
     painter.text(Font::mono12(), {left + 8, y + 24}, "0:07 \u2212 03/12 \u2713", theme.dimInk());
+
+    // Sliders: at rest on a value with its detent; pushed up by the music within its reach; pulled down in
+    // an accent; pressed under the lens with the tick flashing; keyboard focus.
+    y = kSliders;
+    constexpr float width = kColumn - 16;
+    row(DotSlider::kHeight);
+    DotSlider{.value = 0.6, .label = "Amount", .detent = 0.5}.show("rest", width);
+    row(DotSlider::kHeight);
+    DotSlider{.value = 0.3, .live = 0.45, .reach = 0.5, .push = 0.4}.show("pushed", width);
+    row(DotSlider::kHeight);
+    DotSlider{.value = 0.75, .live = 0.55, .reach = -0.6, .push = 0.5, .accent = theme.live}.show("pulled",
+                                                                                                  width);
+    row(DotSlider::kHeight);
+    DotSlider::Row{
+        .value = 0.4, .lens = 1, .hoverX = 0.4f * width, .dragging = true, .mark = 0.5, .tickLit = true}
+        .draw(painter, ImGui::GetCursorScreenPos(), width, theme, std::nullopt);
+    row(DotSlider::kHeight);
+    KitContext::current().focus(ImGui::GetID("focused"));
+    DotSlider{.value = 0.85}.show("focused", width);
 }
 
 gl::Image drawGallery() {
     KitHarness h({kColumn * 5, kHeight});
-    return h.render(
-        [] {
-            for (std::size_t i = 0; i < Theme::all().size(); ++i) {
-                ImGui::PushID(static_cast<int>(i));
-                drawColumn(*Theme::all()[i], kColumn * i);
-                ImGui::PopID();
-            }
-        },
-        1);
+    const auto draw = [] {
+        for (std::size_t i = 0; i < Theme::all().size(); ++i) {
+            ImGui::PushID(static_cast<int>(i));
+            drawColumn(*Theme::all()[i], kColumn * i);
+            ImGui::PopID();
+        }
+    };
+    h.frame(draw);  // on screen, then settled a second later
+    return h.render(draw, 1, 1.0);
 }
 
 TEST(KitGallery, EveryThemesColumnDrawsItsControls) {
@@ -81,6 +102,14 @@ TEST(KitGallery, EveryThemesColumnDrawsItsControls) {
         EXPECT_EQ(testkit::inkBounds(first, theme.bg, 60, {left + 8 + 13 * 4, 100, left + 108, 128}),
                   (std::array<int, 4>{}));
         EXPECT_GT(part.size(), 13u);
+        // The resting slider (19 dots) lights 11 in ink; the focused one has its line along the bottom.
+        const int slider = static_cast<int>(kSliders), sliderLeft = left + 8;
+        const auto lit =
+            testkit::dots(first, theme.bg, theme.ink,
+                          {sliderLeft, slider, left + static_cast<int>(kColumn) - 8, slider + 13});
+        EXPECT_EQ(lit.size(), 11u);
+        EXPECT_TRUE(testkit::near(testkit::colourAt(first, sliderLeft + 40, slider + 4 * 26 + 17),
+                                  testkit::bytesOf(theme.bg.movedTowards(theme.ink, 0.45)), 3));
     }
     const gl::Image second = drawGallery();
     EXPECT_EQ(first.rgba, second.rgba) << "two runs differ";

@@ -26,6 +26,7 @@ KitHarness::KitHarness(ImVec2 display, const FontFiles& files) {
     MainQueue::adoptMainThread();
     setHostClockForTesting([this] { return m_now; });
     m_imgui = ImGui::CreateContext();
+    ImGui::SetCurrentContext(m_imgui);  // CreateContext keeps an older harness's context current
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;
     io.LogFilename = nullptr;
@@ -71,9 +72,20 @@ KitHarness::~KitHarness() {
     setHostClockForTesting({});
 }
 
-void KitHarness::holdKey(int scancode, bool down) { ImGui::GetIO().KeysDown[scancode] = down; }
+void KitHarness::pointer(ImVec2 at, bool down) {
+    ImGui::SetCurrentContext(m_imgui);
+    ImGuiIO& io = ImGui::GetIO();
+    io.MousePos = at;
+    io.MouseDown[0] = down;
+}
+
+void KitHarness::holdKey(int scancode, bool down) {
+    ImGui::SetCurrentContext(m_imgui);
+    ImGui::GetIO().KeysDown[scancode] = down;
+}
 
 void KitHarness::holdModifiers(bool ctrl, bool shift, bool alt) {
+    ImGui::SetCurrentContext(m_imgui);
     ImGuiIO& io = ImGui::GetIO();
     io.KeyCtrl = ctrl;
     io.KeyShift = shift;

@@ -40,6 +40,8 @@ public:
     gl::Image render(const std::function<void()>& draw, float scale = 1, double seconds = kFrame,
                      const Theme& theme = Theme::dusk());
 
+    // Puts the pointer at `at` (points) with the left button held or not, until moved again.
+    void pointer(ImVec2 at, bool down = false);
     // Holds an SDL scancode (SDL_SCANCODE_…) down until released; modifiers likewise.
     void holdKey(int scancode, bool down = true);
     void holdModifiers(bool ctrl, bool shift, bool alt);

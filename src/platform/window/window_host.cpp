@@ -194,6 +194,21 @@ void WindowHost::onFileDropped(std::function<void(const std::string&)> callback)
 void WindowHost::onQuitRequested(std::function<bool()> callback) { m_quitRequested = std::move(callback); }
 void WindowHost::onFrame(std::function<void()> callback) { m_frame = std::move(callback); }
 
+int WindowHost::addEventFilter(std::function<bool(const SDL_Event&)> filter, bool front) {
+    const int id = m_nextFilter++;
+    EventFilter entry{id, std::move(filter)};
+    if (front) {
+        m_filters.insert(m_filters.begin(), std::move(entry));
+    } else {
+        m_filters.push_back(std::move(entry));
+    }
+    return id;
+}
+
+void WindowHost::removeEventFilter(int id) {
+    std::erase_if(m_filters, [id](const EventFilter& entry) { return entry.id == id; });
+}
+
 void WindowHost::makeCurrent() { SDL_GL_MakeCurrent(m_window, m_glContext); }
 
 bool WindowHost::runFrame() {
@@ -201,6 +216,15 @@ bool WindowHost::runFrame() {
 
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
+        bool consumed = false;
+        if (!m_filters.empty()) {
+            const std::vector<EventFilter> filters = m_filters;  // a filter may add or remove filters
+            for (std::size_t i = 0; i < filters.size() && !consumed; ++i) consumed = filters[i].filter(event);
+        }
+        if (consumed) {
+            if (event.type == SDL_DROPFILE || event.type == SDL_DROPTEXT) SDL_free(event.drop.file);
+            continue;
+        }
         ImGui_ImplSDL2_ProcessEvent(&event);
         bool quit = false;
         switch (event.type) {

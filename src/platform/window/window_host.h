@@ -17,6 +17,7 @@
 #include "platform/window/window_control.h"
 
 struct SDL_Window;
+union SDL_Event;
 
 struct ImDrawList;
 
@@ -59,6 +60,12 @@ public:
     // Called once a frame inside the ImGui frame: the app draws its views here (and may render GL
     // textures first). The window's GL context is current.
     void onFrame(std::function<void()> callback);
+
+    // Sees every polled event before ImGui and the host, in the order added (`front` puts it before
+    // the others); a filter answering true consumes the event. Returns an id for removeEventFilter.
+    // Main thread.
+    int addEventFilter(std::function<bool(const SDL_Event&)> filter, bool front = false);
+    void removeEventFilter(int id);
 
     // Runs one frame (events, draw, present, then the wait for the next deadline). Returns false once
     // the window has been asked to close; later calls do nothing. Main thread.
@@ -112,6 +119,12 @@ private:
     std::function<void(const std::string&)> m_fileDropped;
     std::function<bool()> m_quitRequested;
     std::function<void()> m_frame;
+    struct EventFilter {
+        int id;
+        std::function<bool(const SDL_Event&)> filter;
+    };
+    std::vector<EventFilter> m_filters;
+    int m_nextFilter = 1;
 };
 
 // Shows a GL texture as an ImGui image of `width` × `height` points, upright: GL keeps the bottom row

@@ -289,3 +289,46 @@ TEST(WindowHostReopen, ClosesCleanlyAndOpensAgain) {
 
 }  // namespace
 }  // namespace tessaron
+
+namespace tessaron {
+namespace {
+
+// Filters see events before ImGui: a consumed wheel event never reaches it; others do, and filters run
+// in their order with a front place.
+TEST_F(WindowHostTest, EventFiltersSeeEventsFirstAndMayConsumeThem) {
+    std::vector<std::string> order;
+    float wheelH = 0, wheelV = 0;
+    const int last = m_host->addEventFilter([&](const SDL_Event& event) {
+        if (event.type == SDL_MOUSEWHEEL) order.push_back("last");
+        return false;
+    });
+    m_host->addEventFilter(
+        [&](const SDL_Event& event) {
+            if (event.type != SDL_MOUSEWHEEL) return false;
+            order.push_back("first");
+            return event.wheel.x != 0;  // takes horizontal scrolling only
+        },
+        true);
+    m_host->onFrame([&] {
+        wheelH += ImGui::GetIO().MouseWheelH;
+        wheelV += ImGui::GetIO().MouseWheel;
+    });
+    for (int x : {1, 0}) {
+        SDL_Event event{};
+        event.type = SDL_MOUSEWHEEL;
+        event.wheel.windowID = SDL_GetWindowID(m_host->window());
+        event.wheel.x = x;
+        event.wheel.y = 1 - x;
+        event.wheel.preciseX = static_cast<float>(x);
+        event.wheel.preciseY = static_cast<float>(1 - x);
+        ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+    }
+    ASSERT_TRUE(m_host->runFrame());
+    EXPECT_EQ(wheelH, 0);
+    EXPECT_EQ(wheelV, 1);
+    EXPECT_EQ(order, (std::vector<std::string>{"first", "first", "last"}));
+    m_host->removeEventFilter(last);
+}
+
+}  // namespace
+}  // namespace tessaron
