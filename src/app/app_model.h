@@ -52,6 +52,7 @@
 #include "audio/input_choice.h"
 #include "audio/song_analysis.h"
 #include "audio/song_tags.h"
+#include "editing/point_handle.h"
 #include "export/video_format.h"
 #include "model/clip_settings.h"
 #include "model/effect_layer.h"
@@ -701,6 +702,54 @@ public:
     // its notice), one step "Move Kind". Clears `previewOrder` on every call; records nothing when
     // neither the order nor the card's group changes.
     void dropCard(const std::vector<Uuid>& order, const Uuid& id, std::optional<Uuid> slotGroup);
+    // ---- Open cards, stage handles and what the stage draws (editing/app_model_stage_cards.cpp) --------
+
+    // Opens every card of the shown layer (folding the others), keeping a set card in focus, else
+    // focusing the layer's first card; false folds every card and clears the focus.
+    void toggleExpanded(bool open);
+    // Opens a closed card and puts it in focus; closes an open one, the focus passing to another open
+    // card (or none) when it was the one in focus.
+    void toggleCardOpen(const Uuid& id);
+    // The shown layer's card in focus whatever its kind, else its first open card of a handle kind.
+    std::optional<EffectLayer> focusedEffect() const;
+
+    using PointHandle = tessaron::PointHandle;
+    // The handles of the shown layer's live cards in the stored stack, the one in focus last.
+    std::vector<PointHandle> pointHandles() const;
+    PointHandle makePointHandle(const EffectLayer& card, const std::optional<Uuid>& focus) const;
+    // Whether the card is heard: never under bypass; only the soloed card while a card of the stack is
+    // soloed; otherwise its own switch.
+    bool cardIsLive(const EffectLayer& card) const;
+    // A drag's working point and value, each held to 0…1 (not a number gives 0); the stored stack is
+    // untouched until the drag ends.
+    void holdPoint(const Uuid& id, double x, double y);
+    void holdValue(const Uuid& id, std::int64_t param, double value);
+    // Ends a ring drag: the held value becomes one step "Change " + the setting's name. Nothing when
+    // nothing is held.
+    void setSetting(const Uuid& id);
+
+    // The source kind on stage (the gliding stack's during a glide); a picture source with nothing
+    // loaded is the aura.
+    SourceKind sourceKind() const;
+    // The stored source's title: the loaded file's name, "3D · " + the look, "Ground" or "Aura".
+    std::string sourceTitle() const;
+    // The undoable change of the source's kind ("Change Source"); a picture source with nothing loaded
+    // opens the picture chooser instead.
+    void setSourceKind(SourceKind kind);
+    // Opens the picture chooser.
+    void pickPictures();
+
+    // The stack the stage draws, never the stored one. Pure, asked every frame.
+    // The performed stack: the gliding stack or the stack, each card list through stageCards.
+    Stack stageStack() const;
+    // One card list with switched-off groups, the drag's preview order, held points and values, solo
+    // and bypass applied.
+    std::vector<EffectLayer> stageCards(std::vector<EffectLayer> cards) const;
+    // Whether the stage shows the shown layer on its own.
+    bool isolatedLayer() const;
+    Stack isolatedStack(Stack stack) const;
+    // The stage view's stack: isolation and the compare hold over stageStack.
+    Stack stackToDraw() const;
 
     // ---- Layer names (editing/app_model_layer_names.cpp) -----------------------------------------------
 

@@ -45,6 +45,8 @@ struct AppServices {
     Haptics* haptics = &Haptics::system();
     // The desktop's Reduce Motion setting, read at each scene recall. Default: off.
     std::function<bool()> reduceMotion = [] { return false; };
+    // Opens the picture chooser for the stage's source. Default: nothing.
+    std::function<void(AppModel&)> pickPictures = [](AppModel&) {};
     // Makes the MIDI input of learned links. Default: an input with no MIDI client, which never delivers.
     std::function<std::unique_ptr<MIDIInput>(AppModel&)> makeMidiInput = [](AppModel&) {
         return std::make_unique<MIDIInput>(nullptr);

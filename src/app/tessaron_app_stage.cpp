@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/app_model.h"
+#include "app/stage_model.h"
 #include "app/tessaron_app.h"
 #include "platform/gl/texture.h"
 #include "stage/media_source.h"
@@ -46,13 +47,12 @@ public:
         m_model.cardPreviews[card] = textureName;
     }
 
-    // What the look reads.
-    Stack stageStack() override {
-        const std::optional<Stack>& gliding = m_model.glidingStack.get();
-        return gliding ? *gliding : m_model.stack.get();
-    }
-    // A picture source without a picture to show is drawn as the aura by the look.
-    SourceKind sourceKind() override { return stageStack().source.kind; }
+    // What the look reads: the stacks with the performance state applied, never the stored one.
+    Stack stageStack() override { return m_model.stageStack(); }
+    Stack stackToDraw() override { return m_model.stackToDraw(); }
+    Stack isolatedStack(const Stack& stack) override { return m_model.isolatedStack(stack); }
+    bool isolatedLayer() override { return m_model.isolatedLayer(); }
+    SourceKind sourceKind() override { return m_model.sourceKind(); }
     std::optional<Media> media() override {
         const std::shared_ptr<MediaSource>& source = m_model.media.get();
         if (!source) return std::nullopt;
@@ -82,6 +82,10 @@ private:
 };
 
 }  // namespace
+
+std::unique_ptr<StageRenderer::Model> makeStageModel(AppModel& model) {
+    return std::make_unique<StageModel>(model);
+}
 
 class StageDisplay {
 public:
