@@ -17,6 +17,7 @@ namespace {
 
 class StageCardsTest : public EditingTest {
 public:
+    AppModel& m() { return *model; }
     // Only the cards given, on base.
     void startWithBase(std::vector<EffectLayer> base) {
         start();
@@ -25,6 +26,11 @@ public:
         model->stack.set(look);
     }
     void show(const LayerRef& layer) { model->shownLayer.set(layer); }
+    // Start-up opens a card of the stored look; these cases begin with none open.
+    void foldEverything() {
+        model->expandedLayers.set({});
+        model->expandedLayer.set(std::nullopt);
+    }
     void openOutput() {
         model->output.set(std::make_shared<StageOutput>("HDMI-1#0", 64, 36, RGB{}));
     }
@@ -47,6 +53,7 @@ TEST_F(StageCardsTest, OpeningAllFoldingAllAndTheFocus) {
     EffectLayer flow(EffectKind::flow);
     model->stack.modify([&](Stack& s) { s.layers.push_back(flow); });
     show(LayerRef::base());
+    foldEverything();
 
     // Open all: only the shown layer's cards, the first in focus when none was.
     model->expandedLayers.set({swirlID});
@@ -94,6 +101,7 @@ TEST_F(StageCardsTest, OpeningAllFoldingAllAndTheFocus) {
 
 TEST_F(StageCardsTest, OpeningAndClosingOneCard) {
     startWithLook();
+    foldEverything();
     model->toggleCardOpen(glowID);
     EXPECT_EQ(model->expandedLayers.get(), std::set<Uuid>{glowID});
     EXPECT_EQ(model->expandedLayer.get(), glowID);
@@ -278,9 +286,9 @@ TEST_F(StageCardsTest, WhatTheStageDraws) {
     // The look: base halftone (on), glow (off); a media layer with swirl; mix grain.
     const Case cases[] = {
         {"bypass: every card off on stage, the stored flags kept",
-         [](StageCardsTest& t) { t.model->bypass.set(true); },
+         [](StageCardsTest& t) { t.m().bypass.set(true); },
          [](StageCardsTest& t) {
-             const Stack s = t.model->stageStack();
+             const Stack s = t.m().stageStack();
              EXPECT_EQ(flags(s.layers), (std::vector<bool>{false, false}));
              EXPECT_EQ(flags(s.upper[0].cards), std::vector<bool>{false});
              EXPECT_EQ(flags(s.finish), std::vector<bool>{false});
@@ -289,11 +297,11 @@ TEST_F(StageCardsTest, WhatTheStageDraws) {
          }},
         {"solo of a card that is off shows it alone; media layers keep their flags",
          [](StageCardsTest& t) {
-             t.model->stack.modify([](Stack& s) { s.upper[0].enabled = false; });
-             t.model->soloLayer.set(t.glowID);
+             t.m().stack.modify([](Stack& s) { s.upper[0].enabled = false; });
+             t.m().soloLayer.set(t.glowID);
          },
          [](StageCardsTest& t) {
-             const Stack s = t.model->stageStack();
+             const Stack s = t.m().stageStack();
              EXPECT_EQ(flags(s.layers), (std::vector<bool>{false, true}));
              EXPECT_EQ(flags(s.finish), std::vector<bool>{false});
              EXPECT_FALSE(s.upper[0].enabled);
@@ -302,42 +310,42 @@ TEST_F(StageCardsTest, WhatTheStageDraws) {
          [](StageCardsTest& t) {
              CardGroup group;
              group.enabled = false;
-             t.model->stack.modify([&](Stack& s) {
+             t.m().stack.modify([&](Stack& s) {
                  s.groups = {group};
                  s.layers[0].group = group.id;
                  s.layers[1].group = group.id;
              });
-             t.model->soloLayer.set(t.halftoneID);
+             t.m().soloLayer.set(t.halftoneID);
          },
          [](StageCardsTest& t) {
-             EXPECT_EQ(flags(t.model->stageStack().layers), (std::vector<bool>{true, false}));
+             EXPECT_EQ(flags(t.m().stageStack().layers), (std::vector<bool>{true, false}));
          }},
         {"a switched-off group only on the stage",
          [](StageCardsTest& t) {
              CardGroup group;
              group.enabled = false;
-             t.model->stack.modify([&](Stack& s) {
+             t.m().stack.modify([&](Stack& s) {
                  s.groups = {group};
                  s.layers[0].group = group.id;
                  s.finish[0].group = group.id;
              });
          },
          [](StageCardsTest& t) {
-             const Stack s = t.model->stageStack();
+             const Stack s = t.m().stageStack();
              EXPECT_FALSE(s.layers[0].enabled);
              EXPECT_FALSE(s.finish[0].enabled);
              EXPECT_TRUE(t.card(t.halftoneID).enabled);
-             EXPECT_EQ(s.groups, t.model->stack.get().groups);
+             EXPECT_EQ(s.groups, t.m().stack.get().groups);
          }},
         {"the preview order reorders only the list holding its first id",
          [](StageCardsTest& t) {
              EffectLayer extra(EffectKind::grain);
-             t.model->stack.modify([&](Stack& s) { s.upper[0].cards.push_back(extra); });
-             t.model->previewOrder.set(std::vector<Uuid>{extra.id, Uuid::random(), t.halftoneID});
+             t.m().stack.modify([&](Stack& s) { s.upper[0].cards.push_back(extra); });
+             t.m().previewOrder.set(std::vector<Uuid>{extra.id, Uuid::random(), t.halftoneID});
          },
          [](StageCardsTest& t) {
-             const Stack s = t.model->stageStack();
-             const Stack& stored = t.model->stack.get();
+             const Stack s = t.m().stageStack();
+             const Stack& stored = t.m().stack.get();
              EXPECT_EQ(s.upper[0].cards[0].id, stored.upper[0].cards[1].id);
              EXPECT_EQ(s.upper[0].cards[1].id, t.swirlID);
              EXPECT_EQ(s.layers, stored.layers);
@@ -345,35 +353,35 @@ TEST_F(StageCardsTest, WhatTheStageDraws) {
         {"a held value beyond the card's values is ignored",
          [](StageCardsTest& t) {
              const auto count = static_cast<std::int64_t>(t.card(t.halftoneID).values.size());
-             t.model->holdValue(t.halftoneID, count, 0.9);
-             t.model->holdValue(t.swirlID, -1, 0.9);
+             t.m().holdValue(t.halftoneID, count, 0.9);
+             t.m().holdValue(t.swirlID, -1, 0.9);
          },
-         [](StageCardsTest& t) { EXPECT_EQ(t.model->stageStack(), t.model->stack.get()); }},
+         [](StageCardsTest& t) { EXPECT_EQ(t.m().stageStack(), t.m().stack.get()); }},
         {"a media layer shown with a mix card: isolated",
          [](StageCardsTest& t) { t.show(LayerRef::upper(t.mediaID)); },
          [](StageCardsTest& t) {
-             EXPECT_TRUE(t.model->isolatedLayer());
-             const Stack s = t.model->stackToDraw();
+             EXPECT_TRUE(t.m().isolatedLayer());
+             const Stack s = t.m().stackToDraw();
              EXPECT_EQ(flags(s.layers), (std::vector<bool>{false, false}));
              EXPECT_EQ(flags(s.finish), std::vector<bool>{false});
              EXPECT_TRUE(s.upper[0].enabled);
              EXPECT_EQ(flags(s.upper[0].cards), std::vector<bool>{true});
-             EXPECT_EQ(s.source, t.model->stack.get().source);
+             EXPECT_EQ(s.source, t.m().stack.get().source);
          }},
         {"another media layer is off while one is shown",
          [](StageCardsTest& t) {
-             t.model->stack.modify([](Stack& s) { s.upper.push_back(MediaLayer{SourceSettings{}}); });
+             t.m().stack.modify([](Stack& s) { s.upper.push_back(MediaLayer{SourceSettings{}}); });
              t.show(LayerRef::upper(t.mediaID));
          },
          [](StageCardsTest& t) {
-             const Stack s = t.model->stackToDraw();
+             const Stack s = t.m().stackToDraw();
              EXPECT_TRUE(s.upper[0].enabled);
              EXPECT_FALSE(s.upper[1].enabled);
          }},
         {"base shown: the media layers are off, base cards keep their flags",
          [](StageCardsTest& t) { t.show(LayerRef::base()); },
          [](StageCardsTest& t) {
-             const Stack s = t.model->stackToDraw();
+             const Stack s = t.m().stackToDraw();
              EXPECT_FALSE(s.upper[0].enabled);
              EXPECT_EQ(flags(s.layers), (std::vector<bool>{true, false}));
              EXPECT_EQ(flags(s.finish), std::vector<bool>{false});
@@ -383,70 +391,70 @@ TEST_F(StageCardsTest, WhatTheStageDraws) {
              t.show(LayerRef::upper(t.mediaID));
              t.openOutput();
          },
-         [](StageCardsTest& t) { EXPECT_FALSE(t.model->isolatedLayer()); }},
+         [](StageCardsTest& t) { EXPECT_FALSE(t.m().isolatedLayer()); }},
         {"not isolated while recording",
          [](StageCardsTest& t) {
              t.show(LayerRef::upper(t.mediaID));
-             t.model->recording.set(true);
+             t.m().recording.set(true);
          },
-         [](StageCardsTest& t) { EXPECT_FALSE(t.model->isolatedLayer()); }},
+         [](StageCardsTest& t) { EXPECT_FALSE(t.m().isolatedLayer()); }},
         {"only base cards are never isolated",
          [](StageCardsTest& t) {
-             t.model->stack.modify([](Stack& s) {
+             t.m().stack.modify([](Stack& s) {
                  s.upper.clear();
                  s.finish.clear();
              });
          },
          [](StageCardsTest& t) {
-             EXPECT_FALSE(t.model->isolatedLayer());
-             EXPECT_EQ(t.model->stackToDraw(), t.model->stack.get());
+             EXPECT_FALSE(t.m().isolatedLayer());
+             EXPECT_EQ(t.m().stackToDraw(), t.m().stack.get());
          }},
         {"the mix shown is never isolated", [](StageCardsTest& t) { t.show(LayerRef::all()); },
-         [](StageCardsTest& t) { EXPECT_FALSE(t.model->isolatedLayer()); }},
+         [](StageCardsTest& t) { EXPECT_FALSE(t.m().isolatedLayer()); }},
         {"the export card in setup: not isolated",
          [](StageCardsTest& t) {
              t.show(LayerRef::upper(t.mediaID));
-             t.model->exportStage.set(AppModel::ExportStage{});
+             t.m().exportStage.set(AppModel::ExportStage{});
          },
-         [](StageCardsTest& t) { EXPECT_FALSE(t.model->isolatedLayer()); }},
+         [](StageCardsTest& t) { EXPECT_FALSE(t.m().isolatedLayer()); }},
         {"the export card exporting or done: isolated",
          [](StageCardsTest& t) {
              t.show(LayerRef::upper(t.mediaID));
              AppModel::ExportStage done;
              done.kind = AppModel::ExportStage::Kind::done;
-             t.model->exportStage.set(done);
+             t.m().exportStage.set(done);
          },
          [](StageCardsTest& t) {
-             EXPECT_TRUE(t.model->isolatedLayer());
+             EXPECT_TRUE(t.m().isolatedLayer());
              AppModel::ExportStage exporting;
              exporting.kind = AppModel::ExportStage::Kind::exporting;
-             t.model->exportStage.set(exporting);
-             EXPECT_TRUE(t.model->isolatedLayer());
+             t.m().exportStage.set(exporting);
+             EXPECT_TRUE(t.m().isolatedLayer());
          }},
         {"C held with the mix shown: mix cards off only in the stage view",
          [](StageCardsTest& t) {
              t.show(LayerRef::all());
-             t.model->comparing.set(true);
+             t.m().comparing.set(true);
          },
          [](StageCardsTest& t) {
-             EXPECT_EQ(flags(t.model->stackToDraw().finish), std::vector<bool>{false});
-             EXPECT_EQ(flags(t.model->stageStack().finish), std::vector<bool>{true});
-             EXPECT_EQ(flags(t.model->stackToDraw().layers), (std::vector<bool>{true, false}));
+             EXPECT_EQ(flags(t.m().stackToDraw().finish), std::vector<bool>{false});
+             EXPECT_EQ(flags(t.m().stageStack().finish), std::vector<bool>{true});
+             EXPECT_EQ(flags(t.m().stackToDraw().layers), (std::vector<bool>{true, false}));
          }},
         {"during a glide the gliding stack's cards and groups count",
          [](StageCardsTest& t) {
              CardGroup group;
              group.enabled = false;
-             Stack gliding = t.model->stack.get();
+             Stack gliding = t.m().stack.get();
              gliding.groups = {group};
              gliding.layers[0].group = group.id;
              gliding.layers[0].amount = 0.125;
              gliding.layers[1].group = group.id;
-             t.model->glidingStack.set(gliding);
-             t.model->holdValue(t.halftoneID, 0, 0.5);
+             t.m().glidingStack.set(gliding);
+             t.m().holdValue(t.halftoneID, 0, 0.5);
          },
          [](StageCardsTest& t) {
-             const Stack s = t.model->stageStack();
+             const Stack s = t.m().stageStack();
              EXPECT_EQ(s.layers[0].amount, 0.125);
              EXPECT_FALSE(s.layers[0].enabled);
              EXPECT_DOUBLE_EQ(s.layers[0].values[0], 0.5);
