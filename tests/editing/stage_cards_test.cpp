@@ -31,9 +31,7 @@ public:
         model->expandedLayers.set({});
         model->expandedLayer.set(std::nullopt);
     }
-    void openOutput() {
-        model->output.set(std::make_shared<StageOutput>("HDMI-1#0", 64, 36, RGB{}));
-    }
+    void openOutput() { model->output.set(std::make_shared<StageOutput>("HDMI-1#0", 64, 36, RGB{})); }
     std::vector<Uuid> ids(const std::vector<AppModel::PointHandle>& handles) const {
         std::vector<Uuid> out;
         for (const AppModel::PointHandle& h : handles) out.push_back(h.id);
