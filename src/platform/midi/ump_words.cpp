@@ -1,4 +1,4 @@
-// The byte stream is read as the MIDI 1.0 specification reads it: real-time bytes may fall anywhere,
+// The byte stream is read the way MIDI 1.0 defines it: real-time bytes may fall anywhere,
 // even inside another message, and leave it intact; a status byte other than real time ends a System
 // Exclusive message; channel voice statuses run on, system common ones cancel the running status.
 #include "platform/midi/ump_words.h"
