@@ -19,6 +19,15 @@ namespace {
 // Held values and points stay on the stage; anything that is not a number holds at 0.
 double heldUnit(double value) { return std::isnan(value) ? 0.0 : std::clamp(value, 0.0, 1.0); }
 
+// The card heard alone: the solo's card while the stack still holds it; a solo whose card has gone is no
+// solo at all.
+std::optional<Uuid> heardAlone(const Stack& stack, const std::optional<Uuid>& solo) {
+    if (!solo) return std::nullopt;
+    bool held = false;
+    stack.forEachCard([&](const EffectLayer& c) { held = held || c.id == *solo; });
+    return held ? solo : std::nullopt;
+}
+
 const EffectLayer* findCard(const std::vector<EffectLayer>& cards, const Uuid& id) {
     auto it = std::find_if(cards.begin(), cards.end(), [&](const EffectLayer& c) { return c.id == id; });
     return it == cards.end() ? nullptr : &*it;
@@ -104,13 +113,8 @@ std::optional<EffectLayer> AppModel::focusedEffect() const {
 
 bool AppModel::cardIsLive(const EffectLayer& card) const {
     if (bypass.get()) return false;
-    if (const std::optional<Uuid>& solo = soloLayer.get()) {
-        bool held = false;
-        stack.get().forEachCard([&](const EffectLayer& c) { held = held || c.id == *solo; });
-        // A solo whose card has gone is no solo at all.
-        if (held) return card.id == *solo;
-    }
-    return card.enabled;
+    const std::optional<Uuid> solo = heardAlone(stack.get(), soloLayer.get());
+    return solo ? card.id == *solo : card.enabled;
 }
 
 AppModel::PointHandle AppModel::makePointHandle(const EffectLayer& card,
@@ -272,7 +276,10 @@ std::vector<EffectLayer> AppModel::stageCards(std::vector<EffectLayer> cards) co
     }
 
     if (bypass.get() || soloLayer.get()) {
-        for (EffectLayer& card : cards) card.enabled = cardIsLive(card);
+        // cardIsLive for every card, with the solo looked up once.
+        const std::optional<Uuid> solo = heardAlone(stack.get(), soloLayer.get());
+        for (EffectLayer& card : cards)
+            card.enabled = !bypass.get() && (solo ? card.id == *solo : card.enabled);
     }
     return cards;
 }
