@@ -101,7 +101,10 @@ private:
                 if (!first) first = &lane;
             }
             const size_t ch = static_cast<size_t>(m_format.channels);
-            const double stamp = first->headTime;
+            // The lanes' clocks differ a little, and the first lane holding sound can change from one
+            // buffer to the next: the mixed sequence keeps a clock of its own that never runs back.
+            const double stamp = std::max(first->headTime, m_nextStamp);
+            m_nextStamp = stamp + static_cast<double>(frames) / m_format.sampleRate;
             std::fill(m_mix.begin(), m_mix.begin() + static_cast<long>(frames * ch), 0.0f);
             for (Lane& lane : m_lanes) {
                 if (lane.count == 0) continue;
@@ -125,6 +128,7 @@ private:
     size_t m_lag;       // frames
     std::vector<Lane> m_lanes;
     std::vector<float> m_mix;
+    double m_nextStamp = 0;  // host time just after the last buffer handed on
 };
 
 MacTap::MacTap() : m_loop(std::make_unique<PulseLoop>("tessaron.listen")) {}

@@ -17,6 +17,10 @@
 #include <thread>
 #include <vector>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "platform/gl/framebuffer.h"
 #include "platform/gl/gl_api.h"
 #include "platform/gl/texture.h"
@@ -190,10 +194,67 @@ std::string outputOf(const std::string& command) {
     return out;
 }
 
+// An X server of this test's own, so that the windows of tests running beside it can neither cover the
+// pixels it reads nor take the click it sends. It becomes DISPLAY for the rest of the process (each test
+// runs in a process of its own) and for the tools the test runs.
+class PrivateDisplay {
+public:
+    PrivateDisplay() {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        m_pid = fork();
+        if (m_pid == 0) {
+            dup2(fds[1], 3);
+            if (fds[0] != 3) close(fds[0]);
+            execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+                   static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        std::string number;
+        char c = 0;
+        while (m_pid > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        close(fds[0]);
+        if (!number.empty()) {
+            if (const char* old = std::getenv("DISPLAY")) m_previous = old;
+            setenv("DISPLAY", (":" + number).c_str(), 1);
+            m_ready = true;
+        }
+    }
+    ~PrivateDisplay() {
+        if (m_pid <= 0) return;
+        kill(m_pid, SIGTERM);
+        waitpid(m_pid, nullptr, 0);
+        if (m_ready) setenv("DISPLAY", m_previous.c_str(), 1);
+    }
+    PrivateDisplay(const PrivateDisplay&) = delete;
+    PrivateDisplay& operator=(const PrivateDisplay&) = delete;
+    bool ready() const { return m_ready; }
+
+private:
+    pid_t m_pid = -1;
+    bool m_ready = false;
+    std::string m_previous;
+};
+
+class OutputWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::getenv("DISPLAY"))
+            GTEST_SKIP() << "DISPLAY is not set: start Xvfb (scripts/test_services.sh)";
+        ASSERT_TRUE(m_display.ready()) << "Xvfb did not start";
+        WindowError error;
+        m_host = WindowHost::open(&error);
+        ASSERT_TRUE(m_host) << error.message();
+    }
+    PrivateDisplay m_display;
+    std::unique_ptr<WindowHost> m_host;  // closes before its display goes
+};
+
 // The output window covers the display's bounds without a border, is above the other windows, sticky
 // and out of the taskbar (as xprop shows), shows the stage colour at once and lets a click at its centre
 // through to the window below it.
-TEST_F(WindowHostTest, OutputWindowCoversTheDisplayAndLetsClicksThrough) {
+TEST_F(OutputWindowTest, CoversTheDisplayAndLetsClicksThrough) {
     const std::vector<WindowControl::Display> displays = m_host->displays();
     ASSERT_EQ(displays.size(), 1u);  // Xvfb
     const WindowControl::Display& display = displays[0];
