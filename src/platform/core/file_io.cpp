@@ -74,7 +74,8 @@ int writeAll(int fd, const char* data, size_t size) {
 // A temporary file beside `target`, named ".<name>.<tag>-XXXXXX" so that it is hidden and never
 // mistaken for the real thing. Returns the descriptor (or -1 with errno set) and fills `tempPath`.
 int makeTempBeside(const std::filesystem::path& target, const char* tag, std::filesystem::path& tempPath) {
-    std::string name = "." + target.filename().string() + "." + tag + "-XXXXXX";
+    std::string name = ".";
+    name.append(target.filename().string()).append(".").append(tag).append("-XXXXXX");
     std::string full = (folderOf(target) / name).string();
     int fd = ::mkostemp(full.data(), O_CLOEXEC);
     if (fd >= 0) tempPath = full;
@@ -186,7 +187,9 @@ FileResult copyFileAcross(int src, const struct stat& st, const std::filesystem:
 // Copies the folder `from` into a hidden temporary folder beside `to`, then renames that into place
 // without replacing anything. A half-made copy is removed again.
 FileResult copyFolderAcross(int src, const struct stat& st, const std::filesystem::path& to) {
-    std::string temp = (folderOf(to) / ("." + to.filename().string() + ".move-XXXXXX")).string();
+    std::string hidden = ".";
+    hidden.append(to.filename().string()).append(".move-XXXXXX");
+    std::string temp = (folderOf(to) / hidden).string();
     if (!::mkdtemp(temp.data())) return FileResult::fail(FileFailure::open, errno);
     FileResult result;
     {

@@ -64,8 +64,10 @@ std::filesystem::path keepUnreadableText(std::string_view name, std::string_view
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
     const std::string stamped = base + "-" + stamp;
     for (int n = 1; n < 1000; ++n) {
-        std::filesystem::path file =
-            folder / (stamped + (n == 1 ? "" : "-" + std::to_string(n)) + std::string(kSuffix));
+        std::string fileName = stamped;
+        if (n != 1) fileName.append("-").append(std::to_string(n));
+        fileName.append(kSuffix);
+        std::filesystem::path file = folder / fileName;
         struct stat st {};
         if (::lstat(file.c_str(), &st) == 0 || errno != ENOENT) continue;
         return writeFileAtomically(file, text, 0600).ok() ? file : std::filesystem::path();
