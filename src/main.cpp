@@ -34,6 +34,7 @@
 #include "platform/store/defaults.h"
 #include "platform/window/window_host.h"
 #include "sources/song_services.h"
+#include "sources/thumbnails.h"
 #include "stage/stage_output.h"
 
 namespace {
@@ -188,6 +189,7 @@ int main(int argc, char** argv) {
         // The stage fills the window.
         const ImGuiViewport* viewport = ImGui::GetMainViewport();
         const ImVec2 scale = ImGui::GetIO().DisplayFramebufferScale;
+        tessaron::Thumbnails::shared().setScale(scale.x);
         const unsigned texture = app.drawStage(static_cast<int>(viewport->Size.x * scale.x),
                                                static_cast<int>(viewport->Size.y * scale.y),
                                                [&](int fps) { host->setFramesPerSecond(fps); });

@@ -73,7 +73,11 @@ namespace tessaron {
 
 class Defaults;
 class StageOutput;
+struct OpenPanelRequest;
 struct Theme;
+namespace gl {
+class Texture;
+}
 
 class AppModel final {
 public:
@@ -658,6 +662,44 @@ public:
     void setMediaMixPush(const Uuid& id, double push, std::string label = "Change Mix");
     void toggleMediaMixReacts(const Uuid& id, std::string label = "Change Mix");
     void setMediaMixPulse(const Uuid& id, Pulse pulse, std::string label = "Change Mix");
+
+    // ---- Adding, removing and moving media layers (editing/app_model_media_layers.cpp) --------------
+
+    static constexpr std::size_t maxMediaLayers = 3;  // adding is refused, silently, at this many
+
+    // The open panel for media layers' files: shows a panel for the request and hands the chosen paths
+    // (none when cancelled) to its second argument on the main thread. Empty: the desktop's own panel.
+    // Tests put a fake here.
+    std::function<void(const OpenPanelRequest&, std::function<void(std::vector<Path>)>)> mediaPanel;
+    // Files of media layers that exist but did not open, with their size (bytes) and modification time
+    // then: they are tried again only once either changes.
+    std::map<std::string, std::pair<std::uintmax_t, std::filesystem::file_time_type>> overlayFailures;
+
+    // Asks for one picture or video with `prompt` on the panel's button; `chosen` gets the file later, or
+    // none when the panel was cancelled (never when the model has gone).
+    void pickMediaFile(std::string prompt, std::function<void(std::optional<Path>)> chosen);
+    // Below the limit, asks for a file ("Add layer") and adds it as a picture layer when it comes.
+    void addLayerButton();
+    // Adds a picture layer for the file; nothing at the limit or for a file neither picture nor video.
+    void addPictureLayer(const Path& file);
+    // Adds an aura, ground or 3D layer (an aura's hue a third on from the last aura); nothing at the
+    // limit or for the picture kind.
+    void addMediaLayer(SourceKind kind);
+    // The undoable append ("Add Layer") both adds share; the new layer is shown.
+    void appendMediaLayer(MediaLayer layer);
+    // Removes the media layer with its scene shelf ("Remove Layer", the notice "Removed " + its title);
+    // its cards leave the open, focused and soloed cards, and the panel falls back to the mix or base.
+    void removeMediaLayer(const Uuid& id);
+    // Exchanges the media layer with the one `offset` places away ("Move Layer"); nothing past either end.
+    void moveMediaLayer(const Uuid& id, std::int64_t offset);
+    // Asks for another file for the media layer ("Use") and points it there.
+    void changeLayerMedia(const Uuid& id);
+    // Points the media layer at the file: a picture source with that path, its other settings kept.
+    void setMediaFile(const Uuid& id, const Path& file, std::string label = "Change Layer Media");
+    // The present frame of a media layer's picture or video, opening the file on first use (kept in
+    // `overlays`); null for other kinds, without a path, or when the file is missing or does not open.
+    // Opening prunes `overlays` to the files the stack and the current shelf's scenes use.
+    const gl::Texture* overlayTexture(const SourceSettings& source);
 
     // ---- The shown layer (editing/app_model_layers.cpp) ------------------------------------------------
 

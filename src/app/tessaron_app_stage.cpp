@@ -58,6 +58,9 @@ public:
         if (!source) return std::nullopt;
         return Media{source->texture(), source.get(), source->url().string()};
     }
+    const gl::Texture* layerTexture(const SourceSettings& source) override {
+        return m_model.overlayTexture(source);
+    }
     LayerRef shownLayer() override { return m_model.shownLayer.get(); }
     Stack stack() override { return m_model.stack.get(); }
     bool showsCardPreviews() override { return m_model.showsCardPreviews.get(); }

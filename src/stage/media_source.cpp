@@ -47,6 +47,11 @@ std::optional<MediaSource::Kind> MediaSource::kind(const std::filesystem::path& 
     return std::nullopt;
 }
 
+std::vector<std::string> MediaSource::extensions(Kind kind) {
+    if (kind == Kind::image) return {kImageExtensions.begin(), kImageExtensions.end()};
+    return {kVideoExtensions.begin(), kVideoExtensions.end()};
+}
+
 MediaSource::MediaSource(std::filesystem::path url, Kind kind) : m_url(std::move(url)), m_kind(kind) {}
 
 std::shared_ptr<MediaSource> MediaSource::make(const std::filesystem::path& path) {

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "model/clip_settings.h"
 #include "platform/gl/texture.h"
@@ -29,6 +31,8 @@ public:
 
     // The class of a file by its extension, in any case; nothing for other extensions. Any thread.
     static std::optional<Kind> kind(const std::filesystem::path& path);
+    // The lower-cased extensions (without the dot) that kind() takes for the class. Any thread.
+    static std::vector<std::string> extensions(Kind kind);
 
     // A source for the file: nothing when the file is of neither class or is a picture that cannot be
     // decoded. A video source never fails here; its player opens the file on its own thread. Main
