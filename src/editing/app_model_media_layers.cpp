@@ -155,13 +155,18 @@ void AppModel::moveMediaLayer(const Uuid& id, std::int64_t offset) {
     const std::vector<MediaLayer>& upper = stack.get().upper;
     auto found = findLayer(upper, id);
     if (found == upper.end()) return;
-    const std::int64_t from = found - upper.begin();
-    const std::int64_t to = from + offset;
+    const std::int64_t to = (found - upper.begin()) + offset;
     if (to < 0 || to >= static_cast<std::int64_t>(upper.size())) return;
     pushUndo("Move Layer");
     flashSavingInto();
+    // Found again: ending a glide for the undo step may have put another list in place.
     stack.modify([&](Stack& s) {
-        std::swap(s.upper[static_cast<std::size_t>(from)], s.upper[static_cast<std::size_t>(to)]);
+        auto at = findLayer(s.upper, id);
+        if (at == s.upper.end()) return;
+        const std::int64_t place = at - s.upper.begin();
+        if (place + offset < 0 || place + offset >= static_cast<std::int64_t>(s.upper.size())) return;
+        std::swap(s.upper[static_cast<std::size_t>(place)],
+                  s.upper[static_cast<std::size_t>(place + offset)]);
     });
     stackDidChange();
 }
