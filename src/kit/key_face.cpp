@@ -138,6 +138,15 @@ void innerShadow(ImDrawList* list, const FaceShape& shape, const FaceShadow& s, 
 
 }  // namespace
 
+void FaceShadow::cast(ImDrawList* list, const FaceShape& shape, double opacity) const {
+    if (!list) return;
+    if (kind == Kind::drop) {
+        dropShadow(list, shape, *this, opacity);
+    } else {
+        innerShadow(list, shape, *this, opacity);
+    }
+}
+
 // [SECTION] Shape
 
 FaceShape FaceShape::circle(ImVec2 centre, float diameter) {

@@ -42,6 +42,10 @@ struct FaceShadow {
     double radius = 0;  // points
     ImVec2 offset;      // points, x right, y down
 
+    // Draws this shadow alone for `shape` at `opacity` (0…1): a drop one outside the shape, an inner one
+    // inside it.
+    void cast(ImDrawList* list, const FaceShape& shape, double opacity = 1) const;
+
     friend bool operator==(const FaceShadow& a, const FaceShadow& b) {
         return a.kind == b.kind && a.colour == b.colour && a.radius == b.radius && a.offset.x == b.offset.x &&
                a.offset.y == b.offset.y;

@@ -71,8 +71,8 @@ void Painter::premultipliedPolygon(unsigned texture, const std::vector<ImVec2>& 
 }
 
 void Painter::keep(Mark::Kind kind, ImVec2 min, ImVec2 max, const RGB& colour, double opacity,
-                   std::string_view text, const void* image) {
-    if (m_marks) m_marks->push_back({kind, min, max, colour, opacity, std::string(text), image});
+                   std::string_view text, const void* image, float thickness) {
+    if (m_marks) m_marks->push_back({kind, min, max, colour, opacity, std::string(text), image, thickness});
 }
 
 }  // namespace tessaron

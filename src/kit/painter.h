@@ -17,7 +17,7 @@ class Painter {
 public:
     // One drawn mark: its bounds in points and its colour.
     struct Mark {
-        enum class Kind { circle, rect, line, text, image };
+        enum class Kind { circle, rect, line, text, image, stroke };
         Kind kind = Kind::circle;
         ImVec2 min;
         ImVec2 max;
@@ -25,6 +25,7 @@ public:
         double opacity = 1;
         std::string text;             // for text marks
         const void* image = nullptr;  // for image marks: what the texture shows
+        float thickness = 0;          // for strokes: the line's width, points
 
         ImVec2 centre() const { return {(min.x + max.x) / 2, (min.y + max.y) / 2}; }
     };
@@ -40,6 +41,27 @@ public:
     void circle(ImVec2 centre, float radius, const RGB& colour, double opacity = 1);
     void rect(ImVec2 min, ImVec2 max, const RGB& colour, double opacity = 1, float rounding = 0);
     void line(ImVec2 from, ImVec2 to, const RGB& colour, float thickness = 1, double opacity = 1);
+    // A stop of a radial gradient: its distance from the gradient's centre, points, and its colour.
+    struct GradientStop {
+        float at = 0;
+        RGBA colour;
+    };
+    // A disc of `radius` around `centre` filled by a radial gradient around `focus` (inside the disc)
+    // through `stops` (by increasing distance; the first colour holds within the first, the last beyond
+    // the last), at `opacity`. Recorded as a circle in the first stop's colour.
+    void radial(ImVec2 centre, float radius, ImVec2 focus, const std::vector<GradientStop>& stops,
+                double opacity = 1);
+    // A disc of `radius` softened by `blur` points: solid to radius − blur, clear from radius + blur.
+    // Recorded as a circle of `radius`.
+    void softCircle(ImVec2 centre, float radius, float blur, const RGB& colour, double opacity = 1);
+    // A line through `points`, `thickness` wide with round caps and joins, drawn over the share `upTo`
+    // (0…1) of its length from the first point; nothing at 0. Recorded as a stroke around what is drawn.
+    void polyline(const std::vector<ImVec2>& points, const RGB& colour, float thickness, double opacity = 1,
+                  double upTo = 1);
+    // A border `thickness` wide inside the edge of the rectangle min…max with corners of `rounding`
+    // (a circle when the rounding is half its side). Recorded as a stroke over the rectangle.
+    void outline(ImVec2 min, ImVec2 max, const RGB& colour, float thickness, double opacity = 1,
+                 float rounding = 0);
     void text(const FontFace& face, ImVec2 topLeft, std::string_view text, const RGB& colour,
               double opacity = 1);
 
@@ -52,7 +74,7 @@ public:
 
 private:
     void keep(Mark::Kind kind, ImVec2 min, ImVec2 max, const RGB& colour, double opacity,
-              std::string_view text = {}, const void* image = nullptr);
+              std::string_view text = {}, const void* image = nullptr, float thickness = 0);
 
     ImDrawList* m_list;
     std::vector<Mark>* m_marks = nullptr;
