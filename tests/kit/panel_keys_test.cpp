@@ -157,7 +157,7 @@ TEST(HoldKey, ShowsDownFromThePressBeforeTheOwnerTurnsItOn) {
 TEST(HoldKey, AccessibilityToggles) {
     bool on = false;
     std::vector<bool> sets;
-    testkit::RecordingHaptics haptics;
+    KitHarness h;
     const auto key = [&] {
         return HoldKey{.title = "Strobe", .isOn = on, .set = [&](bool v) { sets.push_back(v); }};
     };
@@ -168,6 +168,7 @@ TEST(HoldKey, AccessibilityToggles) {
     EXPECT_EQ(key().accessibilityValue(), "On");
     key().accessibilityAction();
     EXPECT_EQ(sets, (std::vector<bool>{true, false}));
+    EXPECT_TRUE(h.haptics.performed.empty());
 }
 
 // [SECTION] ToggleChip
