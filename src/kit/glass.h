@@ -106,6 +106,8 @@ struct MilledCap {
 
     // Draws it `size` points square from `topLeft`, in the kit's theme.
     void draw(Painter& painter, ImVec2 topLeft) const;
+    // The same in a cross-fade of the face's fills, the rim at opacity `rim` (a knob's springs give both).
+    void draw(Painter& painter, ImVec2 topLeft, const Face::Fills& fills, double rim) const;
     // As an ImGui item at the cursor.
     void show() const;
 };

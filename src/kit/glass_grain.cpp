@@ -100,17 +100,20 @@ std::array<MilledCap::Stop, 3> MilledCap::rimStops(const Theme& theme) {
 }
 
 void MilledCap::draw(Painter& painter, ImVec2 topLeft) const {
+    draw(painter, topLeft, Face::fills(down, lifted), rimOpacity(down));
+}
+
+void MilledCap::draw(Painter& painter, ImVec2 topLeft, const Face::Fills& fills, double opacity) const {
     const Theme& theme = KitContext::current().theme();
     const float radius = size / 2;
     const ImVec2 centre{topLeft.x + radius, topLeft.y + radius};
     ImDrawList* list = painter.list();
-    if (list) Face::draw(list, FaceShape::circle(centre, size), Face::fills(down, lifted), size, theme);
+    if (list) Face::draw(list, FaceShape::circle(centre, size), fills, size, theme);
     Grain::draw(painter, circlePoints(centre, radius), topLeft, theme);
     if (!list) return;
 
     // The rim: a band 0.7 points wide inside the edge, its colour following the gradient's stops by height.
     const std::array<Stop, 3> stops = rimStops(theme);
-    const double opacity = rimOpacity(down);
     auto colourAt = [&](float y) {
         const double t = std::clamp((y - topLeft.y) / static_cast<double>(size), 0.0, 1.0);
         std::size_t k = t <= stops[1].at ? 0 : 1;
