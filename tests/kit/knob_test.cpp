@@ -195,6 +195,15 @@ TEST(Knob, DragsTurnItAndShiftIsFine) {
         rig.release();
         EXPECT_EQ(rig.events, (std::vector<std::string>{"drag", "end"}));
     }
+    // The square's corners lie outside the knob's circle: a press there turns nothing.
+    KnobRig corner;
+    corner.h.pointer({kAt.x + 2, kAt.y + 2}, true);
+    corner.frame();
+    corner.h.pointer({kAt.x + 2, kAt.y - 40}, true);
+    corner.frame();
+    corner.release();
+    EXPECT_TRUE(corner.events.empty());
+    EXPECT_TRUE(corner.changes.empty());
 }
 
 TEST(Knob, DragSnapsToTheEndsAndTheDetent) {
