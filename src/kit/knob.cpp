@@ -149,8 +149,10 @@ void Knob::draw(Painter& painter, ImVec2 topLeft, const Look& look) const {
             .pushed = {accent.value_or(theme.ink).movedTowards(theme.bg, 0.2), 1},
             .swell = thump}
         .draw(painter, centre);
-    if (look.focused && painter.list())  // a 1-point line inside a circle size + 4 across
-        painter.list()->AddCircle(centre, (size + 4) / 2 - 0.5f, toImColour(theme.ink, 0.35), 0, 1);
+    if (look.focused) {  // a 1-point line inside a circle size + 4 across
+        const float r = (size + 4) / 2;
+        painter.outline({centre.x - r, centre.y - r}, {centre.x + r, centre.y + r}, theme.ink, 1, 0.35, r);
+    }
     const double p = clamp01(look.pressed), l = clamp01(look.lifted);
     const Face::Fills fills{(1 - p) * (1 - l), (1 - p) * l, p};
     MilledCap{.size = size}.draw(painter, {topLeft.x + kMargin / 2, topLeft.y + kMargin / 2}, fills,

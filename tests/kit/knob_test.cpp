@@ -122,6 +122,22 @@ TEST(Knob, LookSizePointerAndThump) {
         EXPECT_NEAR(distance, 22 * 0.28, 1e-3);
         EXPECT_TRUE(rig.changes.empty());
     }
+    // Focused (a press takes focus), the knob shows its focus ring, 26 points across.
+    KnobRig focused;
+    auto focusRing = [&]() -> const Painter::Mark* {
+        for (const auto& m : focused.marks)
+            if (m.kind == Painter::Mark::Kind::stroke) return &m;
+        return nullptr;
+    };
+    EXPECT_EQ(focusRing(), nullptr);
+    focused.press();
+    focused.release();
+    ASSERT_NE(focusRing(), nullptr);
+    EXPECT_FLOAT_EQ(focusRing()->max.x - focusRing()->min.x, 26);
+    EXPECT_FLOAT_EQ(focusRing()->centre().x, focused.centre().x);
+    EXPECT_FLOAT_EQ(focusRing()->thickness, 1);
+    EXPECT_DOUBLE_EQ(focusRing()->opacity, 0.35);
+
     KnobRig over;  // an owner's 1.7 shows as 1: every dot lit
     over.value = 1.7;
     over.frame(1);
@@ -148,37 +164,6 @@ TEST(Knob, LookSizePointerAndThump) {
     pushed.frame(1);
     EXPECT_EQ(pushed.ring()[6].colour, theme.ink.movedTowards(theme.bg, 0.2));
     EXPECT_EQ(pushed.ring()[10].colour, theme.orbEmpty);
-}
-
-TEST(KnobPixels, FocusRingIsTwentySixAcross) {
-    const Theme& theme = Theme::dusk();
-    KitHarness h({40, 40});
-    auto draw = [&](bool focused) {
-        return h.render(
-            [&] {
-                Painter::window().rect({0, 0}, {40, 40}, theme.bg);
-                ImGui::SetCursorScreenPos({2, 2});
-                Knob knob{.value = 0.5, .size = 22};
-                if (focused) KitContext::current().focus(ImGui::GetID("knob"));
-                knob.show("knob");
-            },
-            2);
-    };
-    const gl::Image plain = draw(false), focused = draw(true);
-    // Straight below the centre (20, 20), in the ring's gap: the focus ring's line lies 12 to 13 points
-    // out, nothing beyond.
-    auto differs = [&](int y) {
-        return !testkit::near(testkit::colourAt(plain, 40, y), testkit::colourAt(focused, 40, y), 3);
-    };
-    int first = -1, last = -1;  // pixels below the centre
-    for (int y = 0; y < 40; ++y)
-        if (differs(40 + y)) {
-            if (first < 0) first = y;
-            last = y;
-        }
-    EXPECT_GE(first, 2 * 12 - 2);
-    EXPECT_GE(last, 2 * 12);
-    EXPECT_LE(last, 2 * 13 + 1);
 }
 
 TEST(Knob, DragsTurnItAndShiftIsFine) {
