@@ -21,9 +21,10 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export LSAN_OPTIONS="suppressions=$top/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LIBGL_ALWAYS_SOFTWARE=1
-# Mesa's shader cache writes outside the clone from a thread of its own, which can still be starting
-# when a short GL test exits; the leak checker's tracer then crashes on it.
-export MESA_SHADER_CACHE_DISABLE=true
+# Mesa's shader cache lives in the build folder, not the home folder: every renderer a test makes
+# compiles the same programs, and without the cache the GL tests take many times longer.
+export MESA_SHADER_CACHE_DIR="$build/mesa-shader-cache"
+unset MESA_SHADER_CACHE_DISABLE
 cd "$build"
 status=0
 ctest --output-on-failure --parallel "$(nproc)" "$@" || status=$?
