@@ -206,6 +206,10 @@ TEST(RingMeter, PeakHoldsThenFallsADotAtATime) {
     EXPECT_EQ(again.peak(), 16);  // 0.8 held
     again.frame(0.2, 0.09);       // 0.39 s into the new hold
     EXPECT_EQ(again.peak(), 16);
+    again.frame(std::nan(""));  // a level that is not a number lights nothing and takes no peak
+    EXPECT_TRUE(again.lit().empty());
+    again.frame(0.2);
+    EXPECT_EQ(again.peak(), 16);
 }
 
 TEST(RingMeter, WithoutHoldNoPeakAndDimOnlyTouchesTheNumber) {
