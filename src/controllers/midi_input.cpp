@@ -34,10 +34,16 @@ MIDIInput::~MIDIInput() {
 void MIDIInput::connectSources() {
     TESSARON_ASSERT_MAIN();
     if (port == 0 || !client) return;
-    for (MidiEndpointRef source : sources) client->disconnectSource(port, source);
-    sources.clear();
+    std::vector<MidiEndpointRef> listed;
     for (const MidiEndpoint& source : client->sources())
-        if (source.ref != 0) sources.push_back(source.ref);
+        if (source.ref != 0) listed.push_back(source.ref);
+    // Only the sources that went are disconnected. A source still listed stays connected (connecting it
+    // again only sets its reference): taking its connection down and up again, as the JACK and ALSA
+    // graphs do it, would lose what it plays meanwhile each time another device comes or goes.
+    for (MidiEndpointRef source : sources)
+        if (std::find(listed.begin(), listed.end(), source) == listed.end())
+            client->disconnectSource(port, source);
+    sources = std::move(listed);
     for (MidiEndpointRef source : sources) client->connectSource(port, source, 0);
 }
 

@@ -186,6 +186,7 @@ TEST_F(MIDIInputJack, ALaterClientIsHeardAndAClosedOneLeavesTheSources) {
     EXPECT_NE(std::find(heard.begin(), heard.end(), MIDIMessage::control(1, 16, 5)), heard.end());
     later.reset();
     connectedTo(1);
+    EXPECT_EQ(first.disconnections(), 0) << "a source that stays keeps its connection";
     heard.clear();
     first.send(0, {{0xB1, 0x10, 0x06}});
     ASSERT_TRUE(drainUntil([&] { return !heard.empty(); }));

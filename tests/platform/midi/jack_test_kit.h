@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -61,6 +62,7 @@ public:
         m_pending.resize(m_outs.size());
         m_received.resize(m_ins.size());
         jack_set_process_callback(m_client, process, this);
+        jack_set_port_connect_callback(m_client, connectionChanged, this);
         if (run) activate();
     }
     void activate() { EXPECT_EQ(jack_activate(m_client), 0); }
@@ -90,6 +92,8 @@ public:
             if (!port.empty()) return false;
         return true;
     }
+    // How many times a connection of one of this client's ports was taken down.
+    int disconnections() const { return m_disconnections.load(); }
     std::vector<Bytes> received(std::size_t i) {
         std::lock_guard<std::mutex> hold(m_lock);
         return m_received.at(i);
@@ -119,8 +123,19 @@ private:
         return 0;
     }
 
+    static void connectionChanged(jack_port_id_t a, jack_port_id_t b, int connected, void* arg) {
+        auto* self = static_cast<JackPeer*>(arg);
+        if (connected) return;
+        const auto mine = [self](jack_port_id_t id) {
+            jack_port_t* port = jack_port_by_id(self->m_client, id);
+            return port && jack_port_is_mine(self->m_client, port);
+        };
+        if (mine(a) || mine(b)) ++self->m_disconnections;
+    }
+
     jack_client_t* m_client = nullptr;
     std::vector<jack_port_t*> m_outs, m_ins;
+    std::atomic<int> m_disconnections{0};
     std::mutex m_lock;
     std::vector<std::vector<std::vector<Bytes>>> m_pending;  // per output port: cycles of messages
     std::vector<std::vector<Bytes>> m_received;
