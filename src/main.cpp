@@ -22,6 +22,7 @@
 #include "app/tessaron_app.h"
 #include "controllers/midi_input.h"
 #include "export/export_record.h"
+#include "kit/dropdown.h"
 #include "kit/fonts.h"
 #include "kit/kit_context.h"
 #include "kit/scroll_nudge.h"
@@ -126,6 +127,7 @@ int main(int argc, char** argv) {
     tessaron::loadFonts(*ImGui::GetIO().Fonts);  // before the first frame builds the font texture
     tessaron::KitContext kit;
     tessaron::ScrollNudge::shared().start(*host);  // controls under the pointer take horizontal scrolling
+    tessaron::Dropdown::shared().start(*host);     // outside clicks, Escape and focus loss close dropdowns
     WindowAsks asks;
     SDL_AddEventWatch(watchEvents, &asks);
 
@@ -176,7 +178,10 @@ int main(int argc, char** argv) {
         if (!asks.inDrop && !dropped.empty()) {
             AppDelegate::application(std::exchange(dropped, {}));
         }
-        for (; asks.playPause > 0; --asks.playPause) app.playPause();
+        // Space is the text's while a field is typed in, and waits while a dropdown is open.
+        const bool keysHeld = tessaron::kitHoldsKeyboard();
+        for (; asks.playPause > 0; --asks.playPause)
+            if (!keysHeld) app.playPause();
         if (std::exchange(asks.quit, false) && app.quitRequested()) host->close();
 
         const std::pair<int, int> wanted =

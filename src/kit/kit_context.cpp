@@ -5,6 +5,7 @@
 
 #include <cassert>
 
+#include "kit/dropdown.h"
 #include "platform/core/clock.h"
 #include "platform/core/haptics.h"
 #include "platform/gl/gl_api.h"
@@ -21,6 +22,7 @@ KitContext::KitContext() : m_themes{Theme::dusk()}, m_haptics(&Haptics::system()
 }
 
 KitContext::~KitContext() {
+    Dropdown::shared().drop();  // its content belongs to this kit's views
     for (auto& [id, view] : m_views) cancelTasks(view);
     if (g_current == this) g_current = m_previous;
 }
@@ -44,6 +46,7 @@ void KitContext::beginFrame(const Theme& theme, bool reduceMotion) {
 
 void KitContext::endFrame() {
     assert(m_themes.size() == 1 && "a theme scope was left open");
+    Dropdown::shared().draw();  // in front of everything else, its views on screen like the others
     for (auto it = m_views.begin(); it != m_views.end();) {
         if (it->second.lastFrame != m_frame) {
             cancelTasks(it->second);

@@ -40,7 +40,8 @@ public:
 
     // Starts a frame of views with the theme in use and the system's Reduce Motion; reads the host clock.
     void beginFrame(const Theme& theme, bool reduceMotion);
-    // Ends it: views not drawn since beginFrame go away.
+    // Ends it: draws the open dropdown, outside any ImGui window, then views not drawn since beginFrame
+    // go away.
     void endFrame();
 
     // The theme for the view being drawn: the innermost scope's, else the frame's (dusk before any).
