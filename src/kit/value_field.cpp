@@ -132,7 +132,7 @@ void ValueField::show(const char* id) const {
         if (!leadingTyped) {
             const std::size_t queued = static_cast<std::size_t>(ImGui::GetIO().InputQueueCharacters.Size);
             const float typed =
-                static_cast<float>(characters(state.draft) + queued + 1) * face.measure("0").x;
+                static_cast<float>(characters(state.draft) + queued) * face.measure("0").x + 2;
             const float wanted =
                 state.draft.empty() && queued == 0 ? std::max(face.measure(text).x + 1, typed) : typed;
             fieldWidth = std::min(slot, wanted);
