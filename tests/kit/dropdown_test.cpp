@@ -6,8 +6,12 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "kit/painter.h"
 #include "kit_harness.h"
+#include "platform/core/main_queue.h"
+#include "platform/window/window_host.h"
 
 namespace tessaron {
 namespace {
@@ -309,6 +313,69 @@ TEST_F(DropdownTest, APresenterFollowsItsFlag) {
     other = false;
     h.frame(drawBoth);
     EXPECT_FALSE(Dropdown::shared().isOpen());
+}
+
+// The filter in front of the window host's own handling: Escape and the window's focus loss reach it
+// first (pushed into SDL's queue; nothing is sent to the shared display).
+TEST(DropdownWindow, TheWindowsEscapeAndFocusLossGoThroughTheFilter) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "DISPLAY is not set: start Xvfb (scripts/test_services.sh)";
+    MainQueue::adoptMainThread();
+    WindowError error;
+    auto host = WindowHost::open(&error);
+    ASSERT_TRUE(host) << error.message();
+    KitContext kit;
+    Dropdown& dropdown = Dropdown::shared();
+    dropdown.start(*host);
+    dropdown.start(*host);
+    // Other tests' windows on the shared display may move the keyboard: only the test's own window
+    // events (marked) reach the dropdown.
+    constexpr Sint32 kMark = 4242;
+    host->addEventFilter(
+        [](const SDL_Event& event) { return event.type == SDL_WINDOWEVENT && event.window.data1 != kMark; },
+        true);
+    bool escapeSeen = false;
+    host->onFrame([&] {
+        kit.beginFrame(Theme::dusk(), false);
+        escapeSeen |= ImGui::IsKeyDown(ImGui::GetKeyIndex(ImGuiKey_Escape));
+        kit.endFrame();
+    });
+    const std::uint32_t window = SDL_GetWindowID(host->window());
+    const auto push = [&](SDL_Event event) {
+        ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+        ASSERT_TRUE(host->runFrame());
+    };
+    SDL_Event escape{};
+    escape.type = SDL_KEYDOWN;
+    escape.key.windowID = window;
+    escape.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
+    escape.key.keysym.sym = SDLK_ESCAPE;
+    SDL_Event release = escape;
+    release.type = SDL_KEYUP;
+    const auto openOne = [&] {
+        dropdown.open([] { ImGui::Dummy({40, 40}); }, {{10, 10}, {50, 30}}, false, Dropdown::newOwner());
+        ASSERT_TRUE(host->runFrame());
+    };
+
+    openOne();
+    push(escape);
+    EXPECT_FALSE(dropdown.isOpen());
+    EXPECT_FALSE(escapeSeen) << "the filter took it";
+    push(release);
+    push(escape);
+    EXPECT_TRUE(escapeSeen) << "with none open it goes on";
+    push(release);
+
+    openOne();
+    SDL_Event focus{};
+    focus.type = SDL_WINDOWEVENT;
+    focus.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+    focus.window.data1 = kMark;
+    focus.window.windowID = window + 1000;  // another window's
+    push(focus);
+    EXPECT_TRUE(dropdown.isOpen());
+    focus.window.windowID = window;
+    push(focus);
+    EXPECT_FALSE(dropdown.isOpen());
 }
 
 }  // namespace
