@@ -142,6 +142,7 @@ int main(int argc, char** argv) {
             return tessaron::openMidiTransport("Tessaron", std::move(onSetupChanged));
         });
     };
+    services.windows = host.get();
     TessaronApp app(tessaron::Defaults::standard(), std::move(services), std::move(shell));
     kit.setMusicFrame([&app](double date) { return app.model().frame(date); });
 
@@ -184,11 +185,14 @@ int main(int argc, char** argv) {
             if (!keysHeld) app.playPause();
         if (std::exchange(asks.quit, false) && app.quitRequested()) host->close();
 
-        const std::pair<int, int> wanted =
-            TessaronApp::minimumSize(app.model().mini.get(), usableArea(host->window()));
-        if (wanted != minimum) {
+        // The full window's least size follows its display; the mini player sets its own limits.
+        if (app.model().mini.get()) {
+            minimum = {0, 0};
+        } else if (const std::pair<int, int> wanted =
+                       TessaronApp::minimumSize(false, usableArea(host->window()));
+                   wanted != minimum) {
             minimum = wanted;
-            SDL_SetWindowMinimumSize(host->window(), wanted.first, wanted.second);
+            host->setSizeLimits(wanted, std::nullopt);
         }
 
         // The stage fills the window.

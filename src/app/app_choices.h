@@ -5,10 +5,13 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <string_view>
+#include <utility>
 
 #include "model/view_choices.h"
 #include "platform/core/json.h"
+#include "stage/stage_shape.h"
 
 namespace tessaron {
 
@@ -47,6 +50,42 @@ enum class SettingsSection {
     shortcuts,
     updates
 };
+
+// The mini player's content size in points at scale 1 for a layout and the stage's shape: with h the
+// height of a 324-point-high stage of the shape's aspect (rounded) plus 22, portrait is 360 × (h + 188),
+// landscape 678 × (h + 14), stage 360 × (h + 30) and player 360 × 192.
+inline std::pair<double, double> contentSize(MiniLayout layout, StageShape shape) {
+    double aspect = 16.0 / 9.0;  // window and wide
+    switch (shape) {
+        case StageShape::classic:
+            aspect = 4.0 / 3.0;
+            break;
+        case StageShape::square:
+            aspect = 1.0;
+            break;
+        case StageShape::post:
+            aspect = 4.0 / 5.0;
+            break;
+        case StageShape::tall:
+            aspect = 9.0 / 16.0;
+            break;
+        case StageShape::window:
+        case StageShape::wide:
+            break;
+    }
+    const double h = std::round(324.0 / aspect) + 22.0;
+    switch (layout) {
+        case MiniLayout::landscape:
+            return {678.0, h + 14.0};
+        case MiniLayout::stage:
+            return {360.0, h + 30.0};
+        case MiniLayout::player:
+            return {360.0, 192.0};
+        case MiniLayout::portrait:
+            break;
+    }
+    return {360.0, h + 188.0};
+}
 
 template <>
 struct JsonEnum<PictureAuto> {

@@ -66,6 +66,7 @@
 #include "platform/core/json.h"
 #include "platform/core/main_queue.h"
 #include "platform/core/uuid.h"
+#include "platform/window/window_control.h"
 #include "stage/live_engine.h"
 #include "stage/stage_shape.h"
 
@@ -527,7 +528,7 @@ public:
     bool enteredFullScreen = false;
     bool expandWhenFull = false;
     bool leavingFullScreen = false;
-    std::optional<std::int64_t> outputScreenNumber;
+    std::optional<std::string> outputScreenNumber;  // the identity of the display showing the output
     std::vector<std::shared_ptr<void>> stageObservers;
     Observable<double> glideBeats{4.0};  // beats; NaN always counts as a change
     Observable<std::optional<Crossfade>> crossfade;
@@ -557,8 +558,93 @@ public:
     std::optional<Rect> miniFrame;
     bool placingMini = false;
     std::optional<std::uint32_t> fullCollection;  // the full window's collection flags
+    bool hasStageDevice = false;  // the window's stage has a GL device (the output display needs one)
     Observable<bool> volumeShowing{false};
     Uuid volumeToken = Uuid::random();
+
+    // ---- The mini player (app/app_model_mini.cpp) -------------------------------------------------------
+    // The one main window turns into the mini player and back. Window operations act on the visible main
+    // window (mainWindow) and quietly do nothing without one. Frames are the window host's: y grows
+    // downward and (x, y) is the top-left corner. All main thread.
+
+    // Which main window mainWindow looks for.
+    enum class WindowTest { visible, minimised };
+    // The main window when it passes the test; none without a window host or when it does not.
+    WindowControl* mainWindow(WindowTest test = WindowTest::visible) const;
+    // Turns the main window into the mini player (true) or back. Nothing when `mini` already has that
+    // value or there is no main window; refused with a message while the export card shows or the
+    // window is in full screen. Entering ends Live mode, the expanded stage, the settings and templates,
+    // closes the exports shelf (resuming the song it paused), floats the window as set, takes its border
+    // away and places it: the first time with its top-right corner at the full window's, later at the
+    // last mini window's top-left corner. Leaving gives back the border, level, workspaces, size limits
+    // and the full window's frame, pulled onto the screen.
+    void setMini(bool on);
+    // The state change of entering: mini on, the stage not expanded, settings and templates closed.
+    void enterMiniState();
+    // Sizes the mini window from its layout, the stage's shape and miniScale (shrunk to fit the usable
+    // area, miniScale unchanged) and places it at (x, top), or keeping its own top-left corner, or with
+    // its top-right corner there (`anchorRight`), pulled onto the screen; its size limits go to half and
+    // twice its size at scale 1. Nothing unless the mini player shows, nor while a placement runs.
+    void placeMiniWindow(double x, double top, bool keepTopLeft, bool anchorRight);
+    // `frame` moved onto the usable area of the window's display (unchanged without one); the size stays.
+    // A frame larger than the area sits at its left or top edge.
+    Rect clampToVisibleFrame(Rect frame) const;
+    // After a hand resize of the mini window: the scale from its width (held to 1…2) is stored and the
+    // window snaps to it.
+    void miniResizeEnded();
+    // Performs the mini player's key.
+    void pressMiniKey();
+
+    // The mini player's settings: each sets its field and writes its key. Layout and scale (limited to
+    // 1…2) re-place the mini window; finish, face, key, layout and scale also go into the chosen device;
+    // floating and all workspaces apply to the mini window while it shows. Setting the layout it already
+    // has does nothing at all. Main thread.
+    void setMiniFinish(std::optional<std::string> finish);
+    void setMiniFace(MiniFace face);
+    void setMiniKey(MiniKey key);
+    void setMiniLayout(MiniLayout layout);
+    void setMiniScale(double scale);
+    void setMiniFloats(bool on);
+    void setMiniAllSpaces(bool on);
+    void setMiniFades(bool on);
+    void setMiniTimeLeft(bool on);
+    // Whether the mini player's key shows lit: freeze, blackout, bypass, record and listen while their
+    // state is on; the other keys never.
+    bool miniKeyLit() const;
+    // The mini window's level: 0 (normal) unless it floats, then 3, or 26 (above the output display's
+    // window, 25) while the output display is open. The window host keeps a window above 0 on top.
+    int miniWindowLevel() const;
+    // The mini window's collection flags: the full window's kept ones plus all workspaces (1) and
+    // full-screen auxiliary (256) as set; none when none were kept. Only bit 0 means something here.
+    std::optional<std::uint32_t> miniCollection() const;
+    // Apply the level and the collection's workspaces to the visible main window.
+    void applyMiniWindowLevel();
+    void applyMiniCollection();
+    // Whether the mini player shows: `mini` and a visible main window.
+    bool miniShows() const;
+
+    // ---- Play / Pause and the picture list (app/app_model_mini.cpp) -------------------------------------
+
+    // Play / Pause of what is heard. Nothing while the exports shelf shows without the export card.
+    // Listening: play/pause goes to the music app that takes transport commands, else listening stops.
+    // Otherwise: no song asks for songs, a song being analysed does nothing, else the player plays or
+    // pauses.
+    void playPause();
+    // Shows the next (+1) or previous (−1) picture of the list, wrapping; with none of the list on
+    // stage, forward shows the first and back the last. Nothing with an empty list.
+    void stepPicture(std::int64_t step);
+    // Shows the list's picture at `at`; nothing outside the list. A file that is gone sets the message
+    // "<name> isn't there any more." (kept until replaced) and stays listed.
+    void showPictureAtIndex(std::int64_t at);
+
+    // ---- The output display (app/app_model_mini.cpp) ---------------------------------------------------
+
+    // Closes the output display when one is open, then opens it over `display` when one is given and the
+    // stage has a GL device (the window filled with the palette's stage colour); a display the window
+    // host does not know leaves it closed. While the mini player shows, its level again. Main thread.
+    void setOutputScreen(std::optional<WindowControl::Display> display);
+    // Whether the output display is open on `display`.
+    bool outputScreenIsCurrent(const WindowControl::Display& display) const;
 
     // ===============================================================================================
     // [SECTION] Cards, presets and learned links

@@ -94,7 +94,7 @@ void AppModel::setStageShape(StageShape shape) {
     }
     stageShape.set(shape);
     m_defaults.set(settings::stageShape, enumName(shape));
-    m_services.placeMiniWindow(*this);
+    placeMiniWindow(0, 0, true, false);
     if (videoFormat.get() == VideoFormat::stage || stageShapeFor(videoFormat.get()) == shape) {
         return;
     }

@@ -4,6 +4,7 @@
 // tests swap in their own.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -13,12 +14,14 @@
 #include <vector>
 
 #include "app/app_ports.h"
+#include "audio/music_app.h"
 #include "controllers/midi_input.h"
 #include "platform/core/haptics.h"
 
 namespace tessaron {
 
 class AppModel;
+class WindowControl;
 
 // A stage source for the file (MediaSource::make) while a GL context is current on this thread, else
 // none: without a graphics device nothing can be shown. Main thread.
@@ -79,9 +82,32 @@ struct AppServices {
     std::function<void(AppModel&)> watchAudioDevices = [](AppModel&) {};
     // Starts listening (deferred at start-up when it was on). Default: nothing.
     std::function<void(AppModel&)> startListening = [](AppModel&) {};
-    // Re-places the mini window from its own frame, keeping its top-left corner; nothing unless the mini
-    // player shows. Default: nothing (no window).
-    std::function<void(AppModel&)> placeMiniWindow = [](AppModel&) {};
+    // Copies the mini player's settings into the chosen device, unless a device is being applied.
+    // Default: nothing (no devices).
+    std::function<void(AppModel&)> storeMiniSettingsInDevice = [](AppModel&) {};
+    // The window host: displays, the output window, the main window. None: no window (the window
+    // operations then do nothing and the output display cannot open).
+    WindowControl* windows = nullptr;
+    // Operations of other slices that the mini player, Play / Pause and the picture keys call. Defaults:
+    // nothing (no picture on stage, no app taking transport commands).
+    // Ends Live mode at once, without its closing animation.
+    std::function<void(AppModel&)> leaveLiveModeAtOnce = [](AppModel&) {};
+    // The place in `pictures` of the picture on stage; none when no picture of the list is on stage.
+    std::function<std::optional<std::int64_t>(const AppModel&)> pictureIndex = [](const AppModel&) {
+        return std::optional<std::int64_t>();
+    };
+    // Shows a picture of the list on stage (the undoable "Change Picture").
+    std::function<void(AppModel&, const std::filesystem::path&)> showPicture =
+        [](AppModel&, const std::filesystem::path&) {};
+    // Turns listening on or off.
+    std::function<void(AppModel&, bool)> setListenOn = [](AppModel&, bool) {};
+    // The music app heard that takes transport commands while listening; none when there is none.
+    std::function<std::optional<MusicApp>(const AppModel&)> remoteApp = [](const AppModel&) {
+        return std::optional<MusicApp>();
+    };
+    // Starts a live recording of the stage, or stops the one running; stops the one running.
+    std::function<void(AppModel&)> toggleRecording = [](AppModel&) {};
+    std::function<void(AppModel&)> stopRecording = [](AppModel&) {};
     // Loads the playlist song at an index into the song player and starts its analysis. Default: nothing.
     std::function<void(AppModel&, std::int64_t index, bool play)> openSong = [](AppModel&, std::int64_t,
                                                                                 bool) {};

@@ -9,7 +9,6 @@
 #include "app/updater.h"
 #include "model/template.h"
 #include "platform/core/main_queue.h"
-#include "sources/song_services.h"
 
 namespace tessaron {
 
@@ -78,27 +77,6 @@ void importTemplates(AppModel& model, const std::vector<std::filesystem::path>& 
     }
 }
 
-// Space: with no song loaded asks for songs; while the song is analysed, nothing; else pauses a playing
-// song and plays a paused one. While the exports shelf shows (without the export card) and while
-// listening to other sound, nothing: those belong to the export and listening slices.
-void playOrPause(AppModel& model) {
-    if (model.exportsShelfOpen.get() && !model.exportStage.get()) return;
-    if (model.listening.get()) return;
-    const std::int64_t at = model.index.get();
-    if (at < 0 || at >= static_cast<std::int64_t>(model.playlist.get().size())) {
-        model.pickSongs();
-        return;
-    }
-    if (model.analyzing.get()) return;
-    SongPlayer* player = songPlayer(model);
-    if (!player) return;
-    if (player->isPlaying()) {
-        player->pause();
-    } else {
-        player->play();
-    }
-}
-
 TessaronApp::Shell withDefaults(TessaronApp::Shell shell) {
     if (!shell.openTemplateFile) shell.openTemplateFile = importTemplates;
     if (!shell.openShareFiles) shell.openShareFiles = [](AppModel&, const auto&) {};
@@ -109,7 +87,7 @@ TessaronApp::Shell withDefaults(TessaronApp::Shell shell) {
     }
     if (!shell.quitCheck) shell.quitCheck = [](AppModel&) { return TerminateReply::now; };
     if (!shell.flushPendingSave) shell.flushPendingSave = [](AppModel& model) { model.flushPendingSave(); };
-    if (!shell.playPause) shell.playPause = playOrPause;
+    if (!shell.playPause) shell.playPause = [](AppModel& model) { model.playPause(); };
     if (!shell.refreshInputs) shell.refreshInputs = [](AppModel&) {};
     return shell;
 }

@@ -71,7 +71,7 @@ public:
         std::function<TerminateReply(AppModel&)> quitCheck;
         // Writes a waiting save of the stack and the scene book at once (default: the model's own).
         std::function<void(AppModel&)> flushPendingSave;
-        // Plays or pauses the song (default: nothing).
+        // Play / Pause (default: the model's own).
         std::function<void(AppModel&)> playPause;
         // Fills the model's inputs from the sound server's sources (default: nothing).
         std::function<void(AppModel&)> refreshInputs;

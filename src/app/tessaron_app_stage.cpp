@@ -105,6 +105,7 @@ public:
         const gl::Texture* texture = m_view.texture();
         return texture ? texture->id() : 0;
     }
+    bool hasDevice() const { return m_renderer.hasDevice(); }
 
 private:
     AppModel& m_model;
@@ -115,7 +116,10 @@ private:
 
 unsigned TessaronApp::drawStage(int width, int height, std::function<void(int framesPerSecond)> paceChanged) {
     TESSARON_ASSERT_MAIN();
-    if (!m_stage) m_stage = std::make_shared<StageDisplay>(*m_model);
+    if (!m_stage) {
+        m_stage = std::make_shared<StageDisplay>(*m_model);
+        m_model->hasStageDevice = m_stage->hasDevice();
+    }
     return m_stage->draw(width, height, std::move(paceChanged));
 }
 

@@ -51,6 +51,7 @@ public:
             m_listener->publishTempo(*analyzer);
         }
     }
+    void send(MusicRemote::Command command, MusicApp app) override { m_listener->send(command, app); }
 
 private:
     std::unique_ptr<MacListener> m_listener;

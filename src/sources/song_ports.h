@@ -14,6 +14,8 @@
 #include "app/app_ports.h"
 #include "audio/live_analyzer.h"
 #include "audio/live_track.h"
+#include "audio/music_app.h"
+#include "audio/music_remote.h"
 #include "stage/live_engine.h"
 
 namespace tessaron {
@@ -84,6 +86,8 @@ public:
     virtual void releaseFixedTempo() = 0;
     // Copies the analyser's tempo state into bpm, heardBPM and tempoFixed.
     virtual void publishTempo() = 0;
+    // Sends a transport command to a music app; play/pause shows at once on the announced track.
+    virtual void send(MusicRemote::Command command, MusicApp app) = 0;
 
     // The active listener on the listening manager, which it owns.
     static std::shared_ptr<ActiveListener> wrap(std::unique_ptr<MacListener> listener);

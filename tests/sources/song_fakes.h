@@ -83,6 +83,7 @@ public:
         tempo = heard;
     }
     void publishTempo() override { ++publishes; }
+    void send(MusicRemote::Command command, MusicApp app) override { sent.push_back({command, app}); }
 
     bool isSounding = true;
     std::optional<double> tempo;
@@ -96,6 +97,7 @@ public:
     std::vector<std::pair<std::optional<double>, double>> fixes;
     int releases = 0;
     int publishes = 0;
+    std::vector<std::pair<MusicRemote::Command, MusicApp>> sent;
 };
 
 class SongModelTest : public AppModelTest {

@@ -1,11 +1,13 @@
-// What the application core and the stage ask of windows, without SDL: the displays and the output
-// display's window. The window host (WindowHost) implements it over SDL; tests use a fake that records
-// the calls and holds a display list (Xvfb gives SDL one display).
+// What the application core and the stage ask of windows, without SDL: the displays, the output
+// display's window and the main window's frame, level and limits. The window host (WindowHost) implements it
+// over SDL; tests use a fake that records the calls and holds a display list (Xvfb gives SDL one display).
 #pragma once
 
 #include <array>
 #include <map>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tessaron {
@@ -40,6 +42,38 @@ public:
     virtual bool openOutputWindow(const std::string& id, std::array<float, 3> colour) = 0;
     // Closes the output window; nothing when none is open. Main thread.
     virtual void closeOutputWindow() = 0;
+
+    // The main window. Frames are in screen coordinates with y growing downward: (x, y) is the top-left
+    // corner of the window's content (SDL's position), the size its content's. All main thread.
+    struct Frame {
+        int x = 0;
+        int y = 0;
+        int width = 0;
+        int height = 0;
+        friend bool operator==(const Frame&, const Frame&) = default;
+    };
+    // Shown and not minimised.
+    virtual bool isVisible() const = 0;
+    virtual bool isMinimised() const = 0;
+    // Brings a minimised window back.
+    virtual void restore() = 0;
+    virtual Frame frame() const = 0;
+    // Moves and sizes the window at once (no animation).
+    virtual void setFrame(const Frame& frame) = 0;
+    // The usable area (without panels and docks) of the window's display, else of the first display;
+    // none without any display.
+    virtual std::optional<Frame> usableBounds() const = 0;
+    virtual bool isFullScreen() const = 0;
+    // With the window manager's title bar and border (true) or without.
+    virtual void setBordered(bool on) = 0;
+    // Kept above other windows (true) or among them.
+    virtual void setOnTop(bool on) = 0;
+    // Brings the window in front of the others (also of the output window).
+    virtual void raise() = 0;
+    // On every workspace (true) or on its own.
+    virtual void setSticky(bool on) = 0;
+    // The least and the greatest size the user can give the window; a maximum of none is unlimited.
+    virtual void setSizeLimits(std::pair<int, int> minimum, std::optional<std::pair<int, int>> maximum) = 0;
 };
 
 // The identities of displays named `names` (in the system's order): each name with "#" and how many

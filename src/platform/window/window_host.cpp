@@ -12,6 +12,7 @@
 #include <imgui.h>
 #include <link.h>
 
+#include <algorithm>
 #include <cassert>
 #include <chrono>
 #include <cstdint>
@@ -318,6 +319,75 @@ void WindowHost::closeOutputWindow() {
     m_output = nullptr;
     m_outputTexture = 0;
     makeCurrent();
+}
+
+bool WindowHost::isVisible() const {
+    const Uint32 flags = SDL_GetWindowFlags(m_window);
+    return (flags & SDL_WINDOW_SHOWN) != 0 && (flags & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) == 0;
+}
+
+bool WindowHost::isMinimised() const { return (SDL_GetWindowFlags(m_window) & SDL_WINDOW_MINIMIZED) != 0; }
+
+void WindowHost::restore() { SDL_RestoreWindow(m_window); }
+
+WindowControl::Frame WindowHost::frame() const {
+    Frame f;
+    SDL_GetWindowPosition(m_window, &f.x, &f.y);
+    SDL_GetWindowSize(m_window, &f.width, &f.height);
+    return f;
+}
+
+void WindowHost::setFrame(const Frame& f) {
+    SDL_SetWindowSize(m_window, f.width, f.height);
+    SDL_SetWindowPosition(m_window, f.x, f.y);
+}
+
+std::optional<WindowControl::Frame> WindowHost::usableBounds() const {
+    SDL_Rect area{};
+    const int display = SDL_GetWindowDisplayIndex(m_window);
+    if (display < 0 || SDL_GetDisplayUsableBounds(display, &area) != 0) {
+        if (SDL_GetNumVideoDisplays() < 1 || SDL_GetDisplayUsableBounds(0, &area) != 0) return std::nullopt;
+    }
+    return Frame{area.x, area.y, area.w, area.h};
+}
+
+bool WindowHost::isFullScreen() const {
+    return (SDL_GetWindowFlags(m_window) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP)) != 0;
+}
+
+void WindowHost::setBordered(bool on) { SDL_SetWindowBordered(m_window, on ? SDL_TRUE : SDL_FALSE); }
+
+// X11 sizes are 16-bit: this is as large as a window can be asked to grow. SDL refuses a maximum below
+// the minimum in force and a minimum above the maximum, so the minimum is let down first.
+void WindowHost::setSizeLimits(std::pair<int, int> minimum, std::optional<std::pair<int, int>> maximum) {
+    constexpr int kUnlimited = 32767;
+    const std::pair<int, int> most = maximum.value_or(std::pair{kUnlimited, kUnlimited});
+    SDL_SetWindowMinimumSize(m_window, 1, 1);
+    SDL_SetWindowMaximumSize(m_window, std::max(1, most.first), std::max(1, most.second));
+    SDL_SetWindowMinimumSize(m_window, std::max(1, minimum.first), std::max(1, minimum.second));
+}
+
+void WindowHost::setOnTop(bool on) { SDL_SetWindowAlwaysOnTop(m_window, on ? SDL_TRUE : SDL_FALSE); }
+
+void WindowHost::raise() { SDL_RaiseWindow(m_window); }
+
+// SDL has no call for it: ask the window manager, as EWMH says for a mapped window.
+void WindowHost::setSticky(bool on) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(m_window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    ::Display* display = info.info.x11.display;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = info.info.x11.window;
+    event.xclient.message_type = XInternAtom(display, "_NET_WM_STATE", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = on ? 1 : 0;  // add, remove
+    event.xclient.data.l[1] = static_cast<long>(XInternAtom(display, "_NET_WM_STATE_STICKY", False));
+    event.xclient.data.l[3] = 1;  // a normal application
+    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask,
+               &event);
+    XFlush(display);
 }
 
 void WindowHost::setOutputPicture(unsigned texture, double veil) {

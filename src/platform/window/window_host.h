@@ -10,7 +10,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/window/frame_pacer.h"
@@ -92,6 +94,18 @@ public:
     std::vector<Display> displays() const override;
     bool openOutputWindow(const std::string& id, std::array<float, 3> colour) override;
     void closeOutputWindow() override;
+    bool isVisible() const override;
+    bool isMinimised() const override;
+    void restore() override;
+    Frame frame() const override;
+    void setFrame(const Frame& frame) override;
+    std::optional<Frame> usableBounds() const override;
+    bool isFullScreen() const override;
+    void setBordered(bool on) override;
+    void setOnTop(bool on) override;
+    void raise() override;
+    void setSticky(bool on) override;
+    void setSizeLimits(std::pair<int, int> minimum, std::optional<std::pair<int, int>> maximum) override;
     // The open output window; null when none is open.
     SDL_Window* outputWindow() const { return m_output; }
     // What the output window shows from the next frame on: the GL texture `texture` (of the window's

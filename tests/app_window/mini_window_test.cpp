@@ -1,0 +1,88 @@
+// The mini player on a real window under Xvfb (no window manager): entering moves and resizes the X
+// window to the mini window's computed frame, leaving gives the full frame back.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <optional>
+
+#include "app/app_model_fixture.h"
+#include "platform/window/window_host.h"
+
+// Xlib's macros (None, Bool) would clash with the headers above.
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+
+namespace tessaron {
+namespace {
+
+class MiniWindowTest : public AppModelTest {
+protected:
+    void SetUp() override {
+        if (!std::getenv("DISPLAY"))
+            GTEST_SKIP() << "DISPLAY is not set: start Xvfb (scripts/test_services.sh)";
+        WindowError error;
+        host = WindowHost::open(&error);
+        ASSERT_TRUE(host) << error.message();
+    }
+    void TearDown() override {
+        model.reset();
+        host.reset();
+    }
+
+    // The X window's place and size as the X server has them.
+    WindowControl::Frame xFrame() const {
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (!SDL_GetWindowWMInfo(host->window(), &info) || info.subsystem != SDL_SYSWM_X11) return {};
+        ::Display* display = info.info.x11.display;
+        XSync(display, False);
+        XWindowAttributes attributes{};
+        XGetWindowAttributes(display, info.info.x11.window, &attributes);
+        int x = 0, y = 0;
+        ::Window child = 0;
+        XTranslateCoordinates(display, info.info.x11.window, DefaultRootWindow(display), 0, 0, &x, &y,
+                              &child);
+        return {x, y, attributes.width, attributes.height};
+    }
+    // Runs frames until the X window has `frame` (up to 10 s); answers what it has then.
+    WindowControl::Frame waitForFrame(const WindowControl::Frame& frame) {
+        WindowControl::Frame shown = xFrame();
+        for (int i = 0; i < 1000 && !(shown == frame); ++i) {
+            host->runFrame();
+            shown = xFrame();
+        }
+        return shown;
+    }
+
+    std::unique_ptr<WindowHost> host;
+};
+
+TEST_F(MiniWindowTest, EnteringAndLeavingMoveAndResizeTheWindow) {
+    AppServices s = services();
+    s.windows = host.get();
+    AppModel& m = start(std::move(s));
+    host->onFrame([] {});
+    for (int i = 0; i < 1000 && !host->isVisible(); ++i) host->runFrame();
+    ASSERT_TRUE(host->isVisible());
+
+    const std::optional<WindowControl::Frame> area = host->usableBounds();
+    ASSERT_TRUE(area);
+    // A full window well inside the screen.
+    const WindowControl::Frame full{area->x + 40, area->y + 30, 1240, 800};
+    host->setFrame(full);
+    ASSERT_EQ(waitForFrame(full), full);
+
+    // Portrait, the window's shape, scale 1: 373 × 392, its top-right corner at the full window's.
+    m.setMini(true);
+    const WindowControl::Frame mini{full.x + full.width - 373, full.y, 373, 392};
+    EXPECT_EQ(waitForFrame(mini), mini);
+    EXPECT_EQ(host->frame(), mini);
+
+    m.setMini(false);
+    EXPECT_EQ(waitForFrame(full), full);
+}
+
+}  // namespace
+}  // namespace tessaron
