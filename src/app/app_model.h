@@ -516,6 +516,15 @@ public:
     std::optional<MainQueue::Token> liveLightTimer;
     std::optional<std::pair<double, bool>> liveRun;  // (start, wall-clock seconds; off)
 
+    // The own controller's look (controllers/app_model_own_look.cpp). Main thread.
+    // The finish it is drawn in: the chosen finish when the catalogue holds it, else the palette in use
+    // when it is Paper, Graphite or Dusk, else Paper on a light palette and Graphite on a dark one.
+    Theme ownControllerFinish() const;
+    // Choose a finish by id (none: follow the palette); stored at once, nothing when unchanged.
+    void setControllerFinish(const std::optional<std::string>& id);
+    // Choose the readout of its screen (none: no choice); stored at once, nothing when unchanged.
+    void setControllerFace(std::optional<MiniFace> face);
+
     // ===============================================================================================
     // [SECTION] Templates, window state and the frame
 

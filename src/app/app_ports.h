@@ -13,6 +13,7 @@
 #include <variant>
 
 #include "app/app_choices.h"
+#include "controllers/midi_control_key.h"
 #include "export/export_job.h"
 #include "export/export_record.h"
 #include "platform/core/uuid.h"
@@ -93,13 +94,7 @@ struct PadSetShown {
     friend bool operator==(const PadSetShown&, const PadSetShown&) = default;
 };
 
-// One light control of a controller, and the look last sent to it.
-struct MIDIControlKey {
-    std::uint8_t channel = 0;
-    std::uint8_t number = 0;
-    bool isNote = true;
-    friend auto operator<=>(const MIDIControlKey&, const MIDIControlKey&) = default;
-};
+// The look last sent to one light control of a controller (keyed by its MIDIControlKey).
 struct ControllerLightLook {
     friend bool operator==(const ControllerLightLook&, const ControllerLightLook&) = default;
 };

@@ -82,6 +82,15 @@ struct Theme {
     // The built-in theme with this id (exact, case-sensitive); dusk when none has it. Any thread.
     static const Theme& named(std::string_view id);
 
+    // The finishes catalogue: the colour schemes a mini player device or the own controller is drawn in.
+    // Ten rows in a fixed order: the palettes Paper, Graphite and Dusk (appPalettes), then the seven
+    // device finishes (deviceFinishes) from the brightest to the darkest. Built once; any thread.
+    static const std::vector<Theme>& finishes();
+    static const std::vector<Theme>& appPalettes();
+    static const std::vector<Theme>& deviceFinishes();
+    // The first finish of the catalogue with exactly this id; none for no id or an id it lacks.
+    static std::optional<Theme> finish(const std::optional<std::string>& id);
+
     // Derived colours.
     // The base colour of key faces: keyTone, else a fixed warm white on light themes, else chip moved
     // a tenth towards ink.
@@ -255,6 +264,92 @@ inline const Theme& Theme::named(std::string_view id) {
     for (const Theme* theme : all())
         if (theme->id == id) return *theme;
     return dusk();
+}
+
+namespace themedetail {
+
+// A device finish: black stage, a key tone, painted rather than matte.
+inline Theme deviceFinish(const char* id, const char* letter, const char* name, bool isLight, RGB bg, RGB ink,
+                          RGB orbEmpty, RGB chip, RGB accent, RGB live, RGB keyTone, std::vector<RGB> sources,
+                          std::vector<RGB> palette) {
+    return Theme{
+        .id = id,
+        .letter = letter,
+        .name = name,
+        .bg = bg,
+        .stage = RGB::bytes(0, 0, 0),
+        .ink = ink,
+        .orbEmpty = orbEmpty,
+        .chip = chip,
+        .accent = accent,
+        .live = live,
+        .sources = std::move(sources),
+        .palette = std::move(palette),
+        .isLight = isLight,
+        .keyTone = keyTone,
+        .matte = false,
+    };
+}
+
+}  // namespace themedetail
+
+inline const std::vector<Theme>& Theme::appPalettes() {
+    static const std::vector<Theme> palettes{paper(), graphite(), dusk()};
+    return palettes;
+}
+
+inline const std::vector<Theme>& Theme::deviceFinishes() {
+    using themedetail::deviceFinish;
+    constexpr auto c = RGB::bytes;
+    static const std::vector<Theme> devices{
+        deviceFinish("device.lemon", "L", "Lydian", true, c(241, 194, 50), c(35, 30, 14), c(221, 174, 34),
+                     c(233, 185, 43), c(35, 30, 14), c(35, 30, 14), c(244, 202, 74),
+                     {c(138, 90, 0), c(35, 30, 14), c(255, 241, 184), c(17, 16, 16), c(106, 84, 16)},
+                     {c(35, 30, 14), c(255, 255, 255), c(255, 241, 184), c(241, 194, 50), c(138, 90, 0)}),
+        deviceFinish("device.signal", "I", "Ionian", true, c(232, 88, 42), c(28, 23, 20), c(210, 74, 32),
+                     c(223, 81, 36), c(28, 23, 20), c(28, 23, 20), c(236, 100, 52),
+                     {c(122, 36, 8), c(28, 23, 20), c(247, 196, 166), c(17, 16, 16), c(91, 42, 24)},
+                     {c(28, 23, 20), c(255, 255, 255), c(247, 196, 166), c(232, 88, 42), c(122, 36, 8)}),
+        deviceFinish("device.sage", "M", "Mixolydian", true, c(163, 174, 152), c(30, 36, 29),
+                     c(144, 156, 134), c(155, 166, 144), c(47, 74, 51), c(47, 74, 51), c(173, 183, 163),
+                     {c(47, 74, 51), c(94, 122, 85), c(220, 229, 210), c(17, 16, 16), c(81, 89, 76)},
+                     {c(30, 36, 29), c(94, 122, 85), c(220, 229, 210), c(255, 255, 255), c(163, 174, 152)}),
+        deviceFinish(
+            "device.pool", "D", "Dorian", false, c(47, 109, 191), c(234, 241, 251), c(69, 128, 204),
+            c(54, 116, 197), c(234, 241, 251), c(255, 90, 70), c(58, 121, 201),
+            {c(255, 106, 85), c(156, 195, 242), c(234, 241, 251), c(255, 255, 255), c(111, 163, 227)},
+            {c(47, 109, 191), c(156, 195, 242), c(234, 241, 251), c(22, 58, 110), c(255, 106, 85)}),
+        deviceFinish("device.billiard", "A", "Aeolian", false, c(14, 85, 48), c(228, 239, 230),
+                     c(34, 105, 67), c(19, 92, 55), c(228, 239, 230), c(255, 197, 48), c(22, 96, 58),
+                     {c(255, 197, 48), c(143, 201, 160), c(228, 239, 230), c(255, 255, 255), c(95, 167, 122)},
+                     {c(14, 85, 48), c(143, 201, 160), c(228, 239, 230), c(10, 58, 33), c(255, 197, 48)}),
+        deviceFinish(
+            "device.oxblood", "P", "Phrygian", false, c(91, 31, 37), c(242, 228, 226), c(108, 43, 49),
+            c(105, 42, 48), c(201, 112, 111), c(232, 160, 154), c(103, 41, 48),
+            {c(232, 160, 154), c(201, 112, 111), c(242, 228, 226), c(245, 199, 154), c(179, 131, 131)},
+            {c(232, 160, 154), c(138, 58, 64), c(242, 228, 226), c(201, 112, 111), c(245, 199, 154)}),
+        deviceFinish("device.silver", "L", "Locrian", true, c(200, 201, 203), c(31, 32, 34), c(179, 181, 184),
+                     c(191, 193, 195), c(240, 83, 28), c(240, 83, 28), c(211, 212, 214),
+                     {c(176, 58, 18), c(240, 83, 28), c(243, 165, 121), c(17, 16, 16), c(94, 96, 100)},
+                     {c(31, 32, 34), c(240, 83, 28), c(243, 165, 121), c(255, 255, 255), c(200, 201, 203)}),
+    };
+    return devices;
+}
+
+inline const std::vector<Theme>& Theme::finishes() {
+    static const std::vector<Theme> catalogue = [] {
+        std::vector<Theme> list = appPalettes();
+        list.insert(list.end(), deviceFinishes().begin(), deviceFinishes().end());
+        return list;
+    }();
+    return catalogue;
+}
+
+inline std::optional<Theme> Theme::finish(const std::optional<std::string>& id) {
+    if (!id) return std::nullopt;
+    for (const Theme& theme : finishes())
+        if (theme.id == *id) return theme;
+    return std::nullopt;
 }
 
 }  // namespace tessaron
