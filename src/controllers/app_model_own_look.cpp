@@ -2,6 +2,7 @@
 // application's palette until one is chosen, and the readout of its screen.
 #include "app/app_model.h"
 #include "kit/theme.h"
+#include "platform/store/defaults.h"
 
 namespace tessaron {
 

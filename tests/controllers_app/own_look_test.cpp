@@ -52,7 +52,7 @@ TEST_F(AppModelTest, AnUnknownStoredFinishCountsAsNoneAndStaysStored) {
 TEST_F(AppModelTest, ControllerFaceIsStoredByNameAndTheSameFaceWritesNothing) {
     AppModel& m = start();
     int told = 0;
-    auto observation = m.controllerFace.observe([&] { ++told; });
+    m.controllerFace.observe([&] { ++told; });
     m.setControllerFace(MiniFace::tape);
     EXPECT_EQ(told, 1);
     EXPECT_EQ(store().find(settings::controllerFace), "tape");
