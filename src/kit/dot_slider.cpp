@@ -46,17 +46,6 @@ void nudge(NudgeState& state, double delta) {
     if (state.onChange) state.onChange(result->value);
 }
 
-// Gives the wheel back when the slider goes away while owning it.
-struct ScrollLink {
-    ImGuiID owner = 0;
-    ScrollLink() = default;
-    ScrollLink(const ScrollLink&) = delete;
-    ScrollLink& operator=(const ScrollLink&) = delete;
-    ~ScrollLink() {
-        if (owner) ScrollNudge::shared().end(owner);
-    }
-};
-
 struct SliderState {
     float hoverX = -1000;
     bool hovered = false;
@@ -76,7 +65,7 @@ struct SliderState {
     double lastRaw = 0;
     std::optional<double> held;
     std::shared_ptr<NudgeState> nudge = std::make_shared<NudgeState>();
-    ScrollLink link;
+    ScrollNudgeLink link;
 };
 
 bool used(const std::optional<double>& detent) { return detent && *detent > 0.001 && *detent < 0.999; }

@@ -49,17 +49,6 @@ void nudge(NudgeState& state, double delta) {
     if (state.onChange) state.onChange(result->value);
 }
 
-// Gives the wheel back when the knob goes away while owning it.
-struct ScrollLink {
-    ImGuiID owner = 0;
-    ScrollLink() = default;
-    ScrollLink(const ScrollLink&) = delete;
-    ScrollLink& operator=(const ScrollLink&) = delete;
-    ~ScrollLink() {
-        if (owner) ScrollNudge::shared().end(owner);
-    }
-};
-
 struct KnobState {
     Animated shown;  // the value drawn
     Animated pressed{0};
@@ -74,7 +63,7 @@ struct KnobState {
     std::optional<double> held;
     int dot = 0;  // the ring dot of the last tick
     std::shared_ptr<NudgeState> nudge = std::make_shared<NudgeState>();
-    ScrollLink link;
+    ScrollNudgeLink link;
 };
 
 bool used(const std::optional<double>& detent) { return detent && *detent > 0.001 && *detent < 0.999; }

@@ -62,4 +62,16 @@ private:
     Handler m_handler;
 };
 
+// Kept in the state of a control that takes the wheel: gives the wheel back when the control goes away
+// while still owning it.
+struct ScrollNudgeLink {
+    ScrollNudge::Owner owner = 0;
+    ScrollNudgeLink() = default;
+    ScrollNudgeLink(const ScrollNudgeLink&) = delete;
+    ScrollNudgeLink& operator=(const ScrollNudgeLink&) = delete;
+    ~ScrollNudgeLink() {
+        if (owner) ScrollNudge::shared().end(owner);
+    }
+};
+
 }  // namespace tessaron
