@@ -21,10 +21,10 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export LSAN_OPTIONS="suppressions=$top/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LIBGL_ALWAYS_SOFTWARE=1
-# Mesa's shader cache lives in the build folder, not the home folder: every renderer a test makes
-# compiles the same programs, and without the cache the GL tests take many times longer.
-export MESA_SHADER_CACHE_DIR="$build/mesa-shader-cache"
-unset MESA_SHADER_CACHE_DISABLE
+# No Mesa shader cache: its writer thread can still be running when a GL test exits, and the leak
+# checker's tracer then crashes on it (seen in about one GL test in two hundred). The GL tests compile
+# their programs anew, which costs time but not correctness.
+export MESA_SHADER_CACHE_DISABLE=true
 cd "$build"
 status=0
 ctest --output-on-failure --parallel "$(nproc)" "$@" || status=$?
