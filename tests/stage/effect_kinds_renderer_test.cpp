@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -123,17 +124,18 @@ double changedShare(const gl::Image& a, const gl::Image& b) {
 
 bool visiblyDifferent(const gl::Image& a, const gl::Image& b) { return changedShare(a, b) > 0.002; }
 
-TEST_F(EffectKindsRendererTest, EveryKindDrawsAndItsSettingReachesTheShader) {
-    // Per kind, one setting of the card and the value that moves it away from its initial one: chosen,
-    // where the kind has them, among the fields only that kind packs (paper and ink, inks, palette,
-    // style), so a field packed in the wrong place shows here.
-    struct Case {
-        EffectKind kind;
-        std::string setting;
-        std::function<void(EffectLayer&)> change;
-    };
+// Per kind, one setting of the card and the value that moves it away from its initial one: chosen, where
+// the kind has them, among the fields only that kind packs (paper and ink, inks, palette, style), so a
+// field packed in the wrong place shows here.
+struct KindCase {
+    EffectKind kind;
+    std::string setting;
+    std::function<void(EffectLayer&)> change;
+};
+
+const std::vector<KindCase>& kindCases() {
     const auto value = [](int i, double v) { return [i, v](EffectLayer& card) { card.values.at(i) = v; }; };
-    const std::vector<Case> cases{
+    static const std::vector<KindCase> cases{
         {EffectKind::lumaBars, "Grid X", value(0, 0.9)},
         {EffectKind::tileEcho, "Columns", value(0, 0.6)},
         {EffectKind::mirror, "Folds", value(0, 1.0)},
@@ -161,49 +163,63 @@ TEST_F(EffectKindsRendererTest, EveryKindDrawsAndItsSettingReachesTheShader) {
         {EffectKind::poppies, "Stems", value(0, 0.0)},
         {EffectKind::flock, "Count", value(0, 1.0)},
     };
-    const auto stackWith = [](EffectKind kind) {
-        EffectLayer card(kind);
-        card.mixReacts = false;
-        card.reacts.assign(card.reacts.size(), false);
-        card.pointX = 0.4;
-        card.pointY = 0.45;
-        card.start = 0.0;  // a grown card is already grown
-        Stack stack;
-        stack.layers = {card};
-        return stack;
-    };
-    // Every image kind is in the table. Of the grown kinds, those whose shapes show at this size are: the
-    // colony's few beads and the kinds that lay out nothing yet are tested with the grown passes.
+    return cases;
+}
+
+// Every image kind is in the table. Of the grown kinds, those whose shapes show at this size are: the
+// colony's few beads and the kinds that lay out nothing yet are tested with the grown passes.
+TEST(EffectKindsTable, EveryImageKindIsListed) {
     for (EffectKind kind : allEffectKinds()) {
-        const bool listed =
-            std::any_of(cases.begin(), cases.end(), [&](const Case& c) { return c.kind == kind; });
+        const bool listed = std::any_of(kindCases().begin(), kindCases().end(),
+                                        [&](const KindCase& c) { return c.kind == kind; });
         if (!isGrown(kind)) {
             EXPECT_TRUE(listed) << fragmentName(kind) << " is missing from the table";
         }
     }
+}
+
+// One test per kind, so the kinds are drawn side by side.
+class EffectKindDrawsTest : public EffectKindsRendererTest,
+                            public ::testing::WithParamInterface<std::size_t> {};
+
+TEST_P(EffectKindDrawsTest, ItDrawsAndItsSettingReachesTheShader) {
+    const KindCase& c = kindCases().at(GetParam());
+    SCOPED_TRACE(std::string(fragmentName(c.kind)) + ", " + c.setting);
+    EffectLayer card(c.kind);
+    card.mixReacts = false;
+    card.reacts.assign(card.reacts.size(), false);
+    card.pointX = 0.4;
+    card.pointY = 0.45;
+    card.start = 0.0;  // a grown card is already grown
+    Stack with;
+    with.layers = {card};
 
     const gl::Image without = draw(Stack{});
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(fragmentName(c.kind)) + ", " + c.setting);
-        Stack with = stackWith(c.kind);
-        std::vector<std::string> passes;
-        const gl::Image drawn = draw(with, &passes);
-        // The kind's own program drew, or one of its variants ("fx_flower+studio").
-        const std::string program(fragmentName(c.kind));
-        EXPECT_GT(std::count_if(passes.begin(), passes.end(),
-                                [&](const std::string& pass) {
-                                    return pass == program || pass.starts_with(program + "+");
-                                }),
-                  0);
-        EXPECT_TRUE(visiblyDifferent(drawn, without))
-            << "the card changes nothing: " << changedShare(drawn, without);
+    std::vector<std::string> passes;
+    const gl::Image drawn = draw(with, &passes);
+    // The kind's own program drew, or one of its variants ("fx_flower+studio").
+    const std::string program(fragmentName(c.kind));
+    EXPECT_GT(std::count_if(passes.begin(), passes.end(),
+                            [&](const std::string& pass) {
+                                return pass == program || pass.starts_with(program + "+");
+                            }),
+              0);
+    EXPECT_TRUE(visiblyDifferent(drawn, without))
+        << "the card changes nothing: " << changedShare(drawn, without);
 
-        c.change(with.layers[0]);
-        const gl::Image changed = draw(with);
-        EXPECT_TRUE(visiblyDifferent(changed, drawn))
-            << "the setting does not reach the shader: " << changedShare(changed, drawn);
-    }
+    c.change(with.layers[0]);
+    const gl::Image changed = draw(with);
+    EXPECT_TRUE(visiblyDifferent(changed, drawn))
+        << "the setting does not reach the shader: " << changedShare(changed, drawn);
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, EffectKindDrawsTest, ::testing::Range<std::size_t>(0, kindCases().size()),
+                         [](const ::testing::TestParamInfo<std::size_t>& kindInfo) {
+                             std::string name(fragmentName(kindCases().at(kindInfo.param).kind));
+                             std::replace_if(
+                                 name.begin(), name.end(), [](char ch) { return !std::isalnum(ch); }, '_');
+                             return name;
+                         });
 
 }  // namespace
 }  // namespace tessaron
