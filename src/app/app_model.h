@@ -295,6 +295,42 @@ public:
     double lastCut = 0;                     // seconds, time of the last picture change
     bool hitArmed = true;
 
+    // ---- The picture list and the picture on stage (sources/app_model_pictures.cpp) -------------------
+    // Files are compared by their lexically normal paths, the form `pictures` and `unopenable` keep.
+    // Main thread.
+
+    // Opens the file (on this thread) and puts it on stage as one step "Change Picture", listing it
+    // first; the stack's source becomes a picture of the path as given. A file that does not open shows
+    // "Couldn't open " + its name + "." for 4 s and changes nothing else.
+    void showPicture(Path file);
+    // The position in `pictures` of the picture on stage; none unless the source on stage is a picture
+    // with a file open that the list holds.
+    std::optional<std::int64_t> pictureIndex() const;
+    // Takes the entry at `at` out (nothing outside the list), saves the list and drops `upNext`; the
+    // picture on stage taken out gives way to its neighbour, or to the Aura when the list is empty.
+    void removePicture(std::int64_t at);
+    // Moves the entries at `from` before the entry at `to` (positions before the move; moved entries
+    // keep their order), saves the list and drops `upNext`.
+    void movePictures(const std::set<std::int64_t>& from, std::int64_t to);
+    // One step "Back to Aura": no picture open and the source's path cleared; a picture source becomes
+    // the Aura, other kinds stay. Nothing with no picture open and no path.
+    void backToAura();
+    // Writes the list under its key, then the paths missing since start-up that it lacks.
+    void savePictures();
+    // The picture after the one on stage (the first when none of the list is on stage), wrapping and
+    // passing over files that failed ahead; none with fewer than two pictures.
+    std::optional<Path> nextPictureURL() const;
+    // Opens the next picture ahead on a worker; its result comes back to nextPictureOpened. Nothing
+    // when there is none, it is being opened already or it failed before.
+    void preloadNext();
+    // The end of an opening ahead: clears its mark, remembers a failure, and offers the source as
+    // `upNext` while the file is still the next picture.
+    void nextPictureOpened(const Path& file, std::shared_ptr<MediaSource> opened);
+    // The automatic change: swaps `upNext` onto the stage with a cross-fade of `fade` seconds, at host
+    // time `now`, and opens the following one. Records no step and leaves the stack as it is. Nothing
+    // unless `upNext` is the next picture.
+    void cutToNext(double fade, double now);
+
     // ===============================================================================================
     // [SECTION] Panel, palette, tempo taps and holds
 
@@ -875,6 +911,23 @@ public:
     void setSourceKind(SourceKind kind);
     // Opens the picture chooser.
     void pickPictures();
+
+    // ---- Source edits and framing (editing/app_model_source_edits.cpp) ---------------------------------
+
+    using SourceChange = std::function<void(SourceSettings&)>;
+    // The one edit of the stack's source: `change` works on a copy, which replaces the source as a step
+    // "Change Source" (folding under "source") when it differs. Moves no point.
+    void editSource(const SourceChange& change);
+    // Sets the framing values given, zoom held to 1…4 and pans to −1…1 (a NaN is ignored), as a step
+    // "Change Source" when they change; then the base cards' points follow the picture.
+    void setSource(std::optional<double> zoom, std::optional<double> panX, std::optional<double> panY);
+    // The whole picture again: zoom 1, no pan.
+    void resetFraming();
+    // After a framing change from `before` to `after`: moves each point-carrying base card's point so it
+    // stays on the same spot of the picture, held to 0…1 (x, then y, each one change of `stack`), then
+    // stackDidChange. No step of its own. Nothing without a picture on stage of a known size or a known
+    // stage size.
+    void pinPointsToPicture(const SourceSettings& before, const SourceSettings& after);
 
     // The stack the stage draws, never the stored one. Pure, asked every frame.
     // The performed stack: the gliding stack or the stack, each card list through stageCards.

@@ -6,7 +6,6 @@
 #include "app/app_model.h"
 #include "kit/theme.h"
 #include "platform/core/clock.h"
-#include "platform/gl/current_context.h"
 #include "stage/media_source.h"
 
 namespace tessaron {
@@ -18,8 +17,6 @@ constexpr double kNoticeSeconds = 6.0;
 }  // namespace
 
 std::shared_ptr<MediaSource> openStageMedia(const std::filesystem::path& path) {
-    TESSARON_ASSERT_MAIN();
-    if (!gl::hasCurrentContext()) return nullptr;
     return MediaSource::make(path);
 }
 

@@ -238,7 +238,8 @@ void AppModel::startUp() {
     std::vector<Path> found;
     for (const std::string& path : d.get(settings::pictures)) {
         if (isFile(path)) {
-            found.push_back(path);
+            const Path listed = standardPath(path);
+            if (std::find(found.begin(), found.end(), listed) == found.end()) found.push_back(listed);
         } else {
             picturesAway.push_back(path);
         }

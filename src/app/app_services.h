@@ -23,9 +23,13 @@ namespace tessaron {
 class AppModel;
 class WindowControl;
 
-// A stage source for the file (MediaSource::make) while a GL context is current on this thread, else
-// none: without a graphics device nothing can be shown. Main thread.
+// A stage source for the file (MediaSource::make): none when it cannot be opened. It needs no GL
+// context (the picture goes to the GPU when the stage first draws it). Blocks; any thread.
 std::shared_ptr<MediaSource> openStageMedia(const std::filesystem::path& path);
+
+// The model's own picture operations, as the defaults of the hooks below (sources/app_model_pictures.cpp).
+std::optional<std::int64_t> modelPictureIndex(const AppModel& model);
+void showModelPicture(AppModel& model, const std::filesystem::path& file);
 
 struct AppServices {
     // The engines the model makes once (inert ones by default).
@@ -42,7 +46,8 @@ struct AppServices {
         return std::make_unique<TemplatePreviewsPort>();
     };
 
-    // Opens a picture or video for the stage; none when it cannot be opened or there is no GL device.
+    // Opens a picture or video for the stage; none when it cannot be opened. Called on the main thread
+    // and, for the next picture ahead, on a worker thread.
     std::function<std::shared_ptr<MediaSource>(const std::filesystem::path&)> openMedia = openStageMedia;
     // The haptic performer (the system's, a no-op on Linux); it must outlive the model.
     Haptics* haptics = &Haptics::system();
@@ -89,16 +94,15 @@ struct AppServices {
     // operations then do nothing and the output display cannot open).
     WindowControl* windows = nullptr;
     // Operations of other slices that the mini player, Play / Pause and the picture keys call. Defaults:
-    // nothing (no picture on stage, no app taking transport commands).
+    // the model's own picture operations; otherwise nothing (no app taking transport commands).
     // Ends Live mode at once, without its closing animation.
     std::function<void(AppModel&)> leaveLiveModeAtOnce = [](AppModel&) {};
     // The place in `pictures` of the picture on stage; none when no picture of the list is on stage.
-    std::function<std::optional<std::int64_t>(const AppModel&)> pictureIndex = [](const AppModel&) {
-        return std::optional<std::int64_t>();
-    };
-    // Shows a picture of the list on stage (the undoable "Change Picture").
-    std::function<void(AppModel&, const std::filesystem::path&)> showPicture =
-        [](AppModel&, const std::filesystem::path&) {};
+    // Default: the model's own (AppModel::pictureIndex).
+    std::function<std::optional<std::int64_t>(const AppModel&)> pictureIndex = modelPictureIndex;
+    // Shows a picture of the list on stage (the undoable "Change Picture"). Default: the model's own
+    // (AppModel::showPicture).
+    std::function<void(AppModel&, const std::filesystem::path&)> showPicture = showModelPicture;
     // Turns listening on or off.
     std::function<void(AppModel&, bool)> setListenOn = [](AppModel&, bool) {};
     // The music app heard that takes transport commands while listening; none when there is none.

@@ -54,7 +54,16 @@ void AppModel::openGathered(const std::vector<Path>& files, bool capped) {
         return;
     }
     if (!pics.empty()) {
-        addPictures(pics);
+        // The first new picture goes on stage; when all were listed already, the first dropped one.
+        if (std::optional<std::int64_t> first = addPictures(pics)) {
+            showPicture(pictures.get()[static_cast<std::size_t>(*first)]);
+        } else {
+            const Path wanted = pics.front().lexically_normal();
+            const std::vector<Path>& list = pictures.get();
+            auto listed = std::find_if(list.begin(), list.end(),
+                                       [&](const Path& p) { return p.lexically_normal() == wanted; });
+            if (listed != list.end()) showPicture(*listed);
+        }
         if (pics.size() > 1) {
             message.set(std::to_string(pics.size()) + " pictures in the list.");
         }
@@ -72,30 +81,6 @@ void AppModel::openGathered(const std::vector<Path>& files, bool capped) {
     if (capped) {
         message.set("Only the first " + std::to_string(kGatherCap) + " files of the folder were opened.");
     }
-}
-
-std::optional<std::int64_t> AppModel::addPictures(const std::vector<Path>& files) {
-    std::optional<std::int64_t> first;
-    std::vector<Path> list = pictures.get();
-    for (const Path& file : files) {
-        Path normal = file.lexically_normal();
-        if (std::find(list.begin(), list.end(), normal) == list.end()) {
-            if (!first) {
-                first = static_cast<std::int64_t>(list.size());
-            }
-            list.push_back(normal);
-        }
-    }
-    if (first) {
-        std::vector<std::string> saved;
-        for (const Path& p : list) saved.push_back(p.string());
-        for (const std::string& away : picturesAway) {
-            if (std::find(saved.begin(), saved.end(), away) == saved.end()) saved.push_back(away);
-        }
-        pictures.set(std::move(list));
-        m_defaults.set(settings::pictures, saved);
-    }
-    return first;
 }
 
 void AppModel::pickSongs() {

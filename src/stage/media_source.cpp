@@ -12,6 +12,7 @@
 #include "platform/core/clock.h"
 #include "platform/core/main_queue.h"
 #include "platform/media/picture_decoder.h"
+#include "platform/media/video_decoder.h"
 #include "platform/media/video_metadata.h"
 #include "platform/media/video_player.h"
 #include "stage/clip_window.h"
@@ -55,16 +56,23 @@ std::vector<std::string> MediaSource::extensions(Kind kind) {
 MediaSource::MediaSource(std::filesystem::path url, Kind kind) : m_url(std::move(url)), m_kind(kind) {}
 
 std::shared_ptr<MediaSource> MediaSource::make(const std::filesystem::path& path) {
-    TESSARON_ASSERT_MAIN();
     const auto fileKind = kind(path);
     if (!fileKind) return nullptr;
     std::shared_ptr<MediaSource> source(new MediaSource(path, *fileKind));
     source->m_madeAt = hostSeconds();
     if (*fileKind == Kind::image) {
-        source->m_still = loadTexture(path);
-        if (!source->m_still) return nullptr;
+        source->m_decoded = decodePicture(path, RowOrder::bottomFirst);
+        if (!source->m_decoded) return nullptr;
+        source->m_width = source->m_decoded->width;
+        source->m_height = source->m_decoded->height;
         return source;
     }
+    // A video counts as opened only once its decoder opens; the player then goes on with that decoder.
+    std::unique_ptr<VideoDecoder> decoder = VideoDecoder::open(path, VideoPlayer::decoderOptions());
+    if (!decoder) return nullptr;
+    const bool turned = decoder->streamOrientation().quarterTurns % 2 == 1;
+    source->m_width = turned ? decoder->storedHeight() : decoder->storedWidth();
+    source->m_height = turned ? decoder->storedWidth() : decoder->storedHeight();
     // The player's news reaches the source on the main queue, and only while the source lives.
     const std::weak_ptr<MediaSource> weak = source;
     VideoPlayer::Callbacks callbacks;
@@ -78,7 +86,7 @@ std::shared_ptr<MediaSource> MediaSource::make(const std::filesystem::path& path
             if (auto alive = weak.lock()) alive->reachedEnd();
         });
     };
-    source->m_player = std::make_unique<VideoPlayer>(path, std::move(callbacks));
+    source->m_player = std::make_unique<VideoPlayer>(std::move(decoder), std::move(callbacks));
     return source;
 }
 
@@ -109,12 +117,22 @@ bool MediaSource::isExport(const std::filesystem::path& path) {
 
 const gl::Texture* MediaSource::texture() {
     TESSARON_ASSERT_MAIN();
-    if (m_kind == Kind::image) return m_still ? &*m_still : nullptr;
+    if (m_kind == Kind::image) {
+        if (!m_still && m_decoded) {
+            m_still.emplace(m_decoded->width, m_decoded->height, gl::TextureFormat::rgba8);
+            m_still->upload(m_decoded->rgba.data());
+            m_decoded.reset();
+        }
+        return m_still ? &*m_still : nullptr;
+    }
     if (m_player) {
         if (auto frame = m_player->takeFrame(m_player->currentTime())) {
             const RgbaImage& image = frame->image;
-            if (!m_latest || m_latest->width() != image.width || m_latest->height() != image.height)
+            if (!m_latest || m_latest->width() != image.width || m_latest->height() != image.height) {
                 m_latest.emplace(image.width, image.height, gl::TextureFormat::rgba8);
+                m_width = image.width;
+                m_height = image.height;
+            }
             m_latest->upload(image.rgba.data());
         }
     }

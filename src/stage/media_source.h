@@ -1,7 +1,8 @@
 // A picture or a looping video as a texture the stage samples on every frame. A picture is decoded
-// once, upright and at most 4096 pixels on its long side. A video plays muted through our own player,
-// loops over its clip, starts its clip as the clip's settings ask and hands out its newest frame.
-// Sources live on the main thread, where the GL context of the stage is current.
+// once, upright and at most 4096 pixels on its long side, into memory, and goes to the GPU the first
+// time its texture is asked for. A video plays muted through our own player, loops over its clip, starts
+// its clip as the clip's settings ask and hands out its newest frame. A source is made on any thread (it
+// touches no GL) and then lives on the main thread, where the GL context of the stage is current.
 #pragma once
 
 #include <filesystem>
@@ -12,6 +13,7 @@
 
 #include "model/clip_settings.h"
 #include "platform/gl/texture.h"
+#include "platform/media/picture_orientation.h"
 
 namespace tessaron {
 
@@ -34,9 +36,10 @@ public:
     // The lower-cased extensions (without the dot) that kind() takes for the class. Any thread.
     static std::vector<std::string> extensions(Kind kind);
 
-    // A source for the file: nothing when the file is of neither class or is a picture that cannot be
-    // decoded. A video source never fails here; its player opens the file on its own thread. Main
-    // thread, with the stage's GL context current.
+    // A source for the file: nothing when the file is of neither class, is a picture that cannot be
+    // decoded or a video that cannot be opened (its first video stream and a decoder for it). Blocks
+    // while it decodes the picture or opens the video (at most a few seconds); touches no GL. Any
+    // thread; the source then belongs to the main thread.
     static std::shared_ptr<MediaSource> make(const std::filesystem::path& path);
 
     // Decodes a picture file into an RGBA8 texture (premultiplied alpha, upright, at most 4096 pixels
@@ -57,9 +60,15 @@ public:
     const std::filesystem::path& url() const { return m_url; }
     Kind kind() const { return m_kind; }
 
-    // The texture to draw: the picture, or the newest frame of the video (uploaded here when a new one
-    // is due). Null before a video's first frame. Main thread.
+    // The texture to draw: the picture (uploaded at the first call), or the newest frame of the video
+    // (uploaded here when a new one is due). Null before a video's first frame. Main thread, with a GL
+    // context current.
     const gl::Texture* texture();
+
+    // The upright size in pixels of the picture, or of the video's frames (the stream's own size with
+    // its turn until the first frame comes). Main thread.
+    int width() const { return m_width; }
+    int height() const { return m_height; }
 
     // True for a video that has shown no frame at all: its player failed, or `noFramesAfter` seconds
     // passed since the source was made. The look can then draw something else and the app report the
@@ -102,7 +111,10 @@ private:
 
     std::filesystem::path m_url;
     Kind m_kind;
-    std::optional<gl::Texture> m_still;     // the picture (images only)
+    std::optional<RgbaImage> m_decoded;  // the picture until its first upload (images only)
+    std::optional<gl::Texture> m_still;  // the picture once uploaded (images only)
+    int m_width = 0;                     // pixels
+    int m_height = 0;
     std::unique_ptr<VideoPlayer> m_player;  // videos only
     std::optional<gl::Texture> m_latest;    // the newest video frame, once one came
     float m_rate = 1.0f;

@@ -413,8 +413,10 @@ TEST_F(UndoTest, TheStagePictureFollowsTheSource) {
     model.reset();
     context.reset();
 
-    // Without a graphics device nothing opens.
-    EXPECT_FALSE(openStageMedia(red));
+    // Opening needs no graphics device: the picture waits in memory until the stage draws it.
+    const std::shared_ptr<MediaSource> early = openStageMedia(red);
+    ASSERT_TRUE(early);
+    EXPECT_EQ(early->width(), 16);
 }
 
 }  // namespace

@@ -49,8 +49,8 @@ TEST_F(PlaylistTest, WhatIsOpenedDecidesTheMessage) {
     EXPECT_TRUE(model->playlist.get().empty());
 
     model->message.set(std::nullopt);
-    open({touch("one.png")});
-    EXPECT_EQ(model->message.get(), std::nullopt);
+    open({touch("one.png")});  // one picture: no count (this one is no picture inside, so it does not show)
+    EXPECT_EQ(model->message.get(), "Couldn't open one.png.");
     EXPECT_EQ(model->pictures.get().size(), 1u);
 
     open({touch("a.jpg"), touch("b.JPEG"), touch("c.mov")});

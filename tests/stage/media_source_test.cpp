@@ -90,6 +90,8 @@ TEST_F(MediaSourceTest, PicturesBecomeUprightTexturesWithinTheLongSide) {
     const auto wide = MediaSource::make(file("wide.png"));
     ASSERT_TRUE(wide);
     EXPECT_EQ(wide->kind(), MediaSource::Kind::image);
+    EXPECT_EQ(wide->width(), 4096);  // known before the first upload
+    EXPECT_EQ(wide->height(), 1024);
     ASSERT_TRUE(wide->texture());
     EXPECT_EQ(wide->texture()->width(), 4096);
     EXPECT_EQ(wide->texture()->height(), 1024);
@@ -270,20 +272,15 @@ TEST_F(MediaSourceTest, VideoFramesBecomeTextures) {
 }
 
 TEST_F(MediaSourceTest, VideoWithoutFramesSaysSo) {
+    // A video that does not open is no source at all: it would otherwise pass for opened.
     testkit::writeText(file("broken.mp4"), "not a video");
-    const auto broken = MediaSource::make(file("broken.mp4"));
-    ASSERT_TRUE(broken);  // a video source is made all the same
-    m_sources.push_back(broken);
-    ASSERT_TRUE(drainUntil([&] { return broken->hasNoFrames(); }));
-    EXPECT_FALSE(broken->texture());
-    EXPECT_EQ(broken->duration(), 0.0);
-    broken->seekToClipStart(std::nullopt);  // waits for a length that never comes
-    broken->keepInClip(1, 1);
-    EXPECT_FALSE(broken->seekingTo());
+    EXPECT_FALSE(MediaSource::make(file("broken.mp4")));
+    EXPECT_FALSE(MediaSource::make(file("missing.mov")));
 
-    // A good file whose frames are not taken for the grace period counts as frameless too.
+    // A good file whose frames are not taken for the grace period counts as frameless.
     const auto idle = video(clipOf(0, 1, ClipPlays::restart));
     ASSERT_TRUE(idle);
+    EXPECT_EQ(idle->width(), testkit::kCounterWidth);
     EXPECT_FALSE(idle->hasNoFrames());
     advance(MediaSource::noFramesAfter);
     EXPECT_TRUE(idle->hasNoFrames());

@@ -44,6 +44,8 @@ public:
     // Stored width and height of the stream, before any turn or scaling; 0 when not yet known.
     int storedWidth() const;
     int storedHeight() const;
+    // The turn the stream's display matrix asks for (frames may carry their own).
+    PictureOrientation streamOrientation() const { return m_streamOrientation; }
 
     // Decodes the next frame in presentation order. False at the end of the stream, on a failure or
     // when interrupted (see failed()); the frame decoded before then stays the current one.

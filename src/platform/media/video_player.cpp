@@ -20,12 +20,29 @@ VideoPlayer::VideoPlayer(std::filesystem::path path, Callbacks callbacks, double
     m_thread = std::thread([this] { run(); });
 }
 
+VideoPlayer::VideoPlayer(std::unique_ptr<VideoDecoder> opened, Callbacks callbacks)
+    : m_path(), m_callbacks(std::move(callbacks)), m_openTimeLimit(0), m_decoder(std::move(opened)) {
+    m_anchorHost = hostSeconds();
+    m_thread = std::thread([this] { run(); });
+}
+
+VideoDecoder::Options VideoPlayer::decoderOptions(double openTimeLimit) {
+    VideoDecoder::Options options;
+    options.timeLimit = openTimeLimit;
+    options.rows = RowOrder::bottomFirst;
+    return options;
+}
+
 VideoPlayer::~VideoPlayer() {
+    VideoDecoder* decoder = nullptr;
     {
         const std::lock_guard lock(m_lock);
         m_stopping = true;
+        decoder = m_decoder.get();
     }
     m_cancel = true;
+    // A decoder opened elsewhere does not watch m_cancel. It lives until the player does.
+    if (decoder) decoder->interrupt();
     m_wake.notify_all();
     m_thread.join();
 }
@@ -94,11 +111,14 @@ bool VideoPlayer::failed() const {
 }
 
 void VideoPlayer::run() {
-    VideoDecoder::Options options;
-    options.timeLimit = m_openTimeLimit;
-    options.rows = RowOrder::bottomFirst;
-    options.cancel = &m_cancel;
-    std::unique_ptr<VideoDecoder> decoder = VideoDecoder::open(m_path, options);
+    if (!m_decoder) {
+        VideoDecoder::Options options = decoderOptions(m_openTimeLimit);
+        options.cancel = &m_cancel;
+        std::unique_ptr<VideoDecoder> opened = VideoDecoder::open(m_path, options);
+        const std::lock_guard lock(m_lock);
+        m_decoder = std::move(opened);
+    }
+    VideoDecoder* const decoder = m_decoder.get();
 
     std::unique_lock lock(m_lock);
     if (!decoder) {
@@ -230,7 +250,6 @@ void VideoPlayer::run() {
     for (auto& completion : leftovers) {
         if (completion) completion(false);
     }
-    decoder.reset();
 }
 
 }  // namespace tessaron

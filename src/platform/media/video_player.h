@@ -16,10 +16,9 @@
 #include <vector>
 
 #include "platform/media/picture_orientation.h"
+#include "platform/media/video_decoder.h"
 
 namespace tessaron {
-
-class VideoDecoder;
 
 // One decoded frame: its presentation time in seconds and its pixels (rows bottom first, ready for GL).
 struct VideoFrame {
@@ -38,6 +37,11 @@ public:
     // Starts opening the file on the player's own thread and plays from 0 at rate 1. Opening gives up
     // after `openTimeLimit` seconds; the player then stays without frames (failed() turns true).
     VideoPlayer(std::filesystem::path path, Callbacks callbacks, double openTimeLimit = 10);
+    // Plays a file already opened (with decoderOptions() and no cancel flag of its own): the player's
+    // thread starts at once with it and never fails to open. Any thread.
+    VideoPlayer(std::unique_ptr<VideoDecoder> opened, Callbacks callbacks);
+    // The decoder options the player opens its file with (rows bottom first, for GL).
+    static VideoDecoder::Options decoderOptions(double openTimeLimit = 10);
     // Stops the thread, cutting a blocking read short. Pending seeks are completed as not finished.
     ~VideoPlayer();
     VideoPlayer(const VideoPlayer&) = delete;
@@ -84,7 +88,8 @@ private:
     bool m_failed = false;
     bool m_stopping = false;
     std::vector<std::function<void(bool)>> m_superseded;  // completions of seeks replaced before they ran
-    std::atomic<bool> m_cancel{false};  // cuts the decoder's blocking calls short when stopping
+    std::atomic<bool> m_cancel{false};        // cuts the decoder's blocking calls short when stopping
+    std::unique_ptr<VideoDecoder> m_decoder;  // the file's decoder, used by the thread; lives until the join
     std::thread m_thread;
 };
 
