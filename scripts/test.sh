@@ -29,6 +29,21 @@ cd "$build"
 status=0
 ctest --output-on-failure --parallel "$(nproc)" "$@" || status=$?
 
+# LeakSanitizer's own tracer now and then crashes while it stops a GL test's driver threads at exit,
+# after the test itself passed ("Tracer caught signal 11"). Such a test runs once more; any other
+# failure stands.
+if [ "$status" -ne 0 ] && [ -f Testing/Temporary/LastTestsFailed.log ]; then
+    mapfile -t failed < <(sed 's/^[0-9]*://' Testing/Temporary/LastTestsFailed.log)
+    mapfile -t tracer < <(awk '/^[0-9]+\/[0-9]+ Test: /{sub(/^[0-9]+\/[0-9]+ Test: /, ""); name=$0}
+        /LeakSanitizer has encountered a fatal error/{print name}' Testing/Temporary/LastTest.log | sort -u)
+    if [ ${#tracer[@]} -gt 0 ] && [ "$(printf '%s\n' "${failed[@]}" | sort -u)" = "$(printf '%s\n' "${tracer[@]}")" ]; then
+        echo "Running again after the leak checker's tracer crashed: ${tracer[*]}"
+        names=$(printf '%s\n' "${tracer[@]}" | sed 's/[][\.^$*+?(){}|]/\\&/g' | paste -sd'|')
+        status=0
+        ctest --output-on-failure -R "^($names)\$" || status=$?
+    fi
+fi
+
 # The sound-server tests of capture, one app's sound, inputs and device events run once more against
 # PipeWire's PulseAudio service, which most desktops now run (TESSARON_SKIP_PIPEWIRE=1 leaves them out).
 sound_server_tests='^(MacTap|MacListenerPulse|InputTap|PulseDevices|PulseLoop|AudioDeviceWatch)\.'
