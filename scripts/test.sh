@@ -21,9 +21,8 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export LSAN_OPTIONS="suppressions=$top/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LIBGL_ALWAYS_SOFTWARE=1
-# No Mesa shader cache: its writer thread can still be running when a GL test exits, and the leak
-# checker's tracer then crashes on it (seen in about one GL test in two hundred). The GL tests compile
-# their programs anew, which costs time but not correctness.
+# No Mesa shader cache: it would write outside the clone, and its writer thread is one more thread for
+# the leak checker to stop when a GL test exits. The GL tests compile their programs anew.
 export MESA_SHADER_CACHE_DISABLE=true
 cd "$build"
 status=0
