@@ -15,18 +15,26 @@ Painter Painter::window() {
     return painter;
 }
 
+double Painter::faded(double opacity) const {
+    if (!m_fading || !ImGui::GetCurrentContext()) return opacity;
+    return opacity * ImGui::GetStyle().Alpha;
+}
+
 void Painter::circle(ImVec2 centre, float radius, const RGB& colour, double opacity) {
+    opacity = faded(opacity);
     if (m_list && radius > 0) m_list->AddCircleFilled(centre, radius, toImColour(colour, opacity));
     keep(Mark::Kind::circle, {centre.x - radius, centre.y - radius}, {centre.x + radius, centre.y + radius},
          colour, opacity);
 }
 
 void Painter::rect(ImVec2 min, ImVec2 max, const RGB& colour, double opacity, float rounding) {
+    opacity = faded(opacity);
     if (m_list) m_list->AddRectFilled(min, max, toImColour(colour, opacity), rounding);
     keep(Mark::Kind::rect, min, max, colour, opacity);
 }
 
 void Painter::line(ImVec2 from, ImVec2 to, const RGB& colour, float thickness, double opacity) {
+    opacity = faded(opacity);
     if (m_list) m_list->AddLine(from, to, toImColour(colour, opacity), thickness);
     keep(Mark::Kind::line, {std::min(from.x, to.x), std::min(from.y, to.y)},
          {std::max(from.x, to.x), std::max(from.y, to.y)}, colour, opacity);
@@ -34,6 +42,7 @@ void Painter::line(ImVec2 from, ImVec2 to, const RGB& colour, float thickness, d
 
 void Painter::text(const FontFace& face, ImVec2 topLeft, std::string_view text, const RGB& colour,
                    double opacity) {
+    opacity = faded(opacity);
     if (m_list && face.font)
         m_list->AddText(face.font, face.size, topLeft, toImColour(colour, opacity), text.data(),
                         text.data() + text.size());
@@ -44,6 +53,7 @@ void Painter::text(const FontFace& face, ImVec2 topLeft, std::string_view text, 
 void Painter::premultipliedPolygon(unsigned texture, const std::vector<ImVec2>& points,
                                    const std::vector<ImVec2>& uvs, double opacity, const void* image) {
     if (points.empty()) return;
+    opacity = faded(opacity);
     ImVec2 lo = points[0], hi = points[0];
     for (const ImVec2& p : points) {
         lo = {std::min(lo.x, p.x), std::min(lo.y, p.y)};

@@ -1,5 +1,7 @@
 // What kit views draw with: ImGui's draw list in points, in theme colours, with an optional record of
-// every mark made so that tests can read a view's geometry without reading pixels. Main thread.
+// every mark made so that tests can read a view's geometry without reading pixels. Every mark's opacity
+// is multiplied by ImGui's style alpha, so a view dimmed by a pushed alpha dims whatever it paints (the
+// record keeps the opacity drawn). Main thread.
 #pragma once
 
 #include <imgui.h>
@@ -73,11 +75,14 @@ public:
     ImDrawList* list() const { return m_list; }
 
 private:
+    // `opacity` times ImGui's style alpha (1 without an ImGui context).
+    double faded(double opacity) const;
     void keep(Mark::Kind kind, ImVec2 min, ImVec2 max, const RGB& colour, double opacity,
               std::string_view text = {}, const void* image = nullptr, float thickness = 0);
 
     ImDrawList* m_list;
     std::vector<Mark>* m_marks = nullptr;
+    bool m_fading = true;  // off while one shape draws through another, so the alpha applies once
 };
 
 }  // namespace tessaron

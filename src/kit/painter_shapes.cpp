@@ -38,6 +38,7 @@ float distance(ImVec2 a, ImVec2 b) { return std::hypot(a.x - b.x, a.y - b.y); }
 void Painter::radial(ImVec2 centre, float radius, ImVec2 focus, const std::vector<GradientStop>& stops,
                      double opacity) {
     if (stops.empty()) return;
+    opacity = faded(opacity);
     keep(Mark::Kind::circle, {centre.x - radius, centre.y - radius}, {centre.x + radius, centre.y + radius},
          stops.front().colour.rgb, opacity);
     if (!m_list || !(radius > 0) || !(opacity > 0)) return;
@@ -93,6 +94,7 @@ void Painter::radial(ImVec2 centre, float radius, ImVec2 focus, const std::vecto
 }
 
 void Painter::softCircle(ImVec2 centre, float radius, float blur, const RGB& colour, double opacity) {
+    opacity = faded(opacity);
     blur = std::max(blur, 0.0f);
     // A smooth step from solid to clear across radius ± blur, sampled at a few distances.
     std::vector<GradientStop> stops;
@@ -108,7 +110,9 @@ void Painter::softCircle(ImVec2 centre, float radius, float blur, const RGB& col
     if (stops.empty()) stops.push_back({0, {colour, 0}});
     std::vector<Mark>* marks = m_marks;
     m_marks = nullptr;  // recorded as the plain disc, below
+    m_fading = false;   // already faded
     radial(centre, radius + blur + kFringe, centre, stops, opacity);
+    m_fading = true;
     m_marks = marks;
     keep(Mark::Kind::circle, {centre.x - radius, centre.y - radius}, {centre.x + radius, centre.y + radius},
          colour, opacity);
@@ -117,6 +121,7 @@ void Painter::softCircle(ImVec2 centre, float radius, float blur, const RGB& col
 void Painter::polyline(const std::vector<ImVec2>& points, const RGB& colour, float thickness, double opacity,
                        double upTo) {
     if (points.empty() || !(upTo > 0)) return;
+    opacity = faded(opacity);
     float length = 0;
     for (std::size_t i = 1; i < points.size(); ++i) length += distance(points[i - 1], points[i]);
     // The part drawn: whole segments, then the piece of the one where the share ends.
@@ -152,6 +157,7 @@ void Painter::polyline(const std::vector<ImVec2>& points, const RGB& colour, flo
 
 void Painter::outline(ImVec2 min, ImVec2 max, const RGB& colour, float thickness, double opacity,
                       float rounding) {
+    opacity = faded(opacity);
     keep(Mark::Kind::stroke, min, max, colour, opacity, {}, nullptr, thickness);
     if (!m_list || !(opacity > 0) || !(thickness > 0)) return;
     const float half = thickness / 2;

@@ -14,6 +14,22 @@ int beats(StepRate rate) {
     return 4;
 }
 
+std::string_view title(Pulse pulse) {
+    switch (pulse) {
+        case Pulse::low:
+            return "Low";
+        case Pulse::mid:
+            return "Mid";
+        case Pulse::high:
+            return "High";
+        case Pulse::hit:
+            return "Hit";
+        case Pulse::beat:
+            return "Beat";
+    }
+    return "Low";
+}
+
 std::optional<BlendMode> blendModeFromNumber(std::int64_t number) {
     return enumFromNumber<BlendMode>(number);
 }

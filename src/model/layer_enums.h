@@ -41,6 +41,9 @@ enum class Rhythm { free, beat, bar };
 // Beats per step: 1, 4 or 16.
 int beats(StepRate rate);
 
+// The pulse's name as the views show it: "Low", "Mid", "High", "Hit", "Beat".
+std::string_view title(Pulse pulse);
+
 // The blend mode with stored number `number`, or none outside 0 … 8 (negative numbers included).
 std::optional<BlendMode> blendModeFromNumber(std::int64_t number);
 
