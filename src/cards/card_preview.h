@@ -15,7 +15,7 @@ class AppModel;
 
 struct CardPreview {
     const AppModel* model = nullptr;  // holder of the textures; none shows black
-    Uuid id;                          // the effect card whose texture is shown
+    Uuid id = {};                     // the effect card whose texture is shown
 
     // The GL texture the preview shows now, 0 for none.
     unsigned texture() const;

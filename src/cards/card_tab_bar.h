@@ -25,8 +25,8 @@ struct CardTabBar {
     static constexpr float kPadTrailing = 12;
 
     CardTab selection = CardTab::shape;
-    std::function<std::string(CardTab)> title;  // each segment's text, from the card
-    std::function<void(CardTab)> onSelect;      // another tab was picked
+    std::function<std::string(CardTab)> title = {};  // each segment's text, from the card
+    std::function<void(CardTab)> onSelect = {};      // another tab was picked
 
     // The key's rectangle in a bar `size` points large, `index` segments from the left (fractions while
     // it slides): a third of the width inside the inset, the height less the inset, never below 0.

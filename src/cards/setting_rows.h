@@ -71,7 +71,7 @@ struct RowLabel {
     static constexpr float kTitleWidth = 78;
     static constexpr float kSpacing = 10;
 
-    std::string title;
+    std::string title = {};
 
     // Its size in points, in the current font.
     ImVec2 size() const;

@@ -1,0 +1,101 @@
+// The gallery of the panel's header pieces and the cards' shared pieces, under a dark and a light theme
+// (columns): the sources view with music playing, the scene line armed and half way through its wait,
+// a card tab bar, setting rows of a card with one held, the live dots and a preview without a texture.
+// With TESSARON_KIT_GALLERY naming a file, the picture is written beside it (".panel.ppm" added).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "cards/card_preview.h"
+#include "cards/card_tab_bar.h"
+#include "cards/live_dots.h"
+#include "cards/setting_rows.h"
+#include "cards/view_model.h"
+#include "kit/painter.h"
+#include "panel/scene_line.h"
+#include "panel/sources_view.h"
+
+namespace tessaron {
+namespace {
+
+constexpr float kColumn = 560;  // points per theme
+constexpr float kHeight = 360;
+
+void drawColumn(AppModel& model, RowFocus& focus, const Theme& theme, float left) {
+    Painter painter = Painter::window();
+    painter.rect({left, 0}, {left + kColumn, kHeight}, theme.bg);
+    ThemeScope scope(theme);
+
+    ImGui::SetCursorScreenPos({left + 12, 12});
+    SourcesView{}.show();
+
+    ImGui::SetCursorScreenPos({left + 12, 130});
+    ImGui::PushItemWidth(kColumn - 24);
+    ImGui::BeginChild("line", {kColumn - 24, 30}, false, ImGuiWindowFlags_NoBackground);
+    SceneLine{}.show(model);
+    ImGui::EndChild();
+    ImGui::PopItemWidth();
+
+    ImGui::SetCursorScreenPos({left + 12, 176});
+    CardTabBar{.selection = CardTab::layer}.show("tabs");
+
+    RowFocusScope rows(focus);
+    const char* titles[] = {"Speed", "Size", "Colour"};
+    for (int i = 0; i < 3; ++i) {
+        ImGui::SetCursorScreenPos({left + 12, 220 + 26.0f * static_cast<float>(i)});
+        CardRow row(titles[i], titles[i], i);
+        RowLabel{.title = titles[i]}.show("label");
+    }
+
+    ImGui::SetCursorScreenPos({left + 200, 226});
+    CardLiveDot{.pulse = Pulse::low}.show();
+    ImGui::SetCursorScreenPos({left + 216, 226});
+    LivePulseDot{.pulse = Pulse::hit}.show();
+    ImGui::SetCursorScreenPos({left + 260, 220});
+    CardPreview{.model = &model, .id = Uuid::random()}.show({128, 72});
+}
+
+gl::Image drawGallery() {
+    testkit::ViewModel rig({kColumn * 2, kHeight});
+    AppModel& model = *rig.model;
+    model.book.modify([](SceneBook& b) { b.setCurrent(1); });
+    model.armedScene.set(2);
+    model.armedFrom.set(4.0);
+    model.armedUntil.set(8.0);
+    model.stack.modify([](Stack& s) { s.upper.emplace_back(SourceSettings{}); });
+    rig.h.kit().setMusicFrame([](double) {
+        LiveEngine::Frame frame = LiveEngine::Frame::empty();
+        frame.pulses = {0.8, 0.5, 0.3, 0.9, 0.6};
+        frame.spectrum = {0.9, 0.7, 0.6, 0.5, 0.4, 0.3, 0.2, 0.1};
+        frame.beats = 6;
+        frame.playing = true;
+        return frame;
+    });
+    RowFocus focus;
+    RowFocus::hold(focus, "Speed", true);
+    const Theme* themes[] = {&Theme::graphite(), &Theme::paper()};
+    auto draw = [&] {
+        for (int i = 0; i < 2; ++i) {
+            ImGui::PushID(i);
+            drawColumn(model, focus, *themes[i], kColumn * static_cast<float>(i));
+            ImGui::PopID();
+        }
+    };
+    for (int i = 0; i < 60; ++i) rig.h.frame(draw);  // rows arrive, springs settle
+    return rig.h.render(draw, 2);
+}
+
+TEST(PanelGallery, HeaderAndCardPiecesInTwoThemes) {
+    const gl::Image picture = drawGallery();
+    ASSERT_FALSE(picture.rgba.empty());
+    EXPECT_EQ(testkit::colourAt(picture, 4, 4), testkit::bytesOf(Theme::graphite().bg));
+    EXPECT_EQ(testkit::colourAt(picture, static_cast<int>(kColumn) * 2 + 4, 4),
+              testkit::bytesOf(Theme::paper().bg));
+    if (const char* path = std::getenv("TESSARON_KIT_GALLERY")) {
+        EXPECT_TRUE(testkit::writePpm(picture, std::string(path) + ".panel.ppm"));
+    }
+}
+
+}  // namespace
+}  // namespace tessaron
