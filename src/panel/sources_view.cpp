@@ -11,6 +11,7 @@
 #include "kit/kit_context.h"
 #include "kit/painter.h"
 #include "kit/panel_keys.h"
+#include "kit/tab_path.h"
 #include "platform/core/clock.h"
 #include "platform/core/rounding.h"
 
@@ -126,7 +127,8 @@ void SourcesView::show() const {
         x += kColumnWidth + kColumnSpacing;
     }
     x += kGap - kColumnSpacing;
-    // The rule between the rings and the spectrum.
+    ImGui::SetCursorScreenPos({x, at.y + (height - kRuleHeight) / 2});
+    Rule{.vertical = true}.show(kRuleHeight);
     x += 1 + kGap;
     ImGui::SetCursorScreenPos({x, at.y + (height - matrixSize.y) / 2});
     matrix.show("spectrum");

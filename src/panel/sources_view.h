@@ -1,5 +1,6 @@
 // The full meters at the top of the side panel: for each part of the sound a setting can follow (each
-// `Pulse`, in order) a column of its dot, its name and a ring meter, then the spectrum as a dot matrix.
+// `Pulse`, in order) a column of its dot, its name and a ring meter, then a vertical rule and the
+// spectrum as a dot matrix.
 // The beat's ring shows where the bar stands and which beat of it plays. Each drawn frame reads the kit's
 // music of the moment. Also the pulses' descriptions, which the folded meters use too. Main thread,
 // inside an ImGui frame.

@@ -1,6 +1,6 @@
 // The sources view: each pulse's ring (level, number, dimming, colour, the beat's place in the bar,
 // before the first beat too), the pulses' names and labels, and one drawn frame with its columns in
-// order.
+// order, the rule and the spectrum.
 #include "panel/sources_view.h"
 
 #include <gtest/gtest.h>
@@ -136,6 +136,17 @@ TEST(SourcesView, DrawsTheFiveColumnsInOrderThenTheSpectrum) {
     for (const Mark& m : marks)
         if (m.kind == Mark::Kind::circle && m.min.x > lastColumnEnd + 2 * SourcesView::kGap) ++spectrumDots;
     EXPECT_EQ(spectrumDots, 8 * 7);  // a column of seven dots for each band
+    // Between them a rule 96 points high and 1 wide, in ink 84 % of the way to bg.
+    const Theme& theme = Theme::dusk();
+    int rules = 0;
+    for (const Mark& m : marks)
+        if (m.kind == Mark::Kind::rect && m.colour == theme.ink.movedTowards(theme.bg, 0.84)) {
+            ++rules;
+            EXPECT_FLOAT_EQ(m.max.x - m.min.x, 1);
+            EXPECT_FLOAT_EQ(m.max.y - m.min.y, SourcesView::kRuleHeight);
+            EXPECT_FLOAT_EQ(m.min.x, lastColumnEnd + SourcesView::kGap);
+        }
+    EXPECT_EQ(rules, 1);
 }
 
 }  // namespace
