@@ -682,6 +682,46 @@ public:
     // "<name> isn't there any more." (kept until replaced) and stays listed.
     void showPictureAtIndex(std::int64_t at);
 
+    // ---- Full screen, the views over the window and the displays (app/app_model_window.cpp) -----------
+    // All main thread.
+
+    // Expands the stage (true) or collapses it, with the window's full screen: expanding a windowed
+    // window asks for full screen and the stage expands once the window is in it; collapsing an
+    // expansion that entered full screen leaves it 0.36 s later, unless the stage expanded again; in
+    // the user's own full screen the window stays as it is. Without a window only `expanded` changes.
+    void setExpanded(bool on);
+    // Opens the settings, at `section` when one is given (else the pane shown last), after leaving the
+    // mini player and the expanded stage and closing the exports shelf. Refused while the export card
+    // shows.
+    void openSettings(std::optional<SettingsSection> section = std::nullopt);
+    // Opens the templates with the built-in templates followed by the user's, read again now, after
+    // leaving the mini player and the expanded stage and closing the settings and the exports shelf.
+    // Refused while the export card shows.
+    void openTemplates();
+    // Closes the exports shelf; the song plays again when opening the shelf had paused it.
+    void closeExportsShelf();
+    // Installs the handlers of the window host's notices once (a second call installs nothing): the
+    // displays changed, the main window's full screen entered, about to be left and left, and the end
+    // of a live resize. The close of the main window and the end of the run come from the application
+    // (windowWillClose, appWillTerminate).
+    void observeWindow();
+    void windowDidEnterFullScreen(WindowControl::Window window);
+    void windowWillExitFullScreen(WindowControl::Window window);
+    void windowDidEndLiveResize(WindowControl::Window window);
+    void windowDidExitFullScreen(WindowControl::Window window);
+    // The main window closes: the mini player only turns off, the window left as it is.
+    void windowWillClose(WindowControl::Window window);
+    // The run ends: the waiting save is written, then the controllers' lights go off.
+    void appWillTerminate();
+    // The identity of a display (see WindowControl::Display::id).
+    static std::string screenNumber(const WindowControl::Display& display);
+    // The displays offered for the output display: all but the visible main window's; all when there
+    // is no visible main window or it is on no display.
+    std::vector<WindowControl::Display> otherScreens() const;
+    // The displays changed: an open output display follows its display, or closes with a message when
+    // its display is gone or the main window now stands on it.
+    void screensChanged();
+
     // ---- The output display (app/app_model_mini.cpp) ---------------------------------------------------
 
     // Closes the output display when one is open, then opens it over `display` when one is given and the

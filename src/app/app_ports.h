@@ -11,11 +11,13 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "app/app_choices.h"
 #include "controllers/midi_control_key.h"
 #include "export/export_job.h"
 #include "export/export_record.h"
+#include "model/template.h"
 #include "platform/core/uuid.h"
 
 namespace tessaron {
@@ -51,6 +53,8 @@ public:
 class TemplatePreviewsPort {
 public:
     virtual ~TemplatePreviewsPort() = default;
+    // Renders the preview pictures missing for `templates`. Main thread.
+    virtual void render(const std::vector<Template>& /*templates*/) {}
 };
 
 // A picture or looping video opened for the stage (stage/media_source.h).

@@ -112,6 +112,10 @@ struct AppServices {
     // Starts a live recording of the stage, or stops the one running; stops the one running.
     std::function<void(AppModel&)> toggleRecording = [](AppModel&) {};
     std::function<void(AppModel&)> stopRecording = [](AppModel&) {};
+    // Prepares the controllers' drawing kit at once, for the settings' controllers pane.
+    std::function<void(AppModel&)> prewarmControllerKit = [](AppModel&) {};
+    // Turns the lights of the MIDI controllers off, at the end of the run.
+    std::function<void(AppModel&)> darkenControllerLights = [](AppModel&) {};
     // Loads the playlist song at an index into the song player and starts its analysis. Default: nothing.
     std::function<void(AppModel&, std::int64_t index, bool play)> openSong = [](AppModel&, std::int64_t,
                                                                                 bool) {};

@@ -86,7 +86,6 @@ TessaronApp::Shell withDefaults(TessaronApp::Shell shell) {
         };
     }
     if (!shell.quitCheck) shell.quitCheck = [](AppModel&) { return TerminateReply::now; };
-    if (!shell.flushPendingSave) shell.flushPendingSave = [](AppModel& model) { model.flushPendingSave(); };
     if (!shell.playPause) shell.playPause = [](AppModel& model) { model.playPause(); };
     if (!shell.refreshInputs) shell.refreshInputs = [](AppModel&) {};
     return shell;
@@ -136,6 +135,7 @@ void TessaronApp::installHooks() {
     updater();  // the updater runs from the first showing at the latest
     AppDelegate::onShouldTerminate = [this] { return m_shell.quitCheck(*m_model); };
     AppDelegate::onOpenURLs = [this](const AppDelegate::URLs& urls) { open(urls); };
+    m_model->observeWindow();
     AppDelegate::URLs& waiting = AppDelegate::waitingURLs();
     if (!waiting.empty()) {
         const AppDelegate::URLs list = std::move(waiting);
@@ -167,6 +167,8 @@ bool TessaronApp::quitRequested() {
     TESSARON_ASSERT_MAIN();
     // "Later" waits for the export slice to answer; until then the window stays, as with cancel.
     if (AppDelegate::applicationShouldTerminate() != TerminateReply::now) return false;
+    // Closing the main window ends the run here: the window is told first, then the run ends.
+    m_model->windowWillClose(WindowControl::Window::main);
     terminate();
     return true;
 }
@@ -175,7 +177,7 @@ void TessaronApp::terminate() {
     TESSARON_ASSERT_MAIN();
     if (m_terminated) return;
     m_terminated = true;
-    m_shell.flushPendingSave(*m_model);
+    m_model->appWillTerminate();
 }
 
 void TessaronApp::playPause() { m_shell.playPause(*m_model); }

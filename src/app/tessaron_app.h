@@ -69,8 +69,6 @@ public:
         std::function<void(AppModel&, const std::vector<Path>&)> openFiles;
         // Asks before quitting while videos are unsaved or exports run (default: terminate now).
         std::function<TerminateReply(AppModel&)> quitCheck;
-        // Writes a waiting save of the stack and the scene book at once (default: the model's own).
-        std::function<void(AppModel&)> flushPendingSave;
         // Play / Pause (default: the model's own).
         std::function<void(AppModel&)> playPause;
         // Fills the model's inputs from the sound server's sources (default: nothing).
@@ -97,7 +95,8 @@ public:
     Shell& shell() { return m_shell; }
 
     // Runs each time the window's content is shown: installs the quit and open hooks for this model
-    // (replacing earlier ones) and routes the files that waited, in one call. Main thread.
+    // (replacing earlier ones), has the model observe the window (once) and routes the files that
+    // waited, in one call. Main thread.
     void installHooks();
     // Routes handed-over files in three calls at most, each with its files in the given order: the
     // templates, then the share files, then everything else (songs, pictures, videos, folders and
@@ -105,9 +104,10 @@ public:
     void open(const std::vector<Path>& urls);
 
     // The user closed the window or chose Quit: asks AppDelegate (the quit check once the content was
-    // shown). On terminate now, makes the pending save and answers true: the window may close. Main thread.
+    // shown). On terminate now, tells the model that the main window closes, then ends the run
+    // (terminate) and answers true: the window may close. Main thread.
     bool quitRequested();
-    // The run ends without asking (SIGTERM): makes the pending save. Main thread.
+    // The run ends (also without asking, on SIGTERM): the model's end of the run, once. Main thread.
     void terminate();
 
     // Space: plays or pauses the song. Main thread.

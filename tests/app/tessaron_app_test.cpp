@@ -35,8 +35,9 @@ protected:
             ++quitChecks;
             return reply;
         };
-        shell.flushPendingSave = [this](AppModel&) { ++flushes; };
-        app = std::make_unique<TessaronApp>(store(), services(), shell);
+        AppServices s = services();
+        s.darkenControllerLights = [this](AppModel&) { ++flushes; };  // the end of the run
+        app = std::make_unique<TessaronApp>(store(), std::move(s), shell);
         return *app;
     }
 

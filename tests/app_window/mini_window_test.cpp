@@ -5,8 +5,12 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "app/app_model_fixture.h"
+#include "platform/core/clock.h"
 #include "platform/window/window_host.h"
 
 // Xlib's macros (None, Bool) would clash with the headers above.
@@ -82,6 +86,37 @@ TEST_F(MiniWindowTest, EnteringAndLeavingMoveAndResizeTheWindow) {
 
     m.setMini(false);
     EXPECT_EQ(waitForFrame(full), full);
+}
+
+// The host's notices of the main window's full screen, in order, and no resize end for a size the
+// application set.
+TEST_F(MiniWindowTest, TheHostTellsFullScreenChangesAndNoResizeOfItsOwn) {
+    setHostClockForTesting({});  // the host's times are real here
+    std::vector<std::string> told;
+    using Notice = WindowControl::Notice;
+    std::vector<std::shared_ptr<void>> held;
+    for (auto [notice, name] : {std::pair{Notice::didEnterFullScreen, "did-enter"},
+                                std::pair{Notice::willExitFullScreen, "will-exit"},
+                                std::pair{Notice::didExitFullScreen, "did-exit"},
+                                std::pair{Notice::didEndLiveResize, "resize-end"}})
+        held.push_back(host->observe(notice, [&told, n = std::string(name)](WindowControl::Window w) {
+            told.push_back(n + (w == WindowControl::Window::main ? "" : " (other)"));
+        }));
+    host->onFrame([] {});
+    for (int i = 0; i < 1000 && !host->isVisible(); ++i) host->runFrame();
+    ASSERT_TRUE(host->isVisible());
+    auto runUntil = [&](std::size_t count) {
+        for (int i = 0; i < 1000 && told.size() < count; ++i) host->runFrame();
+    };
+    host->setFrame({50, 60, 900, 700});
+    host->setFullScreen(true);
+    runUntil(1);
+    EXPECT_TRUE(host->isFullScreen());
+    host->setFullScreen(false);
+    runUntil(3);
+    const double until = hostSeconds() + 0.5;  // a resize end would come 0.25 s after its last change
+    while (hostSeconds() < until) host->runFrame();
+    EXPECT_EQ(told, (std::vector<std::string>{"did-enter", "will-exit", "did-exit"}));
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -73,6 +75,31 @@ public:
         maximum = most;
     }
 
+    // The state changes at once; the notices are the test's to post.
+    void setFullScreen(bool on) override {
+        calls.push_back(on ? "setFullScreen true" : "setFullScreen false");
+        fullScreen = on;
+    }
+    std::optional<std::string> windowDisplay() const override { return onDisplay; }
+    std::shared_ptr<void> observe(Notice notice, std::function<void(Window)> handler) override {
+        auto held = std::make_shared<std::function<void(Window)>>(std::move(handler));
+        observers.push_back({notice, held});
+        return held;
+    }
+    // Tells the observers of `notice` as the window host would.
+    void post(Notice notice, Window window = Window::main) {
+        const auto list = observers;
+        for (const auto& [kind, handler] : list)
+            if (kind == notice)
+                if (const auto h = handler.lock()) (*h)(window);
+    }
+    // How many observers of `notice` are installed and alive.
+    int observing(Notice notice) const {
+        int n = 0;
+        for (const auto& [kind, handler] : observers) n += kind == notice && !handler.expired();
+        return n;
+    }
+
     static std::string text(const Frame& f) {
         return std::to_string(f.x) + "," + std::to_string(f.y) + " " + std::to_string(f.width) + "x" +
                std::to_string(f.height);
@@ -92,6 +119,8 @@ public:
     bool sticky = false;
     Frame shownFrame{100, 80, 1440, 900};
     std::optional<Frame> usable = Frame{0, 32, 1920, 1168};
+    std::optional<std::string> onDisplay = std::string("eDP-1#0");
+    std::vector<std::pair<Notice, std::weak_ptr<std::function<void(Window)>>>> observers;
     std::pair<int, int> minimum{1, 1};
     std::optional<std::pair<int, int>> maximum;
 };

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -74,6 +76,29 @@ public:
     virtual void setSticky(bool on) = 0;
     // The least and the greatest size the user can give the window; a maximum of none is unlimited.
     virtual void setSizeLimits(std::pair<int, int> minimum, std::optional<std::pair<int, int>> maximum) = 0;
+    // Puts the window in full screen over its display (true) or back. Leaving first tells the
+    // will-exit notice.
+    virtual void setFullScreen(bool on) = 0;
+    // The identity of the display the window stands on (see Display::id); none when it is on none.
+    virtual std::optional<std::string> windowDisplay() const = 0;
+
+    // What the window host tells. The full-screen notices come once the window's full-screen state has
+    // changed, also when the window manager changed it; will-exit comes before the window leaves when
+    // the application asks it to, else right before did-exit. A live resize ends 0.25 s after the
+    // window's last size change made by the user.
+    enum class Notice {
+        displaysChanged,
+        didEnterFullScreen,
+        willExitFullScreen,
+        didEndLiveResize,
+        didExitFullScreen
+    };
+    // Which window a notice is about: the main window, another one (the output window), or none (the
+    // displays).
+    enum class Window { none, main, other };
+    // Calls `handler` on the main thread with each notice of `notice`, until the returned handle is
+    // released. Main thread.
+    virtual std::shared_ptr<void> observe(Notice notice, std::function<void(Window)> handler) = 0;
 };
 
 // The identities of displays named `names` (in the system's order): each name with "#" and how many

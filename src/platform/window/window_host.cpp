@@ -19,6 +19,7 @@
 #include <cstring>
 #include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/core/clock.h"
@@ -216,6 +217,7 @@ bool WindowHost::runFrame() {
     if (!m_open) return false;
 
     SDL_Event event;
+    bool displaysChanged = false;
     while (SDL_PollEvent(&event)) {
         bool consumed = false;
         if (!m_filters.empty()) {
@@ -232,9 +234,21 @@ bool WindowHost::runFrame() {
             case SDL_QUIT:
                 quit = true;
                 break;
+            case SDL_DISPLAYEVENT:
+                displaysChanged = true;
+                break;
             case SDL_WINDOWEVENT:
-                quit = event.window.event == SDL_WINDOWEVENT_CLOSE &&
-                       event.window.windowID == SDL_GetWindowID(m_window);
+                if (event.window.windowID != SDL_GetWindowID(m_window)) break;
+                quit = event.window.event == SDL_WINDOWEVENT_CLOSE;
+                // A size the application asked for is no resize by the user.
+                if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                    const std::pair<int, int> size{event.window.data1, event.window.data2};
+                    if (m_sizeAsked == size) {
+                        m_sizeAsked.reset();
+                    } else if (hostSeconds() >= m_resizeQuietUntil) {
+                        m_lastUserResize = hostSeconds();
+                    }
+                }
                 break;
             case SDL_DROPFILE:
                 if (event.drop.file) {
@@ -248,6 +262,8 @@ bool WindowHost::runFrame() {
         }
         if (quit && (!m_quitRequested || m_quitRequested())) m_open = false;
     }
+
+    if (m_open) tellChanges(displaysChanged);
 
     // Offscreen renderers on this thread may have left their own context current.
     makeCurrent();
@@ -338,6 +354,7 @@ WindowControl::Frame WindowHost::frame() const {
 }
 
 void WindowHost::setFrame(const Frame& f) {
+    m_sizeAsked = std::pair{f.width, f.height};
     SDL_SetWindowSize(m_window, f.width, f.height);
     SDL_SetWindowPosition(m_window, f.x, f.y);
 }
@@ -365,6 +382,73 @@ void WindowHost::setSizeLimits(std::pair<int, int> minimum, std::optional<std::p
     SDL_SetWindowMinimumSize(m_window, 1, 1);
     SDL_SetWindowMaximumSize(m_window, std::max(1, most.first), std::max(1, most.second));
     SDL_SetWindowMinimumSize(m_window, std::max(1, minimum.first), std::max(1, minimum.second));
+}
+
+void WindowHost::setFullScreen(bool on) {
+    const bool full = isFullScreen();
+    if (on == full) return;
+    if (!on) {
+        m_exitTold = true;
+        tell(Notice::willExitFullScreen, Window::main);
+    }
+    m_resizeQuietUntil = hostSeconds() + 1.0;
+    SDL_SetWindowFullscreen(m_window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+}
+
+std::optional<std::string> WindowHost::windowDisplay() const {
+    const int index = SDL_GetWindowDisplayIndex(m_window);
+    if (index < 0) return std::nullopt;
+    std::vector<std::string> names;
+    for (int i = 0; i <= index; ++i) {
+        const char* name = SDL_GetDisplayName(i);
+        names.emplace_back(name ? name : "");
+    }
+    return displayIdentities(names).back();
+}
+
+std::shared_ptr<void> WindowHost::observe(Notice notice, std::function<void(Window)> handler) {
+    auto held = std::make_shared<std::function<void(Window)>>(std::move(handler));
+    m_observers.push_back({notice, held});
+    return held;
+}
+
+void WindowHost::tell(Notice notice, Window window) {
+    std::erase_if(m_observers, [](const Observer& o) { return o.handler.expired(); });
+    const std::vector<Observer> observers = m_observers;  // a handler may add observers
+    for (const Observer& o : observers) {
+        if (o.notice != notice) continue;
+        if (const auto handler = o.handler.lock()) (*handler)(window);
+    }
+}
+
+void WindowHost::tellChanges(bool displaysChanged) {
+    const bool full = isFullScreen();
+    const double now = hostSeconds();
+    if (full != m_wasFullScreen) {
+        m_wasFullScreen = full;
+        // The window manager resizes the window on its way in and out: no resize by the user.
+        m_resizeQuietUntil = now + 1.0;
+        m_lastUserResize = -1;
+        if (full) {
+            tell(Notice::didEnterFullScreen, Window::main);
+        } else {
+            if (!std::exchange(m_exitTold, false)) tell(Notice::willExitFullScreen, Window::main);
+            tell(Notice::didExitFullScreen, Window::main);
+        }
+    }
+    if (m_lastUserResize >= 0 && now - m_lastUserResize >= 0.25) {
+        m_lastUserResize = -1;
+        tell(Notice::didEndLiveResize, Window::main);
+    }
+    if (displaysChanged || now >= m_nextDisplayCheck) {
+        m_nextDisplayCheck = now + 1.0;
+        std::vector<Display> shown = displays();
+        if (displaysChanged || shown != m_knownDisplays) {
+            const bool first = m_knownDisplays.empty() && !displaysChanged;
+            m_knownDisplays = std::move(shown);
+            if (!first) tell(Notice::displaysChanged, Window::none);
+        }
+    }
 }
 
 void WindowHost::setOnTop(bool on) { SDL_SetWindowAlwaysOnTop(m_window, on ? SDL_TRUE : SDL_FALSE); }

@@ -106,6 +106,9 @@ public:
     void raise() override;
     void setSticky(bool on) override;
     void setSizeLimits(std::pair<int, int> minimum, std::optional<std::pair<int, int>> maximum) override;
+    void setFullScreen(bool on) override;
+    std::optional<std::string> windowDisplay() const override;
+    std::shared_ptr<void> observe(Notice notice, std::function<void(Window)> handler) override;
     // The open output window; null when none is open.
     SDL_Window* outputWindow() const { return m_output; }
     // What the output window shows from the next frame on: the GL texture `texture` (of the window's
@@ -118,6 +121,11 @@ private:
     // Draws the output picture into the output window and swaps it, then makes the main window current
     // again.
     void presentOutput();
+    // Tells the observers of `notice`.
+    void tell(Notice notice, Window window);
+    // After the frame's events: the notices of a full-screen change, the end of a live resize and a
+    // change of the displays (also when SDL sent no event for it, checked once a second).
+    void tellChanges(bool displaysChanged);
     SDL_Window* m_window = nullptr;
     SDL_Window* m_output = nullptr;  // the output display's window
     std::array<float, 3> m_outputColour{0, 0, 0};
@@ -139,6 +147,18 @@ private:
     };
     std::vector<EventFilter> m_filters;
     int m_nextFilter = 1;
+    struct Observer {
+        Notice notice;
+        std::weak_ptr<std::function<void(Window)>> handler;
+    };
+    std::vector<Observer> m_observers;
+    bool m_wasFullScreen = false;
+    bool m_exitTold = false;                         // will-exit was told before the window left
+    double m_lastUserResize = -1;                    // host seconds; below 0 while none is pending
+    double m_resizeQuietUntil = 0;                   // host seconds: the size changes of a full-screen change
+    std::optional<std::pair<int, int>> m_sizeAsked;  // the size setFrame asked for, until it comes
+    std::vector<Display> m_knownDisplays;
+    double m_nextDisplayCheck = 0;  // host seconds
 };
 
 // Shows a GL texture as an ImGui image of `width` × `height` points, upright: GL keeps the bottom row
