@@ -77,5 +77,10 @@ function(tessaron_test name folder)
   if("jack" IN_LIST A_LABELS)
     list(APPEND props RESOURCE_LOCK jack_server)
   endif()
+  # LeakSanitizer's tracer crashes now and then while stopping the GL driver's threads at a GL test's exit,
+  # after the test passed: the GL tests run without the leak check (AddressSanitizer still checks them).
+  if("gl" IN_LIST A_LABELS)
+    list(APPEND props ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1")
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
 endfunction()
