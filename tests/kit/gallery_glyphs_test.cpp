@@ -18,6 +18,7 @@
 namespace tessaron {
 namespace {
 
+using testkit::eachThemeColumn;
 using testkit::KitHarness;
 
 constexpr float kColumn = 170;  // points per theme
@@ -131,11 +132,7 @@ gl::Image drawGallery() {
     fake.install(h.kit());
     return h.render(
         [] {
-            for (std::size_t i = 0; i < Theme::all().size(); ++i) {
-                ImGui::PushID(static_cast<int>(i));
-                drawColumn(*Theme::all()[i], kColumn * i);
-                ImGui::PopID();
-            }
+            eachThemeColumn(kColumn, drawColumn);
             drawCatalogue();
         },
         2);

@@ -18,6 +18,7 @@
 namespace tessaron {
 namespace {
 
+using testkit::eachThemeColumn;
 using testkit::KitHarness;
 
 constexpr float kColumn = 260;  // points per theme
@@ -109,13 +110,7 @@ void drawColumn(const Theme& theme, float left) {
 
 gl::Image drawGallery() {
     KitHarness h({kColumn * 5, kHeight});
-    const auto draw = [] {
-        for (std::size_t i = 0; i < Theme::all().size(); ++i) {
-            ImGui::PushID(static_cast<int>(i));
-            drawColumn(*Theme::all()[i], kColumn * i);
-            ImGui::PopID();
-        }
-    };
+    const auto draw = [] { eachThemeColumn(kColumn, drawColumn); };
     h.frame(draw);  // on screen, then settled a second later
     return h.render(draw, 1, 1.0);
 }

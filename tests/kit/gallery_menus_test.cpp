@@ -15,6 +15,7 @@
 namespace tessaron {
 namespace {
 
+using testkit::eachThemeColumn;
 using testkit::KitHarness;
 
 constexpr float kColumn = 170;  // points per theme
@@ -65,11 +66,7 @@ gl::Image drawGallery() {
     KitHarness h({kColumn * 5, kHeight});
     bool menuShown = false;
     const auto draw = [&] {
-        for (std::size_t i = 0; i < Theme::all().size(); ++i) {
-            ImGui::PushID(static_cast<int>(i));
-            drawColumn(*Theme::all()[i], kColumn * i, menuShown);
-            ImGui::PopID();
-        }
+        eachThemeColumn(kColumn, [&](const Theme& theme, float left) { drawColumn(theme, left, menuShown); });
     };
     h.frame(draw);
     menuShown = true;

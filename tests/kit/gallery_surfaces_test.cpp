@@ -16,6 +16,7 @@
 namespace tessaron {
 namespace {
 
+using testkit::eachThemeColumn;
 using testkit::KitHarness;
 
 constexpr float kColumn = 200;  // points per theme
@@ -72,15 +73,7 @@ void drawColumn(const Theme& theme, float left) {
 
 gl::Image drawGallery() {
     KitHarness h({kColumn * 5, kHeight});
-    return h.render(
-        [] {
-            for (std::size_t i = 0; i < Theme::all().size(); ++i) {
-                ImGui::PushID(static_cast<int>(i));
-                drawColumn(*Theme::all()[i], kColumn * i);
-                ImGui::PopID();
-            }
-        },
-        2);
+    return h.render([] { eachThemeColumn(kColumn, drawColumn); }, 2);
 }
 
 TEST(KitGallery, SurfacesInEveryTheme) {

@@ -22,6 +22,16 @@
 
 namespace tessaron::testkit {
 
+// Draws one column per theme, side by side `width` points apart, each under its own ImGui id:
+// `column(theme, left)` draws the column whose left edge is `left`.
+inline void eachThemeColumn(float width, const std::function<void(const Theme&, float)>& column) {
+    for (std::size_t i = 0; i < Theme::all().size(); ++i) {
+        ImGui::PushID(static_cast<int>(i));
+        column(*Theme::all()[i], width * static_cast<float>(i));
+        ImGui::PopID();
+    }
+}
+
 class KitHarness {
 public:
     static constexpr double kFrame = 1.0 / 60;
