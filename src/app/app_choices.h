@@ -1,6 +1,7 @@
-// The small choices the central model keeps that belong to no engine: the automatic picture change, the
-// mini player's face and key and the settings pane on show (the mini player's layout and the open tab of
-// an effect card, which the kit reads too, are in model/view_choices.h).
+// The small choices the central model keeps that belong to no engine: the mini player's face and key and
+// the settings pane on show (the mini player's layout and the open tab of an effect card, which the kit
+// reads too, are in model/view_choices.h; the automatic picture change, which the export replays, is in
+// model/clip_settings.h).
 // Each is stored by raw name; a name that matches no case gives the caller's fixed fallback.
 #pragma once
 
@@ -9,14 +10,12 @@
 #include <string_view>
 #include <utility>
 
+#include "model/clip_settings.h"
 #include "model/view_choices.h"
 #include "platform/core/json.h"
 #include "stage/stage_shape.h"
 
 namespace tessaron {
-
-// The automatic change of pictures: never, every 1, 2, 4 or 8 bars, or on hits.
-enum class PictureAuto { off, bar1, bar2, bar4, bar8, hits };
 
 // The mini player's readout faces (also the own controller's screen).
 enum class MiniFace { meters, spectrum, tape, clock };
@@ -86,12 +85,6 @@ inline std::pair<double, double> contentSize(MiniLayout layout, StageShape shape
     }
     return {360.0, h + 188.0};
 }
-
-template <>
-struct JsonEnum<PictureAuto> {
-    static constexpr bool byName = true;
-    static constexpr std::array<std::string_view, 6> names{"off", "bar1", "bar2", "bar4", "bar8", "hits"};
-};
 
 template <>
 struct JsonEnum<MiniFace> {

@@ -1,6 +1,48 @@
 #include "model/clip_settings.h"
 
+#include <algorithm>
+
 namespace tessaron {
+
+float factor(VideoPace pace, std::optional<double> tempo, bool playing) {
+    if (pace == VideoPace::own) return 1.0f;
+    if (!playing || !tempo || !(*tempo > 0)) return 0.0f;
+    const double base = std::clamp(*tempo / 120.0, 0.5, 2.0);
+    switch (pace) {
+        case VideoPace::half:
+            return static_cast<float>(base * 0.5);
+        case VideoPace::double_:
+            return static_cast<float>(std::min(base * 2.0, 4.0));
+        case VideoPace::beat:
+        case VideoPace::own:
+            break;
+    }
+    return static_cast<float>(base);
+}
+
+std::optional<double> barLength(VideoPace pace, double barSeconds, std::optional<double> tempo) {
+    if (tempo && *tempo > 0) return static_cast<double>(factor(pace, tempo, true)) * barSeconds;
+    if (pace == VideoPace::own) return barSeconds;
+    return std::nullopt;
+}
+
+std::optional<std::string_view> label(PictureAuto value) {
+    switch (value) {
+        case PictureAuto::off:
+            return std::nullopt;
+        case PictureAuto::bar1:
+            return "every bar";
+        case PictureAuto::bar2:
+            return "2 bars";
+        case PictureAuto::bar4:
+            return "4 bars";
+        case PictureAuto::bar8:
+            return "8 bars";
+        case PictureAuto::hits:
+            return "on hits";
+    }
+    return std::nullopt;
+}
 
 std::optional<ClipSettings> ClipSettings::fromJSON(const Json& json) {
     ClipSettings c;
