@@ -52,6 +52,7 @@
 #include "audio/input_choice.h"
 #include "audio/song_analysis.h"
 #include "audio/song_tags.h"
+#include "editing/card_drop_target.h"
 #include "editing/point_handle.h"
 #include "export/video_format.h"
 #include "model/clip_settings.h"
@@ -989,6 +990,78 @@ public:
     // The base source's title: the loaded picture's or video's file name without its extension for a
     // picture source with `media` loaded, else the kind's title ("Picture" while nothing is loaded).
     std::string baseSourceTitle() const;
+
+    // ---- Card actions (editing/app_model_card_actions.cpp) ----------------------------------------------
+    // What the card's menu, the Effects menu and the panel do to a card as a whole. Each action is one
+    // step of its own (no folding key) except a reset, which folds with the card's other edits. A card,
+    // list or copy that is not there ends the action before its step: no step, no line.
+
+    // How many cards a list holds and how many of them are on; zero for a media layer the stack lacks.
+    struct CardCount {
+        std::int64_t all = 0;
+        std::int64_t on = 0;
+        friend bool operator==(const CardCount&, const CardCount&) = default;
+    };
+    CardCount layerCards(const LayerRef& layer) const;
+    // Every card of the list on or off, grouped cards too ("Turn All Effects On" / "… Off"); nothing
+    // when all already are (an empty list included).
+    void setAllEffects(bool on, const LayerRef& layer);
+    // The card back to a new card of its kind, keeping its id and on/off and leaving its group: the
+    // edit "Reset (Kind)", folding with the card's other edits.
+    void resetCard(const Uuid& id);
+    // A copy with a new id ("Duplicate Kind"): without `position` just under the card, in its group;
+    // with one at that place of the list (held to 0…count), in `group`. The copy of an open card opens
+    // with the focus; otherwise its arrival is only marked.
+    void duplicateCard(const Uuid& id, std::optional<std::int64_t> position = std::nullopt,
+                       std::optional<Uuid> group = std::nullopt);
+    // Opens the card with the focus and marks it as just added.
+    void openNewCard(const EffectLayer& card);
+    // Appends a copy with a new id and no group to `target` ("Copy Kind to <list>", with its notice);
+    // the copy is neither opened nor marked. The card's own list is a target like any other.
+    void copyCard(const Uuid& id, const LayerRef& target);
+    // Moves the card, id kept, out of its group to the end of `target` ("Move Kind to <list>", with its
+    // notice); its solo ends unless `target` is the shown list. Nothing onto its own list.
+    void moveCardToLayer(const Uuid& id, const LayerRef& target);
+    // Holds the card as it is for pasting and says so on the message line. No step.
+    void copyEffect(const Uuid& id);
+    // Inserts the held card with a new id and no group into the shown list, just after the card in
+    // focus when the shown list holds it, else at its end ("Paste Kind"), and opens it. The held card
+    // stays for the next paste.
+    void pasteCard();
+    // The shown list's card in focus; none without a focus or when the focus lies in another list.
+    std::optional<EffectLayer> expandedCard() const;
+    // The card the Effects menu acts on: the shown list's card under the pointer, else expandedCard().
+    std::optional<EffectLayer> commandCard() const;
+
+    // ---- Card groups (editing/app_model_card_groups.cpp) -----------------------------------------------
+    // Making, joining, leaving and dissolving groups, and the group's own fields. A new group has a new
+    // id, is on, at mix 1.0 and unfolded. Field setters take the caller's label and fold under
+    // "group " + the group's id.
+
+    // Groups the card with the one below it ("Group"): into the card's group, else the lower card's,
+    // else a new group "Upper + Lower". Nothing for the last card of a list.
+    void groupWithCardBelow(const Uuid& id);
+    // Picks or unpicks the card; only cards of the shown list stay picked. No step.
+    void toggleSelected(const Uuid& id);
+    // Gathers the picked cards of the shown list, in their order, into a new group where the first of
+    // them stood ("Group", the notice "Grouped n effects"); needs two.
+    void groupSelected();
+    // The drop of a held card ("Group"): onto a group's header it becomes the group's first card; onto
+    // a card it follows that card into the card's group, or into `pending` (else a new group) when the
+    // card has none. Only within the dragged card's list; the card itself is no target.
+    void groupCards(const Uuid& id, const CardDropTarget& target,
+                    std::optional<CardGroup> pending = std::nullopt);
+    // The card on its own again ("Leave Group"); nothing for a card in no group.
+    void leaveGroup(const Uuid& id);
+    // Every card of the group on its own and the group gone ("Ungroup"). The step is recorded even when
+    // no such group is left, since the header that asked may be older than the stack.
+    void ungroup(const Uuid& group);
+    void setGroupMix(const Uuid& group, std::string label, double mix);
+    void resetGroupMix(const Uuid& group, std::string label);  // mix 1.0
+    void setGroupEnabled(const Uuid& group, std::string label, bool on);
+    void toggleGroupEnabled(const Uuid& group, std::string label);
+    void toggleGroupFolded(const Uuid& group, std::string label);
+    void setGroupName(const Uuid& group, std::string label, std::string name);
 
     // ===============================================================================================
     // [SECTION] Recording and export
