@@ -332,6 +332,26 @@ public:
     // unless `upNext` is the next picture.
     void cutToNext(double fade, double now);
 
+    // ---- Video clips and the automatic picture change (sources/app_model_clips.cpp) -------------------
+    // Main thread.
+
+    // The stored clip settings of a pictures-list video (by its standard path), else the list's default:
+    // the whole video, starting at a random point, at the app's pace.
+    ClipSettings clipSettings(const Path& file) const;
+    // Stores the settings for the file and writes the whole table, only when they differ from
+    // clipSettings(file). No undo step.
+    void setClip(const Path& file, const ClipSettings& settings);
+    // The file's settings with `pace` as their own pace, stored as setClip does.
+    void setClipPace(const Path& file, VideoPace pace);
+    // The clip playback of one drawn frame: the picture source's video and the media layers' videos get
+    // their clip, bar length and rate, start when they come on and are kept in their loop; positions of
+    // clips that go off are remembered for a resume.
+    void stepClips(const LiveEngine::Frame& frame);
+    // Once per drawn stage frame, right after the frame was made, `now` in host seconds: the clip
+    // playback, then the automatic change of pictures by bars or hits, opening the next one ahead.
+    void stepPictureAuto(double now, const LiveEngine::Frame& frame);
+    std::weak_ptr<MediaSource> reportedNoFrames;  // the picture video already reported as unplayable
+
     // ===============================================================================================
     // [SECTION] Panel, palette, tempo taps and holds
 
@@ -1143,7 +1163,8 @@ public:
     void showMessage(std::string text);
     // Writes `preferredInput` under its key, or removes the key when it is none.
     void savePreferredInput();
-    // The stored clip settings of videos; empty when missing or undecodable.
+    // The stored clip settings of videos, read entry by entry: an entry that does not decode is dropped,
+    // the others kept; empty when missing or not a table.
     std::map<std::string, ClipSettings> loadPictureClips() const;
     // The stored preferred input; none when missing or undecodable.
     std::optional<InputChoice> loadPreferredInput() const;

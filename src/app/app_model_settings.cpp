@@ -230,13 +230,8 @@ void AppModel::savePreferredInput() {
 }
 
 std::map<std::string, ClipSettings> AppModel::loadPictureClips() const {
-    std::map<std::string, ClipSettings> clips;
-    if (std::optional<nlohmann::json> stored = m_defaults.find(settings::pictureClips)) {
-        if (!readJson(Json(*stored), clips)) {
-            clips.clear();
-        }
-    }
-    return clips;
+    // The table is written back whole on every change: one damaged entry must not cost the others.
+    return readLenientTable<ClipSettings>(m_defaults, settings::pictureClips);
 }
 
 std::optional<InputChoice> AppModel::loadPreferredInput() const {

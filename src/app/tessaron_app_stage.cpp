@@ -38,6 +38,9 @@ public:
     void setStagePixels(int width, int height) override { m_model.stagePixels = {width, height}; }
     void stepSceneArming(double now) override { m_model.stepSceneArming(now); }
     LiveEngine::Frame frame(double date) override { return m_model.frame(date); }
+    void stepPictureAuto(double now, const LiveEngine::Frame& frame) override {
+        m_model.stepPictureAuto(now, frame);
+    }
     std::optional<double> glideSeconds() const override { return m_model.glideSeconds(); }
     EffectPasses::LiveIntensity liveIntensity() const override {
         return {m_model.liveMode.get(), m_model.liveIntensity.get()};
