@@ -1,11 +1,12 @@
 // Tessaron's entry: wiring only. One Tessaron runs per user: a second start hands its files to the
 // running one and exits. Otherwise opens the main window, builds the application (the model starts
-// here), and runs the frame loop: the stage the renderer draws fills the window, Space plays and pauses,
-// files given on the command line, dropped on the window or handed over by a later start are opened,
-// and closing the window, Ctrl+Q and SIGTERM end the run with the pending save made.
+// here), and runs the frame loop: the menu bar atop the window with the stage the renderer draws below
+// it, the menus' key chords, files given on the command line, dropped on the window or handed over by a
+// later start opened, and closing the window, Quit and SIGTERM ending the run with the pending save made.
 #include <SDL.h>
 #include <imgui.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -18,8 +19,10 @@
 
 #include "app/app_model.h"
 #include "app/instance_forwarding.h"
+#include "app/menu_commands.h"
 #include "app/system_watchers.h"
 #include "app/tessaron_app.h"
+#include "app/updater.h"
 #include "controllers/midi_input.h"
 #include "export/export_record.h"
 #include "kit/dropdown.h"
@@ -37,6 +40,8 @@
 #include "sources/song_services.h"
 #include "sources/thumbnails.h"
 #include "stage/stage_output.h"
+#include "window/menu_bar_view.h"
+#include "window/menu_keys.h"
 
 namespace {
 
@@ -63,11 +68,9 @@ AppDelegate::URLs absolutePaths(const std::vector<std::string>& files) {
 }
 
 // What the window's events ask of the next frame. SDL's event watch sees each event as it is queued,
-// so a key tapped faster than a frame still counts, and a drop is known complete.
+// so a drop is known complete.
 struct WindowAsks {
     bool inDrop = false;  // between SDL_DROPBEGIN and SDL_DROPCOMPLETE
-    int playPause = 0;    // Space presses
-    bool quit = false;    // Ctrl+Q
 };
 
 int watchEvents(void* data, SDL_Event* event) {
@@ -79,15 +82,6 @@ int watchEvents(void* data, SDL_Event* event) {
         case SDL_DROPCOMPLETE:
             asks->inDrop = false;
             break;
-        case SDL_KEYDOWN: {
-            const SDL_Keysym& key = event->key.keysym;
-            const bool ctrl = (key.mod & KMOD_CTRL) != 0;
-            const bool others = (key.mod & (KMOD_SHIFT | KMOD_ALT | KMOD_GUI)) != 0;
-            if (event->key.repeat) break;
-            if (key.sym == SDLK_SPACE && !ctrl && !others) ++asks->playPause;
-            if (key.sym == SDLK_q && ctrl && !others) asks->quit = true;
-            break;
-        }
         default:
             break;
     }
@@ -155,6 +149,19 @@ int main(int argc, char** argv) {
     host->onFileDropped([&](const std::string& path) { dropped.push_back(path); });
     host->onQuitRequested([&] { return app.quitRequested(); });
 
+    // The menu bar, built anew for each frame and each key; its chords run as the keys arrive (the
+    // keys wait while a text field is typed in or a dropdown is open).
+    tessaron::MenuBarView menuBarView;
+    tessaron::MenuContext menus{app.model(), app.updater()};
+    menus.showAbout = [&] { menuBarView.showAbout(); };
+    menus.quit = [&] {
+        if (app.quitRequested()) host->close();
+    };
+    menus.closeWindow = menus.quit;  // closing the main window ends the run
+    tessaron::MenuKeys menuKeys([&] { return tessaron::menuBar(menus); },
+                                [] { return tessaron::kitHoldsKeyboard(); });
+    menuKeys.start(*host);
+
     const long exitAfter = framesBeforeExit();
     bool shown = false;
     std::pair<int, int> minimum{0, 0};
@@ -179,12 +186,6 @@ int main(int argc, char** argv) {
         if (!asks.inDrop && !dropped.empty()) {
             AppDelegate::application(std::exchange(dropped, {}));
         }
-        // Space is the text's while a field is typed in, and waits while a dropdown is open.
-        const bool keysHeld = tessaron::kitHoldsKeyboard();
-        for (; asks.playPause > 0; --asks.playPause)
-            if (!keysHeld) app.playPause();
-        if (std::exchange(asks.quit, false) && app.quitRequested()) host->close();
-
         // The full window's least size follows its display; the mini player sets its own limits.
         if (app.model().mini.get()) {
             minimum = {0, 0};
@@ -195,20 +196,28 @@ int main(int argc, char** argv) {
             host->setSizeLimits(wanted, std::nullopt);
         }
 
-        // The stage fills the window.
+        // The menu bar atop the full window, floating at the top edge in full screen, none in the mini
+        // player; the stage fills the rest.
+        using Placement = tessaron::MenuBarView::Placement;
+        const Placement placement = app.model().mini.get() ? Placement::none
+                                    : host->isFullScreen() ? Placement::floating
+                                                           : Placement::atop;
         const ImGuiViewport* viewport = ImGui::GetMainViewport();
+        const float barHeight = placement == Placement::atop ? tessaron::MenuBarView::height() : 0;
+        const ImVec2 stagePos(viewport->Pos.x, viewport->Pos.y + barHeight);
+        const ImVec2 stageSize(viewport->Size.x, std::max(1.0f, viewport->Size.y - barHeight));
         const ImVec2 scale = ImGui::GetIO().DisplayFramebufferScale;
         tessaron::Thumbnails::shared().setScale(scale.x);
-        const unsigned texture = app.drawStage(static_cast<int>(viewport->Size.x * scale.x),
-                                               static_cast<int>(viewport->Size.y * scale.y),
-                                               [&](int fps) { host->setFramesPerSecond(fps); });
+        const unsigned texture =
+            app.drawStage(static_cast<int>(stageSize.x * scale.x), static_cast<int>(stageSize.y * scale.y),
+                          [&](int fps) { host->setFramesPerSecond(fps); });
         // The output display's window shows what the stage drew into the output.
         if (const std::shared_ptr<tessaron::StageOutput>& output = app.model().output.get()) {
             const tessaron::gl::RenderTarget* drawable = output->drawable();
             host->setOutputPicture(drawable ? drawable->texture().id() : 0, output->veil());
         }
-        ImGui::SetNextWindowPos(viewport->Pos);
-        ImGui::SetNextWindowSize(viewport->Size);
+        ImGui::SetNextWindowPos(stagePos);
+        ImGui::SetNextWindowSize(stageSize);
         ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
         ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
         ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
@@ -216,13 +225,15 @@ int main(int argc, char** argv) {
             ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
             ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoScrollWithMouse;
         ImGui::Begin("##stage", nullptr, flags);
-        if (texture != 0) tessaron::showTexture(texture, viewport->Size.x, viewport->Size.y);
+        if (texture != 0) tessaron::showTexture(texture, stageSize.x, stageSize.y);
         if (const std::optional<std::string>& message = app.model().message.get()) {
-            ImGui::SetCursorPos(ImVec2(16, viewport->Size.y - 32));
+            ImGui::SetCursorPos(ImVec2(16, stageSize.y - 32));
             ImGui::TextUnformatted(message->c_str());
         }
         ImGui::End();
         ImGui::PopStyleVar(3);
+        menuBarView.draw(tessaron::menuBar(menus), placement);
+        menuBarView.runChosen();
 
         if (exitAfter > 0 && host->framesDrawn() + 1 >= static_cast<std::uint64_t>(exitAfter)) host->close();
     });

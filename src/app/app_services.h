@@ -112,6 +112,12 @@ struct AppServices {
     // Starts a live recording of the stage, or stops the one running; stops the one running.
     std::function<void(AppModel&)> toggleRecording = [](AppModel&) {};
     std::function<void(AppModel&)> stopRecording = [](AppModel&) {};
+    // Operations of later slices that the menus call. Default: nothing.
+    // Asks for a name and saves the present look as one of the user's templates.
+    std::function<void(AppModel&)> saveAsTemplate = [](AppModel&) {};
+    // Opens the export card; opens the exports shelf when it is closed.
+    std::function<void(AppModel&)> openExport = [](AppModel&) {};
+    std::function<void(AppModel&)> toggleExportsShelf = [](AppModel&) {};
     // Prepares the controllers' drawing kit at once, for the settings' controllers pane.
     std::function<void(AppModel&)> prewarmControllerKit = [](AppModel&) {};
     // Turns the lights of the MIDI controllers off, at the end of the run.

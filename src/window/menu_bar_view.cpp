@@ -1,0 +1,101 @@
+// The in-window menu bar and the About window.
+#include "window/menu_bar_view.h"
+
+#include <utility>
+
+#include "app/version.h"
+
+namespace tessaron {
+
+namespace {
+
+// How near the top edge the pointer brings the floating bar out, in points.
+constexpr float kTopEdge = 2;
+
+}  // namespace
+
+float MenuBarView::height() { return ImGui::GetFrameHeight(); }
+
+float MenuBarView::draw(const std::vector<Menu>& menus, Placement placement) {
+    drawnAt.clear();
+    if (m_about) drawAbout();
+    if (placement == Placement::none) {
+        m_floating = false;
+        return 0;
+    }
+    if (placement == Placement::floating) {
+        // Out at the top edge; it stays while the pointer is on it or one of its menus is open.
+        const float y = ImGui::GetIO().MousePos.y;
+        const bool menuOpen =
+            ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel);
+        const bool onEdge = ImGui::IsMousePosValid() && y >= 0 && y <= kTopEdge;
+        const bool onBar = ImGui::IsMousePosValid() && y >= 0 && y < height();
+        m_floating = onEdge || (m_floating && (onBar || menuOpen));
+        if (!m_floating) return 0;
+    } else {
+        m_floating = false;
+    }
+    if (ImGui::BeginMainMenuBar()) {
+        for (const Menu& menu : menus) {
+            const bool open = ImGui::BeginMenu(menu.title.c_str());
+            drawnAt[menu.title] = {ImGui::GetItemRectMin(), ImGui::GetItemRectMax()};
+            if (open) {
+                drawEntries(menu.entries);
+                ImGui::EndMenu();
+            }
+        }
+        ImGui::EndMainMenuBar();
+    }
+    return placement == Placement::atop ? height() : 0;
+}
+
+void MenuBarView::drawEntries(const std::vector<MenuEntry>& entries) {
+    for (const MenuEntry& entry : entries) {
+        switch (entry.kind) {
+            case MenuEntry::Kind::item: {
+                const std::string keys = entry.shortcut ? entry.shortcut->text() : std::string();
+                if (ImGui::MenuItem(entry.title.c_str(), keys.empty() ? nullptr : keys.c_str(),
+                                    entry.checked.value_or(false), entry.enabled)) {
+                    m_chosen = entry.action;
+                }
+                drawnAt[entry.title] = {ImGui::GetItemRectMin(), ImGui::GetItemRectMax()};
+                break;
+            }
+            case MenuEntry::Kind::divider:
+                ImGui::Separator();
+                break;
+            case MenuEntry::Kind::section:
+                ImGui::TextDisabled("%s", entry.title.c_str());
+                break;
+            case MenuEntry::Kind::submenu: {
+                const bool open = ImGui::BeginMenu(entry.title.c_str(), entry.enabled);
+                drawnAt[entry.title] = {ImGui::GetItemRectMin(), ImGui::GetItemRectMax()};
+                if (open) {
+                    drawEntries(entry.entries);
+                    ImGui::EndMenu();
+                }
+                break;
+            }
+        }
+    }
+}
+
+void MenuBarView::runChosen() {
+    if (std::function<void()> action = std::exchange(m_chosen, {})) action();
+}
+
+void MenuBarView::drawAbout() {
+    const ImGuiViewport* viewport = ImGui::GetMainViewport();
+    ImGui::SetNextWindowPos(viewport->GetCenter(), ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
+    const ImGuiWindowFlags flags =
+        ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings;
+    if (ImGui::Begin("About Tessaron", &m_about, flags)) {
+        ImGui::TextUnformatted("Tessaron");
+        ImGui::Text("Version %s", kTessaronVersion);
+        ImGui::Spacing();
+        if (ImGui::Button("OK")) m_about = false;
+    }
+    ImGui::End();
+}
+
+}  // namespace tessaron

@@ -1,0 +1,57 @@
+// The menus' key chords from SDL's key-down events.
+#include "window/menu_keys.h"
+
+#include <utility>
+
+#include "platform/window/window_host.h"
+
+namespace tessaron {
+
+MenuKeys::MenuKeys(Menus menus, Held keyboardHeld)
+    : m_menus(std::move(menus)), m_held(std::move(keyboardHeld)) {}
+
+MenuKeys::~MenuKeys() {
+    if (m_host) m_host->removeEventFilter(m_filter);
+}
+
+void MenuKeys::start(WindowHost& host) {
+    if (m_host) return;
+    m_host = &host;
+    m_filter = host.addEventFilter([this](const SDL_Event& event) { return handle(event); });
+}
+
+bool MenuKeys::handle(const SDL_Event& event) {
+    if (event.type != SDL_KEYDOWN || event.key.repeat) return false;
+    const std::optional<KeyChord> chord = chordOf(event.key.keysym);
+    if (!chord || (m_held && m_held())) return false;
+    return runShortcut(m_menus(), *chord);
+}
+
+std::optional<KeyChord> MenuKeys::chordOf(const SDL_Keysym& key) {
+    if (key.mod & KMOD_GUI) return std::nullopt;
+    KeyChord chord;
+    chord.ctrl = (key.mod & KMOD_CTRL) != 0;
+    chord.shift = (key.mod & KMOD_SHIFT) != 0;
+    chord.alt = (key.mod & KMOD_ALT) != 0;
+    const SDL_Keycode sym = key.sym;
+    if (sym >= SDLK_F1 && sym <= SDLK_F12) {
+        chord.key = KeyChord::f1 + static_cast<char32_t>(sym - SDLK_F1);
+    } else if (sym == SDLK_LEFT) {
+        chord.key = KeyChord::left;
+    } else if (sym == SDLK_RIGHT) {
+        chord.key = KeyChord::right;
+    } else if (sym == SDLK_UP) {
+        chord.key = KeyChord::up;
+    } else if (sym == SDLK_DOWN) {
+        chord.key = KeyChord::down;
+    } else if (sym >= SDLK_SPACE && sym < 0x7F) {
+        // SDL names printable keys by their unshifted character: Shift+3 is '3' with Shift.
+        chord.key = static_cast<char32_t>(sym);
+        if (chord.key >= U'A' && chord.key <= U'Z') chord.key += U'a' - U'A';
+    } else {
+        return std::nullopt;
+    }
+    return chord;
+}
+
+}  // namespace tessaron

@@ -1,0 +1,99 @@
+// The in-window menu bar on the kit's harness: where it shows, that a click on an enabled item runs its
+// action once and only after the frame, and that a disabled item's click runs nothing.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "kit_harness.h"
+#include "window/menu_bar_view.h"
+
+namespace tessaron {
+namespace {
+
+using Placement = MenuBarView::Placement;
+
+class MenuBarViewTest : public ::testing::Test {
+protected:
+    std::vector<Menu> menus() {
+        return {{"Edit",
+                 {MenuEntry::item(
+                      "Undo Add Layer", [this] { ran.push_back("undo"); }, true, ctrl('z')),
+                  MenuEntry::item(
+                      "Redo", [this] { ran.push_back("redo"); }, false, ctrlShift('z')),
+                  MenuEntry::divider(),
+                  MenuEntry::toggle("Freeze Picture (hold F)", true, [this] { ran.push_back("freeze"); })}},
+                {"Scenes", {MenuEntry::item("Scene 1  (1)", [this] { ran.push_back("scene"); })}}};
+    }
+    float frame(Placement placement = Placement::atop) {
+        float taken = -1;
+        harness.frame([&] { taken = bar.draw(menus(), placement); });
+        bar.runChosen();
+        return taken;
+    }
+    // A click (press, then release a frame later) at the middle of what the last frame drew as `title`.
+    void click(const std::string& title) {
+        ASSERT_TRUE(bar.drawnAt.count(title)) << title;
+        const ImVec2 at = bar.drawnAt[title].centre();
+        harness.pointer(at, true);
+        frame();
+        harness.pointer(at, false);
+        frame();
+    }
+
+    testkit::KitHarness harness{{640, 400}};
+    MenuBarView bar;
+    std::vector<std::string> ran;
+};
+
+TEST_F(MenuBarViewTest, AClickRunsAnEnabledItemOnceAfterTheFrame) {
+    frame();
+    click("Edit");
+    ASSERT_TRUE(bar.drawnAt.count("Undo Add Layer"));  // the menu is open
+    EXPECT_GT(bar.drawnAt["Undo Add Layer"].min.y, bar.drawnAt["Edit"].min.y);
+
+    // The disabled item takes the click and runs nothing.
+    click("Redo");
+    EXPECT_TRUE(ran.empty());
+
+    // The chosen action waits for runChosen: not during the frame that chose it.
+    const ImVec2 at = bar.drawnAt["Undo Add Layer"].centre();
+    harness.pointer(at, true);
+    frame();
+    harness.pointer(at, false);
+    harness.frame([&] { bar.draw(menus(), Placement::atop); });
+    EXPECT_TRUE(ran.empty());
+    bar.runChosen();
+    bar.runChosen();
+    EXPECT_EQ(ran, std::vector<std::string>{"undo"});
+    frame();
+    EXPECT_FALSE(bar.drawnAt.count("Undo Add Layer"));  // the menu closed
+}
+
+// Atop it takes its strip from the window; floating it shows only with the pointer at the top edge and
+// stays while the pointer is on it; in the mini player there is none.
+TEST_F(MenuBarViewTest, WhereTheBarShows) {
+    EXPECT_GT(frame(Placement::atop), 10.0f);
+    EXPECT_TRUE(bar.drawnAt.count("Scenes"));
+
+    harness.pointer({300, 200});
+    EXPECT_EQ(frame(Placement::floating), 0.0f);
+    EXPECT_FALSE(bar.drawnAt.count("Edit"));
+    harness.pointer({300, 1});
+    frame(Placement::floating);
+    EXPECT_TRUE(bar.floatingShown());
+    EXPECT_TRUE(bar.drawnAt.count("Edit"));
+    harness.pointer({300, MenuBarView::height() / 2});  // down onto the bar: it stays
+    frame(Placement::floating);
+    EXPECT_TRUE(bar.drawnAt.count("Edit"));
+    harness.pointer({300, 200});
+    frame(Placement::floating);
+    EXPECT_FALSE(bar.floatingShown());
+
+    harness.pointer({300, 1});
+    EXPECT_EQ(frame(Placement::none), 0.0f);
+    EXPECT_TRUE(bar.drawnAt.empty());
+}
+
+}  // namespace
+}  // namespace tessaron
