@@ -37,12 +37,14 @@ float MenuBarView::draw(const std::vector<Menu>& menus, Placement placement) {
     }
     if (ImGui::BeginMainMenuBar()) {
         for (const Menu& menu : menus) {
-            const bool open = ImGui::BeginMenu(menu.title.c_str());
-            drawnAt[menu.title] = {ImGui::GetItemRectMin(), ImGui::GetItemRectMax()};
-            if (open) {
+            // An open menu's item data is its popup's, so the title's place comes from the cursor, which
+            // steps along the bar past each title.
+            const ImVec2 before = ImGui::GetCursorScreenPos();
+            if (ImGui::BeginMenu(menu.title.c_str())) {
                 drawEntries(menu.entries);
                 ImGui::EndMenu();
             }
+            drawnAt[menu.title] = {before, ImVec2(ImGui::GetCursorScreenPos().x, before.y + height())};
         }
         ImGui::EndMainMenuBar();
     }
@@ -68,12 +70,15 @@ void MenuBarView::drawEntries(const std::vector<MenuEntry>& entries) {
                 ImGui::TextDisabled("%s", entry.title.c_str());
                 break;
             case MenuEntry::Kind::submenu: {
-                const bool open = ImGui::BeginMenu(entry.title.c_str(), entry.enabled);
-                drawnAt[entry.title] = {ImGui::GetItemRectMin(), ImGui::GetItemRectMax()};
-                if (open) {
+                // As in the bar: the submenu's row runs from the cursor down to where it leaves it.
+                const ImVec2 before = ImGui::GetCursorScreenPos();
+                const float width = ImGui::GetContentRegionAvail().x;
+                if (ImGui::BeginMenu(entry.title.c_str(), entry.enabled)) {
                     drawEntries(entry.entries);
                     ImGui::EndMenu();
                 }
+                drawnAt[entry.title] = {before,
+                                        ImVec2(before.x + width, before.y + ImGui::GetTextLineHeight())};
                 break;
             }
         }
