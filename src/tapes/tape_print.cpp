@@ -224,3 +224,32 @@ void TessaronSymbol::draw(TapePainter& painter, double x, double y, double size,
 }
 
 }  // namespace tessaron
+
+namespace tessaron {
+
+int TapeBars::count(double width, double pitch) {
+    if (!(pitch > 0) || !(width > 0)) return 0;
+    return static_cast<int>(std::ceil(width / pitch - 1e-9));
+}
+
+void TapeBars::draw(TapePainter& painter, double x, double y, double w, double h, double pitch, double low,
+                    double high) {
+    int n = count(w, pitch);
+    cairo_t* cr = painter.cairo();
+    const TapeColour& orange = TapeColours::orange;
+    cairo_set_source_rgb(cr, orange.r, orange.g, orange.b);
+    double rowHeight = h / 3;
+    for (int row = 0; row < 3; ++row) {
+        for (int i = 0; i < n; ++i) {
+            double t = n > 1 ? static_cast<double>(i) / (n - 1) : 0;
+            if (row == 1) t = 1 - t;
+            double fraction = low + (high - low) * t;
+            double left = x + pitch * i + pitch * (1 - fraction);
+            cairo_rectangle(cr, left, y + row * rowHeight, x + pitch * (i + 1) - left, rowHeight);
+        }
+    }
+    cairo_fill(cr);
+    painter.note(TapePainter::Drawn::Kind::mark, "bars " + std::to_string(n), x, y, w, h, orange);
+}
+
+}  // namespace tessaron

@@ -61,3 +61,17 @@ struct TessaronSymbol {
 };
 
 }  // namespace tessaron
+
+namespace tessaron {
+
+// Rows of orange bars, each standing at the right of its cell: the label's bar art and meter and the
+// cover's ramps. Three rows, each a third of the box; n = the cells just covering the width, counted with
+// a tolerance so that the count depends only on the ratio of width to pitch; bar i's fraction of its cell
+// runs from `low` to `high` across the row (the other way on the middle row).
+struct TapeBars {
+    static int count(double width, double pitch);
+    static void draw(TapePainter& painter, double x, double y, double w, double h, double pitch, double low,
+                     double high);
+};
+
+}  // namespace tessaron
