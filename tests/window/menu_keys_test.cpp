@@ -7,10 +7,13 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/app_model_fixture.h"
 #include "app/updater.h"
+#include "kit/dropdown.h"
+#include "kit_harness.h"
 #include "platform/window/window_host.h"
 #include "testkit/private_display.h"
 #include "window/menu_keys.h"
@@ -92,6 +95,34 @@ TEST(MenuKeys, EachPressRunsItsEnabledItemOnce) {
     held = false;
     EXPECT_TRUE(keys.handle(keyDown(SDLK_SPACE)));
     EXPECT_EQ(ran, (std::vector<std::string>{"start", "stop", "play"}));
+}
+
+// With a text field typed in, the keyboard is the field's, as the application wires it
+// (kitHoldsKeyboard): Space types a space instead of playing.
+TEST(MenuKeys, ATextFieldKeepsItsKeys) {
+    testkit::KitHarness harness{{320, 200}};
+    int plays = 0;
+    MenuKeys keys(
+        [&] {
+            return std::vector<Menu>{{"Playback",
+                                      {MenuEntry::item(
+                                          "Play / Pause", [&] { ++plays; }, true, plain(' '))}}};
+        },
+        [] { return kitHoldsKeyboard(); });
+    char text[32] = "a";
+    bool focus = true;
+    const auto field = [&] {
+        if (std::exchange(focus, false)) ImGui::SetKeyboardFocusHere();
+        ImGui::InputText("##name", text, sizeof text);
+    };
+    EXPECT_TRUE(keys.handle(keyDown(SDLK_SPACE)));  // no field yet: it plays
+    for (int i = 0; i < 3; ++i) harness.frame(field);
+    ASSERT_TRUE(ImGui::GetIO().WantTextInput);
+    EXPECT_FALSE(keys.handle(keyDown(SDLK_SPACE)));
+    ImGui::GetIO().AddInputCharacter(' ');
+    harness.frame(field);
+    EXPECT_NE(std::string(text).find(' '), std::string::npos) << text;  // typed into the field
+    EXPECT_EQ(plays, 1);
 }
 
 // A real Ctrl+Z typed into the window on a display of the test's own undoes the model's last edit.
