@@ -1,6 +1,7 @@
 // The in-window menu bar and the About window.
 #include "window/menu_bar_view.h"
 
+#include <cfloat>
 #include <utility>
 
 #include "app/version.h"
@@ -92,6 +93,10 @@ void MenuBarView::runChosen() {
 void MenuBarView::drawAbout() {
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
     ImGui::SetNextWindowPos(viewport->GetCenter(), ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
+    // Wide enough for its title with the close button: the content alone is narrower.
+    const float titleWidth = ImGui::CalcTextSize("About Tessaron").x + ImGui::GetFrameHeight() * 2;
+    ImGui::SetNextWindowSizeConstraints(ImVec2(titleWidth + ImGui::GetStyle().WindowPadding.x * 2, 0),
+                                        ImVec2(FLT_MAX, FLT_MAX));
     const ImGuiWindowFlags flags =
         ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings;
     if (ImGui::Begin("About Tessaron", &m_about, flags)) {
