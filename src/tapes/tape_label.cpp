@@ -13,18 +13,6 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-std::string joined(const std::vector<std::string>& parts, const std::string& separator) {
-    std::string out;
-    for (std::size_t i = 0; i < parts.size(); ++i) out += (i ? separator : "") + parts[i];
-    return out;
-}
-
-std::string upper(std::string text) {
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return text;
-}
-
 // The row of tick boxes for the four shapes besides the stage; returns its width.
 void drawTicks(TapePainter& p, const std::vector<std::string>& made, double x, double centreY, double u,
                const TapeInk& ink) {
@@ -44,7 +32,7 @@ void drawTicks(TapePainter& p, const std::vector<std::string>& made, double x, d
                 {{x + 0.4 * u, top + 1.1 * u}, {x + 0.95 * u, top + 1.7 * u}, {x + 1.9 * u, top + 0.3 * u}},
                 std::max(0.25 * u, 0.6), ink, std::string("tick ") + title);
         TapeText label;
-        label.text = upper(title);
+        label.text = upperCased(title);
         label.size = 1.9 * u;
         label.weight = TapeWeight::semibold;
         label.tracking = 0.15 * u;
@@ -149,7 +137,7 @@ TapeText sideText(const TapeFacts& facts, double u, const TapeInk& ink) {
 
 TapeText namesText(const TapeFacts& facts, double u, const TapeInk& ink, double width) {
     TapeText t;
-    t.text = joined(facts.shapeNames(), "  \u00B7  ");
+    t.text = joinTexts(facts.shapeNames(), "  \u00B7  ");
     t.size = 1.9 * u;
     t.weight = TapeWeight::medium;
     t.maxLines = 1;

@@ -1,6 +1,8 @@
 #include "tapes/tape_painter.h"
 
 #include <pango/pangocairo.h>
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
 
 #include <algorithm>
 #include <cmath>
@@ -108,7 +110,34 @@ bool fits(const TapeText& t, PangoLayout* layout) {
     return logical.width <= t.width * PANGO_SCALE + 1;
 }
 
+icu::UnicodeString unicodeOf(std::string_view text) {
+    return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+}
+
+std::string utf8Of(const icu::UnicodeString& text) {
+    std::string out;
+    text.toUTF8String(out);
+    return out;
+}
+
 }  // namespace
+
+std::string upperCased(std::string_view text) {
+    return utf8Of(unicodeOf(text).toUpper(icu::Locale::getRoot()));
+}
+
+std::string lowerCased(std::string_view text) {
+    return utf8Of(unicodeOf(text).toLower(icu::Locale::getRoot()));
+}
+
+std::string joinTexts(const std::vector<std::string>& parts, std::string_view separator) {
+    std::string out;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (i) out += separator;
+        out += parts[i];
+    }
+    return out;
+}
 
 struct TapePainter::Layout {
     LayoutPtr layout;

@@ -10,6 +10,7 @@
 
 #include <limits>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -38,6 +39,22 @@ struct TapeText {
     bool neverCut = false;  // always laid out at its full size and length
     TapeAlign align = TapeAlign::leading;
     TapeInk ink;
+
+    // A text in the system face (DejaVu Sans) or the display face (Inter), otherwise as the defaults.
+    static TapeText system(std::string text, double size, TapeInk ink,
+                           TapeWeight weight = TapeWeight::regular) {
+        TapeText t;
+        t.text = std::move(text);
+        t.size = size;
+        t.ink = ink;
+        t.weight = weight;
+        return t;
+    }
+    static TapeText display(std::string text, double size, TapeInk ink) {
+        TapeText t = system(std::move(text), size, ink);
+        t.face = TapeFace::display;
+        return t;
+    }
 };
 
 // Where a laid-out text stands: its size, its first baseline, its scale and whether it was cut.
@@ -48,6 +65,12 @@ struct TapeTextBox {
     double scale = 1;
     bool cut = false;
 };
+
+// Texts printed in capitals or small letters, by Unicode's case rules for no particular language.
+std::string upperCased(std::string_view text);
+std::string lowerCased(std::string_view text);
+// The parts with `separator` between each two.
+std::string joinTexts(const std::vector<std::string>& parts, std::string_view separator);
 
 struct TapePoint {
     double x = 0;
