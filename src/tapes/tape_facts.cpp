@@ -5,6 +5,7 @@
 #include <unicode/dtptngen.h>
 #include <unicode/locid.h>
 #include <unicode/smpdtfmt.h>
+#include <unicode/timezone.h>
 #include <unicode/unistr.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <memory>
 
@@ -244,8 +246,15 @@ std::string TapeFacts::dateText() const {
         icu::UnicodeString pattern = generator->getBestPattern(icu::UnicodeString("yMMMd"), status);
         icu::SimpleDateFormat format(pattern, locale, status);
         if (U_SUCCESS(status)) {
+            // The day is taken in the C library's local time (TZ as it stands now; ICU keeps the zone it
+            // first saw) and handed to ICU as that day in GMT.
+            std::time_t seconds = static_cast<std::time_t>(date.time_since_epoch().count());
+            std::tm local{};
+            tzset();
+            localtime_r(&seconds, &local);
+            format.adoptTimeZone(icu::TimeZone::createTimeZone("GMT"));
             icu::UnicodeString text;
-            format.format(static_cast<UDate>(date.time_since_epoch().count()) * 1000.0, text);
+            format.format(static_cast<UDate>(timegm(&local)) * 1000.0, text);
             text.toUTF8String(out);
             return out;
         }
