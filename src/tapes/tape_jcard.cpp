@@ -88,10 +88,12 @@ void TapeSpine::draw(TapePainter& p) const {
         if (facts.artist) {
             double natural = p.measure(title).width;
             double room = line - gap;
-            double artistWidth = p.measure(artist).width;
-            if (natural + artistWidth > room) {
-                artistWidth = std::max(room - natural, std::min(artistWidth, room / 2));
-                artist = oneLine(artist, artistWidth);
+            double artistNatural = p.measure(artist).width;
+            double artistWidth = artistNatural;
+            if (natural + artistNatural > room) {
+                artistWidth = std::max(room - natural, std::min(artistNatural, room / 2));
+                // Held to a width only when it must give some up: a box exactly its own width may wrap.
+                if (artistWidth < artistNatural) artist = oneLine(artist, artistWidth);
             }
             titleWidth = room - artistWidth;
         }

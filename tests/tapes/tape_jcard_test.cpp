@@ -86,13 +86,33 @@ TEST(TapeJCardTest, ArtistLinesOnlyWithAnArtist) {
         facts.artist = "Sigur R\u00F3s";
         TapePainter with(120 * u, 110 * u, 1);
         piece.draw(facts, with);
-        EXPECT_NE(drawnText(with, piece.printed), nullptr) << piece.name;
+        const TapePainter::Drawn* printed = drawnText(with, piece.printed);
+        ASSERT_NE(printed, nullptr) << piece.name;
+        EXPECT_FALSE(printed->cut) << piece.name;
         facts.artist.reset();
         TapePainter without(120 * u, 110 * u, 1);
         piece.draw(facts, without);
         for (const TapePainter::Drawn& d : without.drawn())
             EXPECT_EQ(lowerCased(d.what).find("sigur"), std::string::npos) << piece.name;
     }
+}
+
+TEST(TapeJCardTest, ALongTitleOnTheSpineGivesWayToTheArtist) {
+    TapeFacts facts = sampleTape();
+    facts.title = "Songs from the long and winding midnight road";
+    TapePainter p(12.7 * 10, 101.6 * 10, 1);
+    TapeSpine{facts, 10}.draw(p);
+    const TapePainter::Drawn* title = drawnText(p, upperCased(facts.title));
+    const TapePainter::Drawn* artist = drawnText(p, "LUMEN FIELD");
+    ASSERT_NE(title, nullptr);
+    ASSERT_NE(artist, nullptr);
+    EXPECT_DOUBLE_EQ(title->scale, 0.5);
+    EXPECT_TRUE(title->cut);
+    EXPECT_FALSE(artist->cut);
+    // Both stand on the 66-unit line from 4 units down, the artist after the title.
+    EXPECT_GE(title->y, 4 * 10 - 1e-6);
+    EXPECT_GT(artist->y, title->y + title->h);
+    EXPECT_LE(artist->y + artist->h, 70 * 10 + 1e-6);
 }
 
 TEST(TapeJCardTest, TheSpineTitleReadsFromTheTopDown) {
