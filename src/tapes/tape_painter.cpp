@@ -87,8 +87,10 @@ LayoutPtr makeLayout(const TapeText& t, double factor, bool cut) {
     if (t.lineSpacing != 0)
         pango_layout_set_spacing(layout.get(), static_cast<int>(std::lround(t.lineSpacing * PANGO_SCALE)));
     if (std::isfinite(t.width) && !t.neverCut) {
-        pango_layout_set_width(layout.get(),
-                               static_cast<int>(std::floor(std::max(0.0, t.width) * PANGO_SCALE)));
+        // Pango counts the letter space after a line's last letter while it breaks lines but trims it from
+        // the line it lays out: a text exactly as wide as its box would otherwise wrap.
+        double room = std::max(0.0, t.width) + std::max(0.0, t.tracking * factor);
+        pango_layout_set_width(layout.get(), static_cast<int>(std::floor(room * PANGO_SCALE)));
         pango_layout_set_wrap(layout.get(), PANGO_WRAP_WORD_CHAR);
         pango_layout_set_alignment(layout.get(), t.align == TapeAlign::centre     ? PANGO_ALIGN_CENTER
                                                  : t.align == TapeAlign::trailing ? PANGO_ALIGN_RIGHT
