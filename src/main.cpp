@@ -23,6 +23,7 @@
 #include "app/system_watchers.h"
 #include "app/tessaron_app.h"
 #include "app/updater.h"
+#include "controllers/controller_watch.h"
 #include "controllers/midi_input.h"
 #include "export/export_record.h"
 #include "kit/dropdown.h"
@@ -134,6 +135,11 @@ int main(int argc, char** argv) {
     services.makeMidiInput = [](tessaron::AppModel&) {
         return std::make_unique<tessaron::MIDIInput>([](std::function<void()> onSetupChanged) {
             return tessaron::openMidiTransport("Tessaron", std::move(onSetupChanged));
+        });
+    };
+    services.makeControllerWatch = [] {
+        return std::make_unique<tessaron::ControllerWatch>([](std::function<void()> onSetupChanged) {
+            return tessaron::openMidiTransport("Tessaron Controllers", std::move(onSetupChanged));
         });
     };
     services.windows = host.get();

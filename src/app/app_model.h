@@ -52,6 +52,7 @@
 #include "audio/input_choice.h"
 #include "audio/song_analysis.h"
 #include "audio/song_tags.h"
+#include "controllers/controller_lights.h"
 #include "editing/card_drop_target.h"
 #include "editing/point_handle.h"
 #include "export/video_format.h"
@@ -562,14 +563,14 @@ public:
     std::optional<MainQueue::Token> liveClosing;
     Observable<double> liveIntensity{1.0};
     Observable<double> liveMaster{1.0};
-    const std::unique_ptr<ControllerWatchPort> liveWatch;  // made once, never replaced
+    const std::unique_ptr<ControllerWatch> liveWatch;  // made once, never replaced
     Observable<PadSetBook> padBook;
     Observable<std::optional<PadSetShown>> padSetShown;
     Observable<std::optional<std::string>> controllerFocus;
     Observable<std::map<std::string, std::map<std::string, std::string>>> controllerKeyboard;
     std::function<void(const KeyEvent&)> padKeyListener;
     std::map<std::uint16_t, HeldKey> heldKeys;
-    std::map<std::int32_t, std::map<MIDIControlKey, ControllerLightLook>> liveLit;
+    std::map<std::int32_t, std::map<MIDIControlKey, ControllerLights::Look>> liveLit;
     std::optional<MainQueue::Token> liveLightTimer;
     std::optional<std::pair<double, bool>> liveRun;  // (start, wall-clock seconds; off)
 

@@ -43,12 +43,6 @@ public:
     virtual ~LiveEnginePort() = default;
 };
 
-// The watch of plugged-in controllers. Made once by the model.
-class ControllerWatchPort {
-public:
-    virtual ~ControllerWatchPort() = default;
-};
-
 // The cache of template preview pictures. Made once by the model.
 class TemplatePreviewsPort {
 public:
@@ -96,11 +90,6 @@ struct PadSetBook {
 struct PadSetShown {
     std::string name;
     friend bool operator==(const PadSetShown&, const PadSetShown&) = default;
-};
-
-// The look last sent to one light control of a controller (keyed by its MIDIControlKey).
-struct ControllerLightLook {
-    friend bool operator==(const ControllerLightLook&, const ControllerLightLook&) = default;
 };
 
 // A key press handed to the listener that chooses a pad's computer key.

@@ -15,6 +15,7 @@
 
 #include "app/app_ports.h"
 #include "audio/music_app.h"
+#include "controllers/controller_watch.h"
 #include "controllers/midi_input.h"
 #include "platform/core/haptics.h"
 
@@ -39,8 +40,9 @@ struct AppServices {
     std::function<std::unique_ptr<LiveEnginePort>()> makeLiveEngine = [] {
         return std::make_unique<LiveEnginePort>();
     };
-    std::function<std::unique_ptr<ControllerWatchPort>()> makeControllerWatch = [] {
-        return std::make_unique<ControllerWatchPort>();
+    // The watch of plugged-in controllers. Default: a watch with no MIDI client, which lists nothing.
+    std::function<std::unique_ptr<ControllerWatch>()> makeControllerWatch = [] {
+        return std::make_unique<ControllerWatch>(nullptr);
     };
     std::function<std::unique_ptr<TemplatePreviewsPort>()> makeTemplatePreviews = [] {
         return std::make_unique<TemplatePreviewsPort>();

@@ -18,6 +18,8 @@ struct MIDIControlKey {
 
     bool isNote() const { return kind == Kind::note; }
 
+    // "Note 36" for a note, "CC 70" for a control change.
+    std::string label() const { return (kind == Kind::note ? "Note " : "CC ") + std::to_string(number); }
     // "n" for a note or "c" for a control change, then the number in decimal: "n36", "c70", "n0".
     std::string padSetKey() const { return (kind == Kind::note ? "n" : "c") + std::to_string(number); }
 
