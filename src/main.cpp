@@ -1,8 +1,9 @@
 // Tessaron's entry: wiring only. One Tessaron runs per user: a second start hands its files to the
 // running one and exits. Otherwise opens the main window, builds the application (the model starts
 // here), and runs the frame loop: the menu bar atop the window with the stage the renderer draws below
-// it, the menus' key chords, files given on the command line, dropped on the window or handed over by a
-// later start opened, and closing the window, Quit and SIGTERM ending the run with the pending save made.
+// it, the menus' key chords, the app's alerts over it all, files given on the command line, dropped on
+// the window or handed over by a later start opened, and closing the window, Quit and SIGTERM ending the
+// run with the pending save made.
 #include <SDL.h>
 #include <imgui.h>
 
@@ -33,6 +34,7 @@
 #include "kit/theme.h"
 #include "platform/core/folders.h"
 #include "platform/core/main_queue.h"
+#include "platform/core/modal_alert.h"
 #include "platform/gl/render_target.h"
 #include "platform/gl/texture.h"
 #include "platform/midi/midi_transport.h"
@@ -43,6 +45,7 @@
 #include "stage/stage_output.h"
 #include "window/menu_bar_view.h"
 #include "window/menu_keys.h"
+#include "window/modal_alert_view.h"
 
 namespace {
 
@@ -164,8 +167,11 @@ int main(int argc, char** argv) {
         if (app.quitRequested()) host->close();
     };
     menus.closeWindow = menus.quit;  // closing the main window ends the run
-    tessaron::MenuKeys menuKeys([&] { return tessaron::menuBar(menus); },
-                                [] { return tessaron::kitHoldsKeyboard(); });
+    // The alert that asks the user something; the menus' keys wait while one shows.
+    tessaron::ModalAlertView alertView;
+    tessaron::MenuKeys menuKeys(
+        [&] { return tessaron::menuBar(menus); },
+        [] { return tessaron::kitHoldsKeyboard() || tessaron::ModalAlert::app().current() != nullptr; });
     menuKeys.start(*host);
 
     const long exitAfter = framesBeforeExit();
@@ -240,6 +246,7 @@ int main(int argc, char** argv) {
         ImGui::PopStyleVar(3);
         menuBarView.draw(tessaron::menuBar(menus), placement);
         menuBarView.runChosen();
+        alertView.draw(tessaron::ModalAlert::app());
 
         if (exitAfter > 0 && host->framesDrawn() + 1 >= static_cast<std::uint64_t>(exitAfter)) host->close();
     });
