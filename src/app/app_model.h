@@ -543,6 +543,38 @@ public:
     std::optional<MainQueue::Token> pendingSave;
     std::shared_ptr<void> appearanceObservation;
 
+    // ---- What plays, the song's volume and the input (app/app_model_listening_input.cpp) -------------
+    // The values are worked out on every read. Main thread.
+
+    // The title line of what plays: while listening the heard track's title, else "Live from " + what
+    // is heard; otherwise the current song's title; none with no song.
+    std::optional<std::string> playingTitle() const;
+    // Whether the listened music plays: false when not listening; while listening true, unless a music
+    // app takes transport commands and announces a track, whose playing flag then answers.
+    bool listeningPlays() const;
+    // The stage's size in pixels for its shape: `stagePixels` for the window's shape or a width below 1,
+    // else that width and the height from the shape's aspect (rounded half away, at least 2).
+    std::pair<std::int64_t, std::int64_t> stagePixelSize() const;
+    // The sync offset in seconds of the sound device in use (its entry in `listenSyncs`); 0 without a
+    // listener that knows its device or without an entry.
+    double listenSync() const;
+    // The name of the sound device in use, that the sync offset is kept "for"; none without a listener
+    // that knows it.
+    std::optional<std::string> timingName() const;
+
+    // Chooses the input to listen to. None: forget the preferred input, and a listener on an input goes
+    // back to the sound of all apps. An input while not listening becomes the preferred input once the
+    // microphone permission is granted (asked first when not yet decided); refused, the message says so
+    // and the preferred input stays. An input while listening is listened to, unless it is heard already.
+    void chooseInput(std::optional<InputChoice> input);
+    // Steps the song player's volume by `step` (a fraction of full volume, the result held to 0…1) and
+    // shows the volume overlay until 1.4 s after the last step; crossing a tenth taps. Nothing while
+    // listening or for a step of 0.
+    void nudgeVolume(double step);
+    // The end of the volume overlay scheduled by nudgeVolume: hides it when `token` is still the last
+    // step's (`volumeToken`).
+    void hideVolumeOverlay(const Uuid& token);
+
     // ===============================================================================================
     // [SECTION] Stage shape, output display and the views over the window
 
@@ -601,6 +633,25 @@ public:
     Observable<std::optional<Crossfade>> crossfade;
     std::map<Uuid, std::pair<double, double>> heldPoints;
     std::map<Uuid, std::pair<int, double>> heldValues;  // (parameter, value 0…1)
+
+    // ---- Templates on stage (app/app_model_templates.cpp) ---------------------------------------------
+    // Main thread.
+
+    // Puts the template on stage as one step "Use " + its name: fresh ids; its source, unless it was made
+    // for the user's own picture or (takeSource off) a picture is on stage, which then stays (else a
+    // plain aura); its palette when `palette`; its scenes replacing the user's when `scenes` (the book
+    // written at once), else the user's kept with no current slot. Shows the mix when the look has media
+    // layers or mix cards, opens the first base card, closes the templates and shows "Using " + its name.
+    void applyTemplate(const Template& chosen, bool palette, bool scenes, bool takeSource);
+    // Asks for a name (the title of what plays + " look", else "My look") and saves the look, its scenes
+    // and the palette showing as one of the user's templates; Cancel saves nothing.
+    void saveAsTemplate();
+    // The save itself under `name`; a failed write shows "Couldn't save the template." and changes
+    // nothing; otherwise the list is read again and the message says where it went.
+    void saveTemplateNamed(std::string name);
+    // Imports template files as the user's and opens the templates on the first one; a file that cannot
+    // be read or saved ends in a message.
+    void openTemplateFile(const std::vector<Path>& files);
 
     // ===============================================================================================
     // [SECTION] Mini player and its device

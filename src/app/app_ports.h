@@ -66,6 +66,22 @@ public:
     virtual void setSync(double seconds) = 0;
 };
 
+// The desktop's permission to capture audio inputs. Plain Linux asks nothing and grants it; a portal or
+// a sandbox may refuse. Tests put a fake in its place.
+class MicrophonePermission {
+public:
+    enum class Status { notDetermined, granted, denied, restricted };
+
+    virtual ~MicrophonePermission() = default;
+    // The state now, without asking. Main thread.
+    virtual Status status() const = 0;
+    // Asks for the permission; `answer` gets whether it was granted, on the main queue, later. Main thread.
+    virtual void request(std::function<void(bool granted)> answer) = 0;
+
+    // The system's: not yet decided until the first request, which is granted (InputTap's answer).
+    static MicrophonePermission& system();
+};
+
 // The writer of a running live recording.
 class StageRecorderPort {
 public:

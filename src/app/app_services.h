@@ -14,10 +14,12 @@
 #include <vector>
 
 #include "app/app_ports.h"
+#include "audio/input_choice.h"
 #include "audio/music_app.h"
 #include "controllers/controller_watch.h"
 #include "controllers/midi_input.h"
 #include "platform/core/haptics.h"
+#include "platform/core/modal_alert.h"
 
 namespace tessaron {
 
@@ -31,6 +33,11 @@ std::shared_ptr<MediaSource> openStageMedia(const std::filesystem::path& path);
 // The model's own picture operations, as the defaults of the hooks below (sources/app_model_pictures.cpp).
 std::optional<std::int64_t> modelPictureIndex(const AppModel& model);
 void showModelPicture(AppModel& model, const std::filesystem::path& file);
+// The picture chooser: an open panel for several images and videos whose choice goes to openFiles
+// (app/app_model_listening_input.cpp).
+void pickModelPictures(AppModel& model);
+// AppModel::saveAsTemplate (app/app_model_templates.cpp).
+void saveModelAsTemplate(AppModel& model);
 
 struct AppServices {
     // The engines the model makes once (inert ones by default).
@@ -53,10 +60,12 @@ struct AppServices {
     std::function<std::shared_ptr<MediaSource>(const std::filesystem::path&)> openMedia = openStageMedia;
     // The haptic performer (the system's, a no-op on Linux); it must outlive the model.
     Haptics* haptics = &Haptics::system();
+    // The modal alert that asks the user (the one the main window draws); it must outlive the model.
+    ModalAlert* alert = &ModalAlert::app();
     // The desktop's Reduce Motion setting, read at each scene recall. Default: off.
     std::function<bool()> reduceMotion = [] { return false; };
-    // Opens the picture chooser for the stage's source. Default: nothing.
-    std::function<void(AppModel&)> pickPictures = [](AppModel&) {};
+    // Opens the picture chooser for the stage's source. Default: the model's own (pickModelPictures).
+    std::function<void(AppModel&)> pickPictures = pickModelPictures;
     // Makes the MIDI input of learned links. Default: an input with no MIDI client, which never delivers.
     std::function<std::unique_ptr<MIDIInput>(AppModel&)> makeMidiInput = [](AppModel&) {
         return std::make_unique<MIDIInput>(nullptr);
@@ -111,12 +120,24 @@ struct AppServices {
     std::function<std::optional<MusicApp>(const AppModel&)> remoteApp = [](const AppModel&) {
         return std::optional<MusicApp>();
     };
+    // Listens to one app (by its name) or, with none, to the sound of all apps; restarts the capture
+    // when listening already. Default: nothing.
+    std::function<void(AppModel&, std::optional<std::string>)> listenToApp =
+        [](AppModel&, std::optional<std::string>) {};
+    // Listens to the input once the microphone permission is granted. Default: nothing.
+    std::function<void(AppModel&, const InputChoice&)> listenToInput = [](AppModel&, const InputChoice&) {};
+    // The permission asked before an input is chosen; it must outlive the model.
+    MicrophonePermission* microphone = &MicrophonePermission::system();
+    // The short text for what listening hears: the input's name, the apps playing, or this computer.
+    std::function<std::string(const AppModel&)> heardDescription = [](const AppModel&) {
+        return std::string("this computer");
+    };
     // Starts a live recording of the stage, or stops the one running; stops the one running.
     std::function<void(AppModel&)> toggleRecording = [](AppModel&) {};
     std::function<void(AppModel&)> stopRecording = [](AppModel&) {};
     // Operations of later slices that the menus call. Default: nothing.
-    // Asks for a name and saves the present look as one of the user's templates.
-    std::function<void(AppModel&)> saveAsTemplate = [](AppModel&) {};
+    // Asks for a name and saves the present look as one of the user's templates (the model's own).
+    std::function<void(AppModel&)> saveAsTemplate = saveModelAsTemplate;
     // Opens the export card; opens the exports shelf when it is closed.
     std::function<void(AppModel&)> openExport = [](AppModel&) {};
     std::function<void(AppModel&)> toggleExportsShelf = [](AppModel&) {};

@@ -7,7 +7,6 @@
 #include "app/app_model.h"
 #include "app/system_watchers.h"
 #include "app/updater.h"
-#include "model/template.h"
 #include "platform/core/main_queue.h"
 
 namespace tessaron {
@@ -60,25 +59,12 @@ volatile std::sig_atomic_t g_terminationSignal = 0;
 
 extern "C" void noteTermination(int) { g_terminationSignal = 1; }
 
-// Imports template files as the user's, then points the templates browser at the first one.
-void importTemplates(AppModel& model, const std::vector<std::filesystem::path>& files) {
-    Template::ImportResult result = Template::importFiles(files);
-    if (result.imported.empty()) {
-        model.showMessage(
-            std::string(result.unsaved > 0 ? kTemplateUnsavedMessage : kTemplateUnreadableMessage));
-        return;
-    }
-    model.templates.set(Template::loadMine());
-    model.templateFocus.set(result.imported.front().id);
-    if (model.exportStage.get()) {
-        model.showMessage("Put the export card away first.");
-    } else {
-        model.templatesOpen.set(true);
-    }
-}
-
 TessaronApp::Shell withDefaults(TessaronApp::Shell shell) {
-    if (!shell.openTemplateFile) shell.openTemplateFile = importTemplates;
+    if (!shell.openTemplateFile) {
+        shell.openTemplateFile = [](AppModel& model, const std::vector<std::filesystem::path>& files) {
+            model.openTemplateFile(files);
+        };
+    }
     if (!shell.openShareFiles) shell.openShareFiles = [](AppModel&, const auto&) {};
     if (!shell.openFiles) {
         shell.openFiles = [](AppModel& model, const std::vector<std::filesystem::path>& files) {

@@ -61,7 +61,7 @@ public:
 
     // Operations of slices that come later, as hooks with a safe default.
     struct Shell {
-        // Imports template files (default: the message "That template file couldn't be read.").
+        // Imports template files (default: the model's own, AppModel::openTemplateFile).
         std::function<void(AppModel&, const std::vector<Path>&)> openTemplateFile;
         // Imports mini player devices and pad sets (default: nothing).
         std::function<void(AppModel&, const std::vector<Path>&)> openShareFiles;

@@ -33,6 +33,8 @@ public:
         return m_listener->trackProgress(now);
     }
     std::optional<LiveTrack> track() const override { return m_listener->track(); }
+    std::optional<InputChoice> input() const override { return m_listener->input(); }
+    std::optional<std::string> timingName() const override { return m_listener->timingName(); }
     void nudgeBeat(double seconds) override { m_listener->nudgeBeat(seconds); }
     void fixTempo(std::optional<double> beatTime, double bpm) override {
         if (LiveAnalyzer* analyzer = m_listener->analyzer()) {

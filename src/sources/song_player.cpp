@@ -37,6 +37,8 @@ public:
     void seek(double seconds) override { m_player.seek(seconds); }
     void stop() override { m_player.stop(); }
     double currentTime() override { return m_player.currentTime(); }
+    double volume() const override { return m_player.volume(); }
+    void setVolume(double volume) override { m_player.setVolume(volume); }
 
 private:
     AudioPlayer m_player;

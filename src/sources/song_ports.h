@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "app/app_ports.h"
+#include "audio/input_choice.h"
 #include "audio/live_analyzer.h"
 #include "audio/live_track.h"
 #include "audio/music_app.h"
@@ -39,6 +40,9 @@ public:
     virtual void stop() = 0;
     // The song time in seconds: the paused position, or the time heard now.
     virtual double currentTime() = 0;
+    // The playing volume, 0…1; setVolume clamps to 0…1 and keeps it for later songs.
+    virtual double volume() const = 0;
+    virtual void setVolume(double volume) = 0;
 
     // The player on the sound server (AudioPlayer). Its end of song reaches onFinished.
     static std::unique_ptr<SongPlayer> make();
@@ -77,6 +81,10 @@ public:
     virtual std::optional<std::pair<double, double>> trackProgress(double now) const = 0;
     // The track announced by the player heard, when it belongs to what is heard.
     virtual std::optional<LiveTrack> track() const = 0;
+    // The input listened to; none while listening to this computer's sound.
+    virtual std::optional<InputChoice> input() const = 0;
+    // The name of the sound device in use, under whose key the sync offset is kept; none before known.
+    virtual std::optional<std::string> timingName() const = 0;
     // Shifts the live beat by `seconds` (later when positive); nothing without a tempo.
     virtual void nudgeBeat(double seconds) = 0;
     // Fixes the analyser's tempo; with a beat time (analyser seconds) a whole beat falls on it. Nothing

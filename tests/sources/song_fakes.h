@@ -2,6 +2,7 @@
 // fixture that wires them in with the real live engine.
 #pragma once
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -45,9 +46,12 @@ public:
         time = 0;
     }
     double currentTime() override { return time; }
+    double volume() const override { return level; }
+    void setVolume(double value) override { level = std::clamp(value, 0.0, 1.0); }
 
     bool playing = false;
     bool startable = true;
+    double level = 0.8;  // the volume
     double time = 0;
     int seeks = 0;
     std::filesystem::path loaded;
@@ -58,7 +62,7 @@ public:
 class FakeActiveListener : public ActiveListener {
 public:
     void setSensitivity(double) override {}
-    std::optional<std::string> timingKey() const override { return std::nullopt; }
+    std::optional<std::string> timingKey() const override { return key; }
     void setSync(double) override {}
     std::optional<LiveAnalyzer::Reading> reading(double, double dt) override {
         readings.push_back(dt);
@@ -71,6 +75,8 @@ public:
     std::optional<BeatGrid> beatGrid() const override { return grid; }
     std::optional<std::pair<double, double>> trackProgress(double) const override { return progress; }
     std::optional<LiveTrack> track() const override { return announced; }
+    std::optional<InputChoice> input() const override { return heardInput; }
+    std::optional<std::string> timingName() const override { return speakers; }
     void nudgeBeat(double seconds) override { nudges.push_back(seconds); }
     void fixTempo(std::optional<double> beatTime, double value) override {
         fixes.push_back({beatTime, value});
@@ -86,13 +92,16 @@ public:
     void send(MusicRemote::Command command, MusicApp app) override { sent.push_back({command, app}); }
 
     bool isSounding = true;
+    std::optional<std::string> key;  // the timing key
     std::optional<double> tempo;
     std::optional<double> heard;
     bool fixed = false;
     std::optional<BeatGrid> grid;
     std::optional<std::pair<double, double>> progress;
     std::optional<LiveTrack> announced;
-    std::vector<double> readings;  // dt of each reading
+    std::optional<InputChoice> heardInput;
+    std::optional<std::string> speakers;  // the timing name
+    std::vector<double> readings;         // dt of each reading
     std::vector<double> nudges;
     std::vector<std::pair<std::optional<double>, double>> fixes;
     int releases = 0;
