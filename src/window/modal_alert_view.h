@@ -1,7 +1,8 @@
 // The modal alert over the main window: draws the alert on show of a ModalAlertQueue as an ImGui modal
-// popup (the message in the larger face, the informative text, the text field, the buttons at the right
-// with the default one last) and answers it when a button is clicked, Enter is pressed (the first
-// button) or Escape is pressed (no button). Main thread, inside an ImGui frame.
+// popup (the message in the larger face, the informative text, the text field with its text selected so
+// that typing replaces it, the buttons at the right with the default one rightmost) and answers it when a
+// button is clicked, Enter is pressed (the first button) or Escape is pressed (no button). Main thread,
+// inside an ImGui frame.
 #pragma once
 
 #include <imgui.h>

@@ -1,5 +1,6 @@
-// The modal alert view on the kit's harness: the field starts with its text and has the keyboard, Enter
-// answers the first button with what was typed, Escape cancels, a click answers its own button.
+// The modal alert view on the kit's harness: the field starts with its text selected and has the
+// keyboard, Enter answers the first button with what was typed, Escape cancels, a click answers its own
+// button.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -47,7 +48,7 @@ TEST_F(ModalAlertViewTest, EnterAnswersTheFirstButtonWithTheTypedTextAndEscapeCa
         std::string text;
     };
     const Case cases[] = {
-        {SDL_SCANCODE_RETURN, 0, "Song look 2"},
+        {SDL_SCANCODE_RETURN, 0, "Blue"},
         {SDL_SCANCODE_ESCAPE, std::nullopt, ""},  // the text is not asked for, whatever it holds
     };
     for (const Case& c : cases) {
@@ -56,13 +57,15 @@ TEST_F(ModalAlertViewTest, EnterAnswersTheFirstButtonWithTheTypedTextAndEscapeCa
         ask(ModalAlert::TextField{"Name", "Song look"});
         EXPECT_TRUE(view.showing());
         EXPECT_TRUE(kitHoldsKeyboard()) << "the field has the keyboard at once";
-        ImGui::GetIO().AddInputCharactersUTF8(" 2");
+        ImGui::GetIO().AddInputCharactersUTF8("Blue");  // the initial text is selected: replaced
         frame();
         key(c.scancode);
         for (int i = 0; i < 2; ++i) frame();
         ASSERT_EQ(answers.size(), 1u);
         EXPECT_EQ(answers[0].button, c.button);
-        if (c.button) EXPECT_EQ(answers[0].text, c.text);
+        if (c.button) {
+            EXPECT_EQ(answers[0].text, c.text);
+        }
         EXPECT_EQ(queue.current(), nullptr);
         EXPECT_FALSE(view.showing());
     }
