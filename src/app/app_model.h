@@ -1105,6 +1105,12 @@ public:
     // The card the Effects menu acts on: the shown list's card under the pointer, else expandedCard().
     std::optional<EffectLayer> commandCard() const;
 
+    // ---- Adding an effect (app/app_model_add_effect.cpp) -----------------------------------------------
+
+    // Appends a new card of `kind` to the shown list ("Add Kind"), opens it with the focus and marks it
+    // as just added. Nothing for a shown list the stack lacks.
+    void addEffect(EffectKind kind);
+
     // ---- Card groups (editing/app_model_card_groups.cpp) -----------------------------------------------
     // Making, joining, leaving and dissolving groups, and the group's own fields. A new group has a new
     // id, is on, at mix 1.0 and unfolded. Field setters take the caller's label and fold under

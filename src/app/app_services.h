@@ -141,6 +141,8 @@ struct AppServices {
     // Opens the export card; opens the exports shelf when it is closed.
     std::function<void(AppModel&)> openExport = [](AppModel&) {};
     std::function<void(AppModel&)> toggleExportsShelf = [](AppModel&) {};
+    // Turns Live mode on (also cancelling its closing) or starts leaving it.
+    std::function<void(AppModel&, bool)> setLiveMode = [](AppModel&, bool) {};
     // Prepares the controllers' drawing kit at once, for the settings' controllers pane.
     std::function<void(AppModel&)> prewarmControllerKit = [](AppModel&) {};
     // Turns the lights of the MIDI controllers off, at the end of the run.

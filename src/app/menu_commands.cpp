@@ -30,6 +30,12 @@ MenuEntry MenuEntry::toggle(std::string title, bool on, std::function<void()> ac
     return entry;
 }
 
+MenuEntry MenuEntry::effectItem(EffectKind kind, std::function<void()> action) {
+    MenuEntry entry = item(std::string(tessaron::title(kind)), std::move(action));
+    entry.effect = kind;
+    return entry;
+}
+
 MenuEntry MenuEntry::divider() {
     MenuEntry entry;
     entry.kind = Kind::divider;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/app_ports.h"
+#include "model/effect_kind.h"
 
 namespace tessaron {
 
@@ -58,11 +59,14 @@ struct MenuEntry {
     bool enabled = true;               // item and submenu: greyed and not chosen, also not by its key
     std::optional<bool> checked;       // item: a toggle shows its check mark while true
     std::function<void()> action;      // item: runs on the main thread when chosen
+    std::optional<EffectKind> effect;  // item: shown as the kind's label, its glyph before the title
     std::vector<MenuEntry> entries;    // submenu
 
     static MenuEntry item(std::string title, std::function<void()> action, bool enabled = true,
                           std::optional<KeyChord> shortcut = std::nullopt);
     static MenuEntry toggle(std::string title, bool on, std::function<void()> action);
+    // An item labelled with an effect kind: its title, and its glyph where the menus can draw it.
+    static MenuEntry effectItem(EffectKind kind, std::function<void()> action);
     static MenuEntry divider();
     static MenuEntry section(std::string title);
     static MenuEntry submenu(std::string title, std::vector<MenuEntry> entries, bool enabled = true);

@@ -60,8 +60,14 @@ public:
     // Shows it as an ImGui image `points` square, tinted with the current text colour. The GL texture
     // is made on first use, in the window's GL context. Inside an ImGui frame.
     void show(float points = 16) const;
+    // Draws it into `list`, `points` square from `topLeft`, tinted `tint`, without taking a place in the
+    // layout (beside a menu item's text). Inside an ImGui frame.
+    void draw(ImDrawList& list, ImVec2 topLeft, float points, ImU32 tint) const;
 
 private:
+    // The GL texture, made on first use.
+    ImTextureID texture() const;
+
     std::array<std::uint8_t, kSize * kSize> m_alpha;
     mutable unsigned m_texture = 0;
 };

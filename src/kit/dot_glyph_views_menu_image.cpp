@@ -65,7 +65,7 @@ const MenuImage* EffectGlyph::menuImage(EffectKind kind) {
     return &cache->emplace(kind, *made).first->second;
 }
 
-void MenuImage::show(float points) const {
+ImTextureID MenuImage::texture() const {
     if (m_texture == 0) {
         std::array<std::uint8_t, kSize * kSize * 4> rgba{};
         for (std::size_t i = 0; i < m_alpha.size(); ++i) {
@@ -87,9 +87,17 @@ void MenuImage::show(float points) const {
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kSize, kSize, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
         glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
     }
-    const auto id = reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(m_texture));
-    ImGui::Image(id, ImVec2(points, points), ImVec2(0, 0), ImVec2(1, 1),
+    return reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(m_texture));
+}
+
+void MenuImage::show(float points) const {
+    ImGui::Image(texture(), ImVec2(points, points), ImVec2(0, 0), ImVec2(1, 1),
                  ImGui::GetStyleColorVec4(ImGuiCol_Text));
+}
+
+void MenuImage::draw(ImDrawList& list, ImVec2 topLeft, float points, ImU32 tint) const {
+    list.AddImage(texture(), topLeft, ImVec2(topLeft.x + points, topLeft.y + points), ImVec2(0, 0),
+                  ImVec2(1, 1), tint);
 }
 
 }  // namespace tessaron

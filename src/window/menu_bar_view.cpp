@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "app/version.h"
+#include "window/effect_menu_label.h"
 
 namespace tessaron {
 
@@ -57,10 +58,11 @@ void MenuBarView::drawEntries(const std::vector<MenuEntry>& entries) {
         switch (entry.kind) {
             case MenuEntry::Kind::item: {
                 const std::string keys = entry.shortcut ? entry.shortcut->text() : std::string();
-                if (ImGui::MenuItem(entry.title.c_str(), keys.empty() ? nullptr : keys.c_str(),
-                                    entry.checked.value_or(false), entry.enabled)) {
-                    m_chosen = entry.action;
-                }
+                const bool chosen =
+                    entry.effect ? EffectMenuLabel{*entry.effect}.item(entry.title.c_str(), entry.enabled)
+                                 : ImGui::MenuItem(entry.title.c_str(), keys.empty() ? nullptr : keys.c_str(),
+                                                   entry.checked.value_or(false), entry.enabled);
+                if (chosen) m_chosen = entry.action;
                 drawnAt[entry.title] = {ImGui::GetItemRectMin(), ImGui::GetItemRectMax()};
                 break;
             }

@@ -1,6 +1,7 @@
-// The menu bar's commands without a window: every title, divider and chord of the Tessaron, File, Edit,
-// Playback and Scenes menus; the titles, enabled states and check marks each state gives; the actions
-// that do more than one call; and the shortcut search with its refusals.
+// The menu bar's commands without a window: the menus' order, every title, divider and chord of the
+// Tessaron, File, Edit, Playback and Scenes menus, and the chords of the whole bar; the titles, enabled
+// states and check marks each state gives; the actions that do more than one call; and the shortcut search
+// with its refusals.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -10,84 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "app/menu_commands.h"
-#include "app/updater.h"
+#include "app/menu_fixture.h"
 #include "export/export_job.h"
-#include "sources/song_fakes.h"
-#include "testkit/recording_window_control.h"
 
 namespace tessaron {
 namespace {
 
-class MenuCommandsTest : public SongModelTest {
-protected:
-    ~MenuCommandsTest() override { model.reset(); }  // before the window control it uses
-
-    AppServices menuServices() {
-        AppServices s = songServices();
-        s.windows = &windows;
-        // The hooks the menus call, counted; recording and listening turn the model's flags as theirs would.
-        s.toggleRecording = [this](AppModel& m) {
-            calls.push_back("toggleRecording");
-            m.recording.set(true);
-        };
-        s.stopRecording = [this](AppModel& m) {
-            calls.push_back("stopRecording");
-            m.recording.set(false);
-        };
-        s.startListening = [this](AppModel&) { calls.push_back("startListening"); };
-        s.setListenOn = [this](AppModel&, bool on) {
-            calls.push_back(on ? "setListenOn true" : "setListenOn false");
-        };
-        s.openExport = [this](AppModel&) { calls.push_back("openExport"); };
-        s.toggleExportsShelf = [this](AppModel&) { calls.push_back("toggleExportsShelf"); };
-        s.saveAsTemplate = [this](AppModel&) { calls.push_back("saveAsTemplate"); };
-        s.pickPictures = [this](AppModel&) { calls.push_back("pickPictures"); };
-        return s;
-    }
-    AppModel& startMenus() {
-        windows.shownDisplays = {{"eDP-1#0", "eDP-1", 0, 0, 1920, 1200}};
-        AppModel& m = start(menuServices());
-        m.hasStageDevice = true;
-        return m;
-    }
-    MenuContext context() {
-        MenuContext c{*model, updater};
-        c.showAbout = [this] { calls.push_back("about"); };
-        c.quit = [this] { calls.push_back("quit"); };
-        c.closeWindow = [this] { calls.push_back("close"); };
-        c.currentNotes = [this] { return currentNotes; };
-        c.builtInNotes = [this] { return builtInNotes; };
-        return c;
-    }
-    std::vector<Menu> bar() { return menuBar(context()); }
-    // The item titled `title` anywhere in the bar; fails the test when there is none.
-    MenuEntry item(const std::string& title) {
-        for (const Menu& menu : bar())
-            for (const MenuEntry& entry : menu.entries)
-                if (entry.kind == MenuEntry::Kind::item && entry.title == title) return entry;
-        ADD_FAILURE() << "no item " << title;
-        return MenuEntry::item(
-            "", [] {}, false);
-    }
-    void choose(const std::string& title) {
-        const MenuEntry entry = item(title);
-        ASSERT_TRUE(entry.enabled) << title;
-        entry.action();
-    }
-    void loadSong() {
-        model->playlist.set({touch("song.wav")});
-        model->index.set(0);
-    }
-
-    testkit::RecordingWindowControl windows;
-    Updater updater;
-    std::vector<std::string> calls;
-    std::optional<WhatsNew> currentNotes;
-    std::vector<WhatsNew> builtInNotes;
-};
-
-// Every entry of the five menus in order: titles with their chords' texts, dividers as "—".
+// The menus in bar order, and every entry of the first five in order: titles with their chords' texts,
+// dividers as "—".
 TEST_F(MenuCommandsTest, TitlesDividersAndChordsInOrder) {
     startMenus();
     std::map<std::string, std::vector<std::string>> shown;
@@ -102,7 +33,8 @@ TEST_F(MenuCommandsTest, TitlesDividersAndChordsInOrder) {
             }
         }
     }
-    EXPECT_EQ(order, (std::vector<std::string>{"Tessaron", "File", "Edit", "Playback", "Scenes"}));
+    EXPECT_EQ(order, (std::vector<std::string>{"Tessaron", "File", "Edit", "View", "Playback", "Scenes",
+                                               "Effects"}));
     EXPECT_EQ(shown["Tessaron"],
               (std::vector<std::string>{"About Tessaron", "Check for Updates\u2026", "What's New in Tessaron",
                                         "Welcome to Tessaron", "—", "Settings\u2026 | Ctrl+,", "—",
@@ -129,16 +61,29 @@ TEST_F(MenuCommandsTest, TitlesDividersAndChordsInOrder) {
     scenes.push_back("Pin Scene at Playhead  (M)");
     EXPECT_EQ(shown["Scenes"], scenes);
 
-    // Only the two holds carry check marks, and no two items share a chord.
-    std::set<std::string> checked, chords;
+    // Outside the choice lists of submenus only the two holds carry check marks.
+    std::set<std::string> checked;
     for (const Menu& menu : bar())
-        for (const MenuEntry& e : menu.entries) {
+        for (const MenuEntry& e : menu.entries)
             if (e.checked) checked.insert(e.title);
-            if (e.shortcut) {
-                EXPECT_TRUE(chords.insert(e.shortcut->text()).second) << e.shortcut->text();
-            }
-        }
     EXPECT_EQ(checked, (std::set<std::string>{"Freeze Picture (hold F)", "Blackout (hold B)"}));
+}
+
+// No chord of the whole bar, submenus included, belongs to two items.
+TEST_F(MenuCommandsTest, NoTwoItemsShareAChord) {
+    startMenus();
+    std::map<std::string, std::string> owner;
+    std::function<void(const std::vector<MenuEntry>&)> walk = [&](const std::vector<MenuEntry>& entries) {
+        for (const MenuEntry& e : entries) {
+            if (e.kind == MenuEntry::Kind::submenu) walk(e.entries);
+            if (!e.shortcut) continue;
+            const auto [at, fresh] = owner.emplace(e.shortcut->text(), e.title);
+            EXPECT_TRUE(fresh) << e.shortcut->text() << ": " << at->second << " and " << e.title;
+        }
+    };
+    for (const Menu& menu : bar()) walk(menu.entries);
+    EXPECT_EQ(owner["F11"], "Enter Full Screen");  // the walk reached the last menus too
+    EXPECT_EQ(owner["Ctrl+Alt+V"], "Paste Effect");
 }
 
 TEST_F(MenuCommandsTest, ChordTexts) {
@@ -281,8 +226,7 @@ TEST_F(MenuCommandsTest, ScenesFollowTheShelfInUse) {
     AppModel& m = startMenus();
     const auto recallable = [&] {
         std::vector<int> slots;
-        const std::vector<Menu> menus = bar();
-        for (const MenuEntry& e : menus.back().entries)
+        for (const MenuEntry& e : menu("Scenes").entries)
             if (e.title.rfind("Scene ", 0) == 0 && e.enabled) slots.push_back(e.title[6] - '0');
         return slots;
     };
