@@ -2,6 +2,7 @@
 // action once and only after the frame, and that a disabled item's click runs nothing.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,51 @@ TEST_F(MenuBarViewTest, WhereTheBarShows) {
     harness.pointer({300, 1});
     EXPECT_EQ(frame(Placement::none), 0.0f);
     EXPECT_TRUE(bar.drawnAt.empty());
+}
+
+// An effect's item shows the kind's glyph in the menu's icon column before its title, where an item of
+// the same menu without a glyph leaves the column empty, and is chosen like any item.
+TEST_F(MenuBarViewTest, EffectItemsShowTheirGlyph) {
+    const std::vector<Menu> effects{
+        {"Effects",
+         {MenuEntry::submenu("Add Effect",
+                             {MenuEntry::section("Lens & screen"),
+                              MenuEntry::effectItem(EffectKind::crt, [this] { ran.push_back("crt"); }),
+                              MenuEntry::item("Plain", [this] { ran.push_back("plain"); })})}}};
+    // Rendered frames throughout: the glyph's texture needs the GL context the first render makes.
+    gl::Image shot;
+    const auto frame = [&] {
+        shot = harness.render([&] { bar.draw(effects, Placement::atop); });
+        bar.runChosen();
+    };
+    const auto click = [&](const std::string& title) {
+        ASSERT_TRUE(bar.drawnAt.count(title)) << title;
+        const ImVec2 at = bar.drawnAt[title].centre();
+        harness.pointer(at, true);
+        frame();
+        harness.pointer(at, false);
+        frame();
+    };
+    frame();
+    click("Effects");
+    harness.pointer(bar.drawnAt["Add Effect"].centre());
+    for (int i = 0; i < 3; ++i) frame();
+    ASSERT_TRUE(bar.drawnAt.count("CRT") && bar.drawnAt.count("Plain"));
+
+    const MenuBarView::Box crt = bar.drawnAt["CRT"], plain = bar.drawnAt["Plain"];
+    // The icon column's middle: inside the popup's border, short of the titles, clear of the rows around.
+    const auto column = [](const MenuBarView::Box& row) {
+        const int x = static_cast<int>(row.min.x), y = static_cast<int>(row.centre().y);
+        return std::array<int, 4>{x + 2, y - 4, x + 14, y + 4};
+    };
+    const testkit::Rgb8 bg =
+        testkit::colourAt(shot, static_cast<int>(plain.max.x) - 4, static_cast<int>(plain.centre().y));
+    const RGB background{bg.r / 255.0, bg.g / 255.0, bg.b / 255.0};
+    EXPECT_NE(testkit::inkBounds(shot, background, 24, column(crt)), (std::array<int, 4>{}));
+    EXPECT_EQ(testkit::inkBounds(shot, background, 24, column(plain)), (std::array<int, 4>{}));
+
+    click("CRT");
+    EXPECT_EQ(ran, std::vector<std::string>{"crt"});
 }
 
 }  // namespace
