@@ -1140,6 +1140,10 @@ public:
     void toggleGroupEnabled(const Uuid& group, std::string label);
     void toggleGroupFolded(const Uuid& group, std::string label);
     void setGroupName(const Uuid& group, std::string label, std::string name);
+    // Asks for the group's new name in an alert ("Rename Group", the field holding the name; "Rename",
+    // "Cancel"). On "Rename" the trimmed text becomes the name through setGroupName ("Rename Group");
+    // a blank text, a cancel or a group gone by the answer changes nothing.
+    void renameGroup(const Uuid& group);
 
     // ===============================================================================================
     // [SECTION] Recording and export

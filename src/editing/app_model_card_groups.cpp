@@ -1,11 +1,14 @@
 // Card groups: grouping a card with the one below it, the cards picked with a modifier-click, or a card
 // held over another card or a group's header during a drag; leaving a group and dissolving one; and the
-// group's own switch, mix, fold and name. Groups live in the stack, so every change here is a step of
-// the look like any card edit, and the stack's own tidy drops a group left with a single card.
+// group's own switch, mix, fold and name, the name also asked for in an alert. Groups live in the
+// stack, so every change here is a step of the look like any card edit, and the stack's own tidy drops
+// a group left with a single card.
 #include <algorithm>
+#include <cctype>
 #include <utility>
 
 #include "app/app_model.h"
+#include "platform/core/modal_alert.h"
 
 namespace tessaron {
 
@@ -249,6 +252,37 @@ void AppModel::toggleGroupFolded(const Uuid& group, std::string label) {
 void AppModel::setGroupName(const Uuid& group, std::string label, std::string name) {
     TESSARON_ASSERT_MAIN();
     editGroup(*this, group, std::move(label), [&](CardGroup& g) { g.name = std::move(name); });
+}
+
+namespace {
+
+// White space and line breaks trimmed from both ends.
+std::string trimmed(const std::string& text) {
+    const auto space = [](unsigned char c) { return std::isspace(c) != 0; };
+    auto first = std::find_if_not(text.begin(), text.end(), space);
+    auto last = std::find_if_not(text.rbegin(), text.rend(), space).base();
+    return first < last ? std::string(first, last) : std::string();
+}
+
+}  // namespace
+
+void AppModel::renameGroup(const Uuid& group) {
+    TESSARON_ASSERT_MAIN();
+    const CardGroup* found = findGroup(stack.get(), group);
+    if (!found) return;
+    ModalAlert::Request request;
+    request.message = "Rename Group";
+    request.field = ModalAlert::TextField{
+        .placeholder = "", .text = found->name, .focus = true, .width = 260, .height = 24};
+    request.buttons = {"Rename", "Cancel"};
+    // The answer comes on a later frame, when the group may have gone; the name's edit looks it up again.
+    m_services.alert->show(std::move(request), [model = weak(), group](ModalAlert::Answer answer) {
+        AppModel* m = model.lock();
+        if (!m || !answer.first()) return;
+        std::string name = trimmed(answer.text);
+        if (name.empty()) return;  // a blank name keeps the old one
+        m->setGroupName(group, "Rename Group", std::move(name));
+    });
 }
 
 }  // namespace tessaron

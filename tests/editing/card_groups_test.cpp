@@ -1,6 +1,6 @@
 // Card groups: grouping with the card below, picking and grouping the picked cards, grouping by a held
-// drop, leaving and dissolving groups, and the group's fields — which group each card ends in, where the
-// cards stand, the steps recorded and the notices shown.
+// drop, leaving and dissolving groups, and the group's fields and its rename — which group each card
+// ends in, where the cards stand, the steps recorded and the notices shown.
 #include <gtest/gtest.h>
 
 #include "editing/editing_fixture.h"
@@ -266,6 +266,54 @@ TEST_F(CardGroupsTest, GroupFieldsFoldUnderTheGroupsKey) {
                                                   "Change Group Mix", "Rename Group"}));
     EXPECT_EQ(*group(trio.id), (CardGroup{trio.id, "Trio", true, 1.0, false}));
     EXPECT_EQ(group(duo.id)->name, "Pair");
+}
+
+TEST_F(CardGroupsTest, RenamingAsksInAnAlertAndTakesTheTrimmedName) {
+    startWithGroups();
+    model->renameGroup(Uuid::random());  // no such group: nothing asked
+    EXPECT_TRUE(alert.shown.empty());
+
+    model->renameGroup(trio.id);
+    ASSERT_EQ(alert.shown.size(), 1u);
+    const ModalAlert::Request& asked = alert.shown[0];
+    EXPECT_EQ(asked.message, "Rename Group");
+    ASSERT_TRUE(asked.field);
+    EXPECT_EQ(asked.field->text, "Trio");
+    EXPECT_TRUE(asked.field->focus);
+    EXPECT_EQ(asked.buttons, (std::vector<std::string>{"Rename", "Cancel"}));
+    EXPECT_TRUE(model->undoSteps.get().empty());  // nothing before the answer
+    alert.answer(0, " \t Lead\n ");
+    EXPECT_EQ(group(trio.id)->name, "Lead");
+    EXPECT_EQ(labels(), std::vector<std::string>{"Rename Group"});
+    EXPECT_EQ(lastKey(), "group " + trio.id.text());
+
+    // Answers that change nothing.
+    struct Case {
+        const char* name;
+        std::optional<std::size_t> button;
+        std::string text;
+    };
+    const Case unchanged[] = {
+        {"the same name", 0, "Lead"},
+        {"blanks", 0, " \n\t "},
+        {"cancel", 1, "Other"},
+        {"escape", std::nullopt, "Other"},
+    };
+    for (const Case& c : unchanged) {
+        SCOPED_TRACE(c.name);
+        wait(2.0);
+        model->renameGroup(trio.id);
+        alert.answer(c.button, c.text);
+        EXPECT_EQ(group(trio.id)->name, "Lead");
+        EXPECT_EQ(labels().size(), 1u);
+    }
+
+    // The group is looked up again when the answer comes: gone by then, nothing happens.
+    model->renameGroup(duo.id);
+    model->ungroup(duo.id);
+    alert.answer(0, "Pair");
+    EXPECT_EQ(group(duo.id), nullptr);
+    EXPECT_EQ(labels(), (std::vector<std::string>{"Rename Group", "Ungroup"}));
 }
 
 }  // namespace

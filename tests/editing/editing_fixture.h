@@ -1,6 +1,7 @@
 // A fixture for stack editing: the model on its temporary settings store and fake clock, holding a
-// small look with a card in every list, a filled current scene slot, and helpers that read back what
-// an edit left behind (its undo steps, its folding key, its saving mark and its armed save).
+// small look with a card in every list, a filled current scene slot, an alert the tests answer, and
+// helpers that read back what an edit left behind (its undo steps, its folding key, its saving mark and
+// its armed save).
 #pragma once
 
 #include <algorithm>
@@ -8,15 +9,20 @@
 #include <vector>
 
 #include "app/app_model_fixture.h"
+#include "testkit/fake_modal_alert.h"
 
 namespace tessaron {
 
 class EditingTest : public AppModelTest {
-public:  // the cases of table tests reach the look through the fixture
+public:                                         // the cases of table tests reach the look through the fixture
+    ~EditingTest() override { model.reset(); }  // before the alert it was given
+
     // Base: halftone (multiply blend, a picked ink), glow (off). Media layer: aura with a swirl card.
     // Mix: grain. Scene slot 1 of the base shelf is current.
     void startWithLook() {
-        start();
+        AppServices s = services();
+        s.alert = &alert;
+        start(std::move(s));
         Stack look;
         EffectLayer halftone(EffectKind::halftone), glow(EffectKind::bloom), swirl(EffectKind::swirl),
             grain(EffectKind::grain);
@@ -58,6 +64,7 @@ public:  // the cases of table tests reach the look through the fixture
     std::string lastKey() const { return model->lastEdit ? model->lastEdit->first : std::string("none"); }
 
     Uuid halftoneID, glowID, swirlID, grainID, mediaID;
+    testkit::FakeModalAlert alert;  // answered by the tests
 };
 
 }  // namespace tessaron
