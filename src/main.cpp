@@ -169,6 +169,7 @@ int main(int argc, char** argv) {
     menus.closeWindow = menus.quit;  // closing the main window ends the run
     // The alert that asks the user something; the menus' keys wait while one shows.
     tessaron::ModalAlertView alertView;
+    alertView.start(*host);
     tessaron::MenuKeys menuKeys(
         [&] { return tessaron::menuBar(menus); },
         [] { return tessaron::kitHoldsKeyboard() || tessaron::ModalAlert::app().current() != nullptr; });

@@ -85,5 +85,33 @@ TEST_F(ModalAlertViewTest, AClickAnswersItsButtonAndTheDefaultSitsRightmost) {
     EXPECT_EQ(answers[0].text, "") << "no field, no text";
 }
 
+TEST_F(ModalAlertViewTest, ATapShorterThanAFrameStillAnswers) {
+    struct Case {
+        SDL_Keycode key;
+        std::optional<std::size_t> button;
+    };
+    for (const Case& c : {Case{SDLK_RETURN, 0}, Case{SDLK_KP_ENTER, 0}, Case{SDLK_ESCAPE, std::nullopt}}) {
+        SCOPED_TRACE(c.key);
+        answers.clear();
+        ask(std::nullopt);
+        // The window sees the press and the release between two frames; ImGui never sees the key down.
+        SDL_Event press{};
+        press.type = SDL_KEYDOWN;
+        press.key.keysym.sym = c.key;
+        EXPECT_FALSE(view.filter(press)) << "the key goes on to ImGui";
+        for (int i = 0; i < 2; ++i) frame();
+        ASSERT_EQ(answers.size(), 1u);
+        EXPECT_EQ(answers[0].button, c.button);
+    }
+    // A press while no alert shows is not kept for the next one.
+    SDL_Event press{};
+    press.type = SDL_KEYDOWN;
+    press.key.keysym.sym = SDLK_RETURN;
+    view.filter(press);
+    answers.clear();
+    ask(std::nullopt);
+    EXPECT_TRUE(answers.empty());
+}
+
 }  // namespace
 }  // namespace tessaron
