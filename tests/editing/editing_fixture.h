@@ -14,8 +14,9 @@
 namespace tessaron {
 
 class EditingTest : public AppModelTest {
-public:                                         // the cases of table tests reach the look through the fixture
-    ~EditingTest() override { model.reset(); }  // before the alert it was given
+public:  // the cases of table tests reach the look through the fixture
+    // The model goes before the alert it was given.
+    ~EditingTest() override { model.reset(); }
 
     // Base: halftone (multiply blend, a picked ink), glow (off). Media layer: aura with a swirl card.
     // Mix: grain. Scene slot 1 of the base shelf is current.
