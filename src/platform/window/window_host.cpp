@@ -181,6 +181,9 @@ WindowHost::~WindowHost() {
         glDeleteVertexArrays(1, &m_outputDrawing->vertexArray);
     m_outputDrawing.reset();
     if (m_output) SDL_DestroyWindow(m_output);
+    for (SDL_Cursor* cursor : m_cursors) {
+        if (cursor) SDL_FreeCursor(cursor);
+    }
     if (m_imguiGl) ImGui_ImplOpenGL3_Shutdown();
     if (m_imguiSdl) ImGui_ImplSDL2_Shutdown();
     if (ImGui::GetCurrentContext()) ImGui::DestroyContext();
@@ -209,6 +212,74 @@ int WindowHost::addEventFilter(std::function<bool(const SDL_Event&)> filter, boo
 
 void WindowHost::removeEventFilter(int id) {
     std::erase_if(m_filters, [id](const EventFilter& entry) { return entry.id == id; });
+}
+
+namespace {
+
+// The copy cursor, 20 × 22 pixels: an arrow (X outline, . fill) with a green badge holding a white "+".
+SDL_Cursor* makeCopyCursor() {
+    static const char* const rows[] = {
+        "X                   ", "XX                  ", "X.X                 ", "X..X                ",
+        "X...X               ", "X....X              ", "X.....X             ", "X......X            ",
+        "X.......X           ", "X........X          ", "X.....XXXXX         ", "X..X..X    GGGGGGGGG",
+        "X.X X..X   GGGGGGGGG", "XX  X..X   GGGGWGGGG", "X    X..X  GGGGWGGGG", "     X..X  GGWWWWWGG",
+        "      XX   GGGGWGGGG", "           GGGGWGGGG", "           GGGGGGGGG", "           GGGGGGGGG",
+        "                    ", "                    ",
+    };
+    constexpr int width = 20, height = 22;
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!surface) return nullptr;
+    auto* pixels = static_cast<std::uint32_t*>(surface->pixels);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            std::uint32_t colour = 0;
+            switch (rows[y][x]) {
+                case 'X':
+                    colour = 0xFF000000u;
+                    break;
+                case '.':
+                case 'W':
+                    colour = 0xFFFFFFFFu;
+                    break;
+                case 'G':
+                    colour = 0xFF2FA84Fu;
+                    break;
+                default:
+                    break;
+            }
+            pixels[y * (surface->pitch / 4) + x] = colour;
+        }
+    }
+    SDL_Cursor* cursor = SDL_CreateColorCursor(surface, 0, 0);
+    SDL_FreeSurface(surface);
+    return cursor;
+}
+
+}  // namespace
+
+void WindowHost::pushCursor(WindowCursor cursor) {
+    SDL_Cursor*& made = m_cursors[static_cast<std::size_t>(cursor)];
+    if (!made) made = makeCopyCursor();
+    m_cursorStack.push_back(cursor);
+    applyCursor();
+}
+
+void WindowHost::popCursor() {
+    if (m_cursorStack.empty()) return;
+    m_cursorStack.pop_back();
+    applyCursor();
+}
+
+void WindowHost::applyCursor() {
+    ImGuiIO& io = ImGui::GetIO();
+    if (m_cursorStack.empty()) {
+        io.ConfigFlags &= ~ImGuiConfigFlags_NoMouseCursorChange;  // ImGui sets its cursor next frame
+        return;
+    }
+    io.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;
+    SDL_Cursor* top = m_cursors[static_cast<std::size_t>(m_cursorStack.back())];
+    SDL_SetCursor(top ? top : SDL_GetDefaultCursor());
+    SDL_ShowCursor(SDL_ENABLE);
 }
 
 void WindowHost::makeCurrent() { SDL_GL_MakeCurrent(m_window, m_glContext); }

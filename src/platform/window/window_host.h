@@ -19,6 +19,7 @@
 #include "platform/window/window_control.h"
 
 struct SDL_Window;
+struct SDL_Cursor;
 union SDL_Event;
 
 struct ImDrawList;
@@ -38,6 +39,9 @@ struct WindowError {
 
     std::string message() const;
 };
+
+// Pointer shapes the app shows over ImGui's own: `copy` is an arrow with a "+" (a drag that copies).
+enum class WindowCursor { copy };
 
 class WindowHost final : public WindowControl {
 public:
@@ -68,6 +72,12 @@ public:
     // Main thread.
     int addEventFilter(std::function<bool(const SDL_Event&)> filter, bool front = false);
     void removeEventFilter(int id);
+
+    // The cursor stack: the top cursor shows while the stack holds any; ImGui chooses the cursor only
+    // while it is empty. Each push wants one pop; a pop of an empty stack does nothing. Main thread.
+    void pushCursor(WindowCursor cursor);
+    void popCursor();
+    std::size_t cursorDepth() const { return m_cursorStack.size(); }
 
     // Runs one frame (events, draw, present, then the wait for the next deadline). Returns false once
     // the window has been asked to close; later calls do nothing. Main thread.
@@ -147,6 +157,10 @@ private:
     };
     std::vector<EventFilter> m_filters;
     int m_nextFilter = 1;
+    // Shows the stack's top cursor, or hands the cursor back to ImGui when the stack is empty.
+    void applyCursor();
+    std::vector<WindowCursor> m_cursorStack;
+    std::array<SDL_Cursor*, 1> m_cursors{};  // made on first use, by WindowCursor
     struct Observer {
         Notice notice;
         std::weak_ptr<std::function<void(Window)>> handler;

@@ -391,5 +391,30 @@ TEST_F(WindowHostTest, EventFiltersSeeEventsFirstAndMayConsumeThem) {
     m_host->removeEventFilter(last);
 }
 
+// A pushed cursor shows over ImGui's until it is popped; ImGui chooses again once the stack is empty.
+TEST_F(WindowHostTest, TheCursorStackHoldsItsTopOverImGui) {
+    SDL_Cursor* imguis = nullptr;
+    m_host->onFrame([&] { ImGui::SetMouseCursor(ImGuiMouseCursor_Hand); });
+    ASSERT_TRUE(m_host->runFrame());  // ImGui shows a frame's choice at the start of the next
+    ASSERT_TRUE(m_host->runFrame());
+    imguis = SDL_GetCursor();
+
+    m_host->pushCursor(WindowCursor::copy);
+    m_host->pushCursor(WindowCursor::copy);
+    ASSERT_TRUE(m_host->runFrame());
+    SDL_Cursor* copy = SDL_GetCursor();
+    EXPECT_NE(copy, imguis);
+    m_host->popCursor();
+    ASSERT_TRUE(m_host->runFrame());
+    EXPECT_EQ(SDL_GetCursor(), copy);
+    EXPECT_EQ(m_host->cursorDepth(), 1u);
+
+    m_host->popCursor();
+    m_host->popCursor();  // one too many: nothing
+    ASSERT_TRUE(m_host->runFrame());
+    EXPECT_EQ(m_host->cursorDepth(), 0u);
+    EXPECT_EQ(SDL_GetCursor(), imguis);
+}
+
 }  // namespace
 }  // namespace tessaron
