@@ -32,6 +32,7 @@
 #include "kit/kit_context.h"
 #include "kit/scroll_nudge.h"
 #include "kit/theme.h"
+#include "panel/stack_reorder.h"
 #include "platform/core/folders.h"
 #include "platform/core/main_queue.h"
 #include "platform/core/modal_alert.h"
@@ -126,6 +127,9 @@ int main(int argc, char** argv) {
     tessaron::KitContext kit;
     tessaron::ScrollNudge::shared().start(*host);  // controls under the pointer take horizontal scrolling
     tessaron::Dropdown::shared().start(*host);     // outside clicks, Escape and focus loss close dropdowns
+    // A card dragged to be copied shows the copy cursor until it is dropped.
+    tessaron::StackReorder::hooks().pushCopyCursor = [&] { host->pushCursor(tessaron::WindowCursor::copy); };
+    tessaron::StackReorder::hooks().popCursor = [&] { host->popCursor(); };
     WindowAsks asks;
     SDL_AddEventWatch(watchEvents, &asks);
 
