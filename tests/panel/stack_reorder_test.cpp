@@ -228,6 +228,7 @@ TEST_F(StackReorderTest, EachSlotChangeTicksAndAnimatesOnce) {
         EXPECT_EQ(drag.transitions - raised, s.ticks) << s.translation;
         EXPECT_EQ(drag.offset.get(), s.translation);
     }
+    EXPECT_EQ(drag.transition.response, StackReorder::kDragSpring.response);
     EXPECT_EQ(drag.slack.get(), 57);
     drag.dragMoved(140, *model);
     EXPECT_EQ(model->previewOrder.get(), (std::vector<Uuid>{b.id, c.id, a.id}));
