@@ -33,6 +33,8 @@
 //   grown    m = 1 (the matte says where)
 // When extra y is 1, m is further multiplied by texture 2's alpha. The result is
 //   mix(under, blended, amount × m).
+// The variant "normal" is the same for the normal blend, the region all and no matte, whatever y, z and
+// extra y say.
 uniform sampler2D texture1;
 uniform sampler2D texture2;
 
@@ -94,8 +96,15 @@ float regionMask(int region, vec4 under) {
 void main() {
     vec4 under = texture(texture0, vUv);
     vec4 over = texture(texture1, vUv);
+#if defined(VARIANT_NORMAL)
+    // The normal blend over the whole stage without a matte, the common case: the other modes and
+    // regions drop out of the program, as a software renderer would otherwise work out every one.
+    const int mode = 0;
+    const int region = 0;
+#else
     int mode = int(u.params.y + 0.5);
     int region = int(u.params.z + 0.5);
+#endif
 
     vec3 cb = straight(under);
     vec3 cs = straight(over);
@@ -103,6 +112,8 @@ void main() {
     vec4 blended = vec4(over.a * mixed + (1.0 - over.a) * under.rgb, over.a + under.a * (1.0 - over.a));
 
     float m = regionMask(region, under);
+#if !defined(VARIANT_NORMAL)
     if (u.extra.y > 0.5) m *= texture(texture2, vUv).a;
+#endif
     fragColor = mix(under, blended, clamp(u.params.x, 0.0, 1.0) * m);
 }

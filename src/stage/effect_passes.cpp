@@ -222,7 +222,7 @@ int EffectPasses::renderLayers(const Canvas& canvas, const std::vector<EffectLay
 
         // Close the group: its result laid over the picture saved under it, by the group's mix.
         if (ends && groupMix) {
-            const gl::Program* layer = m_pipeline ? m_pipeline("fx_layer") : nullptr;
+            const gl::Program* layer = m_pipeline ? m_pipeline("fx_layer+normal") : nullptr;
             const gl::RenderTarget* input = m_aux.groupInput();
             if (layer && input && m_encoder && hasTargets) {
                 StageUniforms u;
@@ -364,7 +364,9 @@ GrownPasses::Upload EffectPasses::drawGrownCard(const Canvas& canvas, const Effe
 bool EffectPasses::compositeLayer(const Canvas& canvas, double mix, double spread, int under, int over,
                                   int into, int blend, int region, int made, const gl::RenderTarget* matte,
                                   const EffectLayer& card) {
-    const gl::Program* layer = m_pipeline ? m_pipeline("fx_layer") : nullptr;
+    const bool plain =
+        blend == static_cast<int>(BlendMode::normal) && region == static_cast<int>(Region::all) && !matte;
+    const gl::Program* layer = m_pipeline ? m_pipeline(plain ? "fx_layer+normal" : "fx_layer") : nullptr;
     if (!layer || !m_encoder) return false;
     const auto target = [&](int i) -> const gl::RenderTarget& {
         return *canvas.targets[static_cast<std::size_t>(i)];

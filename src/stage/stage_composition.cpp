@@ -129,7 +129,9 @@ int StageComposition::veil(Canvas& canvas, int slot, double amount) {
 
 bool StageComposition::composite(const Canvas& canvas, int k, int layerTarget, double amount, int blend,
                                  int width, int height) {
-    const gl::Program* program = m_pipeline ? m_pipeline("fx_layer") : nullptr;
+    // No region and no matte here: the normal blend has a program of its own.
+    const bool plain = blend == static_cast<int>(BlendMode::normal);
+    const gl::Program* program = m_pipeline ? m_pipeline(plain ? "fx_layer+normal" : "fx_layer") : nullptr;
     if (!program || !m_encoder) return false;
     StageUniforms u;
     u.size = {static_cast<float>(width), static_cast<float>(height)};

@@ -1,13 +1,17 @@
 // The layer composite on flat colours: amounts 0 and 1, every blend mode against its formula in the
 // W3C Compositing and Blending recommendation, the alpha of the picture laid over, the regions as the
-// shader's comment defines them, and the matte; and the veil and the look-change blend.
+// shader's comment defines them, the matte and the normal blend's own program; and the veil and the
+// look-change blend.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "model/layer_enums.h"
 #include "stack_composition_test_fixture.h"
@@ -61,8 +65,9 @@ protected:
         return runTextures(a, b, u, matte);
     }
     Rgba runTextures(const gl::Texture& under, const gl::Texture& over, const StageUniforms& u,
-                     const gl::Texture* matte = nullptr, int x = -1, int y = -1) {
-        const gl::Program* program = stage.pipeline("fx_layer");
+                     const gl::Texture* matte = nullptr, int x = -1, int y = -1,
+                     std::string_view name = "fx_layer") {
+        const gl::Program* program = stage.pipeline(name);
         EXPECT_NE(program, nullptr);
         if (!program) return {};
         gl::FullScreenPass pass;
@@ -176,6 +181,33 @@ TEST_F(FxLayer, AMatteLimitsTheLayerOnlyWhenExtraSaysSo) {
     EXPECT_TRUE(near(run({0, 0, 1, 1}, {1, 0, 0, 1}, u, &empty), {0, 0, 255, 255}));
     const gl::Texture half = testing::flatTexture(8, 8, {0.5, 0.5, 0.5, 0.5});
     EXPECT_TRUE(near(run({0, 0, 1, 1}, {1, 0, 0, 1}, u, &half), {128, 0, 127, 255}));
+}
+
+TEST_F(FxLayer, TheNormalVariantLaysOnAsTheFullProgramDoesInNormalOverTheWholeStage) {
+    // Premultiplied pictures that change across the texture, the one over partly transparent.
+    const auto picture = [](int seed) {
+        gl::Texture texture(8, 8, gl::TextureFormat::rgba8);
+        std::vector<std::uint8_t> pixels;
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) {
+                const int a = 255 - ((x * 29 + y * 13 + seed * 71) % 256);
+                const auto part = [&](int k) {
+                    return static_cast<std::uint8_t>(a * ((x * k + y * seed + k) % 9) / 8);
+                };
+                pixels.insert(pixels.end(), {part(3), part(5), part(7), static_cast<std::uint8_t>(a)});
+            }
+        texture.upload(pixels.data());
+        return texture;
+    };
+    const gl::Texture under = picture(1), over = picture(2);
+    for (double amount : {0.3, 1.0}) {
+        const StageUniforms u = block(amount, BlendMode::normal);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+                EXPECT_EQ(runTextures(under, over, u, nullptr, x, y, "fx_layer+normal"),
+                          runTextures(under, over, u, nullptr, x, y))
+                    << x << "," << y << " amount " << amount;
+    }
 }
 
 TEST_F(FxLayer, VeilAndBlendRunFromOnePictureToTheOther) {
