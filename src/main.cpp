@@ -1,9 +1,9 @@
 // Tessaron's entry: wiring only. One Tessaron runs per user: a second start hands its files to the
 // running one and exits. Otherwise opens the main window, builds the application (the model starts
-// here), and runs the frame loop: the menu bar atop the window with the stage the renderer draws below
-// it, the menus' key chords, the app's alerts over it all, files given on the command line, dropped on
-// the window or handed over by a later start opened, and closing the window, Quit and SIGTERM ending the
-// run with the pending save made.
+// here), and runs the frame loop: the menu bar atop the window, the footer's transport at its bottom edge
+// and the stage the renderer draws between them, the menus' key chords, the app's alerts over it all, files
+// given on the command line, dropped on the window or handed over by a later start opened, and closing the
+// window, Quit and SIGTERM ending the run with the pending save made.
 #include <SDL.h>
 #include <imgui.h>
 
@@ -24,6 +24,7 @@
 #include "app/system_watchers.h"
 #include "app/tessaron_app.h"
 #include "app/updater.h"
+#include "chrome/footer_view.h"
 #include "controllers/controller_watch.h"
 #include "controllers/midi_input.h"
 #include "export/export_record.h"
@@ -172,6 +173,8 @@ int main(int argc, char** argv) {
     };
     menus.closeWindow = menus.quit;  // closing the main window ends the run
     // The alert that asks the user something; the menus' keys wait while one shows.
+    // The transport bar under the stage.
+    tessaron::FooterView footer(app.model());
     tessaron::ModalAlertView alertView;
     alertView.start(*host);
     tessaron::MenuKeys menuKeys(
@@ -214,7 +217,7 @@ int main(int argc, char** argv) {
         }
 
         // The menu bar atop the full window, floating at the top edge in full screen, none in the mini
-        // player; the stage fills the rest.
+        // player; the footer along the full window's bottom edge; the stage fills the rest.
         using Placement = tessaron::MenuBarView::Placement;
         const Placement placement = app.model().mini.get() ? Placement::none
                                     : host->isFullScreen() ? Placement::floating
@@ -222,7 +225,8 @@ int main(int argc, char** argv) {
         const ImGuiViewport* viewport = ImGui::GetMainViewport();
         const float barHeight = placement == Placement::atop ? tessaron::MenuBarView::height() : 0;
         const ImVec2 stagePos(viewport->Pos.x, viewport->Pos.y + barHeight);
-        const ImVec2 stageSize(viewport->Size.x, std::max(1.0f, viewport->Size.y - barHeight));
+        const float footerHeight = placement == Placement::atop ? footer.height() : 0;
+        const ImVec2 stageSize(viewport->Size.x, std::max(1.0f, viewport->Size.y - barHeight - footerHeight));
         const ImVec2 scale = ImGui::GetIO().DisplayFramebufferScale;
         tessaron::Thumbnails::shared().setScale(scale.x);
         const unsigned texture =
@@ -248,6 +252,20 @@ int main(int argc, char** argv) {
             ImGui::TextUnformatted(message->c_str());
         }
         ImGui::End();
+        if (footerHeight > 0) {
+            constexpr float kMargin = 20;  // points at either side of the bar
+            const tessaron::RGB& bg = kit.theme().bg;
+            ImGui::SetNextWindowPos(ImVec2(viewport->Pos.x, stagePos.y + stageSize.y));
+            ImGui::SetNextWindowSize(ImVec2(viewport->Size.x, footerHeight));
+            ImGui::PushStyleColor(
+                ImGuiCol_WindowBg,
+                ImVec4(static_cast<float>(bg.r), static_cast<float>(bg.g), static_cast<float>(bg.b), 1.0f));
+            ImGui::Begin("##footer", nullptr, flags);
+            footer.draw(ImVec2(viewport->Pos.x + kMargin, stagePos.y + stageSize.y),
+                        std::max(1.0f, viewport->Size.x - 2 * kMargin));
+            ImGui::End();
+            ImGui::PopStyleColor();
+        }
         ImGui::PopStyleVar(3);
         menuBarView.draw(tessaron::menuBar(menus), placement);
         menuBarView.runChosen();
