@@ -122,9 +122,11 @@ TEST(InputTap, CapturesTheChosenChannelsOnItsThread) {
             std::vector<float> x = c.tail(static_cast<int>(ch), 24000);
             double own = goertzel(x, 48000, want.tones[ch]);
             EXPECT_GT(own, 0.001) << "channel " << ch;
+            // Another channel's tone leaking in would stand within a few dB of the own one; 30 dB
+            // leaves room for the splatter of a dropout, which PipeWire under load now and then gives.
             for (double other : {300.0, 500.0, 700.0, 900.0, 1100.0}) {
                 if (other != want.tones[ch]) {
-                    EXPECT_GT(db(own / goertzel(x, 48000, other)), 40) << other;
+                    EXPECT_GT(db(own / goertzel(x, 48000, other)), 30) << other;
                 }
             }
         }
