@@ -13,6 +13,7 @@
 #include "app/version.h"
 #include "audio/music_app.h"
 #include "chrome/hold_keys.h"
+#include "chrome/record_reels.h"
 #include "chrome/scrubber.h"
 #include "chrome/volume_chip.h"
 #include "kit/dot_glyph_views.h"
@@ -153,8 +154,16 @@ void FooterView::draw(ImVec2 topLeft, float width) {
     const RowMetrics metrics = rowMetrics();
     const float dotRow = topLeft.y + (m_credit ? kTopPadding : 0) + metrics.top;
 
-    // Widths of the fixed groups.
-    const float transportW = 3 * kKey + 2 * kKeySpacing;
+    // Widths of the fixed groups; the reels' block widens and narrows as they come and go.
+    float reelsW = 0;
+    if (reelsOut) {
+        RecordReels::Spin probe;
+        const RecordReels::Frame f = RecordReels::frame(
+            kit.now(), reelsStarted, reelsStopped,
+            RecordReels::wound(m_model, kit.now(), reelsStarted, reelsStopped), kit.reduceMotion(), probe);
+        reelsW = f.padding() + f.width();
+    }
+    const float transportW = 3 * kKey + 2 * kKeySpacing + reelsW;
     const float holdW = 3 * kKey + 2 * HoldKeys::kSpacing;
     const float volumeW = VolumeChip::kSize + Knob::kMargin;
     const FontFace creditFont = Font::ui10_5();
@@ -227,7 +236,13 @@ void FooterView::draw(ImVec2 topLeft, float width) {
             m_model.services().toggleExportsShelf(m_model);
         ImGui::EndPopup();
     }
-    x += kKey + kSpacing;
+    x += kKey;
+    if (reelsOut) {
+        ImGui::SetCursorScreenPos({x, dotRow - RecordReels::kHeight / 2});
+        RecordReels{m_model, reelsStarted, reelsStopped}.show("reels");
+        drawnAt["reels"] = lastItem();
+    }
+    x += reelsW + kSpacing;
 
     // The hold keys.
     ImGui::SetCursorScreenPos({x, dotRow - kKey / 2});

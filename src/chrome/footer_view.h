@@ -78,7 +78,8 @@ public:
     void recordingChanged(bool recording, bool reduceMotion, Haptics& haptics);
 
     // Where the last frame drew each part, in screen points: "play", "loop", "record", "Freeze",
-    // "Blackout", "Bypass", "scrubber", "bar" (the scrubber's dots and markers), "volume", "credit".
+    // "Blackout", "Bypass", "reels" (while out), "scrubber", "bar" (the scrubber's dots and markers),
+    // "volume", "credit".
     struct Box {
         ImVec2 min;
         ImVec2 max;
