@@ -140,6 +140,7 @@ int main(int argc, char** argv) {
     tessaron::AppServices services;
     tessaron::useSongServices(services);
     services.loadExportShelf = [] { return tessaron::ExportRecord::load(); };
+    services.loadMappings = [] { return tessaron::ControlMapping::loadAll(tessaron::Defaults::standard()); };
     services.makeMidiInput = [](tessaron::AppModel&) {
         return std::make_unique<tessaron::MIDIInput>([](std::function<void()> onSetupChanged) {
             return tessaron::openMidiTransport("Tessaron", std::move(onSetupChanged));

@@ -38,6 +38,9 @@ AppModel::AppModel(Defaults& defaults, AppServices services)
         }
     });
     shownLayer.setHook([this](const LayerRef& previous) { shownLayerChanged(previous); });
+    learning.setHook([this](const std::optional<ControlMapping::Action>&) {
+        if (learning.get()) startMIDIInput();  // a MIDI control can be learned from the start
+    });
     wrapLoop = [this] { keepInLoop(); };
 
     startUp();

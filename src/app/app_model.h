@@ -822,6 +822,58 @@ public:
     Observable<std::optional<std::string>> layerFlash;
     std::optional<MainQueue::Token> layerFlashTask;
 
+    // ---- Effect presets on cards (editing/app_model_presets.cpp) ---------------------------------------
+    // Adding, applying and shuffling are steps of the look; the user's presets are stored whole after
+    // each save or delete and are not undone. A card or preset that is not there ends the operation
+    // silently. All main thread.
+
+    // The presets offered for a kind: the built-in ones, then the user's of that kind in saved order.
+    std::vector<EffectPreset> presets(EffectKind kind) const;
+    // The preset as a new card (new id, on) at the end of the shown list ("Add " + its name, a step of
+    // its own), opened with the focus. Nothing when the shown list is gone.
+    void addPreset(const EffectPreset& preset);
+    // Lays the preset over the card, which keeps its id, on/off and point ("<name> (Kind)", folding with
+    // the card's other edits). Nothing for a card of another kind.
+    void applyPreset(const EffectPreset& preset, const Uuid& card);
+    // The end of savePreset: the card, looked up again, turned on and without its group, joins
+    // `myPresets` under a new id and the name typed (trimmed; blank gives "My Kind"); the list is stored
+    // and the message says where to find it. Nothing when the card has gone meanwhile.
+    void keepPreset(const Uuid& card, std::string_view typed);
+    // Removes one of the user's presets (by id) and stores the list; nothing for a built-in one.
+    void deletePreset(const EffectPreset& preset);
+    // New settings at random ("Shuffle (Kind)", folding with the card's other edits): each value that is
+    // one of the kind's parameters takes a random choice (0…1 in equal steps; 0 for a single choice) or
+    // a number in 0.1…0.9. Reactions, mix, blend, point and colours stay.
+    void shuffleCard(const Uuid& card);
+    // One shuffled position for a parameter of this scale: for n choices r / (n − 1) with r drawn from
+    // 0…n − 1 (0 for fewer than two), else a number drawn from 0.1…0.9. Never the same sequence twice.
+    static double shuffledValue(const ParamScale& scale);
+
+    // ---- Learned key and MIDI links (editing/app_model_links.cpp) ---------------------------------------
+    // A link ties a trigger to an action (controllers/control_mapping.h). Learning takes the next trigger
+    // for `learning`; a new link replaces every link with its trigger or its action, and the list is
+    // stored after every change. All main thread.
+
+    // Takes `trigger` for the action being learned and says so ("Knob 74 → Glow on and off"). A setting
+    // or mix follows only a control change: anything else is refused with a message and learning stays.
+    // Nothing when nothing is being learned.
+    void learnTrigger(const ControlMapping::Trigger& trigger);
+    // A key's character, whatever the modifiers. While learning it is taken (the application's own keys
+    // are refused with a message) and the answer is true. Otherwise the links of that key are carried
+    // out as presses, in stored order, and the answer is whether there was one; the application's own
+    // keys are never looked up.
+    bool learnKey(std::string_view character);
+    // Carries out an action: `press` for a key or note (switches flip; settings and mixes ignore it),
+    // else a control change's `value` 0…1 (switches on at 0.5 and above). A target that is gone: nothing.
+    void performLink(const ControlMapping::Action& action, double value, bool press);
+    // Removes every link of the action and stores the list. No step.
+    void forgetMappings(const ControlMapping::Action& action);
+    // The words for an action: "Glow on and off", "Glow Spread", "Layer 2 in and out", "Layer 2's Mix";
+    // for a target that is gone "An effect on and off", "A setting", "A layer in and out".
+    std::string mappingLabel(const ControlMapping::Action& action) const;
+    // "Layer " + the media layer's place in `upper` + 2; "A layer" when it is gone.
+    std::string linkLayerName(const Uuid& layer) const;
+
     // ===============================================================================================
     // [SECTION] Stack editing
     // Every edit of the look, in one convention: find what is edited, change a copy, and only when the
@@ -1257,8 +1309,9 @@ public:
     // Makes the MIDI input of learned links once, and has it pass every message to handleMIDIMessage
     // while the model lives (controllers/app_model_midi_input.cpp).
     void startMIDIInput();
-    // One message of the MIDI input, on the main queue: what learning and the learned links make of it.
-    // Its first form does nothing (editing/app_model_links.cpp).
+    // One message of the MIDI input, on the main queue (editing/app_model_links.cpp): while learning its
+    // note or controller is offered to learnTrigger; otherwise, unless Live mode claims it, every link
+    // of that trigger is carried out in stored order (a note as a press, a control change's value / 127).
     void handleMIDIMessage(const MIDIMessage& received);
     // Removes the items named "Tessaron-…" from the private working folder (never following links, and
     // not while another Tessaron holds the folder). Failures are ignored.

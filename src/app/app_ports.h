@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/app_choices.h"
+#include "controllers/control_mapping.h"
 #include "controllers/midi_control_key.h"
 #include "export/export_job.h"
 #include "export/export_record.h"
@@ -112,29 +113,6 @@ struct PadSetShown {
 struct KeyEvent {
     std::uint16_t code = 0;
     std::string text;
-};
-
-// A learned key or MIDI link.
-struct ControlMapping {
-    struct Trigger {
-        enum class Kind { key, note, control };
-        Kind kind = Kind::key;
-        std::string key;  // for key
-        int channel = 0;  // for note and control
-        int number = 0;   // the note or the controller number
-        friend bool operator==(const Trigger&, const Trigger&) = default;
-    };
-    struct Action {
-        enum class Kind { cardOn, cardSetting, layerOn, layerMix };
-        Kind kind = Kind::cardOn;
-        Uuid id;        // the card or media layer
-        int param = 0;  // for cardSetting
-        friend bool operator==(const Action&, const Action&) = default;
-    };
-    Uuid id;
-    Trigger trigger;
-    Action action;
-    friend bool operator==(const ControlMapping&, const ControlMapping&) = default;
 };
 
 // One mini player device: a named set of the mini player's finish, layout, face, key and size.

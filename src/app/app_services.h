@@ -71,6 +71,13 @@ struct AppServices {
         return std::make_unique<MIDIInput>(nullptr);
     };
 
+    // Whether Live mode claims a MIDI message for a controller's job, so that no learned link fires on
+    // it; asked only while Live mode is on. Default: never.
+    std::function<bool(const AppModel&, const MIDIMessage&)> liveModeClaims = [](const AppModel&,
+                                                                                  const MIDIMessage&) {
+        return false;
+    };
+
     // Loaders of other subsystems' stored state (nothing stored: empty).
     std::function<PadSetBook()> loadPadBook = [] { return PadSetBook{}; };
     std::function<std::vector<ControlMapping>()> loadMappings = [] { return std::vector<ControlMapping>{}; };

@@ -21,6 +21,8 @@ Json EffectPreset::toJSON() const {
 
 EffectLayer EffectPreset::cardFor(const EffectLayer* replacing) const {
     EffectLayer c = card;
+    // A group holds adjacent cards of one list; a stored card's group never names one of those here.
+    c.group.reset();
     if (replacing) {
         c.id = replacing->id;
         c.enabled = replacing->enabled;

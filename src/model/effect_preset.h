@@ -30,8 +30,8 @@ struct EffectPreset {
     friend bool operator==(const EffectPreset&, const EffectPreset&) = default;
 
     // The card to use: the preset's card with the id, on/off and point of `replacing`, or with a fresh
-    // id, on, and the preset card's own point when there is no card to replace. Every other field, the
-    // group included, is the preset's.
+    // id, on, and the preset card's own point when there is no card to replace. It is in no group; every
+    // other field is the preset's.
     EffectLayer cardFor(const EffectLayer* replacing) const;
 
     // The user's presets in stored order, each marked as the user's and its card upgraded; elements that

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/app_model_fixture.h"
@@ -20,8 +21,8 @@ public:  // the cases of table tests reach the look through the fixture
 
     // Base: halftone (multiply blend, a picked ink), glow (off). Media layer: aura with a swirl card.
     // Mix: grain. Scene slot 1 of the base shelf is current.
-    void startWithLook() {
-        AppServices s = services();
+    void startWithLook() { startWithLook(services()); }
+    void startWithLook(AppServices s) {
         s.alert = &alert;
         start(std::move(s));
         Stack look;

@@ -92,6 +92,12 @@ TEST(EffectPreset, LaidOverACardOrMakingOne) {
     EXPECT_NE(added.id, bigDots.card.id);
     EXPECT_TRUE(added.enabled);
     EXPECT_TRUE(added.pointIsHome());
+
+    // A preset stored with a group (as older saves were) hands none on: the group belongs to its look.
+    EffectPreset grouped = bigDots;
+    grouped.card.group = Uuid::random();
+    EXPECT_FALSE(grouped.cardFor(&card).group);
+    EXPECT_FALSE(grouped.cardFor(nullptr).group);
 }
 
 TEST(EffectPreset, StoredListReadsLenientlyAndSavesOnlyTheUsers) {
