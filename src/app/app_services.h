@@ -73,10 +73,8 @@ struct AppServices {
 
     // Whether Live mode claims a MIDI message for a controller's job, so that no learned link fires on
     // it; asked only while Live mode is on. Default: never.
-    std::function<bool(const AppModel&, const MIDIMessage&)> liveModeClaims = [](const AppModel&,
-                                                                                  const MIDIMessage&) {
-        return false;
-    };
+    std::function<bool(const AppModel&, const MIDIMessage&)> liveModeClaims =
+        [](const AppModel&, const MIDIMessage&) { return false; };
 
     // Loaders of other subsystems' stored state (nothing stored: empty).
     std::function<PadSetBook()> loadPadBook = [] { return PadSetBook{}; };

@@ -45,20 +45,20 @@ std::optional<ControlMapping::Trigger> readTrigger(const Json& value) {
     const JsonObjectReader r(*found->second);
     ControlMapping::Trigger t;
     switch (found->first) {
-    case 0: {
-        t.kind = ControlMapping::Trigger::Kind::key;
-        const Json* text = r.find("_0");
-        if (text == nullptr || !readJson(*text, t.key)) return std::nullopt;
-        return t;
-    }
-    case 1:
-        t.kind = ControlMapping::Trigger::Kind::note;
-        if (!readByte(r, "channel", t.channel) || !readByte(r, "note", t.number)) return std::nullopt;
-        return t;
-    default:
-        t.kind = ControlMapping::Trigger::Kind::control;
-        if (!readByte(r, "channel", t.channel) || !readByte(r, "number", t.number)) return std::nullopt;
-        return t;
+        case 0: {
+            t.kind = ControlMapping::Trigger::Kind::key;
+            const Json* text = r.find("_0");
+            if (text == nullptr || !readJson(*text, t.key)) return std::nullopt;
+            return t;
+        }
+        case 1:
+            t.kind = ControlMapping::Trigger::Kind::note;
+            if (!readByte(r, "channel", t.channel) || !readByte(r, "note", t.number)) return std::nullopt;
+            return t;
+        default:
+            t.kind = ControlMapping::Trigger::Kind::control;
+            if (!readByte(r, "channel", t.channel) || !readByte(r, "number", t.number)) return std::nullopt;
+            return t;
     }
 }
 
@@ -76,12 +76,12 @@ std::optional<ControlMapping::Action> readAction(const Json& value) {
 
 Json triggerJSON(const ControlMapping::Trigger& t) {
     switch (t.kind) {
-    case ControlMapping::Trigger::Kind::key:
-        return Json{{"key", Json{{"_0", t.key}}}};
-    case ControlMapping::Trigger::Kind::note:
-        return Json{{"note", Json{{"channel", int(t.channel)}, {"note", int(t.number)}}}};
-    case ControlMapping::Trigger::Kind::control:
-        break;
+        case ControlMapping::Trigger::Kind::key:
+            return Json{{"key", Json{{"_0", t.key}}}};
+        case ControlMapping::Trigger::Kind::note:
+            return Json{{"note", Json{{"channel", int(t.channel)}, {"note", int(t.number)}}}};
+        case ControlMapping::Trigger::Kind::control:
+            break;
     }
     return Json{{"control", Json{{"channel", int(t.channel)}, {"number", int(t.number)}}}};
 }
@@ -103,16 +103,16 @@ ControlMapping::Trigger ControlMapping::Trigger::of(const MIDIMessage& message) 
 
 std::string ControlMapping::Trigger::label() const {
     switch (kind) {
-    case Kind::key: {
-        std::string upper = key;
-        for (char& c : upper)
-            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        return upper;
-    }
-    case Kind::note:
-        return "Note " + std::to_string(number);
-    case Kind::control:
-        break;
+        case Kind::key: {
+            std::string upper = key;
+            for (char& c : upper)
+                if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+            return upper;
+        }
+        case Kind::note:
+            return "Note " + std::to_string(number);
+        case Kind::control:
+            break;
     }
     return "Knob " + std::to_string(number);
 }

@@ -27,12 +27,14 @@ struct ControlMapping {
     struct Trigger {
         enum class Kind { key, note, control };
         Kind kind = Kind::key;
-        std::string key;            // for key: the key's text (learned in lower case)
-        std::uint8_t channel = 0;   // for note and control: 0…15 as sent (stored up to 255)
-        std::uint8_t number = 0;    // for note: the note; for control: the controller number
+        std::string key;           // for key: the key's text (learned in lower case)
+        std::uint8_t channel = 0;  // for note and control: 0…15 as sent (stored up to 255)
+        std::uint8_t number = 0;   // for note: the note; for control: the controller number
 
         static Trigger ofKey(std::string text) { return {Kind::key, std::move(text), 0, 0}; }
-        static Trigger note(std::uint8_t channel, std::uint8_t note) { return {Kind::note, {}, channel, note}; }
+        static Trigger note(std::uint8_t channel, std::uint8_t note) {
+            return {Kind::note, {}, channel, note};
+        }
         static Trigger control(std::uint8_t channel, std::uint8_t number) {
             return {Kind::control, {}, channel, number};
         }
@@ -54,11 +56,13 @@ struct ControlMapping {
     struct Action {
         enum class Kind { cardOn, cardSetting, layerOn, layerMix };
         Kind kind = Kind::cardOn;
-        Uuid id;                // the card or media layer
+        Uuid id;                 // the card or media layer
         std::int64_t param = 0;  // for cardSetting: the index in the kind's parameter list
 
         static Action cardOn(const Uuid& card) { return {Kind::cardOn, card, 0}; }
-        static Action cardSetting(const Uuid& card, std::int64_t param) { return {Kind::cardSetting, card, param}; }
+        static Action cardSetting(const Uuid& card, std::int64_t param) {
+            return {Kind::cardSetting, card, param};
+        }
         static Action layerOn(const Uuid& layer) { return {Kind::layerOn, layer, 0}; }
         static Action layerMix(const Uuid& layer) { return {Kind::layerMix, layer, 0}; }
 

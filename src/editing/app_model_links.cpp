@@ -21,7 +21,8 @@ std::optional<EffectLayer> anyCard(const Stack& stack, const Uuid& id) {
 }
 
 const MediaLayer* mediaLayerOf(const Stack& stack, const Uuid& id) {
-    auto layer = std::find_if(stack.upper.begin(), stack.upper.end(), [&](const MediaLayer& m) { return m.id == id; });
+    auto layer =
+        std::find_if(stack.upper.begin(), stack.upper.end(), [&](const MediaLayer& m) { return m.id == id; });
     return layer == stack.upper.end() ? nullptr : &*layer;
 }
 
@@ -47,7 +48,8 @@ void AppModel::learnTrigger(const ControlMapping::Trigger& trigger) {
 
 bool AppModel::learnKey(std::string_view character) {
     TESSARON_ASSERT_MAIN();
-    const ControlMapping::Trigger trigger = ControlMapping::Trigger::ofKey(ControlMapping::lowerKey(character));
+    const ControlMapping::Trigger trigger =
+        ControlMapping::Trigger::ofKey(ControlMapping::lowerKey(character));
     const bool reserved = ControlMapping::reservedKeys().contains(trigger.key);
     if (learning.get()) {
         if (reserved) {
@@ -88,53 +90,55 @@ void AppModel::performLink(const ControlMapping::Action& action, double value, b
     TESSARON_ASSERT_MAIN();
     using Kind = ControlMapping::Action::Kind;
     switch (action.kind) {
-    case Kind::cardOn: {
-        const std::optional<EffectLayer> card = anyCard(stack.get(), action.id);
-        if (!card) return;
-        const bool on = press ? !card->enabled : value >= 0.5;
-        setCardEnabled(action.id, on, std::string(on ? "Turn On" : "Turn Off"));
-        return;
-    }
-    case Kind::cardSetting:
-        if (!press) setCardValue(action.id, action.param, value, std::string("Change Setting"));
-        return;
-    case Kind::layerOn: {
-        const MediaLayer* layer = mediaLayerOf(stack.get(), action.id);
-        if (!layer) return;
-        setMediaEnabled(action.id, press ? !layer->enabled : value >= 0.5);
-        return;
-    }
-    case Kind::layerMix:
-        if (!press) changeMediaMix(action.id, value, "Change Mix");
-        return;
+        case Kind::cardOn: {
+            const std::optional<EffectLayer> card = anyCard(stack.get(), action.id);
+            if (!card) return;
+            const bool on = press ? !card->enabled : value >= 0.5;
+            setCardEnabled(action.id, on, std::string(on ? "Turn On" : "Turn Off"));
+            return;
+        }
+        case Kind::cardSetting:
+            if (!press) setCardValue(action.id, action.param, value, std::string("Change Setting"));
+            return;
+        case Kind::layerOn: {
+            const MediaLayer* layer = mediaLayerOf(stack.get(), action.id);
+            if (!layer) return;
+            setMediaEnabled(action.id, press ? !layer->enabled : value >= 0.5);
+            return;
+        }
+        case Kind::layerMix:
+            if (!press) changeMediaMix(action.id, value, "Change Mix");
+            return;
     }
 }
 
 void AppModel::forgetMappings(const ControlMapping::Action& action) {
     TESSARON_ASSERT_MAIN();
-    mappings.modify(
-        [&](std::vector<ControlMapping>& list) { std::erase_if(list, [&](const ControlMapping& m) { return m.action == action; }); });
+    mappings.modify([&](std::vector<ControlMapping>& list) {
+        std::erase_if(list, [&](const ControlMapping& m) { return m.action == action; });
+    });
     ControlMapping::saveAll(mappings.get(), m_defaults);
 }
 
 std::string AppModel::mappingLabel(const ControlMapping::Action& action) const {
     using Kind = ControlMapping::Action::Kind;
     switch (action.kind) {
-    case Kind::cardOn: {
-        const std::optional<EffectLayer> card = anyCard(stack.get(), action.id);
-        return (card ? std::string(title(card->kind)) : std::string("An effect")) + " on and off";
-    }
-    case Kind::cardSetting: {
-        const std::optional<EffectLayer> card = anyCard(stack.get(), action.id);
-        if (!card) return "A setting";
-        const std::vector<ParamSpec>& specs = params(card->kind);
-        if (action.param < 0 || action.param >= static_cast<std::int64_t>(specs.size())) return "A setting";
-        return std::string(title(card->kind)) + " " + specs[static_cast<std::size_t>(action.param)].name;
-    }
-    case Kind::layerOn:
-        return linkLayerName(action.id) + " in and out";
-    case Kind::layerMix:
-        break;
+        case Kind::cardOn: {
+            const std::optional<EffectLayer> card = anyCard(stack.get(), action.id);
+            return (card ? std::string(title(card->kind)) : std::string("An effect")) + " on and off";
+        }
+        case Kind::cardSetting: {
+            const std::optional<EffectLayer> card = anyCard(stack.get(), action.id);
+            if (!card) return "A setting";
+            const std::vector<ParamSpec>& specs = params(card->kind);
+            if (action.param < 0 || action.param >= static_cast<std::int64_t>(specs.size()))
+                return "A setting";
+            return std::string(title(card->kind)) + " " + specs[static_cast<std::size_t>(action.param)].name;
+        }
+        case Kind::layerOn:
+            return linkLayerName(action.id) + " in and out";
+        case Kind::layerMix:
+            break;
     }
     return linkLayerName(action.id) + "'s Mix";
 }

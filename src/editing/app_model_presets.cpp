@@ -62,7 +62,9 @@ void AppModel::keepPreset(const Uuid& id, std::string_view typed) {
     const std::optional<EffectLayer> card = anyCard(stack.get(), id);
     if (!card) return;
     const std::string title(tessaron::title(card->kind));
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
+    const auto blank = [](char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+    };
     const auto first = std::find_if_not(typed.begin(), typed.end(), blank);
     const auto last = std::find_if_not(typed.rbegin(), typed.rend(), blank).base();
     std::string name = first < last ? std::string(first, last) : "My " + title;
@@ -88,7 +90,8 @@ void AppModel::deletePreset(const EffectPreset& preset) {
 double AppModel::shuffledValue(const ParamScale& scale) {
     if (!scale.isOptions()) return std::uniform_real_distribution<double>(0.1, 0.9)(shuffleEngine());
     const auto n = static_cast<std::int64_t>(scale.choices.size());
-    const std::int64_t r = std::uniform_int_distribution<std::int64_t>(0, std::max<std::int64_t>(n, 1) - 1)(shuffleEngine());
+    const std::int64_t r =
+        std::uniform_int_distribution<std::int64_t>(0, std::max<std::int64_t>(n, 1) - 1)(shuffleEngine());
     return n > 1 ? static_cast<double>(r) / static_cast<double>(n - 1) : 0.0;
 }
 

@@ -34,7 +34,8 @@ TEST(ControlMapping, TriggerLabelsAndWhichTriggersAndActionsAreTheSame) {
         {{"key a and A", false}, Trigger::ofKey("a") == Trigger::ofKey("A")},
         {{"setting 2 and 3 of a card", false}, Action::cardSetting(card, 2) == Action::cardSetting(card, 3)},
         {{"card and layer of one id", false}, Action::cardOn(card) == Action::layerOn(card)},
-        {{"a card's switch, param aside", true}, Action{Action::Kind::cardOn, card, 4} == Action::cardOn(card)},
+        {{"a card's switch, param aside", true},
+         Action{Action::Kind::cardOn, card, 4} == Action::cardOn(card)},
     };
     for (const auto& [c, result] : cases) EXPECT_EQ(result, c.same) << c.what;
 
@@ -49,7 +50,8 @@ TEST(ControlMapping, TriggerLabelsAndWhichTriggersAndActionsAreTheSame) {
 TEST(ControlMapping, ReservedKeysAreTheApplicationsOwnAndCompareLowerCased) {
     for (const char* key : {"f", "b", "c", "m", ",", ".", "[", "]", " ", "1", "8"})
         EXPECT_TRUE(ControlMapping::reservedKeys().contains(key)) << key;
-    for (const char* key : {"a", "9", "0", "/"}) EXPECT_FALSE(ControlMapping::reservedKeys().contains(key)) << key;
+    for (const char* key : {"a", "9", "0", "/"})
+        EXPECT_FALSE(ControlMapping::reservedKeys().contains(key)) << key;
     EXPECT_TRUE(ControlMapping::reservedKeys().contains(ControlMapping::lowerKey("F")));
 }
 
@@ -79,11 +81,13 @@ TEST_F(StoredLinks, TheStoredFormRoundTrips) {
     ASSERT_TRUE(ControlMapping::saveAll(links, store()).ok());
     const nlohmann::json stored = *store().find(settings::mappings);
     EXPECT_EQ(stored[0]["trigger"], nlohmann::json::parse(R"({"control":{"channel":0,"number":21}})"));
-    EXPECT_EQ(stored[0]["action"],
-              nlohmann::json::parse(R"({"cardSetting":{"_0":"3F2504E0-4F89-41D3-9A0C-0305E82C3301","param":2}})"));
+    EXPECT_EQ(
+        stored[0]["action"],
+        nlohmann::json::parse(R"({"cardSetting":{"_0":"3F2504E0-4F89-41D3-9A0C-0305E82C3301","param":2}})"));
     EXPECT_EQ(stored[0]["id"], links[0].id.text());
     EXPECT_EQ(stored[1]["trigger"], nlohmann::json::parse(R"({"key":{"_0":"q"}})"));
-    EXPECT_EQ(stored[3]["action"], nlohmann::json::parse(R"({"layerMix":{"_0":"3F2504E0-4F89-41D3-9A0C-0305E82C3301"}})"));
+    EXPECT_EQ(stored[3]["action"],
+              nlohmann::json::parse(R"({"layerMix":{"_0":"3F2504E0-4F89-41D3-9A0C-0305E82C3301"}})"));
     EXPECT_EQ(ControlMapping::loadAll(store()), links);
 }
 

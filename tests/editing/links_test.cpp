@@ -78,7 +78,8 @@ TEST_F(LinksTest, LearningTakesTheRightTriggerAndSaysWhatItLinked) {
     std::vector<ControlMapping> expected = model->mappings.get();
     ASSERT_EQ(expected.size(), 5u);
     EXPECT_EQ(expected[0].action, Action::cardOn(glowID));
-    EXPECT_EQ(expected[1], (ControlMapping{expected[1].id, Trigger::control(2, 21), Action::layerMix(mediaID)}));
+    EXPECT_EQ(expected[1],
+              (ControlMapping{expected[1].id, Trigger::control(2, 21), Action::layerMix(mediaID)}));
     EXPECT_EQ(expected[2], (ControlMapping{expected[2].id, Trigger::note(1, 36), Action::layerOn(mediaID)}));
     EXPECT_EQ(expected[3], (ControlMapping{expected[3].id, Trigger::note(0, 36), Action::cardOn(swirlID)}));
 
