@@ -835,6 +835,9 @@ public:
     // Lays the preset over the card, which keeps its id, on/off and point ("<name> (Kind)", folding with
     // the card's other edits). Nothing for a card of another kind.
     void applyPreset(const EffectPreset& preset, const Uuid& card);
+    // Asks for the preset's name in the alert ("Save as Preset", the field filled with "My Kind", "Save"
+    // and "Cancel"); Save keeps it (keepPreset), anything else keeps nothing.
+    void savePreset(const Uuid& card);
     // The end of savePreset: the card, looked up again, turned on and without its group, joins
     // `myPresets` under a new id and the name typed (trimmed; blank gives "My Kind"); the list is stored
     // and the message says where to find it. Nothing when the card has gone meanwhile.

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "app/app_model.h"
+#include "platform/core/modal_alert.h"
 #include "platform/store/defaults.h"
 
 namespace tessaron {
@@ -55,6 +56,24 @@ void AppModel::applyPreset(const EffectPreset& preset, const Uuid& id) {
     const std::optional<EffectLayer> card = anyCard(stack.get(), id);
     if (!card || card->kind != preset.kind) return;
     editCard(id, preset.name, [&](EffectLayer& c) { c = preset.cardFor(&c); });
+}
+
+void AppModel::savePreset(const Uuid& id) {
+    TESSARON_ASSERT_MAIN();
+    const std::optional<EffectLayer> card = anyCard(stack.get(), id);
+    if (!card) return;
+    const std::string title(tessaron::title(card->kind));
+    ModalAlert::Request request;
+    request.message = "Save as Preset";
+    request.informative = "This " + title + "'s settings and how the music moves it, to start from again.";
+    request.field = ModalAlert::TextField{
+        .placeholder = "", .text = "My " + title, .focus = true, .width = 260, .height = 24};
+    request.buttons = {"Save", "Cancel"};
+    // The answer comes on a later frame: the card is looked up again then, as it may have changed or gone.
+    m_services.alert->show(std::move(request), [model = weak(), id](ModalAlert::Answer answer) {
+        AppModel* m = model.lock();
+        if (m && answer.first()) m->keepPreset(id, answer.text);
+    });
 }
 
 void AppModel::keepPreset(const Uuid& id, std::string_view typed) {

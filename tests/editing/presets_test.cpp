@@ -40,7 +40,8 @@ TEST_F(PresetsTest, KeepingACardStoresItOnUnderItsNameAfterTheBuiltInOnes) {
     };
     const Case cases[] = {{"", "My " + title}, {" \t\n ", "My " + title}, {"  Red Dots \n", "Red Dots"}};
     for (const Case& c : cases) {
-        model->keepPreset(halftoneID, c.typed);
+        model->savePreset(halftoneID);
+        alert.answer(0, c.typed);
         const EffectPreset& kept = model->myPresets.get().back();
         EXPECT_EQ(kept.name, c.stored) << c.typed;
         EXPECT_EQ(model->message.get(), "Saved " + c.stored + ". It's under " + title + " in + Add effect.");
@@ -62,10 +63,41 @@ TEST_F(PresetsTest, KeepingACardStoresItOnUnderItsNameAfterTheBuiltInOnes) {
     EXPECT_EQ(offered.back(), kept);
     EXPECT_EQ(model->presets(EffectKind::grain).size(), EffectPreset::builtIn(EffectKind::grain).size());
     EXPECT_EQ(EffectPreset::loadMine(store()), model->myPresets.get());
+}
 
-    // A card gone by the time the name is given keeps nothing.
-    model->keepPreset(Uuid::random(), "Ghost");
-    EXPECT_EQ(model->myPresets.get().size(), 3u);
+TEST_F(PresetsTest, SavingAsksForTheNameAndKeepsTheCardAsItIsWhenAnswered) {
+    startWithLook();
+    const std::string title(tessaron::title(card(halftoneID).kind));
+    model->savePreset(Uuid::random());  // no such card: nothing asked
+    EXPECT_TRUE(alert.shown.empty());
+
+    model->savePreset(halftoneID);
+    ASSERT_EQ(alert.shown.size(), 1u);
+    const ModalAlert::Request& asked = alert.shown[0];
+    EXPECT_EQ(asked.message, "Save as Preset");
+    EXPECT_EQ(asked.informative,
+              "This " + title + "'s settings and how the music moves it, to start from again.");
+    ASSERT_TRUE(asked.field);
+    EXPECT_EQ(asked.field->text, "My " + title);
+    EXPECT_TRUE(asked.field->focus);
+    EXPECT_EQ(asked.buttons, (std::vector<std::string>{"Save", "Cancel"}));
+
+    // Cancel and Escape keep nothing; the card is read when the answer comes, and a card gone by then
+    // keeps nothing either.
+    alert.answer(1, "Kept?");
+    model->savePreset(halftoneID);
+    alert.answer(std::nullopt, "Kept?");
+    EXPECT_TRUE(model->myPresets.get().empty());
+    model->savePreset(halftoneID);
+    model->setMix(halftoneID, 0.25);
+    alert.answer(0);
+    ASSERT_EQ(model->myPresets.get().size(), 1u);
+    EXPECT_EQ(model->myPresets.get()[0].name, "My " + title);
+    EXPECT_EQ(model->myPresets.get()[0].card.mix, 0.25);
+    model->savePreset(halftoneID);
+    model->removeCard(halftoneID);
+    alert.answer(0, "Ghost");
+    EXPECT_EQ(model->myPresets.get().size(), 1u);
 }
 
 TEST_F(PresetsTest, DeletingRemovesOnlyTheUsersOwn) {
