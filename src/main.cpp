@@ -1,9 +1,9 @@
 // Tessaron's entry: wiring only. One Tessaron runs per user: a second start hands its files to the
 // running one and exits. Otherwise opens the main window, builds the application (the model starts
-// here), and runs the frame loop: the menu bar atop the window, the footer's transport at its bottom edge
-// and the stage the renderer draws between them, the menus' key chords, the app's alerts over it all, files
-// given on the command line, dropped on the window or handed over by a later start opened, and closing the
-// window, Quit and SIGTERM ending the run with the pending save made.
+// here), and runs the frame loop: the menu bar atop the window, the header under it, the footer's
+// transport at its bottom edge and the stage the renderer draws between them, the menus' key chords, the
+// app's alerts over it all, files given on the command line, dropped on the window or handed over by a
+// later start opened, and closing the window, Quit and SIGTERM ending the run with the pending save made.
 #include <SDL.h>
 #include <imgui.h>
 
@@ -25,6 +25,7 @@
 #include "app/tessaron_app.h"
 #include "app/updater.h"
 #include "chrome/footer_view.h"
+#include "chrome/header_view.h"
 #include "controllers/controller_watch.h"
 #include "controllers/midi_input.h"
 #include "export/export_record.h"
@@ -225,9 +226,13 @@ int main(int argc, char** argv) {
                                                            : Placement::atop;
         const ImGuiViewport* viewport = ImGui::GetMainViewport();
         const float barHeight = placement == Placement::atop ? tessaron::MenuBarView::height() : 0;
-        const ImVec2 stagePos(viewport->Pos.x, viewport->Pos.y + barHeight);
+        // The header under the menu bar; none in the mini player or while the stage is expanded.
+        const bool header = placement != Placement::none && !app.model().expanded.get();
+        const float headerHeight = header ? tessaron::HeaderView::height() : 0;
+        const ImVec2 stagePos(viewport->Pos.x, viewport->Pos.y + barHeight + headerHeight);
         const float footerHeight = placement == Placement::atop ? footer.height() : 0;
-        const ImVec2 stageSize(viewport->Size.x, std::max(1.0f, viewport->Size.y - barHeight - footerHeight));
+        const ImVec2 stageSize(viewport->Size.x,
+                               std::max(1.0f, viewport->Size.y - barHeight - headerHeight - footerHeight));
         const ImVec2 scale = ImGui::GetIO().DisplayFramebufferScale;
         tessaron::Thumbnails::shared().setScale(scale.x);
         const unsigned texture =
@@ -268,6 +273,10 @@ int main(int argc, char** argv) {
             ImGui::PopStyleColor();
         }
         ImGui::PopStyleVar(3);
+        if (header) {
+            tessaron::HeaderView::showWindow(
+                app.model(), app.updater(), {viewport->Pos.x, viewport->Pos.y + barHeight}, viewport->Size.x);
+        }
         menuBarView.draw(tessaron::menuBar(menus), placement);
         menuBarView.runChosen();
         alertView.draw(tessaron::ModalAlert::app());

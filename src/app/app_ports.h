@@ -130,7 +130,18 @@ struct MiniDevice {
 
 // Release notes on show.
 struct WhatsNew {
+    struct Item {
+        std::string title;
+        std::string detail;
+        std::vector<std::string> keys;  // labels of the key caps shown beside it
+    };
+    struct Group {
+        std::string title;
+        std::vector<Item> items;
+    };
     std::string version;
+    std::vector<Group> groups = {};  // in display order
+    bool pending = false;            // notes of an update downloaded and not yet installed
 };
 
 // Exports: a request waiting or running and a finished batch. The progress of the running export

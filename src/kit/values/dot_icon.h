@@ -25,6 +25,8 @@ struct DotIcon {
     // Converts pictures to frames: characters past the seventh are ignored, missing ones are dark, and
     // each frame keeps as many rows as it was given.
     static DotIcon fromFrames(const std::vector<Rows>& frames);
+    // A still icon: the one picture `rows`, converted as fromFrames() does.
+    static DotIcon fromRows(const Rows& rows) { return fromFrames({rows}); }
     // Three frames that build a 7 × 7 picture up from the bottom: the picture, its lower three rows, its
     // lower five rows. Missing rows and cells count as dark.
     static std::vector<Rows> wipeFrames(const Rows& picture);
