@@ -53,6 +53,8 @@
 #include "audio/song_analysis.h"
 #include "audio/song_tags.h"
 #include "controllers/controller_lights.h"
+#include "controllers/controller_profile.h"
+#include "controllers/pad_look.h"
 #include "editing/card_drop_target.h"
 #include "editing/point_handle.h"
 #include "export/video_format.h"
@@ -614,6 +616,98 @@ public:
     void setControllerFinish(const std::optional<std::string>& id);
     // Choose the readout of its screen (none: no choice); stored at once, nothing when unchanged.
     void setControllerFace(std::optional<MiniFace> face);
+
+    // ---- Pad sets (controllers/app_model_pad_sets.cpp) -------------------------------------------------
+    // A model is a profile's model ("LPD8 MK2"), a part is given by its MIDI key. Every change of
+    // `padBook` is made as a whole value and saved at once. Main thread.
+
+    // The model's sets in book order.
+    std::vector<PadSet> padSets(const std::string& model) const;
+    // The model's chosen set; none while it plays by its default roles.
+    std::optional<PadSet> chosenPadSet(const std::string& model) const;
+    // Chooses a set of the model (none: the default pad set) and makes every light be sent again.
+    // Nothing when it is chosen already or the id names no set of that model.
+    void choosePadSet(const std::optional<Uuid>& id, const std::string& model);
+    // Appends an empty set named "My pad set" (made unique) and chooses it.
+    PadSet newPadSet(const std::string& model);
+    // Inserts a copy of the set right after it, named like it (made unique), and chooses it; without
+    // such a set, an empty one named as newPadSet names one, appended.
+    PadSet duplicatePadSet(const std::optional<Uuid>& source, const std::string& model);
+    // Removes a set; its model, when it had chosen it, plays by the default pad set again.
+    void removePadSet(const Uuid& id);
+    // Renames a set to the name trimmed and cut to 40 characters, made unique among its model's other
+    // sets. Nothing for a blank name, the same name or an unknown id.
+    void renamePadSet(const Uuid& id, const std::string& name);
+    // The name when no other set of the model has it (case aside) and it is not "default"; else its base
+    // (without a trailing number) followed by " 2", " 3", … whichever is free first.
+    std::string uniquePadSetName(const std::string& name, const std::string& model,
+                                 const std::optional<Uuid>& leaveOut = std::nullopt) const;
+    // Steps to the model's next set (after the last, the default pad set), taps, and shows the step in
+    // `padSetShown` for 1.6 s; a model without sets gets a message instead.
+    void nextPadSet(const std::string& model);
+    // What a part does in the model's chosen set: `defaultRole` is its role before any set is laid on.
+    // Back to the default role removes the entry; none over a default role stores an explicit none.
+    // On the default pad set the first change makes (and chooses) a new set. The part's light is sent
+    // again.
+    void setJob(const std::optional<ControllerJob>& job, MIDIControlKey part, const std::string& model,
+                const std::optional<ControllerJob>& defaultRole);
+    // Puts one entry of the chosen set's jobs (none: removes it), making a set first on the default pad
+    // set.
+    void putPadSetJob(const std::optional<PadSet::Chosen>& entry, MIDIControlKey part,
+                      const std::string& model);
+    // Empties the jobs of the model's chosen set, which stays chosen; nothing on the default pad set.
+    void emptyChosenPadSet(const std::string& model);
+    // Empties the chosen set, sends every light again and drops the model's computer keys.
+    void resetController(const std::string& model);
+    // Makes the lights be sent again: all of them, or those of one part on every controller.
+    void forgetLights();
+    void forgetLight(MIDIControlKey part);
+
+    // ---- Computer keys for pads (controllers/app_model_pad_keys.cpp) -----------------------------------
+    // Main thread.
+
+    // The model's computer keys in effect: its default keys with the user's changes.
+    std::map<std::string, std::string> padKeys(const std::string& model) const;
+    // Gives the part a computer key (none clears it), taking the key away from any other pad of the
+    // model, and stores the changes from the default keys.
+    void setComputerKey(const std::optional<std::string>& key, MIDIControlKey part, const std::string& model);
+    // In Live mode (not while leaving it), a key that plays a note pad of the controller in use presses
+    // it (velocity 0.8; a repeat does nothing more) and a release releases it. True when the key was
+    // taken.
+    bool liveKeyDown(const KeyEvent& event);
+    // Lets go of what the held key holds: a pad, freeze, blackout or compare; also after Live mode ended.
+    // False when the key held nothing.
+    bool liveKeyUp(std::uint16_t code);
+    // Releases a pad of a controller as if its note had ended.
+    void releasePad(std::int32_t controller, std::uint8_t note);
+
+    // ---- Live-mode look-ups (controllers/app_model_live_lookups.cpp) -----------------------------------
+    // Worked out afresh at every call. Main thread.
+
+    // The profile a controller plays by: its known model's, else the own controller's in its finish,
+    // with the model's chosen pad set laid on.
+    ControllerProfile liveProfile(std::int32_t id, const std::string& name) const;
+    // The controller touched last, else the first listed, else the own controller (-1, "Tessaron").
+    MIDIController controllerInUse() const;
+    // Card n (from 1) of the list shown in the panel; none outside it.
+    std::optional<EffectLayer> liveCard(std::int64_t n) const;
+    // Layer n of the stack: 2 is the first picture or video layer; none for 1 and beyond the last.
+    std::optional<MediaLayer> liveLayer(std::int64_t n) const;
+
+    // ---- Jobs in effect (controllers/app_model_jobs_in_effect.cpp) -------------------------------------
+    // Main thread.
+
+    // The parts (by index) whose job is doing something now: the scene on stage, a card that is on, a
+    // hold that holds, … Knobs and faders never are.
+    std::set<int> partsInEffect(const ControllerProfile& profile) const;
+    // True for a scene part whose slot of the current shelf holds no scene.
+    bool isEmptySceneSlot(const ControllerPart& part) const;
+    // The scene parts to draw specially: empty slots, and the armed scene with how far its wait has gone
+    // at the present beat (at least 0.02). Reads the frame of the moment.
+    std::map<int, PadLook> armedScenePads(const ControllerProfile& profile);
+    // True while the listener hears a player that takes transport commands, has not refused them and
+    // announces a paused track: then a play part is not in effect.
+    bool listenedTrackPaused() const;
 
     // ===============================================================================================
     // [SECTION] Templates, window state and the frame

@@ -110,7 +110,7 @@ void AppModel::readSettings() {
     if (savedBook.unreadable) m_bookKeptAt = savedBook.keptAt;
     book.set(savedBook.value ? std::move(*savedBook.value) : SceneBook());
 
-    padBook.set(m_services.loadPadBook());
+    padBook.set(m_services.loadPadBook(m_defaults));
     controllerKeyboard.set(readTable<std::map<std::string, std::string>>(d, settings::controllerKeyboard));
     templates.set(Template::builtIn());
 

@@ -16,6 +16,7 @@
 #include "app/app_choices.h"
 #include "controllers/control_mapping.h"
 #include "controllers/midi_control_key.h"
+#include "controllers/pad_set.h"
 #include "export/export_job.h"
 #include "export/export_record.h"
 #include "model/template.h"
@@ -98,21 +99,13 @@ public:
 // ---------------------------------------------------------------------------------------------------
 // Records of later subsystems
 
-// All pad sets and the chosen set per controller model.
-struct PadSetBook {
-    friend bool operator==(const PadSetBook&, const PadSetBook&) = default;
-};
-
-// The notice on a controller's screen after a pad-set switch.
-struct PadSetShown {
-    std::string name;
-    friend bool operator==(const PadSetShown&, const PadSetShown&) = default;
-};
-
-// A key press handed to the listener that chooses a pad's computer key.
+// A key going down or up, as Live mode's pad keys and the listener that chooses a pad's computer key
+// take it. The pad sets (PadSetBook, PadSetShown) are the controllers' own (controllers/pad_set.h).
 struct KeyEvent {
-    std::uint16_t code = 0;
-    std::string text;
+    std::uint16_t code = 0;  // the key's scancode
+    std::string text;        // the key's character without modifiers, in lower case; empty when none
+    bool down = true;        // false for the key's release
+    bool repeat = false;     // a key-down repeated while the key is held
 };
 
 // One mini player device: a named set of the mini player's finish, layout, face, key and size.

@@ -24,6 +24,7 @@
 namespace tessaron {
 
 class AppModel;
+class Defaults;
 class WindowControl;
 
 // A stage source for the file (MediaSource::make): none when it cannot be opened. It needs no GL
@@ -77,7 +78,8 @@ struct AppServices {
         [](const AppModel&, const MIDIMessage&) { return false; };
 
     // Loaders of other subsystems' stored state (nothing stored: empty).
-    std::function<PadSetBook()> loadPadBook = [] { return PadSetBook{}; };
+    // The pad sets: the stored book (moving the older job store over on the first start).
+    std::function<PadSetBook(Defaults&)> loadPadBook = PadSetBook::load;
     std::function<std::vector<ControlMapping>()> loadMappings = [] { return std::vector<ControlMapping>{}; };
     std::function<std::map<std::string, ExportSongSetup>()> loadExportSongSetups = [] {
         return std::map<std::string, ExportSongSetup>{};

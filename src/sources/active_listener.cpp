@@ -54,6 +54,7 @@ public:
         }
     }
     void send(MusicRemote::Command command, MusicApp app) override { m_listener->send(command, app); }
+    std::set<MusicApp> refusedApps() const override { return m_listener->refused(); }
 
 private:
     std::unique_ptr<MacListener> m_listener;

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -96,6 +97,8 @@ public:
     virtual void publishTempo() = 0;
     // Sends a transport command to a music app; play/pause shows at once on the announced track.
     virtual void send(MusicRemote::Command command, MusicApp app) = 0;
+    // The music apps that refused to be driven by transport commands.
+    virtual std::set<MusicApp> refusedApps() const { return {}; }
 
     // The active listener on the listening manager, which it owns.
     static std::shared_ptr<ActiveListener> wrap(std::unique_ptr<MacListener> listener);

@@ -90,6 +90,7 @@ public:
     }
     void publishTempo() override { ++publishes; }
     void send(MusicRemote::Command command, MusicApp app) override { sent.push_back({command, app}); }
+    std::set<MusicApp> refusedApps() const override { return refused; }
 
     bool isSounding = true;
     std::optional<std::string> key;  // the timing key
@@ -107,6 +108,7 @@ public:
     int releases = 0;
     int publishes = 0;
     std::vector<std::pair<MusicRemote::Command, MusicApp>> sent;
+    std::set<MusicApp> refused;
 };
 
 class SongModelTest : public AppModelTest {

@@ -1,0 +1,211 @@
+// Pad sets, their JSON form and the stored book.
+#include "controllers/pad_set.h"
+
+#include <unicode/locid.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+#include <unicode/utf8.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <utility>
+
+#include "platform/core/unreadable.h"
+#include "platform/store/defaults.h"
+
+namespace tessaron {
+
+namespace {
+
+const char* const kFirstSetName = "My pad set";
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------
+// JSON
+
+Json PadSet::Chosen::toJSON() const {
+    Json entry = Json::object();
+    if (job) entry["job"] = job->toJSON();
+    return entry;
+}
+
+std::optional<PadSet::Chosen> PadSet::Chosen::fromJSON(const Json& value) {
+    if (!value.is_object()) return std::nullopt;
+    const auto job = value.find("job");
+    if (job == value.end() || job->is_null()) return Chosen{};
+    std::optional<ControllerJob> read = ControllerJob::fromJSON(*job);
+    if (!read) return std::nullopt;
+    return Chosen{read};
+}
+
+Json PadSet::toJSON() const {
+    Json entries = Json::object();
+    for (const auto& [key, job] : jobs) entries[key] = Chosen{job}.toJSON();
+    Json set = Json::object();
+    set["id"] = id.text();
+    set["name"] = name;
+    set["model"] = model;
+    set["jobs"] = std::move(entries);
+    return set;
+}
+
+std::optional<PadSet> PadSet::fromJSON(const Json& value) {
+    if (!value.is_object()) return std::nullopt;
+    PadSet set;
+    const auto id = value.find("id");
+    if (id == value.end() || id->is_null()) {
+        set.id = Uuid::random();
+    } else if (!readJson(*id, set.id)) {
+        return std::nullopt;
+    }
+    const auto name = value.find("name");
+    const auto model = value.find("model");
+    if (name == value.end() || !name->is_string() || model == value.end() || !model->is_string())
+        return std::nullopt;
+    set.name = name->get<std::string>();
+    set.model = model->get<std::string>();
+    const auto jobs = value.find("jobs");
+    if (jobs != value.end() && !jobs->is_null()) {
+        if (!jobs->is_object()) return std::nullopt;
+        for (const auto& [key, entry] : jobs->items()) {
+            if (std::optional<Chosen> chosen = Chosen::fromJSON(entry)) set.jobs[key] = chosen->job;
+        }
+    }
+    return set;
+}
+
+std::vector<PadSet> readPadSetList(const Json& data) {
+    std::vector<PadSet> sets;
+    if (!data.is_array()) return sets;
+    for (const Json& element : data) {
+        if (std::optional<PadSet> set = PadSet::Readable::fromJSON(element).value) sets.push_back(*set);
+    }
+    return sets;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The stored book
+
+std::map<std::string, ControllerProfile::PadJobs> ControllerJobStore::load(const Defaults& defaults) {
+    std::map<std::string, ControllerProfile::PadJobs> table;
+    std::optional<nlohmann::json> stored = defaults.find(settings::controllerJobs);
+    if (!stored || !stored->is_object()) return {};
+    const Json json(*stored);
+    for (const auto& [model, entries] : json.items()) {
+        if (!entries.is_object()) return {};
+        ControllerProfile::PadJobs& jobs = table[model];
+        for (const auto& [key, entry] : entries.items()) {
+            std::optional<Chosen> chosen = Chosen::fromJSON(entry);
+            if (!chosen) return {};
+            jobs[key] = chosen->job;
+        }
+    }
+    return table;
+}
+
+PadSetBook PadSetBook::load(Defaults& defaults) {
+    PadSetBook book;
+    if (std::optional<nlohmann::json> stored = defaults.find(settings::controllerPadSets)) {
+        const Json data(*stored);
+        book.sets = readPadSetList(data);
+        // Sets that did not read are gone at the next save: keep their text first.
+        if (!data.is_array() || book.sets.size() != data.size()) {
+            if (std::optional<std::string> text = jsonText(data, JsonStyle::compact))
+                keepUnreadableText(settings::controllerPadSets.name, *text);
+        }
+        std::map<std::string, std::string> chosen;
+        if (std::optional<nlohmann::json> table = defaults.find(settings::controllerPadSetChosen)) {
+            if (!readJson(Json(*table), chosen)) chosen.clear();
+        }
+        for (const auto& [model, text] : chosen) {
+            std::optional<Uuid> id = Uuid::parse(text);
+            if (!id) continue;
+            const bool known = std::any_of(book.sets.begin(), book.sets.end(), [&](const PadSet& set) {
+                return set.id == *id && set.model == model;
+            });
+            if (known) book.chosen[model] = *id;
+        }
+        return book;
+    }
+
+    // The first start: the older store's jobs become one set per model.
+    for (const auto& [model, jobs] : ControllerJobStore::load(defaults)) {
+        if (jobs.empty()) continue;
+        PadSet set{Uuid::random(), kFirstSetName, model, jobs};
+        book.chosen[model] = set.id;
+        book.sets.push_back(std::move(set));
+    }
+    book.save(defaults);
+    return book;
+}
+
+bool PadSetBook::save(Defaults& defaults) const {
+    Json list = Json::array();
+    for (const PadSet& set : sets) list.push_back(set.toJSON());
+    if (!jsonText(list, JsonStyle::compact)) return false;
+    Json table = Json::object();
+    for (const auto& [model, id] : chosen) table[model] = id.text();
+    if (!jsonText(table, JsonStyle::compact)) return false;
+    defaults.set(settings::controllerPadSets, nlohmann::json(list));
+    defaults.set(settings::controllerPadSetChosen, nlohmann::json(table));
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Texts
+
+namespace padtext {
+
+namespace {
+
+icu::UnicodeString unicodeOf(std::string_view text) {
+    return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+}
+
+// The code points of UTF-8 text; a byte that starts no valid sequence counts as one (U+FFFD).
+std::vector<std::pair<std::size_t, UChar32>> codePoints(std::string_view text) {
+    std::vector<std::pair<std::size_t, UChar32>> points;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    const auto size = static_cast<int32_t>(text.size());
+    int32_t at = 0;
+    while (at < size) {
+        const int32_t start = at;
+        UChar32 c = 0;
+        U8_NEXT_OR_FFFD(bytes, at, size, c);
+        points.emplace_back(static_cast<std::size_t>(start), c);
+    }
+    return points;
+}
+
+}  // namespace
+
+std::string lowered(std::string_view text) {
+    std::string out;
+    unicodeOf(text).toLower(icu::Locale::getRoot()).toUTF8String(out);
+    return out;
+}
+
+std::string trimmed(std::string_view text) {
+    const auto points = codePoints(text);
+    std::size_t first = 0;
+    std::size_t last = points.size();
+    while (first < last && u_isUWhiteSpace(points[first].second)) ++first;
+    while (last > first && u_isUWhiteSpace(points[last - 1].second)) --last;
+    if (first == last) return {};
+    const std::size_t from = points[first].first;
+    const std::size_t to = last < points.size() ? points[last].first : text.size();
+    return std::string(text.substr(from, to - from));
+}
+
+std::string prefix(std::string_view text, std::size_t count) {
+    const auto points = codePoints(text);
+    if (points.size() <= count) return std::string(text);
+    return std::string(text.substr(0, points[count].first));
+}
+
+std::size_t length(std::string_view text) { return codePoints(text).size(); }
+
+}  // namespace padtext
+
+}  // namespace tessaron
