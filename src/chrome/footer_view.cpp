@@ -23,6 +23,7 @@
 #include "kit/knob.h"
 #include "kit/painter.h"
 #include "kit/panel_keys.h"
+#include "kit/spring.h"
 #include "platform/core/clock.h"
 #include "platform/core/haptics.h"
 #include "sources/song_services.h"
@@ -179,9 +180,19 @@ void FooterView::draw(ImVec2 topLeft, float width) {
     ImGui::PushID(this);
     // The transport: play, loop, record.
     ImGui::SetCursorScreenPos({x, dotRow - kKey / 2});
+    // The glyph morphs between play and pause on the quick spring (at once with Reduce Motion).
+    bool appeared = false;
+    Animated& morph = kit.state<Animated>(ImGui::GetID("play glyph"), &appeared);
+    const double target = t.playing ? 1.0 : 0.0;
+    if (appeared || kit.reduceMotion()) {
+        morph.jump(target);
+    } else if (morph.target() != target) {
+        morph.animate(target, Animation::uiSpring);
+    }
+    morph.step(kit.deltaTime());
     const bool playClicked = KeyStyle{t.playing, {0, 0, 0, 0}}.button("play", {kKey, kKey}, [&](ImVec2 at) {
         Painter painter = Painter::window();
-        PlayPauseGlyph{t.playing ? 1.0 : 0.0, t.playColour}.draw(
+        PlayPauseGlyph{morph.value(), t.playColour}.draw(
             painter, {at.x + (kKey - kGlyph) / 2, at.y + (kKey - kGlyph) / 2}, kGlyph);
     });
     helpTip(t.playHelp);

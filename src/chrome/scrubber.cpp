@@ -20,6 +20,7 @@
 #include "kit/key_face.h"
 #include "kit/kit_context.h"
 #include "kit/painter.h"
+#include "kit/spring.h"
 #include "kit/values/dot_font.h"
 #include "kit/values/time_texts.h"
 #include "platform/core/haptics.h"
@@ -136,6 +137,20 @@ void helpOnHover(const std::string& help) {
     if (!help.empty() && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled) &&
         ImGui::GetCurrentContext()->HoveredIdTimer >= kTooltipDelay)
         ImGui::SetTooltip("%s", help.c_str());
+}
+
+// The value kept under `id` heading for `target` on `spring`; it starts at the target on its first frame.
+double follow(ImGuiID id, double target, Spring spring) {
+    KitContext& kit = KitContext::current();
+    bool appeared = false;
+    Animated& value = kit.state<Animated>(id, &appeared);
+    if (appeared) {
+        value.jump(target);
+    } else if (value.target() != target) {
+        value.animate(target, spring);
+    }
+    value.step(kit.deltaTime());
+    return value.value();
 }
 
 }  // namespace
@@ -284,6 +299,12 @@ std::string Scrubber::leftText(const Source& source, const State& state) {
     return clockText(state.preview ? source.duration * *state.preview : source.time);
 }
 
+std::string Scrubber::accessibilityLabel(const Source& source) {
+    return source.kind == Source::Kind::live ? "Time listening" : "Song position";
+}
+
+std::string Scrubber::accessibilityValue(const Source& source) { return clockText(source.time); }
+
 std::string Scrubber::tagText(std::int64_t scene) {
     // Counted from 1; the largest stored scene still has a number one above it.
     if (scene >= 0) return std::to_string(static_cast<std::uint64_t>(scene) + 1);
@@ -378,7 +399,9 @@ Scrubber::Drawn Scrubber::show(const char* id, float width) const {
         for (const bool end : {false, true}) {
             const bool held = state.grip && state.grip->end == end;
             const float x = barMin.x + barW * static_cast<float>(end ? range->second : range->first);
-            const float r = 5 * (held ? 1.2f : 1.0f);
+            const double scale = follow(ImGui::GetID(end ? "end handle" : "start handle"), held ? 1.2 : 1.0,
+                                        Animation::tapSpring);
+            const float r = 5 * static_cast<float>(scale);
             const ImVec2 c(x, barMin.y + kDotRow);
             painter.circle(c, r, theme.bg);
             painter.outline({c.x - r, c.y - r}, {c.x + r, c.y + r}, theme.ink, held ? 1.5f : 1.0f, 1, r);
@@ -390,12 +413,15 @@ Scrubber::Drawn Scrubber::show(const char* id, float width) const {
         const bool away = held && state.held->away;
         const std::string text = tagText(m.scene);
         const ImVec2 size = mono.measure(text);
-        const float scale = held ? 1.15f : 1.0f;
+        ImGui::PushID(m.id.text().c_str());
+        const auto scale =
+            static_cast<float>(follow(ImGui::GetID("scale"), held ? 1.15 : 1.0, Animation::tapSpring));
+        const double opacity = follow(ImGui::GetID("opacity"), away ? 0.35 : 1.0, Animation::tapSpring);
+        ImGui::PopID();
         const float w = (size.x + 6) * scale;
         const float h = size.y * scale;
         const float cy = barMin.y + (away && !kit.reduceMotion() ? kTagLifted : kTagLine);
         const float cx = barMin.x + b.x(m.time);
-        const double opacity = away ? 0.35 : 1.0;
         painter.rect({cx - w / 2, cy - h / 2}, {cx + w / 2, cy + h / 2}, theme.bg, 0.9 * opacity);
         painter.text(mono, {cx - size.x / 2, cy - size.y / 2}, text, theme.ink, opacity);
     }

@@ -122,6 +122,10 @@ public:
     static int columns(const Source& source);
     // The left text: the time, or the previewed time during a seek drag.
     static std::string leftText(const Source& source, const State& state);
+    // For accessibility, the row as one element: "Time listening" while listening without a track,
+    // else "Song position"; its value the time heard.
+    static std::string accessibilityLabel(const Source& source);
+    static std::string accessibilityValue(const Source& source);
     // The number on a marker's tag: its scene counted from 1, for any stored scene.
     static std::string tagText(std::int64_t scene);
     // The levels the dots show: while listening the live spectrum spread over 64 values, else the

@@ -184,6 +184,8 @@ TEST_F(ScrubberTest, TimeSources) {
     EXPECT_DOUBLE_EQ(live.time, 83.5);
     EXPECT_DOUBLE_EQ(live.fraction, 1);  // the spectrum all lit
     EXPECT_FALSE(live.canSeek);
+    EXPECT_EQ(Scrubber::accessibilityLabel(live), "Time listening");
+    EXPECT_EQ(Scrubber::accessibilityValue(live), "1:23");
     const Scrubber::RightText none = Scrubber::rightText(live, true);
     EXPECT_EQ(none.text, "--:--");
     EXPECT_FALSE(none.enabled);
@@ -200,6 +202,7 @@ TEST_F(ScrubberTest, TimeSources) {
     EXPECT_EQ(sought, 0.75);
     EXPECT_EQ(fake->seeks, 0);
     EXPECT_EQ(Scrubber::source(*model, state).kind, Scrubber::Source::Kind::track);
+    EXPECT_EQ(Scrubber::accessibilityLabel(Scrubber::source(*model, state)), "Song position");
 }
 
 // The right text: the length, or with the time left on "-" and the time left, four columns wider.
@@ -252,6 +255,7 @@ TEST_F(ScrubberTest, TheViewsTextAndTags) {
     frame();
     h.pointer({x + 0.5f, drawn.barMin.y + 30}, true);
     frame();
+    for (int i = 0; i < 30; ++i) frame();  // the tag dims on its spring
     h.kit().setRecording(&marks);
     frame();
     h.kit().setRecording(nullptr);
