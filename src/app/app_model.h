@@ -133,11 +133,7 @@ public:
     };
 
     // A point 0…1 in each axis (the framing of an export shape).
-    struct Point {
-        double x = 0.5;
-        double y = 0.5;
-        friend bool operator==(const Point&, const Point&) = default;
-    };
+    using Point = tessaron::UnitPoint;
 
     // A window frame in points.
     struct Rect {
@@ -146,11 +142,7 @@ public:
     };
 
     // A chosen part of the song, as fractions 0…1 of its length (lower ≤ upper).
-    struct ClosedRange {
-        double lower = 0;
-        double upper = 1;
-        friend bool operator==(const ClosedRange&, const ClosedRange&) = default;
-    };
+    using ClosedRange = tessaron::ClosedRange;
 
     // A handle to the model that does not keep it alive: deferred work and installed handlers hold one
     // and do nothing once the model is gone. Main thread.
@@ -1323,6 +1315,63 @@ public:
     std::map<std::string, ExportSongSetup> exportSongSetups;
     bool libraryResume = false;
     Observable<Path> exportFolder;
+
+    // ---- Export settings and the part of the song (export/app_model_export_settings.cpp) -------------
+    // The setters tell observers only of a real change and store what the settings keep at once. The
+    // part, the framings, the focus and the hover belong to the card of the current song. Main thread.
+
+    void setExportKind(VideoKind kind);
+    void setExportWhat(ExportWhat what);
+    void setExportShapes(std::vector<VideoFormat> shapes);
+    // Adds the shape (it takes the focus) or removes it (a removed focus is cleared); the last shape
+    // stays. An empty list counts as [videoFormat].
+    void toggleExportShape(VideoFormat shape);
+    // The shape's framing point, each axis held to 0…1; kept with the song's setup, not stored here.
+    void setExportFraming(VideoFormat shape, double x, double y);
+    void setExportFocus(std::optional<VideoFormat> shape);
+    void setExportHover(std::optional<VideoFormat> shape);
+    // A part of at least half a second inside the song, from fractions 0…1 of it; the whole song for a
+    // song of half a second or less (or none loaded).
+    ClosedRange normalizedPart(double lower, double upper) const;
+    // Chooses the part (normalised) and the choice `part`; a part playing in a loop jumps to the new
+    // start when the playhead is outside it.
+    void setExportPart(double lower, double upper);
+    // Moves the part by `steps` bars (beats when `fine`) of the tempo in use, 2 s (0.5 s) without one, or
+    // 1 s when the analysis has no tempo; held inside the song. Nothing for a whole-song part.
+    void shiftExportPart(std::int64_t steps, bool fine);
+    // Plays the part in a loop from its start, or stops it. Only while the card is set up.
+    void togglePartPlay();
+    // The stored per-song setups, read song by song: a setup that does not read costs only itself.
+    std::map<std::string, ExportSongSetup> loadExportSongSetups() const;
+    // Writes `exportSongSetups` whole under its key.
+    void saveExportSongSetups();
+    // Keeps the current song's choice of part, its part and its framings, and stores them.
+    void rememberExportSetup();
+    // Loads the current song's setup into the settings as the card opens: a stored part is taken only
+    // when it is two finite increasing fractions within 0…1.
+    void applySongExportSetup();
+
+    // ---- Export requests and the queue (export/app_model_export_requests.cpp) -------------------------
+    // Main thread.
+
+    // One output per chosen shape (videoFormat alone when none is chosen) over the export's stretch.
+    std::vector<ExportOutput> exportOutputs() const;
+    // The request for the present choices with a snapshot of the stage; none without a song, while
+    // listening or analysing, for a song of no length, or when an output (other than a still's) would
+    // last under 0.5 s.
+    std::optional<ExportRequest> makeExportRequest();
+    // Export with an idle queue: starts the export, the card shows its progress and the song pauses.
+    // Hands over to enqueueExport while an export runs or waits.
+    void queueExport();
+    // Export behind a busy queue: closes the card, gives the song back and tells where it waits.
+    void enqueueExport();
+    // Appends the request to the queue (a new run of the queue when it was idle) and asks for a start.
+    void appendExport(ExportRequest request);
+    // Gives the song back as the card found it: position, and playing or paused. Nothing to give back:
+    // nothing.
+    void resumeAfterExport();
+    // The default name of a recording or export: what plays and the present date and time.
+    std::string videoName() const;
 
     // ===============================================================================================
     // [SECTION] Listening settings and inputs

@@ -139,7 +139,7 @@ void AppModel::readSettings() {
     exportSound.set(true);
     exportShapes.set(readNameList<VideoFormat>(d, settings::exportShapes));
     exportKind.set(readName<VideoKind>(d, settings::exportKind));
-    exportSongSetups = m_services.loadExportSongSetups();
+    exportSongSetups = m_services.loadExportSongSetups(*this);
     std::filesystem::path folder(d.find(settings::exportFolder).value_or(std::string()));
     exportFolder.set(
         isFolder(folder) ? folder : (m_services.moviesFolder ? m_services.moviesFolder() : videosFolder()));

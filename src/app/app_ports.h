@@ -19,6 +19,7 @@
 #include "controllers/pad_set.h"
 #include "export/export_job.h"
 #include "export/export_record.h"
+#include "export/export_request.h"
 #include "model/template.h"
 #include "platform/core/uuid.h"
 
@@ -137,12 +138,9 @@ struct WhatsNew {
     bool pending = false;            // notes of an update downloaded and not yet installed
 };
 
-// Exports: a request waiting or running and a finished batch. The progress of the running export
-// (ExportJob), a saved record (ExportRecord) and the choices kept per song (ExportSongSetup) are the
-// export engine's own.
-struct ExportRequest {
-    std::string songPath;
-};
+// Exports: a finished batch. A request waiting or running (ExportRequest), the progress of the running
+// export (ExportJob), a saved record (ExportRecord) and the choices kept per song (ExportSongSetup) are
+// the export engine's own.
 struct ExportBatch {
     std::string songPath;
 };

@@ -39,6 +39,8 @@ void showModelPicture(AppModel& model, const std::filesystem::path& file);
 void pickModelPictures(AppModel& model);
 // AppModel::saveAsTemplate (app/app_model_templates.cpp).
 void saveModelAsTemplate(AppModel& model);
+// The model's own reading of the per-song export setups (export/app_model_export_settings.cpp).
+std::map<std::string, ExportSongSetup> modelExportSongSetups(const AppModel& model);
 
 struct AppServices {
     // The engines the model makes once (inert ones by default).
@@ -81,9 +83,8 @@ struct AppServices {
     // The pad sets: the stored book (moving the older job store over on the first start).
     std::function<PadSetBook(Defaults&)> loadPadBook = PadSetBook::load;
     std::function<std::vector<ControlMapping>()> loadMappings = [] { return std::vector<ControlMapping>{}; };
-    std::function<std::map<std::string, ExportSongSetup>()> loadExportSongSetups = [] {
-        return std::map<std::string, ExportSongSetup>{};
-    };
+    std::function<std::map<std::string, ExportSongSetup>(const AppModel&)> loadExportSongSetups =
+        modelExportSongSetups;
     std::function<std::vector<ExportRecord>()> loadExportShelf = [] { return std::vector<ExportRecord>{}; };
 
     // Discover's count and What's New at launch. On a first run the running version is only marked as
@@ -150,6 +151,8 @@ struct AppServices {
     std::function<void(AppModel&)> toggleExportsShelf = [](AppModel&) {};
     // Turns Live mode on (also cancelling its closing) or starts leaving it.
     std::function<void(AppModel&, bool)> setLiveMode = [](AppModel&, bool) {};
+    // Starts the first waiting export unless an export or a recording runs.
+    std::function<void(AppModel&)> startExportJob = [](AppModel&) {};
     // Prepares the controllers' drawing kit at once, for the settings' controllers pane.
     std::function<void(AppModel&)> prewarmControllerKit = [](AppModel&) {};
     // Turns the lights of the MIDI controllers off, at the end of the run.

@@ -135,7 +135,7 @@ TEST_F(MenuCommandsTest, TitlesAndEnabledStatesFollowTheState) {
         {"update waits, queued",
          [&](AppModel& m) {
              ready(m);
-             m.exportQueue.set({ExportRequest{"song.wav"}});
+             m.exportQueue.set({ExportRequest{}});
          },
          "Restart to Update to 2.1", false},
         {"export card", [](AppModel& m) { m.exportStage.set(AppModel::ExportStage{}); }, "Settings\u2026",
