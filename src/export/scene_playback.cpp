@@ -40,7 +40,8 @@ ScenePlayback::ScenePlayback(ExportScene scene, double start, std::optional<Uuid
         m_seed = std::llround(m_scene.analysis->duration * 1000) +
                  7 * static_cast<std::int64_t>(m_scene.analysis->strikes.size());
     if (m_scene.mediaURL)
-        if (std::unique_ptr<StageExporter::Picture> picture = StageExporter::picture(*m_scene.mediaURL, m_files))
+        if (std::unique_ptr<StageExporter::Picture> picture =
+                StageExporter::picture(*m_scene.mediaURL, m_files))
             showSource(std::move(picture), StageExporter::startFractionAtStart);
 }
 
@@ -112,8 +113,8 @@ void ScenePlayback::recall(const Marker& marker, double songTime) {
     const std::optional<SavedScene>& slot = slots[static_cast<std::size_t>(marker.scene)];
     if (!slot) return;
 
-    Stack from = m_glide ? Stack::glided(m_glide->from, m_glide->to, glideFraction(*m_glide, songTime))
-                         : m_current;
+    Stack from =
+        m_glide ? Stack::glided(m_glide->from, m_glide->to, glideFraction(*m_glide, songTime)) : m_current;
     const LayerRef layer = LayerRef::fromKey(key);
     const Stack merged = from.merging(slot->stack, layer);
     Stack target = StageExporter::heldStack(merged.mergingKept(from, layer), m_solo, m_bypass);
@@ -160,10 +161,9 @@ void ScenePlayback::showSource(std::unique_ptr<StageExporter::Picture> picture, 
         return;
     }
     const auto remembered = m_positions.find(standardKey(m_source->url()));
-    m_source->startClip(StageExporter::clipBarLength(sourcePace(), tempo(), m_scene.barSeconds),
-                        remembered != m_positions.end() ? std::optional<double>(remembered->second)
-                                                        : std::nullopt,
-                        fraction);
+    m_source->startClip(
+        StageExporter::clipBarLength(sourcePace(), tempo(), m_scene.barSeconds),
+        remembered != m_positions.end() ? std::optional<double>(remembered->second) : std::nullopt, fraction);
 }
 
 void ScenePlayback::takeOffSource() {

@@ -35,7 +35,8 @@ public:
     // The state at the export's start (song seconds `start`): the scene's stack, no glide, and the
     // picture of the scene's `mediaURL` when that file exists and opens (a video starts its clip).
     // `solo` and `bypass` hold on every recalled stack. `files` must outlive the playback. Export thread.
-    ScenePlayback(ExportScene scene, double start, std::optional<Uuid> solo, bool bypass, TextureFiles& files);
+    ScenePlayback(ExportScene scene, double start, std::optional<Uuid> solo, bool bypass,
+                  TextureFiles& files);
     ~ScenePlayback();
     ScenePlayback(const ScenePlayback&) = delete;
     ScenePlayback& operator=(const ScenePlayback&) = delete;

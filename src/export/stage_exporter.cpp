@@ -10,7 +10,8 @@
 namespace tessaron {
 
 double StageExporter::changeFraction(std::int64_t count, std::int64_t seed) {
-    const double value = std::sin(static_cast<double>(count) * 12.9898 + static_cast<double>(seed)) * 43758.5453;
+    const double value =
+        std::sin(static_cast<double>(count) * 12.9898 + static_cast<double>(seed)) * 43758.5453;
     return value - std::trunc(value);
 }
 
@@ -59,9 +60,7 @@ StageExporter::Picture::~Picture() = default;
 
 bool StageExporter::Picture::isVideo() const { return m_media && m_media->duration().has_value(); }
 
-double StageExporter::Picture::duration() const {
-    return m_media ? m_media->duration().value_or(0.0) : 0.0;
-}
+double StageExporter::Picture::duration() const { return m_media ? m_media->duration().value_or(0.0) : 0.0; }
 
 ClipWindow StageExporter::Picture::window(std::optional<double> barLength) const {
     return clipWindow(clip, duration(), barLength);

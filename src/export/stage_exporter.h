@@ -63,7 +63,8 @@ public:
     // The video seconds one bar of the song spans at `pace`: `barSeconds` × the pace's rate with music
     // playing when there is a tempo above 0; without one `barSeconds` for own and nothing for the tempo
     // paces. Tempo in BPM.
-    static std::optional<double> clipBarLength(VideoPace pace, std::optional<double> tempo, double barSeconds);
+    static std::optional<double> clipBarLength(VideoPace pace, std::optional<double> tempo,
+                                               double barSeconds);
 
     // The stack with the holds of the moment applied to every card (base, media layers', mix): a card of
     // a switched-off group goes off; with `bypass` every card goes off; otherwise, when `solo` names a card
@@ -104,9 +105,9 @@ public:
     // Lets go of the file's texture or reader; the picture shows nothing after this.
     void close();
 
-    double time = 0;     // seconds into the video
-    ClipSettings clip;   // what stretch of the video plays and how
-    bool cameOn = false; // the clip has been started
+    double time = 0;      // seconds into the video
+    ClipSettings clip;    // what stretch of the video plays and how
+    bool cameOn = false;  // the clip has been started
 
 private:
     std::filesystem::path m_url;

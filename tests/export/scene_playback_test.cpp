@@ -40,8 +40,12 @@ public:
         ++looks[path.string()];
         return files.contains(path.string());
     }
-    std::unique_ptr<TextureSource> loadStill(const std::filesystem::path& path) override { return open(path); }
-    std::unique_ptr<TextureSource> openVideo(const std::filesystem::path& path) override { return open(path); }
+    std::unique_ptr<TextureSource> loadStill(const std::filesystem::path& path) override {
+        return open(path);
+    }
+    std::unique_ptr<TextureSource> openVideo(const std::filesystem::path& path) override {
+        return open(path);
+    }
 
 private:
     class Source : public TextureSource {
@@ -136,7 +140,11 @@ struct MarkerCase {
 
 TEST(ScenePlaybackMarkers, RecallGlideAndReduceMotion) {
     const std::vector<MarkerCase> cases = {
-        {"a marker at the start does not fire", {marker(1.0, 1)}, false, 1.0, {{1.0, 0, {}, {}}, {1.5, 0, {}, {}}}},
+        {"a marker at the start does not fire",
+         {marker(1.0, 1)},
+         false,
+         1.0,
+         {{1.0, 0, {}, {}}, {1.5, 0, {}, {}}}},
         {"a recall glides one bar and ends on the first frame at or past it",
          {marker(0.5, 1)},
          false,
@@ -197,7 +205,7 @@ struct HoldCase {
     const char* name;
     std::optional<int> solo;  // index into the cards below, or 3 for an id not in the stack
     bool bypass;
-    std::vector<bool> on;     // base card (in the off group), media layer card, mix card
+    std::vector<bool> on;  // base card (in the off group), media layer card, mix card
 };
 
 TEST(ScenePlaybackHolds, GroupsBypassAndSolo) {
@@ -257,7 +265,10 @@ TEST(ScenePlaybackPictures, AMissingOrUnreadableSourceDrawsTheAura) {
     const std::vector<SourceCase> cases = {
         {"a still", "/p/a.png", {{"/p/a.png", {}}}, SourceKind::picture},
         {"a missing file", "/p/a.png", {}, SourceKind::aura},
-        {"an unreadable file", "/p/a.png", {{"/p/a.png", {.readable = false}}}, SourceKind::aura},
+        {"an unreadable file",
+         "/p/a.png",
+         {{"/p/a.png", FakeFile{.video = {}, .readable = false}}},
+         SourceKind::aura},
         {"a file of neither kind", "/p/a.txt", {{"/p/a.txt", {}}}, SourceKind::aura},
     };
     for (const SourceCase& c : cases) {
@@ -361,12 +372,19 @@ TEST(ScenePlaybackAutomaticChange, ByBarsAndByHits) {
          PictureAuto::bar1,
          120,
          {{0, 4.5, 0, {}}, {0.5, 7.9, 0, {}}, {1, 8, 0, 0.25}, {1.5, 9, 0, {}}, {2, 12.1, 0, 0.25}}},
-        {"every two bars at 120 BPM", PictureAuto::bar2, 120, {{0, 0, 0, {}}, {2, 4, 0, {}}, {4, 8, 0, 0.25}}},
+        {"every two bars at 120 BPM",
+         PictureAuto::bar2,
+         120,
+         {{0, 0, 0, {}}, {2, 4, 0, {}}, {4, 8, 0, 0.25}}},
         {"the fade of a slow bar is at most 0.35 s", PictureAuto::bar1, 30, {{0, 0, 0, {}}, {8, 4, 0, 0.35}}},
         {"hits change, and re-arm only below 0.35",
          PictureAuto::hits,
          120,
-         {{0, 0, 0.8, 0.06}, {0.1, 0, 0.8, {}}, {0.7, 0, 0.5, {}}, {0.8, 0, 0.8, {}}, {0.9, 0, 0.3, {}},
+         {{0, 0, 0.8, 0.06},
+          {0.1, 0, 0.8, {}},
+          {0.7, 0, 0.5, {}},
+          {0.8, 0, 0.8, {}},
+          {0.9, 0, 0.3, {}},
           {1.0, 0, 0.8, 0.06}}},
         {"hits change at most once a beat",
          PictureAuto::hits,
@@ -376,10 +394,10 @@ TEST(ScenePlaybackAutomaticChange, ByBarsAndByHits) {
          PictureAuto::hits,
          480,
          {{0, 0, 0.8, 0.06}, {0.1, 0, 0.1, {}}, {0.2, 0, 0.8, {}}, {0.3, 0, 0.8, 0.06}}},
-        {"at 1 BPM or less the beat is 60 s",
+        {"at 1 BPM or less the beat is 60 s, counted from 10 s before the song",
          PictureAuto::hits,
          1,
-         {{0, 0, 0.8, 0.06}, {1, 0, 0.1, {}}, {59, 0, 0.8, {}}, {61, 0, 0.8, 0.06}}},
+         {{0, 0, 0.8, {}}, {51, 0, 0.8, 0.06}, {52, 0, 0.1, {}}, {110, 0, 0.8, {}}, {112, 0, 0.8, 0.06}}},
     };
     for (const AutoCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -394,9 +412,12 @@ TEST(ScenePlaybackAutomaticChange, ByBarsAndByHits) {
         int changes = 0;
         for (const AutoFrame& f : c.frames) {
             SCOPED_TRACE(f.time);
-            const ScenePlayback::Played played = playback.play(f.time, engineFrame(f.beats, f.hit), 0.1, true);
+            const ScenePlayback::Played played =
+                playback.play(f.time, engineFrame(f.beats, f.hit), 0.1, true);
             EXPECT_EQ(played.fade, f.fade);
-            if (identity) EXPECT_EQ(played.look.basePictureIdentity != identity, f.fade.has_value());
+            if (identity) {
+                EXPECT_EQ(played.look.basePictureIdentity != identity, f.fade.has_value());
+            }
             identity = played.look.basePictureIdentity;
             if (f.fade) ++changes;
             // The pictures follow the list in order, wrapping at its end.
@@ -409,7 +430,7 @@ TEST(ScenePlaybackAutomaticChange, ByBarsAndByHits) {
 
 TEST(ScenePlaybackAutomaticChange, WrapsBackPastMissingFilesTryingThemOnce) {
     FakeFiles files;
-    files.files = {{"/p/a.png", {}}, {"/p/bad.png", {.readable = false}}};
+    files.files = {{"/p/a.png", {}}, {"/p/bad.png", FakeFile{.video = {}, .readable = false}}};
     ExportScene scene = pictureScene(PictureAuto::bar1, {"/p/a.png", "/p/gone.png", "/p/bad.png"});
     scene.hasTempo = true;
     ScenePlayback playback(scene, 0, std::nullopt, false, files);
@@ -436,7 +457,8 @@ TEST(ScenePlaybackAutomaticChange, ARandomVideoStartsAtTheHashOfTheSongAndTheCha
     };
     // seed 100 s × 1000 + 7 × 3 strikes: fraction −0.30697…, 9.8 s × that + 0.1 wrapped into 0 … 10;
     // without an analysis the seed is 0: fraction 0.92169…
-    for (const Case& c : {Case{true, 10 - 9.8 * 0.306970578210894 + 0.1}, Case{false, 9.8 * 0.9216903898159217 + 0.1}}) {
+    for (const Case& c :
+         {Case{true, 10 - 9.8 * 0.306970578210894 + 0.1}, Case{false, 9.8 * 0.9216903898159217 + 0.1}}) {
         SCOPED_TRACE(c.analysed);
         FakeFiles files;
         files.files = {{"/p/a.png", {}}, {"/p/v.mp4", {.video = 10}}};
