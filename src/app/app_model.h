@@ -50,6 +50,7 @@
 #include "app/app_services.h"
 #include "app/observable.h"
 #include "audio/input_choice.h"
+#include "audio/music_remote.h"
 #include "audio/song_analysis.h"
 #include "audio/song_tags.h"
 #include "controllers/controller_lights.h"
@@ -76,6 +77,7 @@
 
 namespace tessaron {
 
+class ActiveListener;
 class Defaults;
 class StageOutput;
 struct OpenPanelRequest;
@@ -229,7 +231,7 @@ public:
     // The current song's path; none when `index` lies outside the playlist.
     std::optional<std::string> currentSong() const;
     // The credit line under the title: the song's artist, or while listening the heard track's artist
-    // and app ("on Apple Music"); none when unknown.
+    // and player ("on Spotify"); none when unknown.
     std::optional<std::string> songCredit() const;
     // Asks once per song for its own tags (read off the main thread), stored while the song is listed.
     void loadSongTags();
@@ -561,6 +563,67 @@ public:
     // microphone permission is granted (asked first when not yet decided); refused, the message says so
     // and the preferred input stays. An input while listening is listened to, unless it is heard already.
     void chooseInput(std::optional<InputChoice> input);
+    // ---- Listening: starting, switching and stopping (sources/app_model_listening.cpp) ---------------
+    // While listening the stage follows the live sound: of this computer, of one application, or of an
+    // audio input. Main thread; the input scan and the permission answers come back on the main queue
+    // and do nothing once the model has gone.
+
+    // What the listening views show: sound arrives (also when not listening); listening but quiet;
+    // the microphone permission is missing for the input heard; the input heard has gone.
+    enum class ListenState { hearing, quiet, notAllowed, unplugged };
+
+    // Starts listening (nothing when already on). The first start ever only shows the listening note
+    // (`listenIntro`), except in the mini player. Listens to the preferred input when the microphone
+    // is allowed, else (or when the input fails) to this computer's sound; when that fails too the
+    // message says so and nothing changes. On success the song pauses, the armed scene, the tempo taps
+    // and the message clear, the engine starts afresh, and "on" and "explained" are stored.
+    void startListening();
+    // Stops listening (nothing when off), stores "off" and leaves the song paused.
+    void stopListening();
+    // Replaces the listener by one of `input` (none: this computer's sound, limited to `app` when one is
+    // given). When the new one cannot start the message says so and the old one keeps running.
+    void restartListening(std::optional<InputChoice> input, std::optional<std::string> app);
+    // A listener of `input` (none: this computer's sound) with the sensitivity in use, reporting its
+    // device changes and refusals to the model; not started.
+    std::shared_ptr<ActiveListener> makeListener(std::optional<InputChoice> input);
+    // Listens to one application by its name, or with none to every one; a listener on an input goes
+    // back to this computer's sound and the preferred input is forgotten. Nothing while not listening.
+    void listenToApp(std::optional<std::string> app);
+    // Listens to an input, after asking for the microphone when that is not decided yet; refused, the
+    // message says so. Only while listening.
+    void listenToInput(const InputChoice& input);
+    // The input rows of the listen menu: nothing while not listening or for the input heard already;
+    // before the microphone is decided only the input note shows (`inputIntro`).
+    void switchToInput(const InputChoice& input);
+    // The answer to the microphone question of listenToInput; nothing once listening has stopped.
+    void inputAnswered(bool granted, const InputChoice& input);
+    // Scans the audio inputs off the main thread and replaces `inputChoices` when the list changed.
+    void refreshInputs();
+    // Gives the listener the sync offset stored for its sound device (0 when none is stored).
+    void applyListenSync(ActiveListener& listener);
+    // A player refused to be steered: the message says so.
+    void automationRefused(MusicApp app);
+
+    // ---- Listening: its state and what is heard (sources/app_model_listening.cpp) -------------------
+    // Worked out from the listener on every read; each has its value for no listener.
+    ListenState listenState() const;
+    bool listenLost() const;                        // false
+    bool listenSounding() const;                    // false
+    bool listenWaiting() const;                     // false
+    bool listenDeaf() const;                        // false
+    std::optional<std::string> listenOnly() const;  // none
+    std::vector<std::string> listenApps() const;    // empty
+    // The cover of the announced track, only while a track is heard; null.
+    std::shared_ptr<const MusicRemote::Picture> listenArtwork() const;
+    // The player that takes transport commands, unless it refused; none.
+    std::optional<MusicApp> remoteApp() const;
+    // What is heard, in a few words: the input's name, the one application, the applications playing
+    // ("A", "A and B", "3 apps"), else "this computer".
+    std::string heardDescription() const;
+    // Moves the heard player to `fraction` (held to 0…1) of its track; nothing without track progress
+    // or for a player that cannot be steered.
+    void seekListened(double fraction);
+
     // Steps the song player's volume by `step` (a fraction of full volume, the result held to 0…1) and
     // shows the volume overlay until 1.4 s after the last step; crossing a tenth taps. Nothing while
     // listening or for a step of 0.

@@ -68,14 +68,6 @@ std::optional<std::string> AppModel::timingName() const {
 // ---------------------------------------------------------------------------------------------------
 // The input
 
-namespace {
-
-// The refusal, pointing to where desktops keep the microphone's permission.
-constexpr const char* kInputsRefused =
-    "Tessaron can't hear your inputs. Allow microphone access in your desktop's privacy settings.";
-
-}  // namespace
-
 void AppModel::chooseInput(std::optional<InputChoice> input) {
     TESSARON_ASSERT_MAIN();
     const ActiveListener* listener = activeListener(*this);
@@ -97,7 +89,7 @@ void AppModel::chooseInput(std::optional<InputChoice> input) {
                 if (granted) {
                     m->preferredInput.set(input);
                 } else {
-                    m->showMessage(kInputsRefused);
+                    m->showMessage(MicrophonePermission::refusedText);
                 }
             });
             break;
@@ -106,7 +98,7 @@ void AppModel::chooseInput(std::optional<InputChoice> input) {
             break;
         case MicrophonePermission::Status::denied:
         case MicrophonePermission::Status::restricted:
-            showMessage(kInputsRefused);
+            showMessage(MicrophonePermission::refusedText);
             break;
     }
 }

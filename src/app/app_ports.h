@@ -75,13 +75,19 @@ class MicrophonePermission {
 public:
     enum class Status { notDetermined, granted, denied, restricted };
 
+    // The message when it is refused, pointing to where desktops keep it.
+    static constexpr const char* refusedText =
+        "Tessaron can't hear your inputs. Allow microphone access in your desktop's privacy settings.";
+
     virtual ~MicrophonePermission() = default;
     // The state now, without asking. Main thread.
     virtual Status status() const = 0;
     // Asks for the permission; `answer` gets whether it was granted, on the main queue, later. Main thread.
     virtual void request(std::function<void(bool granted)> answer) = 0;
 
-    // The system's: not yet decided until the first request, which is granted (InputTap's answer).
+    // The system's: granted, as plain Linux asks nothing; a request takes InputTap's answer, which a
+    // portal or a sandbox could make a refusal. It is the same in every run, so a stored input is heard
+    // again after a restart.
     static MicrophonePermission& system();
 };
 

@@ -25,6 +25,7 @@ namespace tessaron {
 
 class AppModel;
 class Defaults;
+class MacListener;
 class WindowControl;
 
 // A stage source for the file (MediaSource::make): none when it cannot be opened. It needs no GL
@@ -136,6 +137,14 @@ struct AppServices {
     std::function<void(AppModel&, const InputChoice&)> listenToInput = [](AppModel&, const InputChoice&) {};
     // The permission asked before an input is chosen; it must outlive the model.
     MicrophonePermission* microphone = &MicrophonePermission::system();
+    // Makes the listening manager of an input, or of this computer's sound with none. Empty: the one on
+    // the sound server, following the players over MPRIS.
+    std::function<std::unique_ptr<MacListener>(const std::optional<InputChoice>&)> makeMacListener;
+    // The sound server's audio inputs; called off the main thread. Empty: InputTap::inputDevices.
+    std::function<std::vector<InputChoice>()> inputDevices;
+    // Points the live recording's sound at what is heard, after every start, stop or change of the
+    // listener. Default: nothing.
+    std::function<void(AppModel&)> setRecordingTap = [](AppModel&) {};
     // The short text for what listening hears: the input's name, the apps playing, or this computer.
     std::function<std::string(const AppModel&)> heardDescription = [](const AppModel&) {
         return std::string("this computer");

@@ -20,7 +20,7 @@ MicrophonePermission& MicrophonePermission::system() {
         }
 
     private:
-        Status m_status = Status::notDetermined;
+        Status m_status = Status::granted;
     };
     static SystemPermission permission;
     return permission;

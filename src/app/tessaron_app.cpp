@@ -73,7 +73,7 @@ TessaronApp::Shell withDefaults(TessaronApp::Shell shell) {
     }
     if (!shell.quitCheck) shell.quitCheck = [](AppModel&) { return TerminateReply::now; };
     if (!shell.playPause) shell.playPause = [](AppModel& model) { model.playPause(); };
-    if (!shell.refreshInputs) shell.refreshInputs = [](AppModel&) {};
+    if (!shell.refreshInputs) shell.refreshInputs = [](AppModel& model) { model.refreshInputs(); };
     return shell;
 }
 

@@ -71,7 +71,7 @@ public:
         std::function<TerminateReply(AppModel&)> quitCheck;
         // Play / Pause (default: the model's own).
         std::function<void(AppModel&)> playPause;
-        // Fills the model's inputs from the sound server's sources (default: nothing).
+        // Fills the model's inputs from the sound server's sources (default: the model's own).
         std::function<void(AppModel&)> refreshInputs;
         // Whether the model watches the sound server's device list (refreshInputs after each change).
         bool watchAudioDevices = false;

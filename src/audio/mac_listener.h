@@ -164,6 +164,10 @@ public:
     std::optional<MusicApp> remoteApp() const;
     // Sends play/pause, next or previous; play/pause shows at once on the announced track.
     void send(MusicRemote::Command command, MusicApp app);
+    // Moves the heard player to `seconds` into its track: the position shows it at once (taken now,
+    // which is also the last clock) and the player is asked to follow. Nothing when no track is heard
+    // or its player is not one that can be steered.
+    void seek(double seconds);
     // (elapsed, duration) of the heard track in seconds at host time `now`, or none.
     std::optional<std::pair<double, double>> trackProgress(double now) const;
     // Remembers that `app` refused; tells onRefused the first time.

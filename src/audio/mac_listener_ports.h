@@ -91,6 +91,8 @@ public:
     virtual void nowPlaying(MusicApp app, MusicRemote::AnswerCompletion completion) = 0;
     virtual void position(MusicApp app, MusicRemote::PositionCompletion completion) = 0;
     virtual void send(MusicRemote::Command command, MusicApp app, MusicRemote::SendCompletion completion) = 0;
+    // Moves the player to `seconds` into its track when it runs; nothing is reported.
+    virtual void setPosition(MusicApp app, double seconds) = 0;
 
     // Starts following what the players announce.
     virtual std::unique_ptr<Watch> watch(NowPlaying::Callback callback) = 0;

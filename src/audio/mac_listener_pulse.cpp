@@ -262,6 +262,7 @@ public:
     void send(MusicRemote::Command command, MusicApp app, MusicRemote::SendCompletion completion) override {
         MusicRemote::send(command, app, std::move(completion));
     }
+    void setPosition(MusicApp app, double seconds) override { MusicRemote::setPosition(app, seconds); }
 
     std::unique_ptr<Watch> watch(NowPlaying::Callback callback) override {
         struct Following : Watch {

@@ -167,6 +167,18 @@ void MacListener::send(MusicRemote::Command command, MusicApp app) {
                    }));
 }
 
+void MacListener::seek(double seconds) {
+    TESSARON_ASSERT_MAIN();
+    std::optional<LiveTrack> heard = track();
+    if (!heard) return;
+    std::optional<MusicApp> app = m_remote->appNamed(heard->app);
+    if (!app) return;
+    const double now = hostSeconds();
+    m_position = Position{seconds, now};
+    m_lastClock = now;
+    m_remote->setPosition(*app, seconds);
+}
+
 std::optional<std::pair<double, double>> MacListener::trackProgress(double now) const {
     std::optional<LiveTrack> heard = track();
     if (!heard) return std::nullopt;

@@ -26,7 +26,7 @@ bool AppModel::listenedTrackPaused() const {
     const ActiveListener* listener = activeListener(*this);
     if (!listener) return false;
     const std::optional<MusicApp> app = m_services.remoteApp(*this);
-    if (!app || listener->refusedApps().count(*app)) return false;
+    if (!app || listener->refused().count(*app)) return false;
     const std::optional<LiveTrack> track = listener->track();
     return track && !track->playing;
 }

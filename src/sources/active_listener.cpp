@@ -1,4 +1,6 @@
 // The active listener port on the listening manager (MacListener) and its live analyser.
+#include <cstdio>
+
 #include "audio/mac_listener.h"
 #include "sources/song_ports.h"
 
@@ -6,9 +8,19 @@ namespace tessaron {
 
 namespace {
 
+constexpr int kRestartRetries = 3;  // further tries, 1 s apart, of a capture rebuilt without a format
+
 class MacActiveListener final : public ActiveListener {
 public:
-    explicit MacActiveListener(std::unique_ptr<MacListener> listener) : m_listener(std::move(listener)) {}
+    explicit MacActiveListener(std::unique_ptr<MacListener> listener) : m_listener(std::move(listener)) {
+        // The listener is ours and goes first, so its callbacks never outlive this object.
+        m_listener->onSpeakers = [this] {
+            if (onSpeakers) onSpeakers();
+        };
+        m_listener->onRefused = [this](MusicApp app) {
+            if (onRefused) onRefused(app);
+        };
+    }
 
     void setSensitivity(double sensitivity) override { m_listener->setSensitivity(sensitivity); }
     std::optional<std::string> timingKey() const override { return m_listener->timingKey(); }
@@ -54,7 +66,26 @@ public:
         }
     }
     void send(MusicRemote::Command command, MusicApp app) override { m_listener->send(command, app); }
-    std::set<MusicApp> refusedApps() const override { return m_listener->refused(); }
+
+    bool start() override {
+        if (!m_listener->start()) return true;
+        std::fprintf(stderr, "Tessaron: listening could not start\n");
+        return false;
+    }
+    void stop() override { m_listener->stop(); }
+    std::optional<std::string> only() const override { return m_listener->only(); }
+    void setOnly(std::optional<std::string> app) override {
+        m_listener->setOnly(std::move(app));
+        m_listener->restart(true, kRestartRetries);
+    }
+    bool lost() const override { return m_listener->lost(); }
+    bool waiting() const override { return m_listener->waiting(); }
+    bool deaf() const override { return m_listener->deaf(); }
+    std::vector<std::string> apps() const override { return m_listener->apps(); }
+    std::shared_ptr<const MusicRemote::Picture> artwork() const override { return m_listener->artwork(); }
+    std::set<MusicApp> refused() const override { return m_listener->refused(); }
+    std::optional<MusicApp> remoteApp() const override { return m_listener->remoteApp(); }
+    void seek(double seconds) override { m_listener->seek(seconds); }
 
 private:
     std::unique_ptr<MacListener> m_listener;

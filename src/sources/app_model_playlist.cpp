@@ -25,6 +25,7 @@ void useSongServices(AppServices& services) {
     services.makePlayer = [] { return std::unique_ptr<SongPlayerPort>(SongPlayer::make()); };
     services.makeLiveEngine = [] { return std::unique_ptr<LiveEnginePort>(std::make_unique<StageClock>()); };
     services.openSong = [](AppModel& model, std::int64_t at, bool play) { model.openSong(at, play); };
+    useListeningServices(services);
 }
 
 void AppModel::openFiles(const std::vector<Path>& paths) {
@@ -115,11 +116,7 @@ void AppModel::openSong(std::int64_t at, bool play) {
     if (at < 0 || at >= static_cast<std::int64_t>(playlist.get().size())) {
         return;
     }
-    if (play && listening.get()) {
-        // The least of stopping listening that a song needs: the stage follows the song again.
-        listening.set(false);
-        listenerBox.set(nullptr);
-    }
+    if (play) stopListening();
     SongPlayer* songs = songPlayer(*this);
     if (songs) {
         // The end of a song reaches the playlist from here on.
@@ -238,8 +235,7 @@ std::optional<std::string> AppModel::songCredit() const {
     if (!track) {
         return std::nullopt;
     }
-    std::string app = track->app == "Music" ? "Apple Music" : track->app;
-    std::string on = app.empty() ? std::string() : "on " + app;
+    std::string on = track->app.empty() ? std::string() : "on " + track->app;
     if (track->artist && !track->artist->empty()) {
         return on.empty() ? *track->artist : *track->artist + ", " + on;
     }

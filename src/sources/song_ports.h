@@ -6,11 +6,13 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "app/app_ports.h"
 #include "audio/input_choice.h"
@@ -97,8 +99,38 @@ public:
     virtual void publishTempo() = 0;
     // Sends a transport command to a music app; play/pause shows at once on the announced track.
     virtual void send(MusicRemote::Command command, MusicApp app) = 0;
-    // The music apps that refused to be driven by transport commands.
-    virtual std::set<MusicApp> refusedApps() const { return {}; }
+
+    // ---- Starting, stopping and what is heard --------------------------------------------------
+    // Starts capture and the watch of the players heard; false when the sound server refuses or the
+    // device cannot be opened, and then nothing runs. Waits for the sound server.
+    virtual bool start() = 0;
+    // Ends capture and the watches and forgets the track; the flags keep their values.
+    virtual void stop() = 0;
+    // The one application listened to (a name of apps()), or none for all.
+    virtual std::optional<std::string> only() const = 0;
+    // Listens to that application alone (none: to all) and rebuilds the capture afresh for it.
+    virtual void setOnly(std::optional<std::string> app) = 0;
+    // The input listened to has gone; sound above the gate has been missing for more than 1.5 s;
+    // more than 6 s of that with nothing heard since the start.
+    virtual bool lost() const = 0;
+    virtual bool waiting() const = 0;
+    virtual bool deaf() const = 0;
+    // The applications heard playing, by their shown names.
+    virtual std::vector<std::string> apps() const = 0;
+    // The cover of the announced track, or null.
+    virtual std::shared_ptr<const MusicRemote::Picture> artwork() const = 0;
+    // The players that refused to be steered.
+    virtual std::set<MusicApp> refused() const = 0;
+    // The player that takes transport commands, or none (always none while listening to an input).
+    virtual std::optional<MusicApp> remoteApp() const = 0;
+    // Moves the heard player to `seconds` into its track, shown at once; nothing for a track of a
+    // player that cannot be steered.
+    virtual void seek(double seconds) = 0;
+
+    // Called after the sound device in use changed (its timing key), and with the player that refused
+    // to be steered the first time it refused. Set by the model.
+    std::function<void()> onSpeakers;
+    std::function<void(MusicApp)> onRefused;
 
     // The active listener on the listening manager, which it owns.
     static std::shared_ptr<ActiveListener> wrap(std::unique_ptr<MacListener> listener);

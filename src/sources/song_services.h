@@ -9,7 +9,11 @@ namespace tessaron {
 
 // Puts the song player on the sound server, the live engine and the song-opening half of loadSong into
 // `services`. The application calls it before making the model.
+// Also puts listening in (useListeningServices).
 void useSongServices(AppServices& services);
+// Points the listening hooks of `services` at the model's own listening (starting, stopping, the
+// application or input heard, the player steered and what is heard).
+void useListeningServices(AppServices& services);
 
 // The model's player, engine and active listener as the song operations drive them; null when the field
 // holds something else (an inert port, no listener). Main thread.

@@ -140,6 +140,7 @@ public:
     std::vector<std::pair<MusicApp, MusicRemote::AnswerCompletion>> questions;
     std::vector<std::pair<MusicApp, MusicRemote::PositionCompletion>> positionQuestions;
     std::vector<std::pair<MusicRemote::Command, MusicRemote::SendCompletion>> sent;
+    std::vector<std::pair<MusicApp, double>> moves;  // setPosition calls
     NowPlaying::Callback announce;
     int watches = 0;
 
@@ -159,6 +160,7 @@ public:
     void send(MusicRemote::Command command, MusicApp, MusicRemote::SendCompletion c) override {
         sent.emplace_back(command, c);
     }
+    void setPosition(MusicApp app, double seconds) override { moves.emplace_back(app, seconds); }
     std::unique_ptr<Watch> watch(NowPlaying::Callback callback) override {
         ++watches;
         announce = std::move(callback);

@@ -131,7 +131,7 @@ TEST_F(JobsInEffectTest, PartsInEffect) {
              t.remote = MusicApp::music;
              auto listener = t.listen();
              listener->announced = paused;
-             listener->refused = {MusicApp::music};
+             listener->refusing = {MusicApp::music};
          },
          {3, 11}},
         {"a player's track plays",

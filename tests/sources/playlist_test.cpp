@@ -207,7 +207,7 @@ TEST_F(PlaylistTest, TheCreditLine) {
     listener->announced = LiveTrack{"Tune", std::nullopt, "Spotify", true, std::nullopt};
     EXPECT_EQ(model->songCredit(), "on Spotify");
     listener->announced = LiveTrack{"Tune", "Bo", "Music", true, std::nullopt};
-    EXPECT_EQ(model->songCredit(), "Bo, on Apple Music");
+    EXPECT_EQ(model->songCredit(), "Bo, on Music");  // another player here, by its own name
 }
 
 }  // namespace

@@ -90,7 +90,18 @@ public:
     }
     void publishTempo() override { ++publishes; }
     void send(MusicRemote::Command command, MusicApp app) override { sent.push_back({command, app}); }
-    std::set<MusicApp> refusedApps() const override { return refused; }
+    bool start() override { return startable; }
+    void stop() override { ++stops; }
+    std::optional<std::string> only() const override { return onlyApp; }
+    void setOnly(std::optional<std::string> app) override { onlyApp = std::move(app); }
+    bool lost() const override { return isLost; }
+    bool waiting() const override { return isWaiting; }
+    bool deaf() const override { return isDeaf; }
+    std::vector<std::string> apps() const override { return heardApps; }
+    std::shared_ptr<const MusicRemote::Picture> artwork() const override { return cover; }
+    std::set<MusicApp> refused() const override { return refusing; }
+    std::optional<MusicApp> remoteApp() const override { return steered; }
+    void seek(double seconds) override { seeks.push_back(seconds); }
 
     bool isSounding = true;
     std::optional<std::string> key;  // the timing key
@@ -108,7 +119,17 @@ public:
     int releases = 0;
     int publishes = 0;
     std::vector<std::pair<MusicRemote::Command, MusicApp>> sent;
-    std::set<MusicApp> refused;
+    bool startable = true;
+    int stops = 0;
+    std::optional<std::string> onlyApp;
+    bool isLost = false;
+    bool isWaiting = false;
+    bool isDeaf = false;
+    std::vector<std::string> heardApps;
+    std::shared_ptr<const MusicRemote::Picture> cover;
+    std::set<MusicApp> refusing;      // the players that refused
+    std::optional<MusicApp> steered;  // the listener's remote app
+    std::vector<double> seeks;
 };
 
 class SongModelTest : public AppModelTest {
