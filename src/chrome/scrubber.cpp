@@ -156,7 +156,9 @@ double follow(ImGuiID id, double target, Spring spring) {
 }  // namespace
 
 std::function<void(AppModel&, double)>& Scrubber::seekListened() {
-    static std::function<void(AppModel&, double)> hook = [](AppModel&, double) {};
+    static std::function<void(AppModel&, double)> hook = [](AppModel& model, double f) {
+        model.seekListened(f);
+    };
     return hook;
 }
 

@@ -37,8 +37,8 @@ public:
     static constexpr float kTipClearance = 14;  // the hover tip hides this near a marker, points
     static constexpr float kAwayReach = 18;     // a marker dragged further off its line is removed on release
 
-    // Moves the track of the listened music app to a fraction (0…1) of its length. Whoever owns the
-    // listening operations sets it; until then a seek while listening does nothing.
+    // Moves the track of the listened music app to a fraction (0…1) of its length. Default: the
+    // model's own (AppModel::seekListened); tests put their own here.
     static std::function<void(AppModel&, double)>& seekListened();
 
     // The loop handle being dragged.
