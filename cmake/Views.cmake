@@ -10,10 +10,12 @@ endforeach()
 list(FILTER srcs EXCLUDE REGEX "/src/kit/values/")
 # Cairo draws the kit's pictures that need paths off screen (the effect menus' images).
 pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)
+# GLib lower-cases the menus' searches character by character.
+pkg_check_modules(GLIB REQUIRED IMPORTED_TARGET glib-2.0)
 if(srcs)
   add_library(tessaron_views STATIC ${srcs})
   target_include_directories(tessaron_views PUBLIC ${PROJECT_SOURCE_DIR}/src)
-  target_link_libraries(tessaron_views PUBLIC tessaron_app tessaron_window tessaron_kit_values PRIVATE tessaron_warnings PkgConfig::CAIRO)
+  target_link_libraries(tessaron_views PUBLIC tessaron_app tessaron_window tessaron_kit_values PRIVATE tessaron_warnings PkgConfig::CAIRO PkgConfig::GLIB)
 else()
   add_library(tessaron_views INTERFACE)
   target_link_libraries(tessaron_views INTERFACE tessaron_app tessaron_window tessaron_kit_values)

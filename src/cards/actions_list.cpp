@@ -1,69 +1,121 @@
-// Rows are measured before they are drawn, so that the whole row rectangle can take the click and the
-// highlight can lie behind its content. Details wrap at word boundaries into lines of their own.
+// What a click or Return runs is kept until the list has been drawn: `done` may start taking the list's
+// host away.
 #include "cards/actions_list.h"
 
+#include <glib.h>
 #include <imgui.h>
+#include <imgui_stdlib.h>
 
 #include <algorithm>
-#include <cfloat>
-#include <string_view>
+#include <cstdint>
 
+#include "cards/dot_picture.h"
+#include "cards/menu_row.h"
+#include "kit/colour.h"
 #include "kit/dot_glyph_views.h"
 #include "kit/fonts.h"
 #include "kit/kit_context.h"
 #include "kit/painter.h"
+#include "kit/tab_path.h"
 #include "kit/values/dot_icon.h"
 
 namespace tessaron {
 
 namespace {
 
-constexpr float kPadX = 12;     // points on both sides of rows and headers
-constexpr float kPadY = 6;      // points above and below a row
-constexpr float kIcon = 16;     // points: the icon box
-constexpr float kIconGap = 10;  // points between the icon box and the text
-constexpr float kLineGap = 2;   // points between a row's lines
-constexpr float kBottom = 8;    // points under the last row
-
-// `text` broken into lines no wider than `width` in `face`.
-std::vector<std::string_view> wrapped(const FontFace& face, std::string_view text, float width) {
-    std::vector<std::string_view> lines;
-    if (!face.font) return {text};
-    const float scale = face.size / face.font->FontSize;
-    const char* at = text.data();
-    const char* end = text.data() + text.size();
-    while (at < end) {
-        const char* next = face.font->CalcWordWrapPositionA(scale, at, end, width);
-        if (next == at) next = at + 1;  // at least one character a line
-        std::string_view line(at, static_cast<std::size_t>(next - at));
-        while (!line.empty() && (line.back() == ' ' || line.back() == '\n')) line.remove_suffix(1);
-        lines.push_back(line);
-        at = next;
-        while (at < end && (*at == ' ' || *at == '\n')) ++at;
-    }
-    return lines;
-}
+constexpr float kPadX = 12;   // points on both sides of headers
+constexpr float kIcon = 16;   // points: the icon box
+constexpr float kBottom = 8;  // points under the last row
 
 RGB titleColour(const CardAction& action, const Theme& theme) {
     if (action.destructive && (theme.id == "graphite" || theme.id == "paper")) return theme.live;
     return theme.ink;
 }
 
-void drawDots(Painter& painter, const std::vector<std::vector<bool>>& rows, ImVec2 topLeft,
-              const RGB& colour) {
-    std::size_t columns = 0;
-    for (const auto& row : rows) columns = std::max(columns, row.size());
-    const std::size_t cells = std::max(columns, rows.size());
-    if (cells == 0) return;
-    const float pitch = kIcon / static_cast<float>(cells);
-    for (std::size_t r = 0; r < rows.size(); ++r)
-        for (std::size_t c = 0; c < rows[r].size(); ++c)
-            if (rows[r][c])
-                painter.circle({topLeft.x + pitch * (c + 0.5f), topLeft.y + pitch * (r + 0.5f)},
-                               pitch * 0.36f, colour);
+bool contains(std::string_view haystack, std::string_view needle) {
+    return searchFolded(haystack).find(needle) != std::string::npos;
 }
 
 }  // namespace
+
+std::string searchFolded(std::string_view text) {
+    if (text.empty()) return {};
+    if (!g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) {
+        std::string out(text);
+        for (char& c : out)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        return out;
+    }
+    gchar* lowered = g_utf8_strdown(text.data(), static_cast<gssize>(text.size()));
+    std::string out(lowered);
+    g_free(lowered);
+    return out;
+}
+
+std::string_view trimmedBlanks(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return {};
+    const auto last = text.find_last_not_of(" \t");
+    return text.substr(first, last - first + 1);
+}
+
+std::vector<ActionSection> ActionsList::filteredSections() const {
+    const std::string q = searchFolded(trimmedBlanks(query));
+    if (q.empty()) return sections;
+    std::vector<ActionSection> shown;
+    for (const ActionSection& section : sections) {
+        ActionSection kept{.title = section.title};
+        for (const CardAction& action : section.items) {
+            const bool found =
+                contains(action.title, q) || contains(action.detail, q) ||
+                std::any_of(action.choices.begin(), action.choices.end(),
+                            [&](const ActionChoice& choice) { return contains(choice.title, q); });
+            if (found) kept.items.push_back(action);
+        }
+        if (!kept.items.empty()) shown.push_back(std::move(kept));
+    }
+    return shown;
+}
+
+void ActionsList::moveHighlight(int step) {
+    std::vector<Uuid> flat;
+    for (const ActionSection& section : filteredSections())
+        for (const CardAction& action : section.items) flat.push_back(action.id);
+    if (flat.empty()) return;
+    const auto at = highlighted ? std::find(flat.begin(), flat.end(), *highlighted) : flat.end();
+    const int i = at == flat.end() ? -1 : static_cast<int>(at - flat.begin());
+    const int j = std::clamp(i + step, 0, static_cast<int>(flat.size()) - 1);
+    highlighted = flat[static_cast<std::size_t>(j)];
+}
+
+void ActionsList::submit() const {
+    const CardAction* target = nullptr;
+    const CardAction* firstRunnable = nullptr;
+    const auto shown = filteredSections();
+    for (const ActionSection& section : shown)
+        for (const CardAction& action : section.items) {
+            if (highlighted && action.id == *highlighted) target = &action;
+            if (!firstRunnable && action.run) firstRunnable = &action;
+        }
+    if (!target) target = firstRunnable;
+    if (target) choose(*target);
+}
+
+float ActionsList::listHeight() const {
+    float h = 10 + (searchable ? 37 : 0);
+    for (const ActionSection& section : sections) {
+        h += 28;
+        for (const CardAction& action : section.items) {
+            h += 50;
+            if (!action.choices.empty()) h += 28;
+            const auto characters = g_utf8_validate(action.detail.data(), -1, nullptr)
+                                        ? g_utf8_strlen(action.detail.c_str(), -1)
+                                        : static_cast<glong>(action.detail.size());
+            if (characters > 52) h += 16;
+        }
+    }
+    return std::min(h, kMaxHeight);
+}
 
 void ActionsList::choose(const CardAction& action) const {
     if (!action.run) return;
@@ -72,73 +124,152 @@ void ActionsList::choose(const CardAction& action) const {
     run();
 }
 
-void ActionsList::show(const char* id) const {
+void ActionsList::choose(const ActionChoice& choice) const {
+    const std::function<void()> run = choice.run;
+    const std::function<void()> close = done;
+    if (close) close();
+    if (run) run();
+}
+
+void ActionsList::show(const char* id) {
     const Theme& theme = KitContext::current().theme();
     const FontFace small = Font::ui10_5(), body = Font::ui13();
-    const float textWidth = std::max(width - 2 * kPadX - kIcon - kIconGap, 1.0f);
+    const float height = listHeight();
     Painter painter = Painter::window();
     ImGui::PushID(id);
     const ImVec2 origin = ImGui::GetCursorScreenPos();
-    float y = origin.y;
-    // Rows are known by their place: builders may make new sections, with new ids, every frame.
-    for (std::size_t s = 0; s < sections.size(); ++s) {
-        const ActionSection& section = sections[s];
+    painter.rect(origin, {origin.x + width, origin.y + height}, theme.bg);
+    std::function<void()> pending;  // what a click or Return runs, after drawing
+    float top = origin.y;
+    bool keysReachUs = !searchable && ImGui::IsWindowFocused(ImGuiFocusedFlags_RootAndChildWindows);
+    if (searchable) {
+        const float glyph = body.measure("\u2315").x;
+        const float textTop = origin.y + (kSearchRow - body.size) / 2;
+        painter.text(body, {origin.x + kPadX, textTop}, "\u2315", theme.ink.movedTowards(theme.bg, 0.66));
+        const float left = origin.x + kPadX + glyph + 7;
+        ImGui::SetCursorScreenPos({left, textTop});
+        ImGui::SetNextItemWidth(std::max(origin.x + width - kPadX - left, 1.0f));
+        if (!focused) {
+            ImGui::SetKeyboardFocusHere();
+            focused = true;
+        }
+        if (body.font) ImGui::PushFont(body.font);
+        ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, {0, 0});
+        ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 0);
+        ImGui::PushStyleColor(ImGuiCol_FrameBg, IM_COL32(0, 0, 0, 0));
+        ImGui::PushStyleColor(ImGuiCol_FrameBgHovered, IM_COL32(0, 0, 0, 0));
+        ImGui::PushStyleColor(ImGuiCol_FrameBgActive, IM_COL32(0, 0, 0, 0));
+        ImGui::PushStyleColor(ImGuiCol_Text, toImColour(theme.ink));
+        ImGui::PushStyleColor(ImGuiCol_TextDisabled, toImColour(theme.ink.movedTowards(theme.bg, 0.66)));
+        const bool entered = ImGui::InputTextWithHint("##find", "Find an action", &query,
+                                                      ImGuiInputTextFlags_EnterReturnsTrue);
+        keysReachUs = ImGui::IsItemActive();
+        ImGui::PopStyleColor(5);
+        ImGui::PopStyleVar(2);
+        if (body.font) ImGui::PopFont();
+        if (entered) pending = [this] { submit(); };
+        ImGui::SetCursorScreenPos({origin.x, origin.y + kSearchRow});
+        Rule{}.show(width);
+        top += kSearchRow + 1;
+    }
+    if (keysReachUs) {
+        if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_DownArrow))) moveHighlight(1);
+        if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_UpArrow))) moveHighlight(-1);
+    }
+
+    const std::vector<ActionSection> shown = filteredSections();
+    ImGui::SetCursorScreenPos({origin.x, top});
+    ImGui::BeginChild("rows", {width, std::max(origin.y + height - top, 1.0f)}, false,
+                      ImGuiWindowFlags_NoBackground);
+    Painter rows = Painter::window();
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    float y = at.y;
+    std::optional<Uuid> under;
+    if (shown.empty()) {
+        rows.text(body, {at.x + kPadX, y + kPadX}, "Nothing matches.",
+                  theme.ink.movedTowards(theme.bg, 0.38));
+        y += body.size + 2 * kPadX;
+    }
+    // Rows are known by their place for ImGui: builders may make new sections, with new ids, every frame.
+    for (std::size_t s = 0; s < shown.size(); ++s) {
+        const ActionSection& section = shown[s];
         ImGui::PushID(static_cast<int>(s));
         if (!section.title.empty()) {
             y += 10;
-            painter.text(small, {origin.x + kPadX, y}, section.title, theme.ink.movedTowards(theme.bg, 0.66));
+            rows.text(small, {at.x + kPadX, y}, section.title, theme.ink.movedTowards(theme.bg, 0.66));
             y += small.size + 4;
         } else {
             y += 6;
-            painter.rect({origin.x, y}, {origin.x + width, y + 1}, theme.ink.movedTowards(theme.bg, 0.84));
+            ImGui::SetCursorScreenPos({at.x, y});
+            Rule{}.show(width);
             y += 1 + 6;
         }
         for (std::size_t a = 0; a < section.items.size(); ++a) {
             const CardAction& action = section.items[a];
             ImGui::PushID(static_cast<int>(a));
-            const auto details = action.detail.empty() ? std::vector<std::string_view>{}
-                                                       : wrapped(small, action.detail, textWidth);
-            float textHeight = body.size;
-            if (!details.empty()) textHeight += kLineGap + details.size() * small.size;
-            const float height = kPadY * 2 + std::max(textHeight, kIcon + 1);
-            ImGui::SetCursorScreenPos({origin.x, y});
-            const bool clicked = ImGui::InvisibleButton("row", {width, height});
-            const bool hot = ImGui::IsItemHovered();
-            if (hot) {
-                painter.rect({origin.x + 4, y}, {origin.x + width - 4, y + height}, theme.ink, 0.07, 6);
-            }
             const RGB colour = titleColour(action, theme);
-            const ImVec2 icon{origin.x + kPadX, y + kPadY + 1};
-            if (action.dots) {
-                drawDots(painter, *action.dots, icon, colour);
-            } else if (action.icon) {
-                DotIconView{.icon = &DotIcon::forLabel(*action.icon), .colour = colour, .playing = hot}.draw(
-                    painter, icon, ImGui::GetID("icon"));
-            } else {
-                painter.text(body, icon, "\u00d7", colour);
+            const bool lit = highlighted && *highlighted == action.id;
+            ChipRow chips{.clicked = [&](std::size_t i) {
+                const ActionChoice choice = action.choices[i];
+                pending = [this, choice] { choose(choice); };
+            }};
+            for (const ActionChoice& choice : action.choices)
+                chips.chips.push_back({choice.title, choice.mine});
+            ImGui::SetCursorScreenPos({at.x, y});
+            const auto row =
+                MenuRow{
+                    .title = action.title,
+                    .titleColour = colour,
+                    .detail = action.detail,
+                    .keys = action.keys ? std::optional<std::string_view>(*action.keys) : std::nullopt,
+                    .checked = action.checked,
+                    .lit = lit,
+                    .icon =
+                        [&](Painter& into, ImVec2 box) {
+                            if (action.image && action.image->size.x > 0 && action.image->size.y > 0) {
+                                const ImVec2 full = action.image->size;
+                                const float scale = std::min(kIcon / full.x, kIcon / full.y);
+                                const ImVec2 size{full.x * scale, full.y * scale};
+                                const ImVec2 min{box.x + (kIcon - size.x) / 2, box.y + (kIcon - size.y) / 2};
+                                if (into.list()) {
+                                    into.list()->AddImage(
+                                        reinterpret_cast<ImTextureID>(
+                                            static_cast<std::uintptr_t>(action.image->texture)),
+                                        min, {min.x + size.x, min.y + size.y});
+                                }
+                            } else if (action.dots) {
+                                DotPicture{.rows = *action.dots, .colour = colour}.draw(into, box,
+                                                                                        {kIcon, kIcon});
+                            } else if (action.icon) {
+                                DotIconView{.icon = &DotIcon::forLabel(*action.icon),
+                                            .colour = colour,
+                                            .playing = lit}
+                                    .draw(into, box, ImGui::GetID("icon"));
+                            } else {
+                                into.text(Font::ui13(), box, "\u00d7", colour);
+                            }
+                        },
+                    .chips = &chips}
+                    .show("row", width);
+            if (row.pointerIn) {
+                under = action.id;
+                if (underPointer != action.id) highlighted = action.id;  // the pointer has just entered
             }
-            const float left = icon.x + kIcon + kIconGap;
-            float line = y + kPadY;
-            painter.text(body, {left, line}, action.title, colour);
-            if (action.checked) {
-                const float mark = body.measure("\u2713").x;
-                painter.text(body, {origin.x + width - kPadX - mark, line}, "\u2713", theme.ink);
-            }
-            line += body.size + kLineGap;
-            for (std::string_view detail : details) {
-                painter.text(small, {left, line}, detail, theme.ink.movedTowards(theme.bg, 0.38));
-                line += small.size;
-            }
-            y += height;
-            if (clicked) choose(action);
+            if (row.clicked && action.run) pending = [this, action] { choose(action); };
+            y += row.height;
             ImGui::PopID();
         }
         ImGui::PopID();
     }
+    underPointer = under;
     y += kBottom;
+    ImGui::SetCursorScreenPos(at);
+    ImGui::Dummy({width, y - at.y});
+    ImGui::EndChild();
     ImGui::SetCursorScreenPos(origin);
-    ImGui::Dummy({width, y - origin.y});
+    ImGui::Dummy({width, height});
     ImGui::PopID();
+    if (pending) pending();
 }
 
 }  // namespace tessaron

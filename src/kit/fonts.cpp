@@ -55,6 +55,16 @@ ImFont* addFont(ImFontAtlas& atlas, const std::string& path, float size, bool me
     return atlas.AddFontFromFileTTF(path.c_str(), size, &config, glyphRanges());
 }
 
+// The signs only DejaVu Sans Mono has (⌕, the search sign), merged into a sans face.
+void mergeMonoSigns(ImFontAtlas& atlas, const std::string& mono, float size) {
+    static const std::array<ImWchar, 3> signs{0x2315, 0x2315, 0x0000};
+    if (!readable(mono)) return;
+    ImFontConfig config;
+    config.MergeMode = true;
+    config.PixelSnapH = false;
+    atlas.AddFontFromFileTTF(mono.c_str(), size, &config, signs.data());
+}
+
 FontFace face(ImFont* font, float size) {
     if (!font) font = ImGui::GetIO().FontDefault ? ImGui::GetIO().FontDefault : ImGui::GetFont();
     return {font, size};
@@ -82,6 +92,7 @@ bool loadFonts(ImFontAtlas& atlas, const FontFiles& files) {
     atlas.FontBuilderIO = ImGuiFreeType::GetBuilderForFreeType();
     LoadedFonts fonts;
     fonts.ui13 = addFont(atlas, files.sans, 13);
+    if (fonts.ui13) mergeMonoSigns(atlas, files.mono, 13);
     fonts.ui17 = addFont(atlas, files.sans, 17);
     fonts.ui15 = addFont(atlas, files.sans, 15);
     fonts.ui10_5 = addFont(atlas, files.sans, 10.5f);

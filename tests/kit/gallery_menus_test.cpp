@@ -19,7 +19,7 @@ using testkit::eachThemeColumn;
 using testkit::KitHarness;
 
 constexpr float kColumn = 170;  // points per theme
-constexpr float kHeight = 370;
+constexpr float kHeight = 420;  // the open list fits below its label
 constexpr float kTabs = 30, kMore = 54, kNone = 78, kRule = 102, kValue = 112, kTyping = 136, kMenu = 160;
 
 ActionsList menu() {

@@ -59,7 +59,7 @@ protected:
         frame(draw);
     }
 
-    KitHarness h{{400, 300}};
+    KitHarness h{{400, 480}};  // tall enough for the lists to open below their labels
 };
 
 TEST_F(TabPathTest, TheSelectedTabIsInkAndUnderlinedAndAClickGlidesTheUnderline) {

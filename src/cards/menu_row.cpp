@@ -1,0 +1,138 @@
+// Rows are measured before they are drawn, so that the highlight can lie behind their content. The row's
+// own button is submitted after its chips, so that a chip under the pointer takes the click rather than
+// the row.
+#include "cards/menu_row.h"
+
+#include <algorithm>
+
+#include "cards/flow_layouts.h"
+#include "kit/fonts.h"
+#include "kit/kit_context.h"
+#include "kit/painter.h"
+
+namespace tessaron {
+
+namespace {
+
+constexpr float kPadX = 12;     // points on both sides of rows
+constexpr float kPadY = 6;      // points above and below a row
+constexpr float kIcon = 16;     // points: the icon box
+constexpr float kIconGap = 10;  // points between the icon box and the text
+constexpr float kLineGap = 2;   // points between a row's lines
+constexpr float kChipsGap = 3;  // points between the detail and the chips
+constexpr WrapRow kChipFlow{.spacing = 6, .lineSpacing = 4};
+
+// `text` broken into lines no wider than `width` in `face`.
+std::vector<std::string_view> wrapped(const FontFace& face, std::string_view text, float width) {
+    std::vector<std::string_view> lines;
+    if (!face.font) return {text};
+    const float scale = face.size / face.font->FontSize;
+    const char* at = text.data();
+    const char* end = text.data() + text.size();
+    while (at < end) {
+        const char* next = face.font->CalcWordWrapPositionA(scale, at, end, width);
+        if (next == at) next = at + 1;  // at least one character a line
+        std::string_view line(at, static_cast<std::size_t>(next - at));
+        while (!line.empty() && (line.back() == ' ' || line.back() == '\n')) line.remove_suffix(1);
+        lines.push_back(line);
+        at = next;
+        while (at < end && (*at == ' ' || *at == '\n')) ++at;
+    }
+    return lines;
+}
+
+}  // namespace
+
+ImVec2 ChoiceChip::size() const {
+    const FontFace small = Font::ui10_5();
+    return {small.measure(title).x + 14, small.size + 4};
+}
+
+bool ChoiceChip::show(const char* id) const {
+    const Theme& theme = KitContext::current().theme();
+    const FontFace small = Font::ui10_5();
+    const ImVec2 chip = size();
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    const bool clicked = ImGui::InvisibleButton(id, chip);
+    Painter painter = Painter::window();
+    const RGBA shadow = theme.keyShadow();
+    painter.outline(at, {at.x + chip.x, at.y + chip.y}, shadow.rgb, 0.5f, shadow.opacity * 0.7, chip.y / 2);
+    painter.text(small, {at.x + 7, at.y + 2}, title,
+                 mine ? theme.ink : theme.ink.movedTowards(theme.bg, 0.38));
+    return clicked;
+}
+
+ImVec2 ChipRow::size(float width) const {
+    std::vector<ImVec2> sizes;
+    for (const ChoiceChip& chip : chips) sizes.push_back(chip.size());
+    return kChipFlow.sizeThatFits(width, sizes);
+}
+
+void ChipRow::show(const char* id, float width) const {
+    ImGui::PushID(id);
+    const ImVec2 origin = ImGui::GetCursorScreenPos();
+    std::vector<ImVec2> sizes;
+    for (const ChoiceChip& chip : chips) sizes.push_back(chip.size());
+    const ImVec2 size = kChipFlow.sizeThatFits(width, sizes);
+    const auto places = kChipFlow.place(origin, {origin.x + width, origin.y + size.y}, sizes);
+    for (std::size_t i = 0; i < chips.size(); ++i) {
+        ImGui::PushID(static_cast<int>(i));
+        ImGui::SetCursorScreenPos(places[i].at);
+        const bool hit = chips[i].show("chip");
+        if (after) after(i);
+        if (hit && clicked) clicked(i);
+        ImGui::PopID();
+    }
+    ImGui::SetCursorScreenPos(origin);
+    ImGui::Dummy({width, size.y});
+    ImGui::PopID();
+}
+
+MenuRow::Result MenuRow::show(const char* id, float width) const {
+    const Theme& theme = KitContext::current().theme();
+    const FontFace small = Font::ui10_5(), body = Font::ui13();
+    const float textWidth = std::max(width - 2 * kPadX - kIcon - kIconGap, 1.0f);
+    ImGui::PushID(id);
+    const ImVec2 origin = ImGui::GetCursorScreenPos();
+    const auto details = detail.empty() ? std::vector<std::string_view>{} : wrapped(small, detail, textWidth);
+    const bool hasChips = chips && !chips->chips.empty();
+    float textHeight = body.size;
+    if (!details.empty()) textHeight += kLineGap + static_cast<float>(details.size()) * small.size;
+    if (hasChips) textHeight += kChipsGap + chips->size(textWidth).y;
+    const float height = kPadY * 2 + std::max(textHeight, kIcon + 1);
+    const ImVec2 rowMax{origin.x + width, origin.y + height};
+    Result result{.height = height,
+                  .pointerIn = ImGui::IsWindowHovered() && ImGui::IsMouseHoveringRect(origin, rowMax)};
+    Painter painter = Painter::window();
+    if (lit) painter.rect({origin.x + 4, origin.y}, {rowMax.x - 4, rowMax.y}, theme.ink, 0.07, 6);
+    const ImVec2 box{origin.x + kPadX, origin.y + kPadY + 1};
+    if (icon) icon(painter, box);
+    const float left = box.x + kIcon + kIconGap;
+    float line = origin.y + kPadY;
+    painter.text(body, {left, line}, title, titleColour);
+    float right = rowMax.x - kPadX;
+    if (keys) {
+        right -= small.measure(*keys).x;
+        painter.text(small, {right, line + (body.size - small.size) / 2}, *keys,
+                     theme.ink.movedTowards(theme.bg, 0.66));
+        right -= 6;
+    }
+    if (checked) painter.text(body, {right - body.measure("\u2713").x, line}, "\u2713", theme.ink);
+    line += body.size;
+    if (!details.empty()) line += kLineGap;
+    for (std::string_view text : details) {
+        painter.text(small, {left, line}, text, theme.ink.movedTowards(theme.bg, 0.38));
+        line += small.size;
+    }
+    if (hasChips) {
+        ImGui::SetCursorScreenPos({left, line + kChipsGap});
+        chips->show("chips", textWidth);
+    }
+    ImGui::SetCursorScreenPos(origin);
+    result.clicked = ImGui::InvisibleButton("row", {width, height});
+    ImGui::PopID();
+    ImGui::SetCursorScreenPos({origin.x, rowMax.y});
+    return result;
+}
+
+}  // namespace tessaron
