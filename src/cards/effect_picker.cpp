@@ -1,0 +1,214 @@
+// What a click, a chip or Return chooses is kept until the picker has been drawn, as in the actions menu.
+#include "cards/effect_picker.h"
+
+#include <imgui.h>
+#include <imgui_stdlib.h>
+
+#include <algorithm>
+
+#include "app/app_model.h"
+#include "cards/actions_list.h"
+#include "cards/menu_row.h"
+#include "cards/preset_chips.h"
+#include "kit/colour.h"
+#include "kit/dot_glyph_views.h"
+#include "kit/fonts.h"
+#include "kit/kit_context.h"
+#include "kit/painter.h"
+#include "kit/tab_path.h"
+
+namespace tessaron {
+
+namespace {
+
+constexpr float kPadX = 12;
+constexpr float kIcon = 16;
+constexpr float kSearchRow = 36;
+constexpr float kBottom = 8;
+
+bool contains(std::string_view haystack, std::string_view needle) {
+    return searchFolded(haystack).find(needle) != std::string::npos;
+}
+
+}  // namespace
+
+std::vector<EffectFamily> EffectPicker::families() const {
+    if (objects) return {EffectFamily::depth};
+    return {EffectFamily::grown, EffectFamily::grid,   EffectFamily::print,
+            EffectFamily::lens,  EffectFamily::liquid, EffectFamily::time};
+}
+
+std::vector<EffectKind> EffectPicker::kinds() const {
+    const std::vector<EffectFamily> shown = families();
+    const std::string q = searchFolded(trimmedBlanks(query));
+    std::vector<EffectKind> out;
+    for (EffectKind kind : allEffectKinds()) {
+        if (std::find(shown.begin(), shown.end(), family(kind)) == shown.end()) continue;
+        bool found = q.empty() || contains(title(kind), q) || contains(title(family(kind)), q) ||
+                     contains(blurb(kind), q);
+        if (!found && model) {
+            for (const EffectPreset& preset : model->presets(kind))
+                if (contains(preset.name, q)) found = true;
+        }
+        if (found) out.push_back(kind);
+    }
+    return out;
+}
+
+std::vector<std::pair<EffectFamily, std::vector<EffectKind>>> EffectPicker::sections() const {
+    const std::vector<EffectKind> listed = kinds();
+    std::vector<std::pair<EffectFamily, std::vector<EffectKind>>> out;
+    for (EffectFamily f : families()) {
+        std::vector<EffectKind> of;
+        for (EffectKind kind : listed)
+            if (family(kind) == f) of.push_back(kind);
+        if (!of.empty()) out.emplace_back(f, std::move(of));
+    }
+    return out;
+}
+
+void EffectPicker::setQuery(std::string text) {
+    query = std::move(text);
+    const std::vector<EffectKind> listed = kinds();
+    highlighted = listed.empty() ? std::nullopt : std::optional(listed.front());
+}
+
+void EffectPicker::moveHighlight(int step) {
+    const std::vector<EffectKind> listed = kinds();
+    if (listed.empty()) return;
+    const auto at = highlighted ? std::find(listed.begin(), listed.end(), *highlighted) : listed.end();
+    const int i = at == listed.end() ? -1 : static_cast<int>(at - listed.begin());
+    highlighted =
+        listed[static_cast<std::size_t>(std::clamp(i + step, 0, static_cast<int>(listed.size()) - 1))];
+}
+
+void EffectPicker::submit() const {
+    std::optional<EffectKind> kind = highlighted;
+    if (!kind) {
+        const std::vector<EffectKind> listed = kinds();
+        if (!listed.empty()) kind = listed.front();
+    }
+    if (kind && pick) pick(*kind);
+}
+
+void EffectPicker::show(const char* id) {
+    const Theme& theme = KitContext::current().theme();
+    const FontFace small = Font::ui10_5(), body = Font::ui13();
+    const float width = kWidth, total = height();
+    Painter painter = Painter::window();
+    ImGui::PushID(id);
+    const ImVec2 origin = ImGui::GetCursorScreenPos();
+    painter.rect(origin, {origin.x + width, origin.y + total}, theme.bg);
+    std::function<void()> pending;
+
+    const float glyph = body.measure("\u2315").x;
+    const float textTop = origin.y + (kSearchRow - body.size) / 2;
+    painter.text(body, {origin.x + kPadX, textTop}, "\u2315", theme.ink.movedTowards(theme.bg, 0.66));
+    const float left = origin.x + kPadX + glyph + 7;
+    ImGui::SetCursorScreenPos({left, textTop});
+    ImGui::SetNextItemWidth(std::max(origin.x + width - kPadX - left, 1.0f));
+    if (!focused) {
+        ImGui::SetKeyboardFocusHere();
+        focused = true;
+    }
+    if (body.font) ImGui::PushFont(body.font);
+    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, {0, 0});
+    ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 0);
+    ImGui::PushStyleColor(ImGuiCol_FrameBg, IM_COL32(0, 0, 0, 0));
+    ImGui::PushStyleColor(ImGuiCol_FrameBgHovered, IM_COL32(0, 0, 0, 0));
+    ImGui::PushStyleColor(ImGuiCol_FrameBgActive, IM_COL32(0, 0, 0, 0));
+    ImGui::PushStyleColor(ImGuiCol_Text, toImColour(theme.ink));
+    ImGui::PushStyleColor(ImGuiCol_TextDisabled, toImColour(theme.ink.movedTowards(theme.bg, 0.66)));
+    std::string typed = query;
+    const bool entered = ImGui::InputTextWithHint("##find", objects ? "Find an object" : "Find an effect",
+                                                  &typed, ImGuiInputTextFlags_EnterReturnsTrue);
+    const bool active = ImGui::IsItemActive();
+    ImGui::PopStyleColor(5);
+    ImGui::PopStyleVar(2);
+    if (body.font) ImGui::PopFont();
+    if (typed != query) setQuery(typed);
+    if (active) {
+        if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_DownArrow))) moveHighlight(1);
+        if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_UpArrow))) moveHighlight(-1);
+    }
+    if (entered) pending = [this] { submit(); };
+    ImGui::SetCursorScreenPos({origin.x, origin.y + kSearchRow});
+    Rule{}.show(width);
+    const float top = origin.y + kSearchRow + 1;
+
+    ImGui::SetCursorScreenPos({origin.x, top});
+    ImGui::BeginChild("rows", {width, std::max(origin.y + total - top, 1.0f)}, false,
+                      ImGuiWindowFlags_NoBackground);
+    Painter rows = Painter::window();
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    float y = at.y;
+    std::optional<EffectKind> under;
+    const auto shown = sections();
+    if (shown.empty()) {
+        rows.text(body, {at.x + kPadX, y + kPadX}, objects ? "No object matches." : "No effect matches.",
+                  theme.ink.movedTowards(theme.bg, 0.38));
+        y += body.size + 2 * kPadX;
+    }
+    for (const auto& [fam, kindsOf] : shown) {
+        ImGui::PushID(static_cast<int>(fam));
+        y += 10;
+        rows.text(small, {at.x + kPadX, y}, title(fam), theme.ink.movedTowards(theme.bg, 0.66));
+        y += small.size + 4;
+        for (EffectKind kind : kindsOf) {
+            ImGui::PushID(static_cast<int>(kind));
+            const std::vector<EffectPreset> presets =
+                model ? model->presets(kind) : std::vector<EffectPreset>{};
+            ChipRow chips{.clicked =
+                              [&](std::size_t i) {
+                                  const EffectPreset preset = presets[i];
+                                  pending = [this, preset] {
+                                      if (pickPreset) pickPreset(preset);
+                                  };
+                              },
+                          .after =
+                              [&](std::size_t i) {
+                                  if (ImGui::IsItemHovered())
+                                      ImGui::SetTooltip("%s", PresetChips::help(presets[i]).c_str());
+                              }};
+            for (const EffectPreset& preset : presets) chips.chips.push_back({preset.name, preset.mine});
+            const bool lit = highlighted == kind;
+            ImGui::SetCursorScreenPos({at.x, y});
+            if (lit && scrolledTo != kind) ImGui::SetScrollHereY(0);
+            const auto row =
+                MenuRow{.title = title(kind),
+                        .titleColour = theme.ink,
+                        .detail = blurb(kind),
+                        .lit = lit,
+                        .icon =
+                            [&](Painter& into, ImVec2 box) {
+                                EffectGlyph{.frames = EffectGlyph::loop(kind), .colour = theme.ink}.draw(
+                                    into, box, kIcon);
+                            },
+                        .chips = &chips}
+                    .show("row", width);
+            if (row.pointerIn) {
+                under = kind;
+                if (underPointer != kind) highlighted = kind;
+            }
+            if (row.clicked)
+                pending = [this, kind] {
+                    if (pick) pick(kind);
+                };
+            y += row.height;
+            ImGui::PopID();
+        }
+        ImGui::PopID();
+    }
+    scrolledTo = highlighted;
+    underPointer = under;
+    y += kBottom;
+    ImGui::SetCursorScreenPos(at);
+    ImGui::Dummy({width, y - at.y});
+    ImGui::EndChild();
+    ImGui::SetCursorScreenPos(origin);
+    ImGui::Dummy({width, total});
+    ImGui::PopID();
+    if (pending) pending();
+}
+
+}  // namespace tessaron

@@ -1,0 +1,31 @@
+// The presets of one effect kind as a flowing row of chips (built-in and the user's own, the user's in
+// full ink): a click hands the preset to the owner; the user's own can be deleted from the chip's
+// context menu. Main thread.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "cards/actions_list.h"
+#include "model/effect_preset.h"
+
+namespace tessaron {
+
+class AppModel;
+
+struct PresetChips {
+    AppModel* model = nullptr;
+    std::vector<EffectPreset> presets = {};
+    std::function<void(const EffectPreset&)> pick = nullptr;
+
+    // The help shown while the pointer rests on the preset's chip.
+    static std::string help(const EffectPreset& preset);
+    // The chip's context menu: "Delete Preset" for the user's own, nothing for a built-in one.
+    std::vector<ActionSection> menu(const EffectPreset& preset) const;
+
+    // Draws the chips at the cursor, `width` points wide. `id` names them.
+    void show(const char* id, float width) const;
+};
+
+}  // namespace tessaron
