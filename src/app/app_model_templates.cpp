@@ -2,7 +2,6 @@
 // whether its source replaces a picture on stage), saving the look as one of the user's own, and opening
 // a template file handed to the application.
 #include <algorithm>
-#include <cctype>
 #include <optional>
 #include <set>
 #include <string>
@@ -30,14 +29,6 @@ SceneShelf shelfFrom(const List& list, const SourceSettings& source, StackOf sta
         }
     }
     return shelf;
-}
-
-// White space and line breaks trimmed from both ends.
-std::string trimmed(const std::string& text) {
-    const auto space = [](unsigned char c) { return std::isspace(c) != 0; };
-    auto first = std::find_if_not(text.begin(), text.end(), space);
-    auto last = std::find_if_not(text.rbegin(), text.rend(), space).base();
-    return first < last ? std::string(first, last) : std::string();
 }
 
 }  // namespace
@@ -118,7 +109,7 @@ void AppModel::saveAsTemplate() {
     m_services.alert->show(std::move(request), [model = weak()](ModalAlert::Answer answer) {
         AppModel* m = model.lock();
         if (!m || !answer.first()) return;
-        std::string name = trimmed(answer.text);
+        std::string name = answer.trimmedText();
         m->saveTemplateNamed(name.empty() ? "My look" : std::move(name));
     });
 }

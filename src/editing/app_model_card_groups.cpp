@@ -4,7 +4,6 @@
 // stack, so every change here is a step of the look like any card edit, and the stack's own tidy drops
 // a group left with a single card.
 #include <algorithm>
-#include <cctype>
 #include <utility>
 
 #include "app/app_model.h"
@@ -254,18 +253,6 @@ void AppModel::setGroupName(const Uuid& group, std::string label, std::string na
     editGroup(*this, group, std::move(label), [&](CardGroup& g) { g.name = std::move(name); });
 }
 
-namespace {
-
-// White space and line breaks trimmed from both ends.
-std::string trimmed(const std::string& text) {
-    const auto space = [](unsigned char c) { return std::isspace(c) != 0; };
-    auto first = std::find_if_not(text.begin(), text.end(), space);
-    auto last = std::find_if_not(text.rbegin(), text.rend(), space).base();
-    return first < last ? std::string(first, last) : std::string();
-}
-
-}  // namespace
-
 void AppModel::renameGroup(const Uuid& group) {
     TESSARON_ASSERT_MAIN();
     const CardGroup* found = findGroup(stack.get(), group);
@@ -279,7 +266,7 @@ void AppModel::renameGroup(const Uuid& group) {
     m_services.alert->show(std::move(request), [model = weak(), group](ModalAlert::Answer answer) {
         AppModel* m = model.lock();
         if (!m || !answer.first()) return;
-        std::string name = trimmed(answer.text);
+        std::string name = answer.trimmedText();
         if (name.empty()) return;  // a blank name keeps the old one
         m->setGroupName(group, "Rename Group", std::move(name));
     });

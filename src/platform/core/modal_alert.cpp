@@ -1,10 +1,19 @@
 #include "platform/core/modal_alert.h"
 
+#include <algorithm>
 #include <cassert>
+#include <cctype>
 
 #include "platform/core/main_queue.h"
 
 namespace tessaron {
+
+std::string ModalAlert::Answer::trimmedText() const {
+    const auto space = [](unsigned char c) { return std::isspace(c) != 0; };
+    auto first = std::find_if_not(text.begin(), text.end(), space);
+    auto last = std::find_if_not(text.rbegin(), text.rend(), space).base();
+    return first < last ? std::string(first, last) : std::string();
+}
 
 ModalAlertQueue& ModalAlert::app() {
     static ModalAlertQueue queue;

@@ -41,6 +41,8 @@ public:
         std::string text;                   // the field's text when answered; empty without a field
         // Whether the first (default) button answered.
         bool first() const { return button == std::size_t{0}; }
+        // The field's text with white space and line breaks trimmed from both ends.
+        std::string trimmedText() const;
     };
 
     using Done = std::function<void(Answer)>;
