@@ -143,33 +143,10 @@ void ActionsList::show(const char* id) {
     float top = origin.y;
     bool keysReachUs = !searchable && ImGui::IsWindowFocused(ImGuiFocusedFlags_RootAndChildWindows);
     if (searchable) {
-        const float glyph = body.measure("\u2315").x;
-        const float textTop = origin.y + (kSearchRow - body.size) / 2;
-        painter.text(body, {origin.x + kPadX, textTop}, "\u2315", theme.ink.movedTowards(theme.bg, 0.66));
-        const float left = origin.x + kPadX + glyph + 7;
-        ImGui::SetCursorScreenPos({left, textTop});
-        ImGui::SetNextItemWidth(std::max(origin.x + width - kPadX - left, 1.0f));
-        if (!focused) {
-            ImGui::SetKeyboardFocusHere();
-            focused = true;
-        }
-        if (body.font) ImGui::PushFont(body.font);
-        ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, {0, 0});
-        ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 0);
-        ImGui::PushStyleColor(ImGuiCol_FrameBg, IM_COL32(0, 0, 0, 0));
-        ImGui::PushStyleColor(ImGuiCol_FrameBgHovered, IM_COL32(0, 0, 0, 0));
-        ImGui::PushStyleColor(ImGuiCol_FrameBgActive, IM_COL32(0, 0, 0, 0));
-        ImGui::PushStyleColor(ImGuiCol_Text, toImColour(theme.ink));
-        ImGui::PushStyleColor(ImGuiCol_TextDisabled, toImColour(theme.ink.movedTowards(theme.bg, 0.66)));
-        const bool entered = ImGui::InputTextWithHint("##find", "Find an action", &query,
-                                                      ImGuiInputTextFlags_EnterReturnsTrue);
-        keysReachUs = ImGui::IsItemActive();
-        ImGui::PopStyleColor(5);
-        ImGui::PopStyleVar(2);
-        if (body.font) ImGui::PopFont();
-        if (entered) pending = [this] { submit(); };
-        ImGui::SetCursorScreenPos({origin.x, origin.y + kSearchRow});
-        Rule{}.show(width);
+        const SearchRow search =
+            showSearchRow(painter, origin, width, kSearchRow, "Find an action", query, focused);
+        keysReachUs = search.active;
+        if (search.entered) pending = [this] { submit(); };
         top += kSearchRow + 1;
     }
     if (keysReachUs) {

@@ -101,39 +101,15 @@ void EffectPicker::show(const char* id) {
     painter.rect(origin, {origin.x + width, origin.y + total}, theme.bg);
     std::function<void()> pending;
 
-    const float glyph = body.measure("\u2315").x;
-    const float textTop = origin.y + (kSearchRow - body.size) / 2;
-    painter.text(body, {origin.x + kPadX, textTop}, "\u2315", theme.ink.movedTowards(theme.bg, 0.66));
-    const float left = origin.x + kPadX + glyph + 7;
-    ImGui::SetCursorScreenPos({left, textTop});
-    ImGui::SetNextItemWidth(std::max(origin.x + width - kPadX - left, 1.0f));
-    if (!focused) {
-        ImGui::SetKeyboardFocusHere();
-        focused = true;
-    }
-    if (body.font) ImGui::PushFont(body.font);
-    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, {0, 0});
-    ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 0);
-    ImGui::PushStyleColor(ImGuiCol_FrameBg, IM_COL32(0, 0, 0, 0));
-    ImGui::PushStyleColor(ImGuiCol_FrameBgHovered, IM_COL32(0, 0, 0, 0));
-    ImGui::PushStyleColor(ImGuiCol_FrameBgActive, IM_COL32(0, 0, 0, 0));
-    ImGui::PushStyleColor(ImGuiCol_Text, toImColour(theme.ink));
-    ImGui::PushStyleColor(ImGuiCol_TextDisabled, toImColour(theme.ink.movedTowards(theme.bg, 0.66)));
     std::string typed = query;
-    const bool entered = ImGui::InputTextWithHint("##find", objects ? "Find an object" : "Find an effect",
-                                                  &typed, ImGuiInputTextFlags_EnterReturnsTrue);
-    const bool active = ImGui::IsItemActive();
-    ImGui::PopStyleColor(5);
-    ImGui::PopStyleVar(2);
-    if (body.font) ImGui::PopFont();
+    const SearchRow search = showSearchRow(painter, origin, width, kSearchRow,
+                                           objects ? "Find an object" : "Find an effect", typed, focused);
     if (typed != query) setQuery(typed);
-    if (active) {
+    if (search.active) {
         if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_DownArrow))) moveHighlight(1);
         if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_UpArrow))) moveHighlight(-1);
     }
-    if (entered) pending = [this] { submit(); };
-    ImGui::SetCursorScreenPos({origin.x, origin.y + kSearchRow});
-    Rule{}.show(width);
+    if (search.entered) pending = [this] { submit(); };
     const float top = origin.y + kSearchRow + 1;
 
     ImGui::SetCursorScreenPos({origin.x, top});

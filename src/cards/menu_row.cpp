@@ -3,12 +3,16 @@
 // the row.
 #include "cards/menu_row.h"
 
+#include <imgui_stdlib.h>
+
 #include <algorithm>
 
 #include "cards/flow_layouts.h"
+#include "kit/colour.h"
 #include "kit/fonts.h"
 #include "kit/kit_context.h"
 #include "kit/painter.h"
+#include "kit/tab_path.h"
 
 namespace tessaron {
 
@@ -133,6 +137,39 @@ MenuRow::Result MenuRow::show(const char* id, float width) const {
     ImGui::PopID();
     ImGui::SetCursorScreenPos({origin.x, rowMax.y});
     return result;
+}
+
+SearchRow showSearchRow(Painter& painter, ImVec2 origin, float width, float height, const char* hint,
+                        std::string& text, bool& focused) {
+    const Theme& theme = KitContext::current().theme();
+    const FontFace body = Font::ui13();
+    const float glyph = body.measure("\u2315").x;
+    const float textTop = origin.y + (height - body.size) / 2;
+    painter.text(body, {origin.x + kPadX, textTop}, "\u2315", theme.ink.movedTowards(theme.bg, 0.66));
+    const float left = origin.x + kPadX + glyph + 7;
+    ImGui::SetCursorScreenPos({left, textTop});
+    ImGui::SetNextItemWidth(std::max(origin.x + width - kPadX - left, 1.0f));
+    if (!focused) {
+        ImGui::SetKeyboardFocusHere();
+        focused = true;
+    }
+    if (body.font) ImGui::PushFont(body.font);
+    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, {0, 0});
+    ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 0);
+    ImGui::PushStyleColor(ImGuiCol_FrameBg, IM_COL32(0, 0, 0, 0));
+    ImGui::PushStyleColor(ImGuiCol_FrameBgHovered, IM_COL32(0, 0, 0, 0));
+    ImGui::PushStyleColor(ImGuiCol_FrameBgActive, IM_COL32(0, 0, 0, 0));
+    ImGui::PushStyleColor(ImGuiCol_Text, toImColour(theme.ink));
+    ImGui::PushStyleColor(ImGuiCol_TextDisabled, toImColour(theme.ink.movedTowards(theme.bg, 0.66)));
+    SearchRow row;
+    row.entered = ImGui::InputTextWithHint("##find", hint, &text, ImGuiInputTextFlags_EnterReturnsTrue);
+    row.active = ImGui::IsItemActive();
+    ImGui::PopStyleColor(5);
+    ImGui::PopStyleVar(2);
+    if (body.font) ImGui::PopFont();
+    ImGui::SetCursorScreenPos({origin.x, origin.y + height});
+    Rule{}.show(width);
+    return row;
 }
 
 }  // namespace tessaron

@@ -28,6 +28,16 @@ struct ChoiceChip {
     bool show(const char* id) const;
 };
 
+// The search row atop a list that is found by typing: the "⌕" mark and a borderless field showing `hint`
+// while empty, `height` points tall and `width` wide at `origin`, with a rule under it. The field takes the
+// keyboard on the first frame (`focused` records it). Draws with `painter`; Main thread.
+struct SearchRow {
+    bool entered = false;  // Return was pressed in the field this frame
+    bool active = false;   // the field is being typed in
+};
+SearchRow showSearchRow(Painter& painter, ImVec2 origin, float width, float height, const char* hint,
+                        std::string& text, bool& focused);
+
 // Chips in a flow row, 6 points apart and lines 4 apart.
 struct ChipRow {
     std::vector<ChoiceChip> chips = {};
