@@ -5,6 +5,7 @@
 #include <unicode/unistr.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 
@@ -122,6 +123,22 @@ std::string utf8Of(const icu::UnicodeString& text) {
     return out;
 }
 
+// The points as the current path, joined by straight lines; answers the box around them (x, y, w, h).
+std::array<double, 4> tracePoints(cairo_t* cr, const std::vector<TapePoint>& points) {
+    double minX = 1e300, minY = 1e300, maxX = -1e300, maxY = -1e300;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        if (i == 0)
+            cairo_move_to(cr, points[i].x, points[i].y);
+        else
+            cairo_line_to(cr, points[i].x, points[i].y);
+        minX = std::min(minX, points[i].x);
+        maxX = std::max(maxX, points[i].x);
+        minY = std::min(minY, points[i].y);
+        maxY = std::max(maxY, points[i].y);
+    }
+    return {minX, minY, maxX - minX, maxY - minY};
+}
+
 }  // namespace
 
 std::string upperCased(std::string_view text) {
@@ -216,20 +233,10 @@ void TapePainter::fillRect(double x, double y, double w, double h, const TapeInk
 void TapePainter::fillPolygon(const std::vector<TapePoint>& points, const TapeInk& ink, std::string what) {
     if (points.empty()) return;
     setInk(ink);
-    double minX = 1e300, minY = 1e300, maxX = -1e300, maxY = -1e300;
-    for (std::size_t i = 0; i < points.size(); ++i) {
-        if (i == 0)
-            cairo_move_to(cr_, points[i].x, points[i].y);
-        else
-            cairo_line_to(cr_, points[i].x, points[i].y);
-        minX = std::min(minX, points[i].x);
-        maxX = std::max(maxX, points[i].x);
-        minY = std::min(minY, points[i].y);
-        maxY = std::max(maxY, points[i].y);
-    }
+    const auto [x, y, w, h] = tracePoints(cr_, points);
     cairo_close_path(cr_);
     cairo_fill(cr_);
-    note(Drawn::Kind::shape, std::move(what), minX, minY, maxX - minX, maxY - minY, ink);
+    note(Drawn::Kind::shape, std::move(what), x, y, w, h, ink);
 }
 
 void TapePainter::fillCircle(double cx, double cy, double diameter, const TapeInk& ink, std::string what) {
@@ -248,19 +255,9 @@ void TapePainter::strokePath(const std::vector<TapePoint>& points, double lineWi
     cairo_set_line_cap(cr_, CAIRO_LINE_CAP_BUTT);
     cairo_set_line_join(cr_, CAIRO_LINE_JOIN_MITER);
     cairo_set_miter_limit(cr_, 10);
-    double minX = 1e300, minY = 1e300, maxX = -1e300, maxY = -1e300;
-    for (std::size_t i = 0; i < points.size(); ++i) {
-        if (i == 0)
-            cairo_move_to(cr_, points[i].x, points[i].y);
-        else
-            cairo_line_to(cr_, points[i].x, points[i].y);
-        minX = std::min(minX, points[i].x);
-        maxX = std::max(maxX, points[i].x);
-        minY = std::min(minY, points[i].y);
-        maxY = std::max(maxY, points[i].y);
-    }
+    const auto [x, y, w, h] = tracePoints(cr_, points);
     cairo_stroke(cr_);
-    note(Drawn::Kind::shape, std::move(what), minX, minY, maxX - minX, maxY - minY, ink);
+    note(Drawn::Kind::shape, std::move(what), x, y, w, h, ink);
 }
 
 namespace {
