@@ -140,13 +140,7 @@ void pickModelPictures(AppModel& model) {
     request.mimeTypes = {"image/*", "video/*"};
     request.multiple = true;
     for (MediaSource::Kind kind : {MediaSource::Kind::image, MediaSource::Kind::video}) {
-        for (const std::string& extension : MediaSource::extensions(kind)) {
-            std::string upper = extension;
-            std::transform(upper.begin(), upper.end(), upper.begin(),
-                           [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-            request.patterns.push_back("*." + extension);
-            request.patterns.push_back("*." + upper);
-        }
+        for (const std::string& extension : MediaSource::extensions(kind)) request.addExtension(extension);
     }
     auto done = [weak = model.weak()](std::vector<std::filesystem::path> chosen) {
         AppModel* m = weak.lock();

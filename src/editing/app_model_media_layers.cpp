@@ -53,13 +53,7 @@ void AppModel::pickMediaFile(std::string prompt, std::function<void(std::optiona
     request.mimeTypes = {"video/*", "image/*"};
     request.multiple = false;
     for (MediaSource::Kind kind : {MediaSource::Kind::video, MediaSource::Kind::image}) {
-        for (const std::string& extension : MediaSource::extensions(kind)) {
-            std::string upper = extension;
-            std::transform(upper.begin(), upper.end(), upper.begin(),
-                           [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-            request.patterns.push_back("*." + extension);
-            request.patterns.push_back("*." + upper);
-        }
+        for (const std::string& extension : MediaSource::extensions(kind)) request.addExtension(extension);
     }
     // The panel answers later; a model gone by then hears nothing.
     auto done = [model = weak(), chosen = std::move(chosen)](std::vector<Path> paths) {

@@ -101,13 +101,7 @@ void AppModel::pickSongs() {
     request.acceptLabel = "Add";
     request.filterName = "Songs";
     request.mimeTypes = {"audio/*"};
-    for (const std::string& extension : songExtensions()) {
-        request.patterns.push_back("*." + extension);
-        std::string upper = extension;
-        std::transform(upper.begin(), upper.end(), upper.begin(),
-                       [](unsigned char c) { return std::toupper(c); });
-        request.patterns.push_back("*." + upper);
-    }
+    for (const std::string& extension : songExtensions()) request.addExtension(extension);
     showOpenPanel(request, chosen);
 }
 

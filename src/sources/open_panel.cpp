@@ -10,7 +10,9 @@
 #include <unistd.h>
 
 #include <sdbus-c++/sdbus-c++.h>
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -26,6 +28,14 @@
 extern char** environ;
 
 namespace tessaron {
+
+void OpenPanelRequest::addExtension(const std::string& extension) {
+    std::string upper = extension;
+    std::transform(upper.begin(), upper.end(), upper.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    patterns.push_back("*." + extension);
+    patterns.push_back("*." + upper);
+}
 
 namespace fs = std::filesystem;
 

@@ -18,6 +18,9 @@ struct OpenPanelRequest {
     std::vector<std::string> mimeTypes;  // "audio/*"
     std::vector<std::string> patterns;   // "*.mp3", also matched in capitals
     bool multiple = true;
+
+    // Adds the patterns of files ending in `extension` ("mp3"): "*.mp3" and "*.MP3".
+    void addExtension(const std::string& extension);
 };
 
 // The chosen paths, empty when the user cancelled or no panel could be shown.
