@@ -21,14 +21,6 @@ std::optional<EffectLayer> cardIn(const std::vector<EffectLayer>& cards, const U
     return card == cards.end() ? std::nullopt : std::optional(*card);
 }
 
-std::optional<EffectLayer> anyCard(const Stack& stack, const Uuid& id) {
-    std::optional<EffectLayer> found;
-    stack.forEachCard([&](const EffectLayer& c) {
-        if (!found && c.id == id) found = c;
-    });
-    return found;
-}
-
 std::string titleOf(const EffectLayer& card) { return std::string(title(card.kind)); }
 
 }  // namespace
@@ -106,7 +98,7 @@ void AppModel::openNewCard(const EffectLayer& card) {
 void AppModel::copyCard(const Uuid& id, const LayerRef& target) {
     TESSARON_ASSERT_MAIN();
     if (!stack.get().contains(target)) return;
-    std::optional<EffectLayer> copy = anyCard(stack.get(), id);
+    std::optional<EffectLayer> copy = stack.get().card(id);
     if (!copy) return;
     copy->id = Uuid::random();
     copy->group.reset();
@@ -147,7 +139,7 @@ void AppModel::moveCardToLayer(const Uuid& id, const LayerRef& target) {
 
 void AppModel::copyEffect(const Uuid& id) {
     TESSARON_ASSERT_MAIN();
-    const std::optional<EffectLayer> card = anyCard(stack.get(), id);
+    const std::optional<EffectLayer> card = stack.get().card(id);
     if (!card) return;
     copiedEffect.set(*card);
     showMessage("Copied " + titleOf(*card) + ". Paste it on any layer.");

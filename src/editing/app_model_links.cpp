@@ -12,14 +12,6 @@ namespace tessaron {
 
 namespace {
 
-std::optional<EffectLayer> anyCard(const Stack& stack, const Uuid& id) {
-    std::optional<EffectLayer> found;
-    stack.forEachCard([&](const EffectLayer& c) {
-        if (!found && c.id == id) found = c;
-    });
-    return found;
-}
-
 const MediaLayer* mediaLayerOf(const Stack& stack, const Uuid& id) {
     auto layer =
         std::find_if(stack.upper.begin(), stack.upper.end(), [&](const MediaLayer& m) { return m.id == id; });
@@ -91,7 +83,7 @@ void AppModel::performLink(const ControlMapping::Action& action, double value, b
     using Kind = ControlMapping::Action::Kind;
     switch (action.kind) {
         case Kind::cardOn: {
-            const std::optional<EffectLayer> card = anyCard(stack.get(), action.id);
+            const std::optional<EffectLayer> card = stack.get().card(action.id);
             if (!card) return;
             const bool on = press ? !card->enabled : value >= 0.5;
             setCardEnabled(action.id, on, std::string(on ? "Turn On" : "Turn Off"));
@@ -124,11 +116,11 @@ std::string AppModel::mappingLabel(const ControlMapping::Action& action) const {
     using Kind = ControlMapping::Action::Kind;
     switch (action.kind) {
         case Kind::cardOn: {
-            const std::optional<EffectLayer> card = anyCard(stack.get(), action.id);
+            const std::optional<EffectLayer> card = stack.get().card(action.id);
             return (card ? std::string(title(card->kind)) : std::string("An effect")) + " on and off";
         }
         case Kind::cardSetting: {
-            const std::optional<EffectLayer> card = anyCard(stack.get(), action.id);
+            const std::optional<EffectLayer> card = stack.get().card(action.id);
             if (!card) return "A setting";
             const std::vector<ParamSpec>& specs = params(card->kind);
             if (action.param < 0 || action.param >= static_cast<std::int64_t>(specs.size()))

@@ -14,14 +14,6 @@ namespace tessaron {
 
 namespace {
 
-std::optional<EffectLayer> anyCard(const Stack& stack, const Uuid& id) {
-    std::optional<EffectLayer> found;
-    stack.forEachCard([&](const EffectLayer& c) {
-        if (!found && c.id == id) found = c;
-    });
-    return found;
-}
-
 // Seeded once per thread from the system's random source, so two shuffles never repeat each other.
 std::mt19937_64& shuffleEngine() {
     thread_local std::mt19937_64 engine{std::random_device{}()};
@@ -53,14 +45,14 @@ void AppModel::addPreset(const EffectPreset& preset) {
 
 void AppModel::applyPreset(const EffectPreset& preset, const Uuid& id) {
     TESSARON_ASSERT_MAIN();
-    const std::optional<EffectLayer> card = anyCard(stack.get(), id);
+    const std::optional<EffectLayer> card = stack.get().card(id);
     if (!card || card->kind != preset.kind) return;
     editCard(id, preset.name, [&](EffectLayer& c) { c = preset.cardFor(&c); });
 }
 
 void AppModel::savePreset(const Uuid& id) {
     TESSARON_ASSERT_MAIN();
-    const std::optional<EffectLayer> card = anyCard(stack.get(), id);
+    const std::optional<EffectLayer> card = stack.get().card(id);
     if (!card) return;
     const std::string title(tessaron::title(card->kind));
     ModalAlert::Request request;
@@ -78,7 +70,7 @@ void AppModel::savePreset(const Uuid& id) {
 
 void AppModel::keepPreset(const Uuid& id, std::string_view typed) {
     TESSARON_ASSERT_MAIN();
-    const std::optional<EffectLayer> card = anyCard(stack.get(), id);
+    const std::optional<EffectLayer> card = stack.get().card(id);
     if (!card) return;
     const std::string title(tessaron::title(card->kind));
     const auto blank = [](char c) {

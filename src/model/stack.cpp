@@ -114,6 +114,14 @@ std::vector<EffectLayer> Stack::allCards() const {
     return all;
 }
 
+std::optional<EffectLayer> Stack::card(const Uuid& cardId) const {
+    std::optional<EffectLayer> found;
+    forEachCard([&](const EffectLayer& c) {
+        if (!found && c.id == cardId) found = c;
+    });
+    return found;
+}
+
 void Stack::upgrade() {
     for (EffectLayer& c : layers) c.upgrade();
     for (EffectLayer& c : finish) c.upgrade();

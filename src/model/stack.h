@@ -54,6 +54,8 @@ struct Stack {
     bool contains(const LayerRef& ref) const;
     // Every card: the base cards, each media layer's cards in order, the mix cards.
     std::vector<EffectLayer> allCards() const;
+    // The card with this id, in whichever list holds it; none when no list does.
+    std::optional<EffectLayer> card(const Uuid& cardId) const;
     // The same order without copying: calls f(card) for each.
     template <class F>
     void forEachCard(F&& f) const {
