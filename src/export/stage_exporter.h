@@ -1,30 +1,122 @@
-// The offline renderer of one export. Here: what its playback of the stage's snapshot opens and moves —
-// the pictures and videos it shows (Picture), how their clips start and advance frame by frame, the length
-// of a clip's bar, and the holds of solo and bypass on the stacks that markers recall — and the numbers of
-// that playback, kept in one place.
+// The offline renderer of one export: on its own thread "tessaron.export" it plays the export's snapshot
+// of the stage frame by frame over the exported stretch of the song, draws every frame that some output
+// takes with a renderer of its own, crops it once per output, hands each crop to that output's writer
+// (with at most two frames between being drawn and being written), has the song's sound written beside
+// the pictures, publishes progress and a small preview through the ExportJob, and reports the finished
+// files, or nothing, on the main queue.
+//
+// Also here: what its playback of the stage's snapshot opens and moves — the pictures and videos it shows
+// (Picture), how their clips start and advance frame by frame, the length of a clip's bar, and the holds
+// of solo and bypass on the stacks that markers recall — and the numbers of that playback.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <thread>
+#include <vector>
 
+#include "export/export_job.h"
+#include "export/export_request.h"
+#include "export/export_sink.h"
+#include "export/export_sound.h"
+#include "export/video_format.h"
+#include "kit/theme.h"
 #include "model/clip_settings.h"
 #include "model/stack.h"
 #include "platform/core/uuid.h"
 #include "stage/clip_window.h"
+#include "stage/effect_passes.h"
+#include "stage/live_engine.h"
+#include "stage/stage_renderer.h"
+#include "stage/stage_shape.h"
 
 namespace tessaron {
 
 namespace gl {
+class RenderTarget;
 class Texture;
-}
+}  // namespace gl
 class TextureFiles;
 class TextureSource;
 
-class StageExporter {
+class StageExporter : public std::enable_shared_from_this<StageExporter> {
 public:
     class Picture;
+    class Renderer;
+
+    // What the completion receives: one finished video per output in output order, or nothing when the
+    // export was stopped, cancelled or failed (every file it wrote is then removed).
+    using Completion = std::function<void(std::optional<std::vector<FinishedVideo>>)>;
+
+    StageExporter();
+    // Meets the export thread when it still runs (it must not be the caller).
+    ~StageExporter();
+    StageExporter(const StageExporter&) = delete;
+    StageExporter& operator=(const StageExporter&) = delete;
+
+    // --- What the export is (set on the main thread before launch, never changed after) ---
+
+    std::shared_ptr<ExportJob> job;  // the progress; its fps and length are the export's
+    ExportScene scene;               // the snapshot of the stage to play
+    std::filesystem::path song;      // the song file
+    double start = 0;                // song seconds of frame 0
+    double end = 0;                  // song seconds at which the export ends
+    bool sound = false;              // the song's sound is written with the pictures
+    // One writer per output, in the request's output order; `crops` and `spans` follow the same order.
+    std::vector<std::shared_ptr<ExportSink>> recorders;
+    // Per output, the part of the drawn frame it shows, in unit coordinates of the drawn frame.
+    std::vector<StageRect> crops;
+    // Per output, the frame indices it takes: first … first + count − 1.
+    std::vector<ExportSpan> spans;
+    // Draws the frames: offlineRenderer() in the application. Used and let go on the export thread.
+    std::unique_ptr<Renderer> renderer;
+    StageRenderer::PixelSize drawSize;  // pixels of every drawn frame; every crop lies inside it
+    StageRenderer::PixelSize lookSize;  // the stage's pixels for which the look is laid out
+    std::optional<Uuid> solo;           // the soloed effect card
+    bool bypass = false;                // effects bypassed
+
+    // Set to true (any thread) to stop the export at the start of the next frame; the completion then
+    // receives nothing and every written file is removed. Only ever goes from false to true.
+    std::atomic<bool> cancelled{false};
+
+    // The export thread once launched.
+    const std::thread& thread() const { return m_thread; }
+
+    // Starts the thread "tessaron.export" running run(completion) and returns at once. The exporter must
+    // be held by a shared_ptr; the run keeps it alive until `completion` has run, exactly once, on the main
+    // queue. Once per exporter. Main thread.
+    void launch(Completion completion);
+
+    // The stage renderer in offline mode, with an inert model, `theme` and the Live switch and intensity
+    // `live`, made on the calling thread (whose GL context, when one is current, says there is a device);
+    // its GL objects are made on first use, under the export thread's context.
+    static std::unique_ptr<Renderer> offlineRenderer(const Theme& theme, EffectPasses::LiveIntensity live);
+
+    // --- Helpers of the run ---
+
+    // The frames of an export of `seconds` at `fps`: the ceiling of seconds × fps, a product within a
+    // billionth of a frame above a whole number counting as that number; 0 for a stretch of no length
+    // or one that is no number.
+    static std::int64_t frameCount(double seconds, int fps);
+    // The run's first log line: "Tessaron export: 2 video(s) cut from 1920×1080 at 30 fps, 12.5 s, sound
+    // true", the length as the shortest decimal that reads back as the same number (120.0 when whole).
+    static std::string startLine(std::size_t sinks, StageRenderer::PixelSize drawSize, int fps, double length,
+                                 bool sound);
+    // The preview's size for a drawn frame: 480 pixels on the long side, each side at least 2.
+    static StageRenderer::PixelSize previewSize(StageRenderer::PixelSize drawSize);
+    // The preview target's pixels as an upright BGRA picture; none when it cannot be read. Thread of
+    // the target's GL context.
+    static std::shared_ptr<const ExportJob::Preview> previewImage(const gl::RenderTarget& preview);
+    // One FinishedVideo per (url, sink) pair in order: the url, an empty name, the sink's shape, size and
+    // kind, and `fps`.
+    static std::vector<FinishedVideo> finishedVideos(const std::vector<std::filesystem::path>& urls,
+                                                     const std::vector<std::shared_ptr<ExportSink>>& sinks,
+                                                     int fps);
 
     // --- The numbers of the playback ---
 
@@ -70,6 +162,29 @@ public:
     // a switched-off group goes off; with `bypass` every card goes off; otherwise, when `solo` names a card
     // of the stack, exactly that card is on (even inside a switched-off group). Nothing else changes.
     static Stack heldStack(Stack stack, const std::optional<Uuid>& solo, bool bypass);
+
+private:
+    std::thread m_thread;
+};
+
+// What draws an export's frames: the stage renderer in offline mode (offlineRenderer()), or a stand-in
+// in tests. Used on the export thread only, under its GL context, and let go there.
+class StageExporter::Renderer {
+public:
+    virtual ~Renderer() = default;
+    // StageRenderer::renderExportFrame: draws the frame, crops it into every output's frame and copies it
+    // into `preview` when given, and starts the outputs' read-back; `completion` runs from finishFrames()
+    // once the GPU is done. False, never running the completion, when it cannot draw the frame.
+    virtual bool renderExportFrame(const LiveEngine::Frame& frame, const StageRenderer::Look& look,
+                                   std::optional<double> dissolve, std::optional<double> glide, double dt,
+                                   StageRenderer::PixelSize drawSize, StageRenderer::PixelSize lookSize,
+                                   const std::vector<StageRenderer::ExportOutput>& outputs,
+                                   const gl::RenderTarget* preview, StageRenderer::Completion completion) = 0;
+    // Runs the completions of the frames whose GPU work is done, oldest first; with `waitSeconds` above 0
+    // waits up to that long for each pending frame instead.
+    virtual void finishFrames(double waitSeconds) = 0;
+    // Frames drawn whose completions have not run yet.
+    virtual std::size_t pendingFrames() const = 0;
 };
 
 // One open picture or video of an export. Made by StageExporter::picture or openPicture and owned by the
