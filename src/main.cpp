@@ -1,8 +1,8 @@
 // Tessaron's entry: wiring only. One Tessaron runs per user: a second start hands its files to the
 // running one and exits. Otherwise opens the main window, builds the application (the model starts
-// here), and runs the frame loop: the menu bar atop the window, the header under it, the footer's
-// transport at its bottom edge and the stage the renderer draws between them, the menus' key chords, the
-// app's alerts over it all, files given on the command line, dropped on the window or handed over by a
+// here), and runs the frame loop: the menu bar atop the window and the root view under it (the header,
+// the stage the renderer draws, the side panel and the footer, or the mini player), the menus' key chords,
+// the app's alerts over it all, files given on the command line, dropped on the window or handed over by a
 // later start opened, and closing the window, Quit and SIGTERM ending the run with the pending save made.
 #include <SDL.h>
 #include <imgui.h>
@@ -24,8 +24,6 @@
 #include "app/system_watchers.h"
 #include "app/tessaron_app.h"
 #include "app/updater.h"
-#include "chrome/footer_view.h"
-#include "chrome/header_view.h"
 #include "controllers/controller_watch.h"
 #include "controllers/midi_input.h"
 #include "export/export_record.h"
@@ -49,6 +47,7 @@
 #include "window/menu_bar_view.h"
 #include "window/menu_keys.h"
 #include "window/modal_alert_view.h"
+#include "window/root_view.h"
 
 namespace {
 
@@ -127,8 +126,7 @@ int main(int argc, char** argv) {
     TessaronApp::catchTerminationSignal();       // again: SDL has put its own handler in place
     tessaron::loadFonts(*ImGui::GetIO().Fonts);  // before the first frame builds the font texture
     tessaron::KitContext kit;
-    tessaron::ScrollNudge::shared().start(*host);  // controls under the pointer take horizontal scrolling
-    tessaron::Dropdown::shared().start(*host);     // outside clicks, Escape and focus loss close dropdowns
+    tessaron::Dropdown::shared().start(*host);  // outside clicks, Escape and focus loss close dropdowns
     // A card dragged to be copied shows the copy cursor until it is dropped.
     tessaron::StackReorder::hooks().pushCopyCursor = [&] { host->pushCursor(tessaron::WindowCursor::copy); };
     tessaron::StackReorder::hooks().popCursor = [&] { host->popCursor(); };
@@ -174,9 +172,21 @@ int main(int argc, char** argv) {
         if (app.quitRequested()) host->close();
     };
     menus.closeWindow = menus.quit;  // closing the main window ends the run
+    // The window's content: header, stage, panel and footer, or the mini player.
+    tessaron::RootView root(app.model(), app.updater(), tessaron::Defaults::standard());
+    root.hooks.stageTexture = [&](int width, int height) {
+        return app.drawStage(width, height, [&](int fps) { host->setFramesPerSecond(fps); });
+    };
+    root.hooks.startScrollNudge = [&] { tessaron::ScrollNudge::shared().start(*host); };
+    root.hooks.hasGraphicsDevice = [&] { return app.model().hasStageDevice; };
+    root.hooks.window.moveWithPointer = [&] { host->moveWithPointer(); };
+    root.hooks.window.minimise = [&] { host->minimize(); };
+    root.hooks.window.toggleMaximised = [&] { host->toggleMaximized(); };
+    root.hooks.window.doubleClickAction = [&]() -> std::optional<std::string> {
+        const tessaron::SystemWatchers* watchers = app.watchers();
+        return watchers ? watchers->doubleClickTitlebar.get() : std::nullopt;
+    };
     // The alert that asks the user something; the menus' keys wait while one shows.
-    // The transport bar under the stage.
-    tessaron::FooterView footer(app.model());
     tessaron::ModalAlertView alertView;
     alertView.start(*host);
     tessaron::MenuKeys menuKeys(
@@ -219,67 +229,25 @@ int main(int argc, char** argv) {
         }
 
         // The menu bar atop the full window, floating at the top edge in full screen, none in the mini
-        // player; the footer along the full window's bottom edge; the stage fills the rest.
+        // player; the root view (header, stage, panel, footer, or the mini player) in the rest.
         using Placement = tessaron::MenuBarView::Placement;
         const Placement placement = app.model().mini.get() ? Placement::none
                                     : host->isFullScreen() ? Placement::floating
                                                            : Placement::atop;
         const ImGuiViewport* viewport = ImGui::GetMainViewport();
         const float barHeight = placement == Placement::atop ? tessaron::MenuBarView::height() : 0;
-        // The header under the menu bar; none in the mini player or while the stage is expanded.
-        const bool header = placement != Placement::none && !app.model().expanded.get();
-        const float headerHeight = header ? tessaron::HeaderView::height() : 0;
-        const ImVec2 stagePos(viewport->Pos.x, viewport->Pos.y + barHeight + headerHeight);
-        const float footerHeight = placement == Placement::atop ? footer.height() : 0;
-        const ImVec2 stageSize(viewport->Size.x,
-                               std::max(1.0f, viewport->Size.y - barHeight - headerHeight - footerHeight));
-        const ImVec2 scale = ImGui::GetIO().DisplayFramebufferScale;
-        tessaron::Thumbnails::shared().setScale(scale.x);
-        const unsigned texture =
-            app.drawStage(static_cast<int>(stageSize.x * scale.x), static_cast<int>(stageSize.y * scale.y),
-                          [&](int fps) { host->setFramesPerSecond(fps); });
+        tessaron::Thumbnails::shared().setScale(ImGui::GetIO().DisplayFramebufferScale.x);
+        root.draw(ImVec2(viewport->Pos.x, viewport->Pos.y + barHeight),
+                  ImVec2(viewport->Size.x, std::max(1.0f, viewport->Size.y - barHeight)));
         // The output display's window shows what the stage drew into the output.
         if (const std::shared_ptr<tessaron::StageOutput>& output = app.model().output.get()) {
             const tessaron::gl::RenderTarget* drawable = output->drawable();
             host->setOutputPicture(drawable ? drawable->texture().id() : 0, output->veil());
         }
-        ImGui::SetNextWindowPos(stagePos);
-        ImGui::SetNextWindowSize(stageSize);
-        ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
-        ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
-        ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
-        const ImGuiWindowFlags flags =
-            ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
-            ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoScrollWithMouse;
-        ImGui::Begin("##stage", nullptr, flags);
-        if (texture != 0) tessaron::showTexture(texture, stageSize.x, stageSize.y);
-        if (const std::optional<std::string>& message = app.model().message.get()) {
-            ImGui::SetCursorPos(ImVec2(16, stageSize.y - 32));
-            ImGui::TextUnformatted(message->c_str());
-        }
-        ImGui::End();
-        if (footerHeight > 0) {
-            constexpr float kMargin = 20;  // points at either side of the bar
-            const tessaron::RGB& bg = kit.theme().bg;
-            ImGui::SetNextWindowPos(ImVec2(viewport->Pos.x, stagePos.y + stageSize.y));
-            ImGui::SetNextWindowSize(ImVec2(viewport->Size.x, footerHeight));
-            ImGui::PushStyleColor(
-                ImGuiCol_WindowBg,
-                ImVec4(static_cast<float>(bg.r), static_cast<float>(bg.g), static_cast<float>(bg.b), 1.0f));
-            ImGui::Begin("##footer", nullptr, flags);
-            footer.draw(ImVec2(viewport->Pos.x + kMargin, stagePos.y + stageSize.y),
-                        std::max(1.0f, viewport->Size.x - 2 * kMargin));
-            ImGui::End();
-            ImGui::PopStyleColor();
-        }
-        ImGui::PopStyleVar(3);
-        if (header) {
-            tessaron::HeaderView::showWindow(
-                app.model(), app.updater(), {viewport->Pos.x, viewport->Pos.y + barHeight}, viewport->Size.x);
-        }
         menuBarView.draw(tessaron::menuBar(menus), placement);
         menuBarView.runChosen();
         alertView.draw(tessaron::ModalAlert::app());
+        root.drawSheets();
 
         if (exitAfter > 0 && host->framesDrawn() + 1 >= static_cast<std::uint64_t>(exitAfter)) host->close();
     });

@@ -19,6 +19,8 @@ constexpr const char* kAppearance = "org.freedesktop.appearance";
 constexpr const char* kColorScheme = "color-scheme";
 constexpr const char* kInterface = "org.gnome.desktop.interface";
 constexpr const char* kAnimations = "enable-animations";
+constexpr const char* kWindowManager = "org.gnome.desktop.wm.preferences";
+constexpr const char* kTitlebarDoubleClick = "action-double-click-titlebar";
 
 // Light unless $GTK_THEME names a dark theme ("Adwaita:dark", "Arc-Dark").
 bool lightFromThemeName() {
@@ -85,13 +87,15 @@ std::unique_ptr<SystemWatchers> SystemWatchers::start() {
                 if (!life.expired()) self->settingChanged(nameSpace, key, value);
             });
         });
-    std::optional<DbusValue> scheme, animations;
+    std::optional<DbusValue> scheme, animations, doubleClick;
     if (watchers->m_portal) {
         scheme = watchers->m_portal->read(kAppearance, kColorScheme);
         animations = watchers->m_portal->read(kInterface, kAnimations);
+        doubleClick = watchers->m_portal->read(kWindowManager, kTitlebarDoubleClick);
     }
     watchers->isLight.set(lightFromScheme(scheme));
     watchers->reduceMotion.set(reduceMotionFromAnimations(animations));
+    watchers->doubleClickTitlebar.set(actionFromValue(doubleClick));
     return watchers;
 }
 
@@ -106,6 +110,8 @@ void SystemWatchers::settingChanged(const std::string& nameSpace, const std::str
         isLight.set(lightFromScheme(value));
     } else if (nameSpace == kInterface && key == kAnimations) {
         reduceMotion.set(reduceMotionFromAnimations(value));
+    } else if (nameSpace == kWindowManager && key == kTitlebarDoubleClick) {
+        doubleClickTitlebar.set(actionFromValue(value));
     }
 }
 
@@ -127,6 +133,13 @@ bool SystemWatchers::reduceMotionFromAnimations(const std::optional<DbusValue>& 
     if (!enableAnimations) return false;
     const bool* on = std::get_if<bool>(&enableAnimations->value);
     return on && !*on;
+}
+
+std::optional<std::string> SystemWatchers::actionFromValue(const std::optional<DbusValue>& value) {
+    if (!value) return std::nullopt;
+    const std::string* text = value->text();
+    if (!text) return std::nullopt;
+    return *text;
 }
 
 }  // namespace tessaron

@@ -7,11 +7,14 @@
 // variant or a name ending in "-dark" is dark), else light.
 // Reduce Motion: on exactly when the desktop has "org.gnome.desktop.interface" "enable-animations" and
 // it is false; a desktop without that setting keeps motion on.
+// Title bar double click: "org.gnome.desktop.wm.preferences" "action-double-click-titlebar", the text
+// the desktop gives ("toggle-maximize", "minimize", "none", …); none where the desktop has no such setting.
 #pragma once
 
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "app/observable.h"
 
@@ -35,6 +38,8 @@ public:
     Observable<bool> isLight{true};
     // The desktop asks for less motion. Main thread.
     Observable<bool> reduceMotion{false};
+    // What a double click on a title bar does on this desktop; none when unknown. Main thread.
+    Observable<std::optional<std::string>> doubleClickTitlebar;
 
     // Reports the appearance to `report` at once and after every real change, for as long as the
     // returned handle is kept (and this object lives). This is the model's appearance watch
@@ -51,6 +56,8 @@ public:
     static bool lightFromScheme(const std::optional<DbusValue>& colorScheme);
     // Reduce Motion from an enable-animations value: on only for a present false.
     static bool reduceMotionFromAnimations(const std::optional<DbusValue>& enableAnimations);
+    // The double-click setting from its value: the text, none for a missing value or one of another type.
+    static std::optional<std::string> actionFromValue(const std::optional<DbusValue>& value);
 
 private:
     SystemWatchers() = default;

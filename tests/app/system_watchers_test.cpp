@@ -123,6 +123,24 @@ TEST_F(SystemWatchersTest, AppearanceFlipsTheModelOncePerRealChange) {
     ASSERT_TRUE(testkit::waitFor([&] { return !watchers->reduceMotion.get(); }));
 }
 
+TEST_F(SystemWatchersTest, TitleBarDoubleClickFollowsTheDesktop) {
+    {
+        auto values = desktop(0, std::nullopt);
+        values[{"org.gnome.desktop.wm.preferences", "action-double-click-titlebar"}] =
+            sdbus::Variant(std::string("minimize"));
+        FakePortal portal(values);
+        auto watchers = SystemWatchers::start();
+        EXPECT_EQ(watchers->doubleClickTitlebar.get(), "minimize");
+        portal.change("org.gnome.desktop.wm.preferences", "action-double-click-titlebar",
+                      sdbus::Variant(std::string("none")));
+        EXPECT_TRUE(testkit::waitFor([&] { return watchers->doubleClickTitlebar.get() == "none"; }));
+    }
+    {
+        FakePortal portal(desktop(0, std::nullopt));
+        EXPECT_EQ(SystemWatchers::start()->doubleClickTitlebar.get(), std::nullopt) << "a desktop without it";
+    }
+}
+
 TEST_F(SystemWatchersTest, WithoutAPortalTheThemeNameDecides) {
     // No portal on this bus.
     const char* saved = std::getenv("GTK_THEME");
@@ -157,6 +175,8 @@ TEST(SystemWatchersValues, SchemeAndAnimationValues) {
     EXPECT_TRUE(SystemWatchers::reduceMotionFromAnimations(DbusValue{false}));
     EXPECT_FALSE(SystemWatchers::reduceMotionFromAnimations(DbusValue{std::uint64_t{0}})) << "not a flag";
     EXPECT_FALSE(SystemWatchers::reduceMotionFromAnimations(std::nullopt));
+    EXPECT_EQ(SystemWatchers::actionFromValue(DbusValue{std::string("lower")}), "lower");
+    EXPECT_EQ(SystemWatchers::actionFromValue(DbusValue{true}), std::nullopt) << "not a text";
 }
 
 }  // namespace

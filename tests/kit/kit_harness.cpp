@@ -114,7 +114,9 @@ void KitHarness::runFrame(const std::function<void()>& draw, double seconds, con
     ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0);
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {0, 0});
     ImGui::PushStyleColor(ImGuiCol_WindowBg, IM_COL32(0, 0, 0, 0));
-    ImGui::Begin("##kit", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
+    ImGui::Begin("##kit", nullptr,
+                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings |
+                     (windowTakesInput ? 0 : ImGuiWindowFlags_NoInputs));
     draw();
     ImGui::End();
     ImGui::PopStyleColor();

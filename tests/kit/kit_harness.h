@@ -61,6 +61,9 @@ public:
     KitContext& kit() { return *m_kit; }
     RecordingHaptics haptics;
     bool reduceMotion = false;
+    // Whether the borderless window the views draw in takes the pointer; views that make windows of
+    // their own (under it) turn this off so that the pointer reaches them.
+    bool windowTakesInput = true;
 
 private:
     void runFrame(const std::function<void()>& draw, double seconds, const Theme& theme);

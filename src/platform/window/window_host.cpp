@@ -335,6 +335,7 @@ bool WindowHost::runFrame() {
     }
 
     if (m_open) tellChanges(displaysChanged);
+    if (m_pointerMove) followPointer();
 
     // Offscreen renderers on this thread may have left their own context current.
     makeCurrent();
@@ -416,6 +417,36 @@ bool WindowHost::isVisible() const {
 bool WindowHost::isMinimised() const { return (SDL_GetWindowFlags(m_window) & SDL_WINDOW_MINIMIZED) != 0; }
 
 void WindowHost::restore() { SDL_RestoreWindow(m_window); }
+
+void WindowHost::moveWithPointer() {
+    PointerMove move;
+    SDL_GetGlobalMouseState(&move.pointerX, &move.pointerY);
+    SDL_GetWindowPosition(m_window, &move.windowX, &move.windowY);
+    move.placed = {move.windowX, move.windowY};
+    m_pointerMove = move;
+}
+
+void WindowHost::followPointer() {
+    int x = 0, y = 0;
+    const Uint32 buttons = SDL_GetGlobalMouseState(&x, &y);
+    PointerMove& move = *m_pointerMove;
+    const std::pair<int, int> to{move.windowX + x - move.pointerX, move.windowY + y - move.pointerY};
+    if (to != move.placed) {
+        move.placed = to;
+        SDL_SetWindowPosition(m_window, to.first, to.second);
+    }
+    if (!(buttons & SDL_BUTTON_LMASK)) m_pointerMove.reset();
+}
+
+void WindowHost::minimize() { SDL_MinimizeWindow(m_window); }
+
+void WindowHost::toggleMaximized() {
+    if (SDL_GetWindowFlags(m_window) & SDL_WINDOW_MAXIMIZED) {
+        SDL_RestoreWindow(m_window);
+    } else {
+        SDL_MaximizeWindow(m_window);
+    }
+}
 
 WindowControl::Frame WindowHost::frame() const {
     Frame f;

@@ -95,6 +95,15 @@ public:
     // Frames presented so far.
     std::uint64_t framesDrawn() const { return m_pacer.frames(); }
 
+    // Moves the window with the pointer from now until the left button is let go: each frame puts it
+    // where the pointer's travel since this call takes it (the desktop's pointer, read from the window
+    // system, so the move goes on outside the window). A call during a move starts afresh. Main thread.
+    void moveWithPointer();
+    bool movingWithPointer() const { return m_pointerMove.has_value(); }
+    // Minimises the window; maximises it, or gives it back its size when it is maximised.
+    void minimize();
+    void toggleMaximized();
+
     // Makes the window's GL context current again, e.g. after offscreen work on this thread.
     void makeCurrent();
     SDL_Window* window() const { return m_window; }
@@ -172,6 +181,15 @@ private:
     double m_resizeQuietUntil = 0;                   // host seconds: the size changes of a full-screen change
     std::optional<std::pair<int, int>> m_sizeAsked;  // the size setFrame asked for, until it comes
     std::vector<Display> m_knownDisplays;
+    // A move with the pointer: where the pointer and the window were when it began (screen coordinates).
+    struct PointerMove {
+        int pointerX = 0, pointerY = 0;
+        int windowX = 0, windowY = 0;
+        std::pair<int, int> placed;  // where the move last put the window
+    };
+    std::optional<PointerMove> m_pointerMove;
+    // Follows the pointer for a move in progress, or ends it once the button is up.
+    void followPointer();
     double m_nextDisplayCheck = 0;  // host seconds
 };
 

@@ -1,0 +1,740 @@
+// [SECTION] Motion: the springs of the expanded stage, the parts that come and go, the stage area's move
+// [SECTION] The column
+// [SECTION] The stage area
+// [SECTION] Overlays and sheets
+#include "window/root_view.h"
+
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "app/app_model.h"
+#include "app/app_ports.h"
+#include "chrome/footer_view.h"
+#include "chrome/header_view.h"
+#include "controllers/controller_watch.h"
+#include "kit/colour.h"
+#include "kit/fonts.h"
+#include "kit/glass.h"
+#include "kit/kit_context.h"
+#include "kit/painter.h"
+#include "kit/tab_path.h"
+#include "platform/store/defaults.h"
+#include "platform/store/settings_keys.h"
+
+namespace tessaron {
+
+namespace {
+
+constexpr ImGuiWindowFlags kLayerFlags =
+    ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
+    ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoScrollWithMouse |
+    ImGuiWindowFlags_NoFocusOnAppearing;
+
+ImVec2 operator+(ImVec2 a, ImVec2 b) { return {a.x + b.x, a.y + b.y}; }
+
+RootView::Box boxOf(const RootLayout::Rect& r, float dx = 0, float dy = 0) {
+    return {{static_cast<float>(r.x) + dx, static_cast<float>(r.y) + dy},
+            {static_cast<float>(r.maxX()) + dx, static_cast<float>(r.maxY()) + dy}};
+}
+
+RootView::Box boxOf(const StageRect& r, ImVec2 origin) {
+    return {{origin.x + static_cast<float>(r.x), origin.y + static_cast<float>(r.y)},
+            {origin.x + static_cast<float>(r.x + r.width), origin.y + static_cast<float>(r.y + r.height)}};
+}
+
+StageRect lerp(const StageRect& a, const StageRect& b, double t) {
+    return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.width + (b.width - a.width) * t,
+            a.height + (b.height - a.height) * t};
+}
+
+// Moves `value` towards `target` on `spring`, or jumps there (the first frame, Reduce Motion's jumps).
+void follow(Animated& value, double target, bool jump, Spring spring, double dt) {
+    if (jump) {
+        value.jump(target);
+    } else if (value.target() != target) {
+        value.animate(target, spring);
+    }
+    value.step(dt);
+}
+
+// A part that comes and goes: 1 shown, 0 gone, moving on a spring that starts `delay` seconds after the
+// change.
+struct Presence {
+    std::optional<bool> shown;  // none before the first frame
+    double changedAt = 0;       // host seconds
+    double delay = 0;
+    Animated amount;
+
+    void follow(bool target, double delayIn, double delayOut, double now, double dt, Spring spring,
+                bool instant = false) {
+        if (!shown) {
+            shown = target;
+            amount.jump(target ? 1 : 0);
+            return;
+        }
+        if (*shown != target) {
+            shown = target;
+            changedAt = now;
+            delay = target ? delayIn : delayOut;
+            if (instant) amount.jump(target ? 1 : 0);
+        }
+        const double goal = target ? 1 : 0;
+        if (amount.target() != goal && now - changedAt >= delay - 1e-9) amount.animate(goal, spring);
+        amount.step(dt);
+    }
+    double value() const { return std::clamp(amount.value(), 0.0, 1.0); }
+    bool visible() const { return value() > 0.001; }
+};
+
+// A style alpha for what follows, multiplied into the present one.
+struct Alpha {
+    explicit Alpha(double opacity) {
+        ImGui::PushStyleVar(ImGuiStyleVar_Alpha,
+                            ImGui::GetStyle().Alpha * static_cast<float>(std::clamp(opacity, 0.0, 1.0)));
+    }
+    ~Alpha() { ImGui::PopStyleVar(); }
+    Alpha(const Alpha&) = delete;
+    Alpha& operator=(const Alpha&) = delete;
+};
+
+// Begins a borderless layer window over `box` with no background of its own.
+bool beginLayer(const char* name, RootView::Box box, ImGuiWindowFlags extra = 0) {
+    ImGui::SetNextWindowPos(box.min);
+    ImGui::SetNextWindowSize({std::max(1.0f, box.width()), std::max(1.0f, box.height())});
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {0, 0});
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
+    const bool open = ImGui::Begin(name, nullptr, kLayerFlags | ImGuiWindowFlags_NoBackground | extra);
+    ImGui::PopStyleVar(3);
+    return open;
+}
+
+RootLayout::Export exportOf(const std::optional<AppModel::ExportStage>& stage) {
+    if (!stage) return RootLayout::Export::none;
+    switch (stage->kind) {
+        case AppModel::ExportStage::Kind::setup:
+            return RootLayout::Export::setup;
+        case AppModel::ExportStage::Kind::exporting:
+            return RootLayout::Export::exporting;
+        case AppModel::ExportStage::Kind::done:
+            return RootLayout::Export::done;
+    }
+    return RootLayout::Export::none;
+}
+
+// Dismissing the export sheet puts the export setup away.
+void closeSetup(AppModel&) {}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------
+// [SECTION] Motion
+
+struct RootView::Motion {
+    Animated headerMove, footerMove, sideMove, columnOpacity{1};
+    Presence footer, side, deck, panel, exportSetup, glass;
+    bool deckOwn = false;  // the deck shown (or last shown) is the own controller's
+    Presence templates, library, settings;
+    std::optional<RootLayout::Rect> lastFooter, lastFooterRule, lastHandle, lastPanel, lastDeck;
+    double lastPanelShown = RootLayout::kPanelDefault;
+    // The stage area: from where it was to where the state puts it.
+    std::optional<RootLayout::StageArea> areaFrom, areaTo;
+    std::optional<std::pair<bool, bool>> areaKey;  // (expanded, export setup) of areaTo
+    Animated areaProgress{1};
+    // The palette easing to a new one.
+    std::optional<Theme> themeFrom, themeTo;
+    Animated themeProgress{1};
+    bool started = false;
+    // The sheets open now, as popups.
+    bool exportSheetOpen = false, whatsNewOpen = false, welcomeOpen = false;
+    // The windows placed this frame, bottom first.
+    std::vector<ImGuiWindow*> windows;
+};
+
+Theme RootView::easedTheme(const Theme& from, const Theme& to, double t) {
+    Theme out = to;
+    const double a = std::clamp(std::isfinite(t) ? t : 1.0, 0.0, 1.0);
+    auto mix = [a](const RGB& x, const RGB& y) { return x.mixed(y, a); };
+    out.bg = mix(from.bg, to.bg);
+    out.stage = mix(from.stage, to.stage);
+    out.ink = mix(from.ink, to.ink);
+    out.orbEmpty = mix(from.orbEmpty, to.orbEmpty);
+    out.chip = mix(from.chip, to.chip);
+    out.accent = mix(from.accent, to.accent);
+    out.live = mix(from.live, to.live);
+    for (std::size_t i = 0; i < out.sources.size() && i < from.sources.size(); ++i)
+        out.sources[i] = mix(from.sources[i], to.sources[i]);
+    for (std::size_t i = 0; i < out.palette.size() && i < from.palette.size(); ++i)
+        out.palette[i] = mix(from.palette[i], to.palette[i]);
+    return out;
+}
+
+RootView::RootView(AppModel& model, const Updater& updater, Defaults& defaults)
+    : m_model(model),
+      m_updater(updater),
+      m_defaults(defaults),
+      m_footer(std::make_unique<FooterView>(model, true)),
+      m_motion(std::make_unique<Motion>()) {
+    installPlaceholders();
+    hooks.closeExportSetup = closeSetup;
+}
+
+RootView::~RootView() = default;
+
+void RootView::installKeyMonitor() {
+    if (m_appearedAt) return;
+    m_appearedAt = KitContext::current().now();
+    m_model.observeWindow();
+    if (hooks.prewarmControllerKit) hooks.prewarmControllerKit(true, 3.0);
+    if (hooks.startScrollNudge) hooks.startScrollNudge();
+}
+
+void RootView::removeKeyMonitor() {}
+
+std::optional<double> RootView::panelWidth() const { return m_defaults.find(settings::panelWidth); }
+
+void RootView::dragChanged(double dx, double shown, double limit) {
+    const PanelWidthDrag::Step step = m_drag.changed(dx, m_model.panelHidden.get(), shown, limit);
+    if (step.showPanel) m_model.setPanelHidden(false);
+    m_defaults.set(settings::panelWidth, step.width);
+}
+
+void RootView::dragEnded() { m_drag.ended(); }
+
+void RootView::toggle() { m_model.setPanelHidden(!m_model.panelHidden.get()); }
+
+void RootView::draw(ImVec2 pos, ImVec2 size) {
+    KitContext& kit = KitContext::current();
+    Motion& m = *m_motion;
+    const double dt = kit.deltaTime();
+    if (!m_appearedAt) installKeyMonitor();
+
+    // The palette eases to a new one on the 0.55 s spring.
+    const Theme& target = m_model.theme();
+    if (!m.themeTo) {
+        m.themeFrom = target;
+        m.themeTo = target;
+    } else if (m.themeTo->id != target.id || !(*m.themeTo == target)) {
+        m.themeFrom = easedTheme(*m.themeFrom, *m.themeTo, m.themeProgress.value());
+        m.themeTo = target;
+        m.themeProgress.jump(0);
+        m.themeProgress.animate(1, Animation::slowSpring);
+    }
+    m.themeProgress.step(dt);
+    m_drawn.theme = easedTheme(*m.themeFrom, *m.themeTo, m.themeProgress.value());
+
+    RootLayout::ShowsInput in;
+    in.mini = m_model.mini.get();
+    in.templatesOpen = m_model.templatesOpen.get();
+    in.settingsOpen = m_model.settingsOpen.get();
+    in.exportsShelfOpen = m_model.exportsShelfOpen.get();
+    in.exportStage = exportOf(m_model.exportStage.get());
+    in.whatsNew = m_model.whatsNew.get().has_value();
+    in.welcome = m_model.welcome.get();
+    const RootLayout::Shows shows = RootLayout::shows(in);
+    m_drawn.shows = shows;
+    m.windows.clear();
+    if (!m.started) {
+        // Every layer window is made on the first frame, before any sheet can open: ImGui 1.86 fails an
+        // assertion when a window is first made while a modal popup is open.
+        for (const char* name : {"##mini player", "##column", "##export setup", "##stage area", "##templates",
+                                 "##library", "##settings"}) {
+            if (beginLayer(name, {pos, pos + ImVec2(1, 1)}, ImGuiWindowFlags_NoInputs)) {
+            }
+            ImGui::End();
+        }
+    }
+
+    if (shows.miniPlayer) {
+        // The mini player takes its finish's palette, or the window's.
+        const std::optional<Theme> finish = Theme::finish(m_model.miniFinish.get());
+        ThemeScope scope(finish ? *finish : m_drawn.theme);
+        const Box window{pos, pos + size};
+        if (beginLayer("##mini player", window)) views.miniPlayer(window);
+        m.windows.push_back(ImGui::GetCurrentWindow());
+        ImGui::End();
+        m_drawn.column.reset();
+    } else {
+        ThemeScope scope(m_drawn.theme);
+        drawColumn(pos, size, shows);
+        drawStageArea(pos, size, shows);
+    }
+    {
+        ThemeScope scope(m_drawn.theme);
+        drawOverlays(pos, size, shows);
+    }
+    // Under every other window, in this order from the bottom: the column, the export setup, the stage
+    // area, the overlays. Each call puts a window at the very bottom, so the top one goes first.
+    for (auto it = m.windows.rbegin(); it != m.windows.rend(); ++it)
+        if (*it) ImGui::BringWindowToDisplayBack(*it);
+    m.started = true;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// [SECTION] The column
+
+void RootView::drawColumn(ImVec2 pos, ImVec2 size, const RootLayout::Shows& shows) {
+    KitContext& kit = KitContext::current();
+    Motion& m = *m_motion;
+    const double now = kit.now();
+    const double dt = kit.deltaTime();
+    const bool reduceMotion = kit.reduceMotion();
+    const bool expanded = m_model.expanded.get();
+    const bool liveMode = m_model.liveMode.get();
+
+    std::vector<std::int32_t> ids;
+    std::optional<std::int32_t> lastTouched;
+    if (m_model.liveWatch) {
+        for (const MIDIController& controller : m_model.liveWatch->controllers.get())
+            ids.push_back(controller.id);
+        lastTouched = m_model.liveWatch->lastTouched.get();
+    }
+    const bool ownDeck = RootLayout::showsOwnDeck(liveMode, ids, lastTouched);
+    m_drawn.ownDeck = ownDeck;
+
+    RootLayout::ColumnInput input;
+    input.window = {pos.x, pos.y, size.x, size.y};
+    input.headerHeight = HeaderView::height();
+    input.footerHeight = FooterView::height(true);
+    input.liveMode = liveMode;
+    input.ownDeck = ownDeck;
+    input.panelHidden = m_model.panelHidden.get();
+    input.storedPanelWidth = panelWidth();
+    const RootLayout::Column col = RootLayout::column(input);
+    m_drawn.column = col;
+
+    // The expanded stage's moves, on the model's spring.
+    const RootLayout::Moves moves = RootLayout::moves(expanded, reduceMotion, col.panelShown);
+    const bool first = !m.started;
+    follow(m.headerMove, moves.header, first, Animation::softSpring, dt);
+    follow(m.footerMove, moves.footer, first, Animation::softSpring, dt);
+    follow(m.sideMove, moves.side, first, Animation::softSpring, dt);
+    follow(m.columnOpacity, moves.columnOpacity, first, Animation::softSpring, dt);
+    m_drawn.headerMove = m.headerMove.value();
+    m_drawn.footerMove = m.footerMove.value();
+    m_drawn.sideMove = m.sideMove.value();
+    m_drawn.columnOpacity = std::clamp(m.columnOpacity.value(), 0.0, 1.0);
+    m_drawn.columnInput = moves.columnInput;
+
+    // The parts that come and go.
+    const RootLayout::Transition footerIn = RootLayout::footerTransition(true, reduceMotion);
+    const RootLayout::Transition footerOut = RootLayout::footerTransition(false, reduceMotion);
+    m.footer.follow(!ownDeck, footerIn.delay, footerOut.delay, now, dt, Animation::softSpring);
+    const RootLayout::Transition sideIn = RootLayout::sideTransition(true, reduceMotion, col.panelShown);
+    const RootLayout::Transition sideOut = RootLayout::sideTransition(false, reduceMotion, col.panelShown);
+    m.side.follow(!liveMode, sideIn.delay, sideOut.delay, now, dt, Animation::softSpring);
+    m.panel.follow(!liveMode && !input.panelHidden, 0, 0, now, dt, Animation::softSpring);
+    // The deck keeps the transition of the deck it showed while it goes.
+    if (liveMode) m.deckOwn = ownDeck;
+    const bool device = hooks.hasGraphicsDevice ? hooks.hasGraphicsDevice() : true;
+    const RootLayout::DeckTransition deckMotion = RootLayout::deckTransition(m.deckOwn, reduceMotion, device);
+    if (deckMotion.instantIn && m.deck.shown) {
+        // In at once; out by a short linear fade after a pause.
+        if (*m.deck.shown != liveMode) {
+            m.deck.shown = liveMode;
+            m.deck.changedAt = now;
+        }
+        if (liveMode) {
+            m.deck.amount.jump(1);
+        } else {
+            const double since = now - m.deck.changedAt - deckMotion.fadeOutDelay;
+            m.deck.amount.jump(since <= 0 ? 1 : std::max(0.0, 1 - since / deckMotion.fadeOutSeconds));
+        }
+    } else {
+        m.deck.follow(liveMode, 0, 0, now, dt, Animation::softSpring);
+    }
+
+    if (col.footer) {
+        m.lastFooter = col.footer;
+        m.lastFooterRule = col.footerRule;
+    }
+    if (col.handle) m.lastHandle = col.handle;
+    if (col.panel) m.lastPanel = col.panel;
+    if (col.deck) m.lastDeck = col.deck;
+    if (!liveMode) m.lastPanelShown = col.panelShown;
+
+    const std::optional<double> since =
+        m_appearedAt ? std::optional<double>(now - *m_appearedAt) : std::nullopt;
+    using Part = RootLayout::Part;
+    m_drawn.header = RootLayout::entrance(Part::header, since, reduceMotion);
+    m_drawn.stage = RootLayout::entrance(Part::stage, since, reduceMotion);
+    m_drawn.panel = RootLayout::entrance(Part::panel, since, reduceMotion);
+    m_drawn.footer = RootLayout::entrance(Part::footer, since, reduceMotion);
+
+    // The column's window: the theme's bg behind it all, the window's drag area on its bare background.
+    const Theme& theme = kit.theme();
+    ImGui::PushStyleColor(ImGuiCol_WindowBg, toImColour(theme.bg, 1));
+    ImGui::SetNextWindowPos(pos);
+    ImGui::SetNextWindowSize({std::max(1.0f, size.x), std::max(1.0f, size.y)});
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {0, 0});
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
+    ImGui::Begin("##column", nullptr, kLayerFlags | (moves.columnInput ? 0 : ImGuiWindowFlags_NoInputs));
+    ImGui::PopStyleVar(3);
+    ImGui::PopStyleColor();
+    m.windows.push_back(ImGui::GetCurrentWindow());
+    {
+        Alpha column(m_drawn.columnOpacity);
+        const float width = static_cast<float>(col.column.width);
+
+        {  // The header.
+            Alpha entrance(m_drawn.header.opacity);
+            ImGui::SetCursorScreenPos(
+                {static_cast<float>(col.header.x),
+                 static_cast<float>(col.header.y + m_drawn.headerMove + m_drawn.header.drop)});
+            ImGui::PushID("header");
+            HeaderView{.updater = &m_updater}.show(m_model, width);
+            ImGui::PopID();
+        }
+        ImGui::SetCursorScreenPos({static_cast<float>(col.topRule.x), static_cast<float>(col.topRule.y)});
+        Rule{}.show(width);
+
+        {  // The stage column.
+            Alpha entrance(m_drawn.stage.opacity);
+            ImGui::PushID("stage view");
+            const std::optional<Box> anchor =
+                views.stageView(boxOf(col.stage, 0, static_cast<float>(m_drawn.stage.drop)));
+            ImGui::PopID();
+            m_drawn.anchor = anchor;
+        }
+
+        // The side: the split handle and the panel, moving right while expanded and when Live mode
+        // comes and goes.
+        if (m.side.visible() && m.lastHandle) {
+            const double sideDistance =
+                RootLayout::sideTransition(true, reduceMotion, m.lastPanelShown).distance;
+            const bool fade = reduceMotion;
+            const float dx =
+                static_cast<float>(m_drawn.sideMove + (fade ? 0 : sideDistance * (1 - m.side.value())));
+            Alpha sideFade(fade ? m.side.value() : 1);
+            const double shown = col.panelShown;
+            const double limit = col.panelLimit;
+            SplitHandle handle;
+            handle.panelHidden = input.panelHidden;
+            handle.onDrag = [this, shown, limit](double x) { dragChanged(x, shown, limit); };
+            handle.onEnd = [this] { dragEnded(); };
+            handle.onToggle = [this] { toggle(); };
+            const Box at = boxOf(col.handle ? *col.handle : *m.lastHandle, dx);
+            ImGui::PushID("split");
+            handle.show(at.min, at.max);
+            ImGui::PopID();
+            if (m.panel.visible() && m.lastPanel) {
+                Alpha panelFade(m.panel.value() * m_drawn.panel.opacity);
+                const RootLayout::Rect frame = col.panel ? *col.panel : *m.lastPanel;
+                ImGui::PushID("panel");
+                views.panel(boxOf(frame, dx, static_cast<float>(m_drawn.panel.drop)));
+                ImGui::PopID();
+            }
+        }
+
+        // The Live deck under the stage.
+        if (m.deck.visible() && m.lastDeck) {
+            Alpha deckFade(m.deck.value());
+            ImGui::PushID("live deck");
+            views.liveDeck(boxOf(col.deck ? *col.deck : *m.lastDeck), false);
+            ImGui::PopID();
+        }
+
+        // The footer block: a rule and the transport bar.
+        if (m.footer.visible() && m.lastFooter) {
+            const bool fade = reduceMotion;
+            const float dy = static_cast<float>(
+                m_drawn.footerMove + (fade ? 0 : RootLayout::kExpandMove * (1 - m.footer.value())));
+            Alpha blockFade(fade ? m.footer.value() : 1);
+            const RootLayout::Rect rule = col.footerRule ? *col.footerRule : *m.lastFooterRule;
+            const RootLayout::Rect bar = col.footer ? *col.footer : *m.lastFooter;
+            ImGui::SetCursorScreenPos({static_cast<float>(rule.x), static_cast<float>(rule.y) + dy});
+            Rule{}.show(width);
+            Alpha entrance(m_drawn.footer.opacity);
+            ImGui::PushID("footer");
+            m_footer->draw({static_cast<float>(bar.x), static_cast<float>(bar.y + m_drawn.footer.drop) + dy},
+                           static_cast<float>(bar.width));
+            ImGui::PopID();
+        }
+    }
+    // A press on the bare background moves the window, as a title bar would.
+    if (moves.columnInput) WindowDragArea::handle(hooks.window, pos.y);
+    ImGui::End();
+
+    // The export setup card over the column, under the stage area.
+    m.exportSetup.follow(shows.exportSetup, 0, 0, now, dt, Animation::softSpring);
+    if (m.exportSetup.visible()) {
+        const Box window{pos, pos + size};
+        Alpha fade(m.exportSetup.value());
+        if (beginLayer("##export setup", window)) views.exportSetup(window);
+        m.windows.push_back(ImGui::GetCurrentWindow());
+        ImGui::End();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// [SECTION] The stage area
+
+void RootView::drawStageArea(ImVec2 pos, ImVec2 size, const RootLayout::Shows& shows) {
+    KitContext& kit = KitContext::current();
+    Motion& m = *m_motion;
+    const double dt = kit.deltaTime();
+    const bool reduceMotion = kit.reduceMotion();
+    const bool expanded = m_model.expanded.get();
+
+    std::optional<StageRect> anchor;
+    if (m_drawn.anchor) {
+        anchor = StageRect{m_drawn.anchor->min.x - pos.x, m_drawn.anchor->min.y - pos.y,
+                           m_drawn.anchor->width(), m_drawn.anchor->height()};
+    }
+    const RootLayout::StageArea target =
+        RootLayout::stageArea(size.x, size.y, expanded, m_drawn.ownDeck, m_model.stageShape.get(), anchor);
+
+    // The stage moves to its new place when the stage expands or collapses and when the export setup
+    // comes or goes; other changes (the window's size, the slot's place) it follows at once.
+    const std::pair<bool, bool> key{expanded, shows.exportSetup};
+    if (!m.areaTo) {
+        m.areaFrom = target;
+    } else if (m.areaKey != key) {
+        RootLayout::StageArea now = *m.areaTo;
+        const double t = std::clamp(m.areaProgress.value(), 0.0, 1.0);
+        now.fit = lerp(m.areaFrom->fit, m.areaTo->fit, t);
+        now.shape = lerp(m.areaFrom->shape, m.areaTo->shape, t);
+        now.layer = lerp(m.areaFrom->layer, m.areaTo->layer, t);
+        now.well = lerp(m.areaFrom->well, m.areaTo->well, t);
+        now.layerCorner = m.areaFrom->layerCorner + (m.areaTo->layerCorner - m.areaFrom->layerCorner) * t;
+        now.wellCorner = m.areaFrom->wellCorner + (m.areaTo->wellCorner - m.areaFrom->wellCorner) * t;
+        m.areaFrom = now;
+        m.areaProgress.jump(0);
+        if (reduceMotion) {
+            m.areaProgress.jump(1);
+        } else {
+            m.areaProgress.animate(1, Animation::softSpring);
+        }
+    }
+    m.areaTo = target;
+    m.areaKey = key;
+    m.areaProgress.step(dt);
+    const double t = std::clamp(m.areaProgress.value(), 0.0, 1.0);
+    RootLayout::StageArea area = target;
+    if (t < 1) {
+        area.fit = lerp(m.areaFrom->fit, target.fit, t);
+        area.shape = lerp(m.areaFrom->shape, target.shape, t);
+        area.layer = lerp(m.areaFrom->layer, target.layer, t);
+        area.well = lerp(m.areaFrom->well, target.well, t);
+        area.layerCorner = m.areaFrom->layerCorner + (target.layerCorner - m.areaFrom->layerCorner) * t;
+        area.wellCorner = m.areaFrom->wellCorner + (target.wellCorner - m.areaFrom->wellCorner) * t;
+    }
+    m_drawn.stageArea = area;
+    m.glass.follow(target.glass, 0, 0, kit.now(), dt, Animation::softSpring);
+
+    // The window covers the whole area while expanded or during the export setup, else the stage's well.
+    const bool whole = expanded || shows.exportSetup || t < 1;
+    const Box window = whole ? Box{pos, pos + size} : boxOf(area.well, pos);
+    if (!beginLayer("##stage area", window)) {
+        m.windows.push_back(ImGui::GetCurrentWindow());
+        ImGui::End();
+        return;
+    }
+    m.windows.push_back(ImGui::GetCurrentWindow());
+    const Theme& theme = kit.theme();
+    ImDrawList* list = ImGui::GetWindowDrawList();
+    const Box well = boxOf(area.well, pos);
+    const Box shape = boxOf(area.shape, pos);
+    const Box layer = boxOf(area.layer, pos);
+    list->AddRectFilled(well.min, well.max, toImColour(theme.stage, ImGui::GetStyle().Alpha),
+                        static_cast<float>(area.wellCorner));
+    if (m.glass.visible()) {
+        Alpha fade(m.glass.value());
+        GlassWell{static_cast<float>(RootLayout::kWellCorner)}.draw(list, shape.min, shape.max, theme);
+    }
+    ImGui::PushID("stage layer");
+    views.stageLayer(layer, static_cast<float>(area.layerCorner));
+    ImGui::PopID();
+    if (m.glass.visible()) {
+        Alpha fade(m.glass.value());
+        Painter painter(list);
+        GlassPane{static_cast<float>(RootLayout::kWellCorner), 0.3}.draw(painter, shape.min, shape.max,
+                                                                         theme);
+    }
+    if (m.exportSetup.visible()) {
+        Alpha fade(m.exportSetup.value());
+        ImGui::PushID("export frames");
+        views.exportFrames({pos, pos + size}, layer);
+        ImGui::PopID();
+    }
+    if (expanded) {
+        if (area.deck) {
+            ImGui::PushID("live deck over");
+            views.liveDeck(boxOf(*area.deck, pos), true);
+            ImGui::PopID();
+        }
+        ImGui::PushID("expand bar");
+        views.expandBar({pos, pos + size});
+        ImGui::PopID();
+    }
+    ImGui::End();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// [SECTION] Overlays and sheets
+
+void RootView::drawOverlays(ImVec2 pos, ImVec2 size, const RootLayout::Shows& shows) {
+    KitContext& kit = KitContext::current();
+    Motion& m = *m_motion;
+    const Box window{pos, pos + size};
+    struct Overlay {
+        const char* name;
+        Presence& presence;
+        bool shown;
+        std::function<void(Box)>& view;
+    };
+    // Settings over the library over the templates.
+    Overlay overlays[] = {{"##templates", m.templates, shows.templates, views.templates},
+                          {"##library", m.library, shows.library, views.library},
+                          {"##settings", m.settings, shows.settings, views.settings}};
+    for (Overlay& overlay : overlays) {
+        overlay.presence.follow(overlay.shown, 0, 0, kit.now(), kit.deltaTime(), Animation::uiSpring);
+        if (!overlay.presence.visible()) continue;
+        Alpha fade(overlay.presence.value());
+        ImGui::PushStyleColor(ImGuiCol_WindowBg, toImColour(kit.theme().bg, 1));
+        ImGui::SetNextWindowPos(window.min);
+        ImGui::SetNextWindowSize({std::max(1.0f, size.x), std::max(1.0f, size.y)});
+        ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {0, 0});
+        ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+        ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
+        const bool open = ImGui::Begin(overlay.name, nullptr, kLayerFlags);
+        ImGui::PopStyleVar(3);
+        ImGui::PopStyleColor();
+        m.windows.push_back(ImGui::GetCurrentWindow());
+        if (open) overlay.view(window);
+        ImGui::End();
+    }
+}
+
+void RootView::drawSheets() {
+    Motion& m = *m_motion;
+    if (!m.started) return;
+    const RootLayout::Shows& shows = m_drawn.shows;
+    ThemeScope scope(m_drawn.theme);
+    // A sheet is a modal popup: opened when the model asks for it, closed without a write when the model
+    // stops asking, and `dismissed` only when the sheet itself goes (its content or its close button).
+    auto sheet = [](const char* name, bool wanted, bool& open, const std::function<bool()>& content,
+                    const std::function<void()>& dismissed) {
+        if (wanted && !open) {
+            ImGui::OpenPopup(name);
+            open = true;
+        }
+        if (!open) return;
+        if (!wanted) {
+            if (ImGui::BeginPopupModal(name)) {
+                ImGui::CloseCurrentPopup();
+                ImGui::EndPopup();
+            }
+            open = false;
+            return;
+        }
+        bool keep = true;
+        const ImGuiViewport* viewport = ImGui::GetMainViewport();
+        ImGui::SetNextWindowPos(viewport->GetCenter(), ImGuiCond_Appearing, {0.5f, 0.5f});
+        if (ImGui::BeginPopupModal(name, &keep,
+                                   ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings)) {
+            if (content()) keep = false;
+            if (!keep) ImGui::CloseCurrentPopup();
+            ImGui::EndPopup();
+        } else {
+            keep = false;
+        }
+        if (!keep) {
+            open = false;
+            dismissed();
+        }
+    };
+    sheet("Export##sheet", shows.exportSheet, m.exportSheetOpen, views.exportSheet, [this] {
+        if (hooks.closeExportSetup) hooks.closeExportSetup(m_model);
+    });
+    const std::optional<WhatsNew>& notes = m_model.whatsNew.get();
+    sheet(
+        "What's New##sheet", shows.whatsNewSheet, m.whatsNewOpen,
+        [this, &notes] { return notes ? views.whatsNew(*notes) : true; },
+        [this] { m_model.whatsNew.set(std::nullopt); });
+    sheet("Welcome##sheet", shows.welcomeSheet, m.welcomeOpen, views.welcome,
+          [this] { m_model.welcome.set(false); });
+}
+
+// Placeholders of the views still to come: a faint frame with the view's name.
+void RootView::placeholder(Box box, const char* title) const {
+    const Theme& theme = KitContext::current().theme();
+    Painter painter = Painter::window();
+    const RGB faint = theme.ink.movedTowards(theme.bg, 0.84);
+    painter.outline(box.min, box.max, faint, 1, 1, 10);
+    const FontFace face = Font::ui13();
+    const ImVec2 size = face.measure(title);
+    painter.text(face, {(box.min.x + box.max.x - size.x) / 2, (box.min.y + box.max.y - size.y) / 2}, title,
+                 theme.ink.movedTowards(theme.bg, 0.66));
+}
+
+void RootView::installPlaceholders() {
+    // The stage column: the stage's slot over all but a line for the message, which shows under it.
+    views.stageView = [this](Box slot) -> std::optional<Box> {
+        const FontFace face = Font::ui13();
+        const float line = face.size + 12;
+        Box canvas{slot.min, {slot.max.x, std::max(slot.min.y, slot.max.y - line)}};
+        if (const std::optional<std::string>& message = m_model.message.get()) {
+            const Theme& theme = KitContext::current().theme();
+            Painter::window().text(face, {slot.min.x + 4, canvas.max.y + 6}, *message,
+                                   theme.ink.movedTowards(theme.bg, 0.38));
+        }
+        if (m_model.exportStage.get() &&
+            m_model.exportStage.get()->kind == AppModel::ExportStage::Kind::setup)
+            return std::nullopt;
+        return canvas;
+    };
+    views.stageLayer = [this](Box layer, float corner) {
+        const ImVec2 scale = ImGui::GetIO().DisplayFramebufferScale;
+        const int width = std::max(1, static_cast<int>(std::lround(layer.width() * scale.x)));
+        const int height = std::max(1, static_cast<int>(std::lround(layer.height() * scale.y)));
+        m_drawn.stagePixelsWidth = width;
+        m_drawn.stagePixelsHeight = height;
+        const unsigned texture = hooks.stageTexture ? hooks.stageTexture(width, height) : 0;
+        if (texture == 0) return;
+        // GL keeps the bottom row first: the V coordinate is flipped.
+        ImGui::GetWindowDrawList()->AddImageRounded(
+            reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(texture)), layer.min, layer.max, {0, 1},
+            {1, 0}, IM_COL32(255, 255, 255, static_cast<int>(255 * ImGui::GetStyle().Alpha)), corner);
+    };
+    views.miniPlayer = [this](Box window) {
+        // Until the mini player's own views come, it shows the stage over its whole window.
+        views.stageLayer(window, 0);
+    };
+    views.panel = [this](Box frame) {
+        ImGui::SetCursorScreenPos(frame.min);
+        ImGui::InvisibleButton("##panel", {std::max(1.0f, frame.width()), std::max(1.0f, frame.height())});
+        placeholder(frame, "Panel");
+    };
+    views.liveDeck = [this](Box frame, bool) { placeholder(frame, "Live deck"); };
+    views.exportSetup = [](Box) {};
+    views.exportFrames = [](Box, Box) {};
+    views.expandBar = [](Box) {};
+    auto overlay = [this](const char* title, std::function<void()> close) {
+        return [this, title, close](Box window) {
+            placeholder({window.min + ImVec2(58, 58), {window.max.x - 58, window.max.y - 58}}, title);
+            ImGui::SetCursorScreenPos({window.max.x - 58 - 80, window.min.y + 70});
+            if (ImGui::Button("Close")) close();
+        };
+    };
+    views.templates = overlay("Templates", [this] { m_model.templatesOpen.set(false); });
+    views.library = overlay("Library", [this] { m_model.closeExportsShelf(); });
+    views.settings = overlay("Settings", [this] { m_model.settingsOpen.set(false); });
+    auto sheet = [](const std::string& title) {
+        ImGui::TextUnformatted(title.c_str());
+        ImGui::Dummy({320, 12});
+        return ImGui::Button("Close");
+    };
+    views.exportSheet = [sheet] { return sheet("Export"); };
+    views.whatsNew = [sheet](const WhatsNew& notes) {
+        return sheet("What's New in Tessaron " + notes.version);
+    };
+    views.welcome = [sheet] { return sheet("Welcome to Tessaron"); };
+}
+
+}  // namespace tessaron

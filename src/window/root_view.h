@@ -1,0 +1,148 @@
+// `RootView`: the content of the main window. It chooses between the mini player and the full column (the
+// header, a rule, the stage row with the split handle and the side panel or the Live deck, and the
+// footer), lays the stage area over the column (the stage's well, the glass and the stage layer, placed
+// over the stage's slot, or over the whole window while the stage is expanded), the export setup card
+// between the two, the templates, library and settings over everything, and the export, What's New and
+// welcome sheets as modal popups. It keeps the panel's stored width and its drag, the entrance of the
+// window's parts, the moves of the expanded stage and the theme, whose colours ease to a new palette.
+//
+// The views of later slices enter through `Views`, each a draw function over its frame; until they come,
+// labelled placeholders of their size stand in (the stage column shows the message line and publishes
+// its bounds as the stage's slot; the mini player shows the stage). ImGui windows: the column, the
+// export setup, the stage area and the overlays are windows of their own, kept under every other window
+// (menus, dropdowns, alerts) in that order. Main thread, inside a kit frame.
+#pragma once
+
+#include <imgui.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "kit/spring.h"
+#include "kit/theme.h"
+#include "window/root_layout.h"
+#include "window/split_handle.h"
+#include "window/window_drag_area.h"
+
+namespace tessaron {
+
+class AppModel;
+class Defaults;
+class FooterView;
+class Updater;
+struct WhatsNew;
+
+class RootView {
+public:
+    // Screen rectangles in points.
+    struct Box {
+        ImVec2 min;
+        ImVec2 max;
+        float width() const { return max.x - min.x; }
+        float height() const { return max.y - min.y; }
+    };
+
+    // The views of later slices. A sheet's content answers true to be dismissed.
+    struct Views {
+        std::function<void(Box window)> miniPlayer;  // MiniPlayerView, over the whole window
+        // StageView in the stage row's slot; answers the stage canvas's bounds (the stage's anchor), or
+        // none (while the export setup shows).
+        std::function<std::optional<Box>(Box slot)> stageView;
+        std::function<void(Box frame)> panel;                     // PanelView at its shown width
+        std::function<void(Box frame, bool overStage)> liveDeck;  // LiveDeck
+        std::function<void(Box column)> exportSetup;              // ExportSetupView over the column
+        std::function<void(Box area, Box stage)> exportFrames;    // ExportFrames over the stage area
+        std::function<void(Box layer, float corner)> stageLayer;  // StageLayer: the stage and its handles
+        std::function<void(Box window)> expandBar;                // ExpandBar over the expanded stage
+        std::function<void(Box window)> templates;                // TemplatesView
+        std::function<void(Box window)> library;                  // LibraryView
+        std::function<void(Box window)> settings;                 // SettingsView
+        std::function<bool()> exportSheet;                        // ExportSheet's content
+        std::function<bool(const WhatsNew& notes)> whatsNew;      // WhatsNewView
+        std::function<bool()> welcome;                            // WelcomeView
+    };
+
+    // What the root view asks of the application around it.
+    struct Hooks {
+        // Draws the stage's frame at the given size in pixels; answers the GL texture that shows it
+        // (0: nothing drawn).
+        std::function<unsigned(int width, int height)> stageTexture;
+        // Prepares the controller models' drawing in the background after `delay` seconds (only when a
+        // controller model was drawn in an earlier run, with `onlyIfDrawnBefore`).
+        std::function<void(bool onlyIfDrawnBefore, double delay)> prewarmControllerKit;
+        std::function<void()> startScrollNudge;  // the shared scroll-wheel monitor
+        WindowDragArea::Window window;           // moves, minimises and maximises the window
+        // Dismissing the export sheet closes the export setup.
+        std::function<void(AppModel&)> closeExportSetup;
+        // Whether the stage has a graphics device (the own deck's quick transition needs one).
+        std::function<bool()> hasGraphicsDevice;
+    };
+
+    RootView(AppModel& model, const Updater& updater, Defaults& defaults);
+    ~RootView();
+    RootView(const RootView&) = delete;
+    RootView& operator=(const RootView&) = delete;
+
+    Views views;
+    Hooks hooks;
+
+    // Draws the window's content over `area` (the window less the menu bar atop it). The first call
+    // installs what the first showing starts (installKeyMonitor).
+    void draw(ImVec2 pos, ImVec2 size);
+    // The sheets, as modal popups over everything: last in the frame, after every other window, from the
+    // second frame on (ImGui 1.86 fails an assertion when a window is first made while a modal is open).
+    // Opens a sheet the model asks for, closes one it no longer asks for without a write, and writes
+    // the dismissal when the sheet itself goes.
+    void drawSheets();
+
+    // The first showing: starts the entrance, the model's window observation, the controller models'
+    // preparation after 3 s and the scroll-wheel monitor. Once; later calls do nothing.
+    void installKeyMonitor();
+    void removeKeyMonitor();
+    bool appeared() const { return m_appearedAt.has_value(); }
+
+    // The split handle's actions, for the layout whose panel shows `shown` and may show `limit` points.
+    void dragChanged(double dx, double shown, double limit);
+    void dragEnded();
+    void toggle();
+    // The stored panel width; none when nothing is stored (560 shows).
+    std::optional<double> panelWidth() const;
+
+    // A palette on its way from `from` to `to`: every colour mixed by `t` (0…1), the rest `to`'s.
+    static Theme easedTheme(const Theme& from, const Theme& to, double t);
+
+    // What the last frame drew, for tests (screen points).
+    struct Drawn {
+        RootLayout::Shows shows;
+        std::optional<RootLayout::Column> column;  // none in the mini player
+        RootLayout::StageArea stageArea;           // as placed (in motion, where it is now)
+        std::optional<Box> anchor;
+        bool ownDeck = false;
+        RootLayout::Entrance header, stage, panel, footer;
+        double headerMove = 0, footerMove = 0, sideMove = 0, columnOpacity = 1;
+        bool columnInput = true;
+        Theme theme;
+        std::optional<int> stagePixelsWidth, stagePixelsHeight;  // asked of the stage texture
+    };
+    const Drawn& drawn() const { return m_drawn; }
+
+private:
+    struct Motion;
+    void drawColumn(ImVec2 pos, ImVec2 size, const RootLayout::Shows& shows);
+    void drawStageArea(ImVec2 pos, ImVec2 size, const RootLayout::Shows& shows);
+    void drawOverlays(ImVec2 pos, ImVec2 size, const RootLayout::Shows& shows);
+    void placeholder(Box box, const char* title) const;
+    void installPlaceholders();
+
+    AppModel& m_model;
+    const Updater& m_updater;
+    Defaults& m_defaults;
+    std::unique_ptr<FooterView> m_footer;
+    std::unique_ptr<Motion> m_motion;
+    std::optional<double> m_appearedAt;  // host seconds of the first showing
+    PanelWidthDrag m_drag;
+    Drawn m_drawn;
+};
+
+}  // namespace tessaron
