@@ -164,6 +164,24 @@ public:
     static Stack heldStack(Stack stack, const std::optional<Uuid>& solo, bool bypass);
 
 private:
+    struct Drawing;
+    struct Drawn;
+    struct Run;
+
+    // The body of the export thread: the first log line, drawAll, "drawn" or "stopped", then every sink
+    // finished; the last finish's completion brings the report to the main queue.
+    void run(Completion completion);
+    // Sets up the run (engine, playback, preview, queues, sound threads), draws every frame and meets the
+    // sound threads: true when every frame was drawn and handed over and nothing stopped the export.
+    // Export thread, under its GL context.
+    bool drawAll(Run& state);
+    bool drawFrames(Run& state);
+    // Waits for a place among the two frames in flight, finishing the renderer's frames meanwhile (their
+    // completions hand the frames on, which gives the places back); false, at once, on a cancel.
+    bool awaitPlace(Run& state);
+    // Hands one drawn frame to its sinks and publishes progress. Hand-off queue, frame after frame.
+    static void writeFrame(Run& state, Drawn frame);
+
     std::thread m_thread;
 };
 
