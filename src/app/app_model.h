@@ -58,6 +58,7 @@
 #include "controllers/pad_look.h"
 #include "editing/card_drop_target.h"
 #include "editing/point_handle.h"
+#include "export/tape_style.h"
 #include "export/video_format.h"
 #include "model/clip_settings.h"
 #include "model/effect_layer.h"
@@ -81,6 +82,7 @@ class ActiveListener;
 class Defaults;
 class StageOutput;
 struct OpenPanelRequest;
+struct SavePanelRequest;
 struct Theme;
 namespace gl {
 class Texture;
@@ -245,7 +247,8 @@ public:
     void analysisFinished(const Uuid& token, std::optional<SongAnalysis> result, const Path& song, bool play);
     // `analysis` from `heard` with the current song's tempo fix, when it has a usable one.
     void applyTempoFix();
-    // After an analysis: drops a pending export-again of that song.
+    // After an analysis: a pending export-again of that song is done, opening the export card when the
+    // analysis succeeded.
     void exportAgainCheck(const Path& song, bool succeeded);
     // Stores [bpm, offset] as the current song's fix, writes the fixes and applies them.
     void saveTempoFix(double bpm, double offset);
@@ -1435,6 +1438,47 @@ public:
     void resumeAfterExport();
     // The default name of a recording or export: what plays and the present date and time.
     std::string videoName() const;
+
+    // ---- The export folders (export/app_model_export_saving.cpp) --------------------------------------
+    // Main thread.
+
+    // The folder chooser and the save panel: each shows its panel and hands the choice (none when
+    // cancelled) to its second argument on the main thread. Empty: the desktop's own. Tests put fakes here.
+    std::function<void(const OpenPanelRequest&, std::function<void(std::vector<Path>)>)> folderPanel;
+    std::function<void(const SavePanelRequest&, std::function<void(std::optional<Path>)>)> savePanel;
+    // Asks for a new export folder ("Where exported videos are saved", "Use This Folder") and makes the
+    // chosen one the export folder. A cancel changes nothing.
+    void chooseExportFolder();
+    // Makes `folder` the export folder and stores it first among the remembered folders (at most five).
+    void setExportFolder(const Path& folder);
+    // What the folder picker offers: the export folder, the remembered folders that still exist, the
+    // videos folder when none of them is it; at most five.
+    std::vector<Path> recentExportFolders() const;
+    // The user's videos folder (the services' when given). It may not exist yet.
+    Path moviesFolder() const;
+
+    // ---- The library's records (export/app_model_export_library.cpp) ---------------------------------
+    // Each change of `exportShelf` is written to "Exports.json" at once. Main thread.
+
+    // Puts a saved export's record first in the library with the next tape number: one above the
+    // highest number given (never past the largest integer), else the count of records plus one.
+    void recordExport(ExportRecord record);
+    // Points the record's video saved at `oldPath` at `file` (with a new bookmark); nothing, and nothing
+    // written, when the record or such a video is not there.
+    void relinkExport(const Uuid& record, const std::string& oldPath, const Path& file);
+    // The cover design of a record's tape; nothing for an unknown record.
+    void setTapeStyle(const Uuid& record, TapeStyle style);
+    // Takes the record out of the library; its files stay where they are.
+    void eraseExport(const Uuid& record);
+    // Sets the export card up as the record was made and opens it for the record's song: at once for the
+    // current song once analysed, else after the song has loaded (unplayed) and been analysed. Nothing
+    // for a record without a song; refused with a message for a song that is gone, while recording and
+    // while listening.
+    void exportAgain(const ExportRecord& record);
+    // Opens the exports shelf, leaving the mini player and the expanded stage and closing the settings
+    // and templates; a playing song pauses until the shelf closes. Nothing while the export card shows
+    // or the shelf is open.
+    void openExportsShelf();
 
     // ===============================================================================================
     // [SECTION] Listening settings and inputs

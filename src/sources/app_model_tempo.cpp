@@ -95,8 +95,7 @@ void AppModel::applyTempoFix() {
 void AppModel::exportAgainCheck(const Path& song, bool succeeded) {
     if (exportAgainSong && *exportAgainSong == song) {
         exportAgainSong.reset();
-        // The export card opens here once exports are part of the model.
-        (void)succeeded;
+        if (succeeded) m_services.openExport(*this);
     }
 }
 

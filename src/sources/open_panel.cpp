@@ -73,9 +73,33 @@ namespace {
 constexpr const char* kPortal = "org.freedesktop.portal.Desktop";
 constexpr const char* kPortalPath = "/org/freedesktop/portal/desktop";
 
-// Asks the portal. None when no portal answers the call (then another panel may be tried); the chosen
-// paths (possibly none) once the user has answered.
-std::optional<std::vector<fs::path>> askPortal(const OpenPanelRequest& request) {
+using PortalOptions = std::map<std::string, sdbus::Variant>;
+using Filter = sdbus::Struct<std::string, std::vector<sdbus::Struct<std::uint32_t, std::string>>>;
+
+// The file filter and the starting folder of a request, as the portal's options.
+void addFilter(PortalOptions& options, const std::string& name, const std::vector<std::string>& mimeTypes,
+               const std::vector<std::string>& patterns) {
+    std::vector<sdbus::Struct<std::uint32_t, std::string>> rules;
+    for (const std::string& mime : mimeTypes) rules.emplace_back(1u, mime);
+    for (const std::string& pattern : patterns) rules.emplace_back(0u, pattern);
+    if (rules.empty()) return;
+    Filter filter(name, rules);
+    options["filters"] = sdbus::Variant(std::vector<Filter>{filter});
+    options["current_filter"] = sdbus::Variant(filter);
+}
+void addFolder(PortalOptions& options, const fs::path& folder) {
+    if (folder.empty()) return;
+    // A byte string with its terminating NUL, as the portal takes paths.
+    const std::string& text = folder.native();
+    std::vector<std::uint8_t> bytes(text.begin(), text.end());
+    bytes.push_back(0);
+    options["current_folder"] = sdbus::Variant(bytes);
+}
+
+// Asks the portal's `method` (OpenFile, SaveFile). None when no portal answers the call (then another
+// panel may be tried); the chosen paths (possibly none) once the user has answered.
+std::optional<std::vector<fs::path>> askPortal(const std::string& method, const std::string& title,
+                                               PortalOptions options) {
     std::unique_ptr<sdbus::IConnection> bus;
     std::string owner;
     try {
@@ -130,25 +154,13 @@ std::optional<std::vector<fs::path>> askPortal(const OpenPanelRequest& request) 
         });
         bus->enterEventLoopAsync();
 
-        using Filter = sdbus::Struct<std::string, std::vector<sdbus::Struct<std::uint32_t, std::string>>>;
-        std::vector<sdbus::Struct<std::uint32_t, std::string>> rules;
-        for (const std::string& mime : request.mimeTypes) rules.emplace_back(1u, mime);
-        for (const std::string& pattern : request.patterns) rules.emplace_back(0u, pattern);
-        std::map<std::string, sdbus::Variant> options;
         options["handle_token"] = sdbus::Variant(token);
-        options["accept_label"] = sdbus::Variant(request.acceptLabel);
-        options["multiple"] = sdbus::Variant(request.multiple);
         options["modal"] = sdbus::Variant(true);
-        if (!rules.empty()) {
-            Filter filter(request.filterName, rules);
-            options["filters"] = sdbus::Variant(std::vector<Filter>{filter});
-            options["current_filter"] = sdbus::Variant(filter);
-        }
         sdbus::ObjectPath handle;
         auto portal = sdbus::createProxy(*bus, kPortal, kPortalPath);
-        portal->callMethod("OpenFile")
+        portal->callMethod(method)
             .onInterface("org.freedesktop.portal.FileChooser")
-            .withArguments(std::string(), request.title, options)
+            .withArguments(std::string(), title, options)
             .storeResultsTo(handle);
         if (std::string(handle) != requestPath) {
             // An older portal chose its own path: listen there as well.
@@ -178,8 +190,17 @@ std::optional<std::vector<fs::path>> askPortal(const OpenPanelRequest& request) 
     }
 }
 
-// Runs zenity when it is installed; none when it is not.
-std::optional<std::vector<fs::path>> askZenity(const OpenPanelRequest& request) {
+// The zenity filter argument of a request; none without patterns.
+std::optional<std::string> zenityFilter(const std::string& name, const std::vector<std::string>& patterns) {
+    if (patterns.empty()) return std::nullopt;
+    std::string filter = name + " |";
+    for (const std::string& pattern : patterns) filter += " " + pattern;
+    return "--file-filter=" + filter;
+}
+
+// Runs zenity's file selection with `extra` arguments when it is installed; none when it is not.
+std::optional<std::vector<fs::path>> askZenity(const std::string& title,
+                                               const std::vector<std::string>& extra) {
     std::string zenity;
     for (const char* dir : {"/usr/bin/zenity", "/usr/local/bin/zenity"}) {
         if (access(dir, X_OK) == 0) {
@@ -190,11 +211,8 @@ std::optional<std::vector<fs::path>> askZenity(const OpenPanelRequest& request) 
     if (zenity.empty()) {
         return std::nullopt;
     }
-    std::vector<std::string> args{zenity, "--file-selection", "--title=" + request.title, "--separator=\n"};
-    if (request.multiple) args.push_back("--multiple");
-    std::string filter = request.filterName + " |";
-    for (const std::string& pattern : request.patterns) filter += " " + pattern;
-    if (!request.patterns.empty()) args.push_back("--file-filter=" + filter);
+    std::vector<std::string> args{zenity, "--file-selection", "--title=" + title, "--separator=\n"};
+    args.insert(args.end(), extra.begin(), extra.end());
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -236,9 +254,9 @@ std::optional<std::vector<fs::path>> askZenity(const OpenPanelRequest& request) 
 
 std::atomic<bool> g_showing{false};
 
-}  // namespace
-
-void showOpenPanel(const OpenPanelRequest& request, OpenPanelDone done) {
+// Runs `ask` on a panel thread of its own and hands its paths to `done` on the main queue; a second
+// panel while one shows ends at once with nothing.
+void runPanel(std::function<std::vector<fs::path>()> ask, OpenPanelDone done) {
     TESSARON_ASSERT_MAIN();
     if (g_showing.exchange(true)) {
         done({});
@@ -246,15 +264,73 @@ void showOpenPanel(const OpenPanelRequest& request, OpenPanelDone done) {
     }
     // A panel may stay open for as long as the user likes, so it gets a thread of its own that nobody
     // waits for: quitting with a panel open must not hang on it.
-    std::thread([request, done = std::move(done)]() mutable {
+    std::thread([ask = std::move(ask), done = std::move(done)]() mutable {
         pthread_setname_np(pthread_self(), "tessaron.panel");
-        std::optional<std::vector<fs::path>> chosen = askPortal(request);
-        if (!chosen) chosen = askZenity(request);
-        std::vector<fs::path> paths = chosen.value_or(std::vector<fs::path>());
+        std::vector<fs::path> paths = ask();
         g_showing = false;
         MainQueue::shared().post(
             [done = std::move(done), paths = std::move(paths)]() mutable { done(std::move(paths)); });
     }).detach();
+}
+
+// The starting place for zenity: a folder given as a path ending in "/", or a proposed file in it.
+std::string zenityStart(const fs::path& folder, const std::string& name) {
+    if (folder.empty()) return name;
+    return (folder / "").string() + name;
+}
+
+}  // namespace
+
+void showOpenPanel(const OpenPanelRequest& request, OpenPanelDone done) {
+    runPanel(
+        [request] {
+            PortalOptions options;
+            options["accept_label"] = sdbus::Variant(request.acceptLabel);
+            options["multiple"] = sdbus::Variant(request.multiple);
+            if (request.folders) {
+                options["directory"] = sdbus::Variant(true);
+            } else {
+                addFilter(options, request.filterName, request.mimeTypes, request.patterns);
+            }
+            addFolder(options, request.folder);
+            std::optional<std::vector<fs::path>> chosen = askPortal("OpenFile", request.title, options);
+            if (!chosen) {
+                std::vector<std::string> extra;
+                if (request.multiple) extra.push_back("--multiple");
+                if (request.folders) {
+                    extra.push_back("--directory");
+                } else if (auto filter = zenityFilter(request.filterName, request.patterns)) {
+                    extra.push_back(*filter);
+                }
+                if (!request.folder.empty()) extra.push_back("--filename=" + zenityStart(request.folder, ""));
+                chosen = askZenity(request.title, extra);
+            }
+            return chosen.value_or(std::vector<fs::path>());
+        },
+        std::move(done));
+}
+
+void showSavePanel(const SavePanelRequest& request, SavePanelDone done) {
+    runPanel(
+        [request] {
+            PortalOptions options;
+            options["accept_label"] = sdbus::Variant(request.acceptLabel);
+            options["current_name"] = sdbus::Variant(request.name);
+            addFilter(options, request.filterName, {}, request.patterns);
+            addFolder(options, request.folder);
+            std::optional<std::vector<fs::path>> chosen = askPortal("SaveFile", request.title, options);
+            if (!chosen) {
+                std::vector<std::string> extra{"--save", "--confirm-overwrite",
+                                               "--filename=" + zenityStart(request.folder, request.name)};
+                if (auto filter = zenityFilter(request.filterName, request.patterns))
+                    extra.push_back(*filter);
+                chosen = askZenity(request.title, extra);
+            }
+            return chosen.value_or(std::vector<fs::path>());
+        },
+        [done = std::move(done)](std::vector<fs::path> paths) {
+            done(paths.empty() ? std::nullopt : std::optional<fs::path>(paths.front()));
+        });
 }
 
 }  // namespace tessaron

@@ -27,48 +27,68 @@ TEST(OpenPanel, FileUrisBecomePaths) {
     for (const auto& [uri, path] : cases) EXPECT_EQ(pathFromFileUri(uri).string(), path) << uri;
 }
 
-// Answers OpenFile with two URIs, one of them not a local file, on the request path the caller chose.
+// Answers OpenFile and SaveFile with two URIs, one of them not a local file, on the request path the
+// caller chose, and keeps the options it was given.
 class FakePortal {
 public:
     FakePortal() {
         m_bus = sdbus::createSessionBusConnection("org.freedesktop.portal.Desktop");
         m_object = sdbus::createObject(*m_bus, "/org/freedesktop/portal/desktop");
-        m_object->registerMethod("OpenFile")
-            .onInterface("org.freedesktop.portal.FileChooser")
-            .implementedAs([this](const std::string&, const std::string& shownTitle,
-                                  const std::map<std::string, sdbus::Variant>& options) {
-                title = shownTitle;
-                acceptLabel = options.at("accept_label").get<std::string>();
-                multiple = options.at("multiple").get<bool>();
-                std::string sender = m_object->getCurrentlyProcessedMessage()->getSender().substr(1);
-                for (char& c : sender) {
-                    if (c == '.') c = '_';
-                }
-                std::string path = "/org/freedesktop/portal/desktop/request/" + sender + "/" +
-                                   options.at("handle_token").get<std::string>();
-                m_request = sdbus::createObject(*m_bus, path);
-                m_request->finishRegistration();
-                std::map<std::string, sdbus::Variant> results;
-                results["uris"] = sdbus::Variant(
-                    std::vector<std::string>{"file:///music/a%20b.mp3", "https://example.com/c.mp3"});
-                m_request->emitSignal("Response")
-                    .onInterface("org.freedesktop.portal.Request")
-                    .withArguments(std::uint32_t{0}, results);
-                return sdbus::ObjectPath(path);
-            });
+        for (const char* name : {"OpenFile", "SaveFile"}) {
+            m_object->registerMethod(name)
+                .onInterface("org.freedesktop.portal.FileChooser")
+                .implementedAs([this, name](const std::string&, const std::string& shownTitle,
+                                            const std::map<std::string, sdbus::Variant>& options) {
+                    method = name;
+                    title = shownTitle;
+                    asked = options;
+                    acceptLabel = options.at("accept_label").get<std::string>();
+                    std::string sender = m_object->getCurrentlyProcessedMessage()->getSender().substr(1);
+                    for (char& c : sender) {
+                        if (c == '.') c = '_';
+                    }
+                    std::string path = "/org/freedesktop/portal/desktop/request/" + sender + "/" +
+                                       options.at("handle_token").get<std::string>();
+                    m_request = sdbus::createObject(*m_bus, path);
+                    m_request->finishRegistration();
+                    std::map<std::string, sdbus::Variant> results;
+                    results["uris"] = sdbus::Variant(
+                        std::vector<std::string>{"https://example.com/c.mp3", "file:///music/a%20b.mp3"});
+                    m_request->emitSignal("Response")
+                        .onInterface("org.freedesktop.portal.Request")
+                        .withArguments(std::uint32_t{0}, results);
+                    return sdbus::ObjectPath(path);
+                });
+        }
         m_object->finishRegistration();
         m_bus->enterEventLoopAsync();
     }
     ~FakePortal() { m_bus->leaveEventLoop(); }
 
-    std::string title, acceptLabel;
-    bool multiple = false;
+    bool flag(const std::string& option) const { return asked.count(option) && asked.at(option).get<bool>(); }
+    // A path option as the portal takes it: bytes ending in a NUL.
+    std::string bytes(const std::string& option) const {
+        if (!asked.count(option)) return "(none)";
+        std::vector<std::uint8_t> b = asked.at(option).get<std::vector<std::uint8_t>>();
+        return std::string(b.begin(), b.end());
+    }
+
+    std::string method, title, acceptLabel;
+    std::map<std::string, sdbus::Variant> asked;
 
 private:
     std::unique_ptr<sdbus::IConnection> m_bus;
     std::unique_ptr<sdbus::IObject> m_object;
     std::unique_ptr<sdbus::IObject> m_request;
 };
+
+template <class T>
+void waitFor(const std::optional<T>& answer) {
+    for (int i = 0; i < 500 && !answer; ++i) {
+        MainQueue::shared().drain();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
 
 TEST(OpenPanel, ThePortalsChoiceComesBackOnTheMainQueue) {
     if (!std::getenv("DBUS_SESSION_BUS_ADDRESS")) {
@@ -83,15 +103,55 @@ TEST(OpenPanel, ThePortalsChoiceComesBackOnTheMainQueue) {
     request.patterns = {"*.mp3"};
     std::optional<std::vector<std::filesystem::path>> chosen;
     showOpenPanel(request, [&](std::vector<std::filesystem::path> paths) { chosen = std::move(paths); });
-    for (int i = 0; i < 500 && !chosen; ++i) {
-        MainQueue::shared().drain();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    waitFor(chosen);
     ASSERT_TRUE(chosen);
     EXPECT_EQ(*chosen, (std::vector<std::filesystem::path>{"/music/a b.mp3"}));
+    EXPECT_EQ(portal.method, "OpenFile");
     EXPECT_EQ(portal.title, "Pick songs, or a folder of them");
     EXPECT_EQ(portal.acceptLabel, "Add");
-    EXPECT_TRUE(portal.multiple);
+    EXPECT_TRUE(portal.flag("multiple"));
+    EXPECT_FALSE(portal.flag("directory"));
+    EXPECT_TRUE(portal.asked.count("filters"));
+    EXPECT_EQ(portal.bytes("current_folder"), "(none)");
+}
+
+TEST(OpenPanel, FoldersAndSavingAskThePortalToo) {
+    if (!std::getenv("DBUS_SESSION_BUS_ADDRESS")) {
+        GTEST_SKIP() << "needs the test session bus";
+    }
+    FakePortal portal;
+    OpenPanelRequest folders;
+    folders.title = "Where exported videos are saved";
+    folders.acceptLabel = "Use This Folder";
+    folders.multiple = false;
+    folders.folders = true;
+    folders.folder = "/home/a/Videos";
+    std::optional<std::vector<std::filesystem::path>> chosen;
+    showOpenPanel(folders, [&](std::vector<std::filesystem::path> paths) { chosen = std::move(paths); });
+    waitFor(chosen);
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(portal.method, "OpenFile");
+    EXPECT_TRUE(portal.flag("directory"));
+    EXPECT_FALSE(portal.flag("multiple"));
+    EXPECT_EQ(portal.bytes("current_folder"), std::string("/home/a/Videos\0", 15));
+
+    SavePanelRequest save;
+    save.title = "Save the video";
+    save.acceptLabel = "Save";
+    save.folder = "/home/a/Videos";
+    save.name = "Night Drive.mp4";
+    save.filterName = "MPEG-4 movie";
+    save.patterns = {"*.mp4"};
+    std::optional<std::optional<std::filesystem::path>> saved;
+    showSavePanel(save, [&](std::optional<std::filesystem::path> path) { saved = std::move(path); });
+    waitFor(saved);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(*saved, std::filesystem::path("/music/a b.mp3"));
+    EXPECT_EQ(portal.method, "SaveFile");
+    EXPECT_EQ(portal.title, "Save the video");
+    EXPECT_EQ(portal.asked.at("current_name").get<std::string>(), "Night Drive.mp4");
+    EXPECT_EQ(portal.bytes("current_folder"), std::string("/home/a/Videos\0", 15));
+    EXPECT_TRUE(portal.asked.count("filters"));
 }
 
 }  // namespace
