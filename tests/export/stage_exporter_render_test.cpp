@@ -1,0 +1,137 @@
+// Whole exports with the stage renderer and the real writers, read back with ffprobe: every output's
+// frames counted exactly, its sound starting at 0 on its own clock.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "export/export_test_frames.h"
+#include "export/stage_exporter.h"
+#include "export/stage_image_writer.h"
+#include "export/stage_recorder.h"
+#include "testkit/media_files.h"
+#include "testkit/waits.h"
+
+namespace tessaron {
+namespace {
+
+namespace fs = std::filesystem;
+
+class StageExporterRenderTest : public ExportWriterTest {
+protected:
+    void SetUp() override {
+        ExportWriterTest::SetUp();
+        song = xdg.root() / "song.wav";
+        ASSERT_TRUE(testkit::runFfmpeg("-f lavfi -i sine=frequency=440:duration=4:sample_rate=44100 " +
+                                       testkit::shellQuoted(song)));
+    }
+
+    // An exporter of the song's first `seconds` over a 320 × 180 stage, with a renderer made under the
+    // test's GL context (its objects come under the export thread's own context).
+    std::shared_ptr<StageExporter> exporter(double seconds) {
+        auto e = std::make_shared<StageExporter>();
+        e->song = song;
+        e->start = 0;
+        e->end = seconds;
+        e->sound = true;
+        e->scene.stack = Stack::starter();
+        e->renderer = StageExporter::offlineRenderer(Theme::dusk(), {});
+        e->drawSize = {320, 180};
+        e->lookSize = {320, 180};
+        return e;
+    }
+
+    void add(StageExporter& e, std::shared_ptr<ExportSink> sink, StageRect crop, ExportSpan span) {
+        videos.push_back({sink->format(), sink->width(), sink->height()});
+        e.recorders.push_back(std::move(sink));
+        e.crops.push_back(crop);
+        e.spans.push_back(span);
+    }
+
+    std::optional<std::vector<FinishedVideo>> run(StageExporter& e, int fps, double seconds) {
+        e.job = std::make_shared<ExportJob>(videos, fps, seconds);
+        bool reported = false;
+        std::optional<std::vector<FinishedVideo>> report;
+        e.launch([&](std::optional<std::vector<FinishedVideo>> finished) {
+            reported = true;
+            report = std::move(finished);
+        });
+        EXPECT_TRUE(testkit::drainUntil([&] { return reported; }, 300));
+        return report;
+    }
+
+    static double number(const Json& value) { return std::stod(value.get<std::string>()); }
+
+    fs::path song;
+    std::vector<ExportJob::Video> videos;
+};
+
+TEST_F(StageExporterRenderTest, TwoMoviesComeOutWithExactFramesAndSoundFromZero) {
+    auto e = exporter(3.0);
+    StageRecorder::Options o;
+    o.folder = xdg.root();
+    o.stageWidth = 320;
+    o.stageHeight = 180;
+    o.fps = 30;
+    o.title = "Night Drive";
+    auto whole = StageRecorder::make(o);
+    o.format = VideoFormat::square;
+    auto square = StageRecorder::make(o);
+    ASSERT_TRUE(whole && square);
+    add(*e, std::move(whole), {0, 0, 1, 1}, {0, 90});
+    // The square starts a second in: its file and its sound start at 0 there.
+    add(*e, std::move(square), {0.21875, 0, 0.5625, 1}, {30, 60});
+
+    const auto report = run(*e, 30, 3.0);
+    ASSERT_TRUE(report);
+    ASSERT_EQ(report->size(), 2u);
+    const int frames[] = {90, 60};
+    for (std::size_t i = 0; i < 2; ++i) {
+        const FinishedVideo& video = (*report)[i];
+        EXPECT_EQ(video.fps, 30);
+        EXPECT_EQ(video.kind, VideoKind::mp4);
+        const Json probed = probe(video.url);
+        const Json* picture = stream(probed, "video");
+        const Json* sound = stream(probed, "audio");
+        ASSERT_TRUE(picture && sound) << probed.dump();
+        EXPECT_EQ((*picture)["nb_read_frames"], std::to_string(frames[i])) << i;
+        EXPECT_EQ((*picture)["width"], video.width);
+        EXPECT_NEAR(number((*sound)["start_time"]), 0.0, 0.03) << i;
+        EXPECT_NEAR(number((*sound)["duration"]), frames[i] / 30.0, 0.05) << i;
+    }
+    EXPECT_EQ((*report)[1].format, VideoFormat::square);
+    EXPECT_EQ((*report)[1].width, (*report)[1].height);
+}
+
+TEST_F(StageExporterRenderTest, AFramesExportWritesEveryFrameWithItsSound) {
+    auto e = exporter(1.0);
+    StageImageWriter::Options o;
+    o.folder = xdg.root();
+    o.stageWidth = 320;
+    o.stageHeight = 180;
+    o.fps = 12;
+    o.kind = VideoKind::frames;
+    o.sound = true;
+    o.title = "Night Drive";
+    auto frames = StageImageWriter::make(o);
+    ASSERT_TRUE(frames);
+    add(*e, std::move(frames), {0, 0, 1, 1}, {0, 12});
+
+    const auto report = run(*e, 12, 1.0);
+    ASSERT_TRUE(report);
+    ASSERT_EQ(report->size(), 1u);
+    const fs::path folder = (*report)[0].url;
+    EXPECT_TRUE(fs::exists(folder / "000012.png"));
+    EXPECT_FALSE(fs::exists(folder / "000013.png"));
+    const Json probed = probe(folder / "Sound.m4a");
+    const Json* sound = stream(probed, "audio");
+    ASSERT_TRUE(sound) << probed.dump();
+    EXPECT_NEAR(number((*sound)["start_time"]), 0.0, 0.03);
+    EXPECT_NEAR(number((*sound)["duration"]), 1.0, 0.05);
+}
+
+}  // namespace
+}  // namespace tessaron
