@@ -145,6 +145,7 @@ struct RootView::Motion {
     std::optional<RootLayout::StageArea> areaFrom, areaTo;
     std::optional<std::pair<bool, bool>> areaKey;  // (expanded, export setup) of areaTo
     Animated areaProgress{1};
+    std::optional<ImVec2> paneSize;  // of the glass pane in the last frame
     // The palette easing to a new one.
     std::optional<Theme> themeFrom, themeTo;
     Animated themeProgress{1};
@@ -550,7 +551,12 @@ void RootView::drawStageArea(ImVec2 pos, ImVec2 size, const RootLayout::Shows& s
     ImGui::PushID("stage layer");
     views.stageLayer(layer, static_cast<float>(area.layerCorner));
     ImGui::PopID();
-    if (m.glass.visible()) {
+    // The pane is drawn afresh for every size it takes, so it waits while the stage's size changes (the
+    // stage expanding, the split handle or the window being dragged) and comes back once it rests.
+    const ImVec2 paneSize{shape.width(), shape.height()};
+    const bool resting = m.paneSize && m.paneSize->x == paneSize.x && m.paneSize->y == paneSize.y;
+    m.paneSize = paneSize;
+    if (m.glass.visible() && resting) {
         Alpha fade(m.glass.value());
         Painter painter(list);
         GlassPane{static_cast<float>(RootLayout::kWellCorner), 0.3}.draw(painter, shape.min, shape.max,

@@ -1,0 +1,348 @@
+// The root view on the kit's harness with a model of its own: the stage drawn from a fake stage texture
+// in its well, the sheets and what their dismissals write, the entrance and the expanded stage on the
+// harness's clock, the split handle and the window drag area under synthetic input, and the palette's
+// easing.
+#include "window/root_view.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "app/app_model.h"
+#include "app/updater.h"
+#include "cards/view_model.h"
+#include "controllers/controller_watch.h"
+#include "platform/gl/texture.h"
+#include "platform/store/defaults.h"
+#include "platform/store/settings_keys.h"
+
+namespace tessaron {
+namespace {
+
+using testkit::KitHarness;
+
+const ImVec2 kWindow{1440, 900};
+
+struct Root {
+    testkit::ViewModel v{kWindow};
+    Updater updater;
+    std::unique_ptr<RootView> root;
+    std::unique_ptr<gl::Texture> stage;  // the fake stage: one red pixel
+    int moves = 0, minimises = 0, maximises = 0, closes = 0;
+    std::optional<std::string> doubleClickSetting;
+
+    Root() {
+        v.h.windowTakesInput = false;  // the root view's windows lie under the harness's
+        m().welcome.set(false);
+        root = std::make_unique<RootView>(m(), updater, Defaults::standard());
+        root->hooks.stageTexture = [this](int, int) -> unsigned { return stage ? stage->id() : 0; };
+        root->hooks.window.moveWithPointer = [this] { ++moves; };
+        root->hooks.window.minimise = [this] { ++minimises; };
+        root->hooks.window.toggleMaximised = [this] { ++maximises; };
+        root->hooks.window.doubleClickAction = [this] { return doubleClickSetting; };
+        root->hooks.closeExportSetup = [this](AppModel&) { ++closes; };
+    }
+    ~Root() {
+        if (stage) {
+            v.h.render([] {});  // the texture goes while its context is current
+            stage.reset();
+        }
+    }
+
+    AppModel& m() { return *v.model; }
+    // Makes the fake stage texture in the harness's GL context.
+    void makeStage() {
+        v.h.render([] {});
+        stage = std::make_unique<gl::Texture>(1, 1, gl::TextureFormat::rgba8);
+        const std::uint8_t red[] = {255, 0, 0, 255};
+        stage->upload(red);
+    }
+    KitHarness& h() { return v.h; }
+    void draw() {
+        root->draw({0, 0}, kWindow);
+        root->drawSheets();
+    }
+    void frame(double seconds = KitHarness::kFrame) {
+        h().frame([&] { draw(); }, seconds);
+    }
+    void settle(double seconds = 2) {
+        for (double t = 0; t < seconds; t += KitHarness::kFrame) frame();
+    }
+    const RootView::Drawn& drawn() { return root->drawn(); }
+    void click(ImVec2 at) {
+        h().pointer(at, true);
+        frame();
+        h().pointer(at, false);
+        frame();
+    }
+};
+
+ImVec2 centre(const RootLayout::Rect& r) {
+    return {static_cast<float>(r.x + r.width / 2), static_cast<float>(r.y + r.height / 2)};
+}
+
+TEST(RootView, TheStageShowsInItsWellAtTheLayersPixelSize) {
+    Root r;
+    r.m().stageShape.set(StageShape::square);
+    r.makeStage();
+    r.settle(1);
+    const gl::Image picture = r.h().render([&] { r.draw(); });
+    const RootLayout::StageArea& area = r.drawn().stageArea;
+    ASSERT_TRUE(r.drawn().anchor) << "the stage column publishes its slot";
+    EXPECT_EQ(*r.drawn().stagePixelsWidth, static_cast<int>(std::lround(area.layer.width)));
+    EXPECT_EQ(*r.drawn().stagePixelsHeight, static_cast<int>(std::lround(area.layer.height)));
+    EXPECT_DOUBLE_EQ(area.shape.width, area.shape.height) << "square";
+
+    const int cx = static_cast<int>(area.layer.x + area.layer.width / 2);
+    const int cy = static_cast<int>(area.layer.y + area.layer.height / 2);
+    const testkit::Rgb8 middle = testkit::colourAt(picture, cx, cy);
+    EXPECT_GT(middle.r, 200) << "the stage texture, under the glass";
+    EXPECT_LT(middle.g, 60);
+    EXPECT_LT(middle.b, 60);
+    // The layer's rounded corner shows the well (under the glass) rather than the stage.
+    const testkit::Rgb8 corner =
+        testkit::colourAt(picture, static_cast<int>(area.layer.x) + 1, static_cast<int>(area.layer.y) + 1);
+    EXPECT_LT(corner.r, 200) << "the layer's corner is rounded";
+    // Beside the stage, the window's bg.
+    const int beside = static_cast<int>(area.shape.x) - 10;
+    EXPECT_TRUE(
+        testkit::near(testkit::colourAt(picture, beside, cy), testkit::bytesOf(r.drawn().theme.bg), 3));
+}
+
+TEST(RootView, TheExpandedStageFillsTheWindowAndThePartsMoveAway) {
+    Root r;
+    r.settle(1);
+    const double shown = r.drawn().column->panelShown;
+    r.m().expanded.set(true);
+    r.frame();
+    EXPECT_FALSE(r.drawn().columnInput);
+    EXPECT_LT(r.drawn().stageArea.layer.width, kWindow.x) << "the stage is on its way";
+    r.settle(2);
+    EXPECT_NEAR(r.drawn().headerMove, -140, 0.5);
+    EXPECT_NEAR(r.drawn().footerMove, 140, 0.5);
+    EXPECT_NEAR(r.drawn().sideMove, shown + 140, 0.5);
+    EXPECT_NEAR(r.drawn().columnOpacity, 1, 1e-6);
+    EXPECT_NEAR(r.drawn().stageArea.layer.width, kWindow.x, 0.01);
+    EXPECT_NEAR(r.drawn().stageArea.layer.height, kWindow.y, 0.01);
+    EXPECT_DOUBLE_EQ(r.drawn().stageArea.layerCorner, 0);
+
+    // Live mode with the own controller puts its deck at the bottom.
+    r.m().liveMode.set(true);
+    r.settle(1);
+    ASSERT_TRUE(r.drawn().stageArea.deck);
+    EXPECT_EQ(*r.drawn().stageArea.deck, (StageRect{0, 900 - 378, 1440, 378}));
+    EXPECT_NEAR(r.drawn().stageArea.layerCorner, 10, 1e-6);
+}
+
+TEST(RootView, WithReduceMotionTheColumnFadesAndTheStageJumps) {
+    Root r;
+    r.h().reduceMotion = true;
+    r.frame();
+    EXPECT_DOUBLE_EQ(r.drawn().header.drop, 0) << "the entrance only fades";
+    EXPECT_DOUBLE_EQ(r.drawn().header.opacity, 0);
+    r.settle(1);
+    r.m().expanded.set(true);
+    r.frame();
+    EXPECT_DOUBLE_EQ(r.drawn().stageArea.layer.width, kWindow.x) << "the stage jumps";
+    r.settle(2);
+    EXPECT_DOUBLE_EQ(r.drawn().headerMove, 0);
+    EXPECT_DOUBLE_EQ(r.drawn().footerMove, 0);
+    EXPECT_DOUBLE_EQ(r.drawn().sideMove, 0);
+    EXPECT_NEAR(r.drawn().columnOpacity, 0, 1e-3);
+}
+
+TEST(RootView, ThePartsEnterOneAfterAnother) {
+    Root r;
+    r.frame();  // the first showing
+    EXPECT_TRUE(r.root->appeared());
+    EXPECT_DOUBLE_EQ(r.drawn().header.opacity, 0);
+    EXPECT_DOUBLE_EQ(r.drawn().header.drop, 6);
+    r.frame(0.06);
+    EXPECT_GT(r.drawn().header.opacity, r.drawn().stage.opacity);
+    EXPECT_GT(r.drawn().stage.opacity, r.drawn().panel.opacity);
+    EXPECT_DOUBLE_EQ(r.drawn().footer.opacity, 0) << "the footer waits 0.12 s";
+    r.settle(2);
+    for (const RootLayout::Entrance& e :
+         {r.drawn().header, r.drawn().stage, r.drawn().panel, r.drawn().footer}) {
+        EXPECT_NEAR(e.opacity, 1, 1e-4);
+        EXPECT_NEAR(e.drop, 0, 1e-3);
+    }
+}
+
+TEST(RootView, SheetsWriteOnlyWhenTheyAreDismissed) {
+    Root r;
+    bool dismiss = false;
+    r.root->views.whatsNew = [&](const WhatsNew&) { return dismiss; };
+    r.root->views.welcome = [&] { return dismiss; };
+    r.root->views.exportSheet = [&] { return dismiss; };
+    r.frame();
+
+    r.m().whatsNew.set(WhatsNew{"2.1"});
+    r.frame();
+    r.frame();
+    EXPECT_TRUE(r.m().whatsNew.get()) << "showing writes nothing";
+    dismiss = true;
+    r.frame();
+    EXPECT_FALSE(r.m().whatsNew.get()) << "dismissing clears the notes";
+
+    dismiss = false;
+    r.m().welcome.set(true);
+    r.frame();
+    r.frame();
+    EXPECT_TRUE(r.m().welcome.get());
+    dismiss = true;
+    r.frame();
+    EXPECT_FALSE(r.m().welcome.get());
+
+    // The export sheet: the model hiding it writes nothing; dismissing it closes the setup once.
+    dismiss = false;
+    AppModel::ExportStage exporting;
+    exporting.kind = AppModel::ExportStage::Kind::exporting;
+    r.m().exportStage.set(exporting);
+    r.frame();
+    r.frame();
+    r.m().exportStage.set(std::nullopt);
+    r.frame();
+    r.frame();
+    EXPECT_EQ(r.closes, 0);
+    r.m().exportStage.set(exporting);
+    r.frame();
+    dismiss = true;
+    r.frame();
+    dismiss = false;
+    r.frame();
+    r.frame();
+    EXPECT_EQ(r.closes, 1);
+}
+
+TEST(RootView, TheMiniPlayerTakesTheWindowAndHoldsTheWelcomeBack) {
+    Root r;
+    int minis = 0, welcomes = 0;
+    std::optional<RootView::Box> miniBox;
+    r.root->views.miniPlayer = [&](RootView::Box box) {
+        ++minis;
+        miniBox = box;
+    };
+    r.root->views.welcome = [&] {
+        ++welcomes;
+        return false;
+    };
+    r.m().mini.set(true);
+    r.m().welcome.set(true);
+    r.m().settingsOpen.set(true);
+    r.frame();
+    r.frame();
+    EXPECT_GT(minis, 0);
+    ASSERT_TRUE(miniBox);
+    EXPECT_EQ(miniBox->width(), kWindow.x);
+    EXPECT_FALSE(r.drawn().column) << "no column in the mini player";
+    EXPECT_FALSE(r.drawn().shows.settings);
+    EXPECT_EQ(welcomes, 0) << "the welcome waits for the full window";
+    r.m().mini.set(false);
+    r.frame();
+    r.frame();
+    EXPECT_GT(welcomes, 0);
+}
+
+TEST(RootView, TheSplitHandleSizesThePanelAndTogglesIt) {
+    Root r;
+    r.settle(1);
+    ASSERT_TRUE(r.drawn().column->handle);
+    EXPECT_DOUBLE_EQ(r.drawn().column->panelShown, 560) << "nothing stored";
+    const ImVec2 at = centre(*r.drawn().column->handle);
+    // A drag 100 points left.
+    r.h().pointer(at, true);
+    r.frame();
+    for (int dx = 10; dx <= 100; dx += 10) {
+        r.h().pointer({at.x - static_cast<float>(dx), at.y}, true);
+        r.frame();
+    }
+    EXPECT_TRUE(SplitHandle::lastDrawn().dragging);
+    r.h().pointer({at.x - 100, at.y}, false);
+    r.frame();
+    EXPECT_EQ(r.root->panelWidth(), 660);
+    EXPECT_FALSE(SplitHandle::lastDrawn().dragging);
+    r.settle(0.5);
+    EXPECT_DOUBLE_EQ(r.drawn().column->panelShown, 660);
+
+    // A single click does nothing; a double click hides the panel.
+    const ImVec2 handle = centre(*r.drawn().column->handle);
+    r.click(handle);
+    r.settle(0.5);
+    EXPECT_FALSE(r.m().panelHidden.get());
+    r.click(handle);
+    r.click(handle);
+    EXPECT_TRUE(r.m().panelHidden.get());
+    r.h().pointer({-10, -10});
+    r.settle(0.5);
+
+    // Hidden: a drag 30 left brings it back and stores 510.
+    const ImVec2 hidden = centre(*r.drawn().column->handle);
+    r.h().pointer(hidden, true);
+    r.frame();
+    for (int dx = 5; dx <= 30; dx += 5) {
+        r.h().pointer({hidden.x - static_cast<float>(dx), hidden.y}, true);
+        r.frame();
+    }
+    r.h().pointer({hidden.x - 30, hidden.y}, false);
+    r.frame();
+    EXPECT_FALSE(r.m().panelHidden.get());
+    EXPECT_EQ(r.root->panelWidth(), 510);
+}
+
+TEST(RootView, TheBareBackgroundMovesTheWindowOrActsAsATitleBar) {
+    Root r;
+    r.settle(1);
+    const ImVec2 margin{20, 400};  // left of the column
+    r.click(margin);
+    EXPECT_EQ(r.moves, 1) << "a press moves the window";
+
+    // A double click near the top follows the desktop's setting.
+    r.doubleClickSetting = "minimize";
+    r.settle(0.5);
+    r.click({20, 50});
+    r.click({20, 50});
+    EXPECT_EQ(r.minimises, 1);
+    EXPECT_EQ(r.moves, 2) << "the double click's first press only starts a move";
+    r.settle(0.5);
+    r.doubleClickSetting.reset();
+    r.click({20, 50});
+    r.click({20, 50});
+    EXPECT_EQ(r.maximises, 1);
+    r.settle(0.5);
+    r.click({20, 200});
+    r.click({20, 200});
+    EXPECT_EQ(r.maximises, 1) << "lower down a double click does nothing";
+    EXPECT_EQ(r.moves, 4) << "nor does it drag";
+
+    // A press on the split handle is the handle's.
+    r.settle(0.5);
+    r.click(centre(*r.drawn().column->handle));
+    EXPECT_EQ(r.moves, 4);
+    // While expanded the column takes no pointer.
+    r.m().expanded.set(true);
+    r.settle(0.5);
+    r.click(margin);
+    EXPECT_EQ(r.moves, 4);
+}
+
+TEST(RootView, APaletteChangeEasesTheColours) {
+    Root r;
+    r.m().followsSystem.set(false);
+    r.m().themeID.set("night");
+    r.settle(1);
+    EXPECT_EQ(r.drawn().theme.bg, Theme::night().bg);
+    r.m().themeID.set("paper");
+    r.frame();
+    r.frame(0.1);
+    const RGB mid = r.drawn().theme.bg;
+    EXPECT_NE(mid, Theme::night().bg);
+    EXPECT_NE(mid, Theme::paper().bg);
+    EXPECT_TRUE(r.drawn().theme.isLight) << "the appearance switches at once";
+    r.settle(2);
+    EXPECT_EQ(r.drawn().theme.bg, Theme::paper().bg);
+}
+
+}  // namespace
+}  // namespace tessaron
