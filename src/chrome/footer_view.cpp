@@ -13,6 +13,7 @@
 #include "app/version.h"
 #include "audio/music_app.h"
 #include "chrome/hold_keys.h"
+#include "chrome/menu_anchor.h"
 #include "chrome/record_reels.h"
 #include "chrome/scrubber.h"
 #include "chrome/volume_chip.h"
@@ -240,12 +241,14 @@ void FooterView::draw(ImVec2 topLeft, float width) {
                }}
         .show("record");
     drawnAt["record"] = lastItem();
-    if (ImGui::BeginPopupContextItem("record menu")) {
-        if (ImGui::MenuItem("Export Video\u2026", nullptr, false, t.exportEnabled))
-            m_model.services().openExport(m_model);
-        if (ImGui::MenuItem("Library\u2026", nullptr, false, t.libraryEnabled))
-            m_model.services().toggleExportsShelf(m_model);
-        ImGui::EndPopup();
+    if (ImGui::IsItemHovered() && ImGui::IsMouseClicked(ImGuiMouseButton_Right)) {
+        AppModel& model = m_model;
+        contextMenu({ActionItem{.title = "Export Video\u2026",
+                                .run = [&model] { model.services().openExport(model); },
+                                .enabled = t.exportEnabled},
+                     ActionItem{.title = "Library\u2026",
+                                .run = [&model] { model.services().toggleExportsShelf(model); },
+                                .enabled = t.libraryEnabled}});
     }
     x += kKey;
     if (reelsOut) {

@@ -8,12 +8,14 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "app/app_model.h"
 #include "cards/live_dots.h"
 #include "chrome/icon_key.h"
 #include "chrome/live_note.h"
+#include "chrome/tempo_controls.h"
+#include "chrome/tempo_dial.h"
+#include "chrome/tempo_number.h"
 #include "chrome/theme_select.h"
 #include "chrome/update_badge.h"
 #include "kit/colour.h"
@@ -35,6 +37,8 @@ constexpr float kKeySpacing = 10;
 constexpr float kTitleSpacing = 10;
 constexpr float kColumnSpacing = 3;
 constexpr float kSongSpacing = 8;
+constexpr float kTempoPairSpacing = 10;   // between the tempo dial and the number
+constexpr float kTempoGroupSpacing = 14;  // between the number and the tempo keys
 constexpr float kArtwork = 18;
 constexpr float kSlide = 3;  // points a new song line slides up by
 constexpr double kTooltipDelay = 0.5;
@@ -58,7 +62,9 @@ struct HeaderState {
     Animated textX{0};  // the song text's left edge past the dot and the artwork
     Animated dot{0};    // the listening dot's opacity
     Animated tempoOpacity{1};
-    Animated library{0};  // the library key's opacity
+    Animated tempoShown{0};  // the tempo group fading in and out
+    double tempoBPM = 0;     // the tempo the group shows, kept while it fades out
+    Animated library{0};     // the library key's opacity
     float rightWidth = 0;
     float trayHeight = 0;
 };
@@ -258,15 +264,30 @@ void HeaderView::show(AppModel& model, float width) const {
         // The export chip takes its place here once the export queue draws one.
     }
     follow(state.tempoOpacity, model.analyzing.get() ? 0.45 : 1, Animation::uiSpring, appeared, dt);
-    if (state.tempo.value) {
-        // Until the tempo dial lands, its place shows the tempo as a number.
-        const FontFace mono = Font::mono12();
-        char text[32];
-        std::snprintf(text, sizeof text, "%.0f BPM", std::round(*state.tempo.value));
-        const ImVec2 size = mono.measure(text);
-        const RGB colour = state.lit ? theme.ink : theme.ink.movedTowards(theme.bg, 0.38);
-        painter.text(mono, {x, centred(size.y)}, text, colour, state.tempoOpacity.value());
-        x += size.x + kGroupSpacing;
+    follow(state.tempoShown, state.tempo.value ? 1 : 0, Animation::uiSpring, appeared, dt);
+    if (state.tempo.value) state.tempoBPM = *state.tempo.value;
+    if (state.tempoShown.value() > 0.01) {
+        // The tempo group: dial and number, then the nudge and tap keys; it fades in and out.
+        const double shown = std::clamp(state.tempoShown.value(), 0.0, 1.0);
+        ImGui::PushStyleVar(ImGuiStyleVar_Alpha,
+                            ImGui::GetStyle().Alpha * static_cast<float>(state.tempoOpacity.value() * shown));
+        const float groupLeft = x;
+        const float dial = TempoDial::kSize + Knob::kMargin;
+        ImGui::SetCursorScreenPos({x, centred(dial)});
+        TempoDial{.bpm = state.tempoBPM}.show(model, "##dial");
+        layout.tempoDialMin = ImGui::GetItemRectMin();
+        layout.tempoDialMax = ImGui::GetItemRectMax();
+        x += dial + kTempoPairSpacing;
+        const ImVec2 number = TempoNumber::size();
+        ImGui::SetCursorScreenPos({x, centred(number.y)});
+        TempoNumber{.bpm = state.tempoBPM, .lit = state.lit}.show(model, "##number");
+        layout.tempoNumberMin = {x, centred(number.y)};
+        x += number.x + kTempoGroupSpacing;
+        ImGui::SetCursorScreenPos({x, centred(TempoControls::kKey)});
+        TempoControls{}.show(model, "##tempoKeys");
+        x += TempoControls::size().x;
+        ImGui::PopStyleVar();
+        x = groupLeft + (x - groupLeft + kGroupSpacing) * static_cast<float>(shown);
     }
     layout.shownBPM = state.tempo.value;
     layout.tempoLit = state.lit;

@@ -86,6 +86,8 @@ struct HeaderView {
         std::optional<double> shownBPM;
         bool tempoLit = false;
         double tempoOpacity = 1;
+        ImVec2 tempoDialMin, tempoDialMax;  // the tempo dial, when the tempo group shows
+        ImVec2 tempoNumberMin;              // the tempo number's top-left corner
         bool dotShown = false;
         double dotOpacity = 0;
     };

@@ -22,22 +22,8 @@ constexpr KeyStyle kStyle{.sunk = false, .padding = {.top = 4, .leading = 10, .b
 constexpr float kLabelHeight = 20;
 constexpr float kDot = 7;
 constexpr float kSpacing = 7;
-constexpr float kMenuGap = 4;  // points between the key's bottom edge and the menu
 constexpr double kTooltipDelay = 0.5;
 constexpr const char* kChevron = "\u203a";
-
-// Where the key was drawn and in which frame, and where its menu opens: kit state under the key's id.
-struct Anchor {
-    std::uint64_t frame = 0;
-    ImVec2 bottomLeft;
-    ImVec2 menuAt;
-};
-ImGuiID anchorId(const char* id) { return ImHashStr(id, 0, ImHashStr("ThemeSelect.anchor")); }
-struct MenuRecord {
-    std::uint64_t frame = 0;
-    ThemeSelect::MenuShown shown;
-};
-const ImGuiID kMenuRecord = ImHashStr("ThemeSelect.menu");
 
 // Turns the vertices added to `list` since `from` a quarter turn clockwise about their centre.
 void quarterTurn(ImDrawList* list, int from) {
@@ -70,20 +56,24 @@ void drawSwatch(ImDrawList* list, ImVec2 topLeft, const std::vector<RGB>& colour
     }
 }
 
-std::vector<ThemeSelect::Entry> ThemeSelect::entries(AppModel& model) {
+std::vector<ActionItem> ThemeSelect::entries(AppModel& model) {
     const bool follows = model.followsSystem.get();
-    std::vector<Entry> list;
-    list.push_back({"Auto",
-                    "Paper, or Graphite in Dark Mode",
-                    follows,
-                    {Theme::paper().live, Theme::graphite().live},
-                    [&model] { model.setFollowsSystem(true); }});
+    const auto swatch = [](std::vector<RGB> colours) {
+        return [colours](ImDrawList* list, ImVec2 at) { drawSwatch(list, at, colours); };
+    };
+    std::vector<ActionItem> list;
+    list.push_back({.title = "Auto",
+                    .detail = "Paper, or Graphite in Dark Mode",
+                    .run = [&model] { model.setFollowsSystem(true); },
+                    .checked = follows,
+                    .image = swatch({Theme::paper().live, Theme::graphite().live})});
     const std::string inUse = model.themeInUse();
     for (const Theme* theme : Theme::all()) {
         const std::string id = theme->id;
-        list.push_back({theme->name, std::nullopt, !follows && inUse == id, {theme->live}, [&model, id] {
-                            model.choosePalette(id);
-                        }});
+        list.push_back({.title = theme->name,
+                        .run = [&model, id] { model.choosePalette(id); },
+                        .checked = !follows && inUse == id,
+                        .image = swatch({theme->live})});
     }
     return list;
 }
@@ -100,25 +90,10 @@ std::string ThemeSelect::help(const AppModel& model) {
 
 float ThemeSelect::height() { return kLabelHeight + kStyle.padding.top + kStyle.padding.bottom; }
 
-bool ThemeSelect::openMenu(const char* id) {
-    KitContext& kit = KitContext::current();
-    const ImGuiID key = anchorId(id);
-    if (!kit.onScreen(key)) return false;
-    Anchor& anchor = kit.state<Anchor>(key);
-    if (anchor.frame != kit.frame()) return false;
-    anchor.menuAt = {anchor.bottomLeft.x, anchor.bottomLeft.y + kMenuGap};
-    ImGui::PushID(id);
-    ImGui::OpenPopup("##menu");
-    ImGui::PopID();
-    return true;
-}
-
-std::optional<ThemeSelect::MenuShown> ThemeSelect::menuShown() {
-    KitContext& kit = KitContext::current();
-    if (!kit.onScreen(kMenuRecord)) return std::nullopt;
-    const MenuRecord& r = kit.state<MenuRecord>(kMenuRecord);
-    if (r.frame != kit.frame()) return std::nullopt;
-    return r.shown;
+bool ThemeSelect::openMenu(AppModel& model, const MenuAnchor& anchor) {
+    std::vector<ActionItem> items = entries(model);
+    items.insert(items.begin() + 1, ActionItem::divider());
+    return popUpMenu(anchor, std::move(items));
 }
 
 void ThemeSelect::show(AppModel& model, const char* id) const {
@@ -144,68 +119,13 @@ void ThemeSelect::show(AppModel& model, const char* id) const {
     });
     if (ImGui::IsItemHovered() && ImGui::GetCurrentContext()->HoveredIdTimer >= kTooltipDelay)
         ImGui::SetTooltip("%s", help(model).c_str());
-    const ImVec2 keyMin = ImGui::GetItemRectMin(), keyMax = ImGui::GetItemRectMax();
+    MenuAnchor& anchor = kit.state<MenuAnchor>(ImGui::GetID("##anchor"));
+    MenuAnchorView{anchor}.show();
     ImGui::PopID();
-    Anchor& anchor = kit.state<Anchor>(anchorId(id));
-    anchor.frame = kit.frame();
-    anchor.bottomLeft = {keyMin.x, keyMax.y};
     if (pressed) {
         kit.haptics().perform(Haptics::Pattern::alignment);
-        openMenu(id);
+        openMenu(model, anchor);
     }
-
-    // The menu.
-    ImGui::PushID(id);
-    ImGui::SetNextWindowPos(kit.state<Anchor>(anchorId(id)).menuAt);
-    ImGui::PushStyleColor(ImGuiCol_PopupBg, toImColour(theme.chip, 1));
-    ImGui::PushStyleColor(ImGuiCol_HeaderHovered, toImColour(theme.chip.movedTowards(theme.ink, 0.14), 1));
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {6, 6});
-    if (ImGui::BeginPopup("##menu")) {
-        const FontFace titleFace = Font::ui13();
-        const FontFace detailFace = Font::ui10_5();
-        const RGB detailColour = theme.ink.movedTowards(theme.bg, 0.38);
-        MenuShown shown;
-        shown.topLeft = ImGui::GetWindowPos();
-        std::function<void()> chosen;
-        const std::vector<Entry> list = entries(model);
-        for (std::size_t i = 0; i < list.size(); ++i) {
-            const Entry& entry = list[i];
-            if (i == 1) ImGui::Separator();
-            const ImVec2 titleSize = titleFace.measure(entry.title);
-            const float rowHeight =
-                std::max(titleSize.y + (entry.detail ? detailFace.measure(*entry.detail).y : 0), 18.0f) + 4;
-            float rowWidth = 14 + kSwatch + 6 + titleSize.x;
-            if (entry.detail)
-                rowWidth = std::max(rowWidth, 14 + kSwatch + 6 + detailFace.measure(*entry.detail).x);
-            ImGui::PushID(static_cast<int>(i));
-            const ImVec2 at = ImGui::GetCursorScreenPos();
-            if (ImGui::Selectable("##entry", false, 0, {rowWidth + 8, rowHeight})) chosen = entry.run;
-            ImGui::PopID();
-            Painter row = Painter::window();
-            const float middle = at.y + rowHeight / 2;
-            if (entry.checked) {
-                row.polyline({{at.x + 2, middle}, {at.x + 5, middle + 3}, {at.x + 10, middle - 4}}, theme.ink,
-                             1.6f);
-            }
-            const ImVec2 swatch{at.x + 14, middle - kSwatch / 2};
-            drawSwatch(ImGui::GetWindowDrawList(), swatch, entry.swatch);
-            const float textLeft = swatch.x + kSwatch + 6;
-            const float textTop = middle - (rowHeight - 4) / 2;
-            row.text(titleFace, {textLeft, textTop}, entry.title, theme.ink);
-            if (entry.detail)
-                row.text(detailFace, {textLeft, textTop + titleSize.y}, *entry.detail, detailColour);
-            shown.titles.push_back(entry.title);
-            shown.checked.push_back(entry.checked);
-            shown.rowCentres.push_back({at.x + rowWidth / 2, middle});
-            shown.swatchMins.push_back(swatch);
-        }
-        ImGui::EndPopup();
-        kit.state<MenuRecord>(kMenuRecord) = {kit.frame(), shown};
-        if (chosen) chosen();
-    }
-    ImGui::PopStyleVar();
-    ImGui::PopStyleColor(2);
-    ImGui::PopID();
 }
 
 }  // namespace tessaron

@@ -1,7 +1,7 @@
 // `ThemeSelect`: the header's palette key. It names the palette in use beside a dot of its live colour;
-// a click opens the palette menu 4 points under the key: "Auto" (Paper, or Graphite when the system is
-// dark) and the built-in palettes, each with its swatch and a check mark on the one chosen. Main thread,
-// inside an ImGui frame.
+// a click opens the palette menu 4 points under the key (on its menu anchor): "Auto" (Paper, or Graphite when
+// the system is dark) and the built-in palettes, each with its swatch and a check mark on the one chosen.
+// Main thread, inside an ImGui frame.
 #pragma once
 
 #include <imgui.h>
@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "chrome/menu_anchor.h"
 #include "kit/theme.h"
 
 namespace tessaron {
@@ -20,16 +21,9 @@ class AppModel;
 struct ThemeSelect {
     static constexpr float kSwatch = 10;  // points square
 
-    // One entry of the palette menu.
-    struct Entry {
-        std::string title;
-        std::optional<std::string> detail;
-        bool checked = false;
-        std::vector<RGB> swatch;  // one colour, or two split down the middle
-        std::function<void()> run;
-    };
-    // The menu's entries for the model as it is now: Auto, then every built-in palette in menu order.
-    static std::vector<Entry> entries(AppModel& model);
+    // The menu's entries for the model as it is now: Auto, then every built-in palette in menu order, each
+    // with its swatch as its image.
+    static std::vector<ActionItem> entries(AppModel& model);
     // The key's text, dot colour and tooltip.
     static std::string keyTitle(const AppModel& model);
     static std::string help(const AppModel& model);
@@ -37,21 +31,11 @@ struct ThemeSelect {
     // The key's height in points.
     static float height();
 
-    // Draws the key at the cursor and, while it is open, its menu. `id` keys the key's place.
+    // Draws the key at the cursor; a click opens the menu under it. `id` keys the key's place.
     void show(AppModel& model, const char* id) const;
-    // Opens the menu under the key drawn as `id` in this frame; a key not drawn this frame opens nothing.
-    // Gives whether it opened.
-    static bool openMenu(const char* id);
-
-    // The open menu as drawn in this frame, for tests: each entry's rectangle and its swatch's.
-    struct MenuShown {
-        ImVec2 topLeft;
-        std::vector<std::string> titles;
-        std::vector<bool> checked;
-        std::vector<ImVec2> rowCentres;
-        std::vector<ImVec2> swatchMins;
-    };
-    static std::optional<MenuShown> menuShown();
+    // Opens the menu (Auto, a divider, the palettes) under the key that `anchor` belongs to; a key not
+    // drawn in this frame or the last opens nothing. Gives whether it opened.
+    static bool openMenu(AppModel& model, const MenuAnchor& anchor);
 };
 
 // Draws a swatch `kSwatch` points square from `topLeft`: the oval inset by 1 point in the first colour,

@@ -25,7 +25,8 @@ using testkit::KitHarness;
 
 // A model, a wide harness and a bar drawn across it.
 struct Bar {
-    testkit::ViewModel v{{900, 200}};
+    explicit Bar(float height = 200) : v{{900, height}} {}
+    testkit::ViewModel v;
     Updater updater;
 
     KitHarness& h() { return v.h; }
@@ -511,7 +512,7 @@ TEST(UpdateBadge, HoveringTintsTheChipOnTheHoverSpring) {
 TEST(ThemeSelect, TheKeyAndTheMenuFollowTheChoice) {
     Bar bar;
     bar.m().systemIsLight.set(true);
-    const auto checkedTitles = [](const std::vector<ThemeSelect::Entry>& entries) {
+    const auto checkedTitles = [](const std::vector<ActionItem>& entries) {
         std::vector<std::string> titles;
         for (const auto& entry : entries)
             if (entry.checked) titles.push_back(entry.title);
@@ -540,7 +541,7 @@ TEST(ThemeSelect, TheKeyAndTheMenuFollowTheChoice) {
 }
 
 TEST(ThemeSelect, TheMenuOpensUnderTheKeyWithItsSwatches) {
-    Bar bar;
+    Bar bar{400};  // room for the menu under the key
     bar.m().systemIsLight.set(true);
     bar.m().setFollowsSystem(true);
     const Theme& paper = Theme::paper();
@@ -552,38 +553,32 @@ TEST(ThemeSelect, TheMenuOpensUnderTheKeyWithItsSwatches) {
     bar.h().pointer(key, false);
     bar.frame();
     bar.h().pointer({-10, -10});
-    bar.frame();
-    const std::optional<ThemeSelect::MenuShown> menu = ThemeSelect::menuShown();
+    bar.frame(0.2);  // placed and faded in
+    const std::optional<MenuShown> menu = menuShown();
     ASSERT_TRUE(menu);
     EXPECT_EQ(menu->titles,
               (std::vector<std::string>{"Auto", "Dusk", "Graphite", "Slate", "Night", "Paper"}));
     EXPECT_EQ(menu->checked, (std::vector<bool>{true, false, false, false, false, false}));
     EXPECT_NEAR(menu->topLeft.y, key.y + ThemeSelect::height() / 2 + 4, 0.5);  // 4 points under the key
+    EXPECT_NEAR(menu->rowCentres[0].y - menu->topLeft.y, 6 + menu->heights[0] / 2, 0.5);
 
     const gl::Image image =
         bar.h().render([&] { HeaderView{.updater = &bar.updater}.show(bar.m(), 900); }, 2);
-    const ImVec2 autoSwatch = menu->swatchMins[0];
+    const ImVec2 autoSwatch = menu->imageMins[0];
     const auto at = [&](float x, float y) {
         return testkit::colourAt(image, static_cast<int>(x * 2), static_cast<int>(y * 2));
     };
     EXPECT_TRUE(testkit::near(at(autoSwatch.x + 3, autoSwatch.y + 5), testkit::bytesOf(paper.live), 6));
     EXPECT_TRUE(
         testkit::near(at(autoSwatch.x + 7, autoSwatch.y + 5), testkit::bytesOf(Theme::graphite().live), 6));
-    const ImVec2 nightSwatch = menu->swatchMins[4];
+    const ImVec2 nightSwatch = menu->imageMins[4];
     EXPECT_TRUE(
         testkit::near(at(nightSwatch.x + 5, nightSwatch.y + 5), testkit::bytesOf(Theme::night().live), 6));
 
     // Choosing an entry runs it and closes the menu.
     bar.click(menu->rowCentres[4]);
     EXPECT_EQ(ThemeSelect::keyTitle(bar.m()), "Night");
-    EXPECT_FALSE(ThemeSelect::menuShown());
-}
-
-TEST(ThemeSelect, AKeyNotDrawnInThisFrameOpensNothing) {
-    KitHarness h{{100, 60}};
-    bool opened = true;
-    h.frame([&] { opened = ThemeSelect::openMenu("##never"); });
-    EXPECT_FALSE(opened);
+    EXPECT_FALSE(menuShown());
 }
 
 }  // namespace
