@@ -37,8 +37,10 @@ struct Drawings {
 // Fills every output's frame with red = frame index, green = 100; the preview with red above blue.
 class FakeRenderer final : public StageExporter::Renderer {
 public:
-    FakeRenderer(int fps, std::optional<std::int64_t> refuseAt, std::shared_ptr<Drawings> seen)
-        : m_fps(fps), m_refuseAt(refuseAt), m_seen(std::move(seen)) {}
+    // Refuses frame `refuseAt`; says that frame `unreadAt`'s pixels did not come back.
+    FakeRenderer(int fps, std::optional<std::int64_t> refuseAt, std::optional<std::int64_t> unreadAt,
+                 std::shared_ptr<Drawings> seen)
+        : m_fps(fps), m_refuseAt(refuseAt), m_unreadAt(unreadAt), m_seen(std::move(seen)) {}
 
     bool renderExportFrame(const LiveEngine::Frame& frame, const StageRenderer::Look& /*look*/,
                            std::optional<double> /*dissolve*/, std::optional<double> /*glide*/, double dt,
@@ -70,7 +72,7 @@ public:
             glClear(GL_COLOR_BUFFER_BIT);
             glDisable(GL_SCISSOR_TEST);
         }
-        m_pending.push_back({std::move(frames), std::move(completion)});
+        m_pending.push_back({std::move(frames), std::move(completion), m_unreadAt == index});
         return true;
     }
 
@@ -81,7 +83,7 @@ public:
             bool readBack = true;
             for (const auto& frame : pending.frames)
                 readBack = frame->endReadback(std::max(waitSeconds, 1.0)) && readBack;
-            pending.completion(readBack);
+            pending.completion(readBack && !pending.unread);
         }
     }
     std::size_t pendingFrames() const override { return m_pending.size(); }
@@ -90,9 +92,11 @@ private:
     struct Pending {
         std::vector<std::shared_ptr<gl::RecordFrame>> frames;
         StageRenderer::Completion completion;
+        bool unread = false;
     };
     int m_fps;
     std::optional<std::int64_t> m_refuseAt;
+    std::optional<std::int64_t> m_unreadAt;
     std::shared_ptr<Drawings> m_seen;
     std::vector<Pending> m_pending;
 };
@@ -198,7 +202,8 @@ protected:
     std::shared_ptr<StageExporter> exporter(double seconds, int fps,
                                             std::vector<std::shared_ptr<RecordingSink>> sinks,
                                             std::vector<ExportSpan> spans,
-                                            std::optional<std::int64_t> refuseAt = std::nullopt) {
+                                            std::optional<std::int64_t> refuseAt = std::nullopt,
+                                            std::optional<std::int64_t> unreadAt = std::nullopt) {
         auto e = std::make_shared<StageExporter>();
         std::vector<ExportJob::Video> videos(sinks.size(), ExportJob::Video{VideoFormat::wide, 32, 18});
         e->job = std::make_shared<ExportJob>(videos, fps, seconds);
@@ -209,7 +214,7 @@ protected:
         }
         e->spans = std::move(spans);
         fake = std::make_shared<Drawings>();
-        e->renderer = std::make_unique<FakeRenderer>(fps, refuseAt, fake);
+        e->renderer = std::make_unique<FakeRenderer>(fps, refuseAt, unreadAt, fake);
         e->drawSize = {1920, 1080};
         e->lookSize = {1920, 1080};
         return e;
@@ -420,9 +425,10 @@ TEST_F(StageExporterTest, AStoppedExportReportsNothingAndRemovesEveryFile) {
         double seconds = 1.0;
         RecordingSink::Options first;
         std::optional<std::int64_t> refuseAt;
+        std::optional<std::int64_t> unreadAt;
         const char* line = nullptr;  // the line between the first and "stopped"
     };
-    Case cases[5];
+    Case cases[6];
     cases[0].name = "no frame at all";
     cases[0].seconds = 0;
     cases[1].name = "a sink fails";
@@ -435,12 +441,16 @@ TEST_F(StageExporterTest, AStoppedExportReportsNothingAndRemovesEveryFile) {
     cases[3].line = "Tessaron export: frame 9 didn't draw";
     cases[4].name = "a finish gives no file";
     cases[4].first.giveUrl = false;
+    // A frame whose pixels never came back is not written: the file would hold a wrong picture.
+    cases[5].name = "a frame is not read back";
+    cases[5].unreadAt = 11;
+    cases[5].line = "Tessaron export: frame 11 didn't draw";
 
     for (const Case& c : cases) {
         auto first = sink("first.mp4", c.first);
         auto second = sink("second.mp4");
         const int frames = static_cast<int>(StageExporter::frameCount(c.seconds, 30));
-        auto e = exporter(c.seconds, 30, {first, second}, {{0, frames}, {0, frames}}, c.refuseAt);
+        auto e = exporter(c.seconds, 30, {first, second}, {{0, frames}, {0, frames}}, c.refuseAt, c.unreadAt);
         std::vector<std::string> log;
         EXPECT_EQ(run(*e, &log), std::nullopt) << c.name;
         EXPECT_TRUE(first->finishCalled && second->finishCalled) << c.name;
@@ -458,6 +468,7 @@ TEST_F(StageExporterTest, AStoppedExportReportsNothingAndRemovesEveryFile) {
         if (c.seconds == 0) {
             EXPECT_TRUE(fake->drawn.empty());
         }
+        for (const auto& write : first->takeWrites()) EXPECT_NE(write.index, c.unreadAt) << c.name;
     }
 }
 
