@@ -7,8 +7,10 @@
 #include "app/version.h"
 #include "chrome/footer_view.h"
 #include "chrome/hold_keys.h"
+#include "chrome/menu_anchor.h"
 #include "chrome/scrubber.h"
 #include "footer_fixture.h"
+#include "kit/dropdown.h"
 #include "kit/panel_keys.h"
 
 namespace tessaron {
@@ -134,6 +136,34 @@ TEST_F(FooterViewTest, KeysCallTheModel) {
     frame();
     click("record");
     EXPECT_EQ(calls, (std::vector<std::string>{"toggleRecording", "stopRecording"}));
+}
+
+// A right click on the record key opens its menu at the pointer; what cannot act now is dimmed and
+// never runs.
+TEST_F(FooterViewTest, TheRecordKeysMenuOffersExportAndTheLibrary) {
+    frame();
+    const ImVec2 at = footer.drawnAt["record"].centre();
+    h.pointer(at);
+    frame();
+    ImGui::GetIO().MouseDown[1] = true;
+    frame();
+    ImGui::GetIO().MouseDown[1] = false;
+    frame();
+    frame(0.2);
+    const std::optional<MenuShown> menu = menuShown();
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(menu->titles, (std::vector<std::string>{"Export Video\u2026", "Library\u2026"}));
+    EXPECT_EQ(menu->enabled, (std::vector<bool>{false, true})) << "no song to export";
+    EXPECT_NEAR(menu->topLeft.x, at.x, 0.5);
+    for (const ImVec2 row : {menu->rowCentres[0], menu->rowCentres[1]}) {
+        h.pointer(row, true);
+        frame();
+        h.pointer(row, false);
+        frame();
+    }
+    EXPECT_EQ(calls, std::vector<std::string>{"toggleExportsShelf"});
+    EXPECT_FALSE(menuIsOpen());
+    Dropdown::shared().drop();
 }
 
 // The keys sit on the scrubber's dot row; the scrubber takes the room left, 260 to 760 points; the

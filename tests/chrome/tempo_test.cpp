@@ -301,6 +301,20 @@ TEST_F(Tempo, TheNumberIsInkWhileHighlightedAndDimOtherwise) {
     }
 }
 
+TEST_F(Tempo, GoingAwayGivesBackTheWheelAndClosesItsMenu) {
+    song(120);
+    frame();
+    h().pointer(centre());
+    click();
+    for (int i = 0; i < 3; ++i) frame();
+    ASSERT_TRUE(menuOpen());
+    EXPECT_NE(ScrollNudge::shared().owner(), 0u);
+    h().frame([] {});  // the header no longer shows the number
+    h().frame([] {});
+    EXPECT_FALSE(Dropdown::shared().isOpen());
+    EXPECT_EQ(ScrollNudge::shared().owner(), 0u);
+}
+
 // [SECTION] The dial
 
 TEST_F(Tempo, TheDialSweepsSixtyToTwoHundredWithADetentAtTheHeardTempo) {
@@ -571,6 +585,8 @@ TEST_F(Tempo, TheHeaderShowsTheGroupAndANudgeLightsTheNumber) {
     EXPECT_FALSE(layout.tempoLit);
     EXPECT_NEAR(layout.tempoDialMax.x - layout.tempoDialMin.x, 36, 0.01);
     EXPECT_NEAR(layout.tempoNumberMin.x - layout.tempoDialMax.x, 10, 0.01);
+    EXPECT_NEAR(TempoControls::lastShown()->earlierMin.x - (layout.tempoNumberMin.x + TempoNumber::size().x),
+                14, 0.01);
     const TempoControls::Shown keys = *TempoControls::lastShown();
     const ImVec2 later{(keys.laterMin.x + keys.laterMax.x) / 2, (keys.laterMin.y + keys.laterMax.y) / 2};
     h().pointer(later, true);
