@@ -72,11 +72,13 @@ RootLayout::Column RootLayout::column(const ColumnInput& in) {
     const double lineTop = c.row.y + c.liveTop;
     double stageWidth = width;
     if (!in.liveMode) {
-        const double side = kSideLead + kHandleWidth + (in.panelHidden ? 0 : kSideLead + c.panelShown);
+        double share = in.panelShare.value_or(in.panelHidden ? 0 : 1);
+        share = std::isfinite(share) ? std::clamp(share, 0.0, 1.0) : 0;
+        const double side = kSideLead + kHandleWidth + share * (kSideLead + c.panelShown);
         stageWidth = atLeastZero(width - side);
         c.handle = Rect{c.row.x + stageWidth + kSideLead, lineTop + kHandleVertical, kHandleWidth,
                         atLeastZero(lineHeight - 2 * kHandleVertical)};
-        if (!in.panelHidden) {
+        if (share > 0) {
             c.panel = Rect{c.handle->maxX() + kSideLead, lineTop, c.panelShown, lineHeight};
         }
     } else {

@@ -75,6 +75,9 @@ struct RootLayout {
         bool liveMode = false;
         bool ownDeck = false;  // showsOwnDeck
         bool panelHidden = false;
+        // How much of the panel's room the row gives it now (0…1), while it fades in or out; none:
+        // all of it when shown, nothing when hidden.
+        std::optional<double> panelShare;
         std::optional<double> storedPanelWidth;
     };
     // Where the column's parts lie while nothing moves (no entrance, not expanded).

@@ -304,6 +304,9 @@ void RootView::drawColumn(ImVec2 pos, ImVec2 size, const RootLayout::Shows& show
     input.liveMode = liveMode;
     input.ownDeck = ownDeck;
     input.panelHidden = m_model.panelHidden.get();
+    // Hiding or showing the panel fades it while the stage widens or narrows.
+    m.panel.follow(!input.panelHidden, 0, 0, now, dt, Animation::softSpring);
+    input.panelShare = m.panel.value();
     input.storedPanelWidth = panelWidth();
     const RootLayout::Column col = RootLayout::column(input);
     m_drawn.column = col;
@@ -328,7 +331,6 @@ void RootView::drawColumn(ImVec2 pos, ImVec2 size, const RootLayout::Shows& show
     const RootLayout::Transition sideIn = RootLayout::sideTransition(true, reduceMotion, col.panelShown);
     const RootLayout::Transition sideOut = RootLayout::sideTransition(false, reduceMotion, col.panelShown);
     m.side.follow(!liveMode, sideIn.delay, sideOut.delay, now, dt, Animation::softSpring);
-    m.panel.follow(!liveMode && !input.panelHidden, 0, 0, now, dt, Animation::softSpring);
     // The deck keeps the transition of the deck it showed while it goes.
     if (liveMode) m.deckOwn = ownDeck;
     const bool device = hooks.hasGraphicsDevice ? hooks.hasGraphicsDevice() : true;
@@ -740,7 +742,11 @@ void RootView::installPlaceholders() {
     views.whatsNew = [sheet](const WhatsNew& notes) {
         return sheet("What's New in Tessaron " + notes.version);
     };
-    views.welcome = [sheet] { return sheet("Welcome to Tessaron"); };
+    // The welcome is seen once it shows: later runs start without it.
+    views.welcome = [this, sheet] {
+        if (!m_defaults.get(settings::welcomeSeen)) m_defaults.set(settings::welcomeSeen, true);
+        return sheet("Welcome to Tessaron");
+    };
 }
 
 }  // namespace tessaron

@@ -90,8 +90,8 @@ public:
     // Draws the window's content over `area` (the window less the menu bar atop it). The first call
     // installs what the first showing starts (installKeyMonitor).
     void draw(ImVec2 pos, ImVec2 size);
-    // The sheets, as modal popups over everything: last in the frame, after every other window, from the
-    // second frame on (ImGui 1.86 fails an assertion when a window is first made while a modal is open).
+    // The sheets, as modal popups over everything: last in the frame, after every other window (ImGui
+    // 1.86 fails an assertion when a window is first made while a modal is open).
     // Opens a sheet the model asks for, closes one it no longer asks for without a write, and writes
     // the dismissal when the sheet itself goes.
     void drawSheets();

@@ -77,6 +77,11 @@ TEST(RootLayout, TheColumnPlacesTheStageTheHandleAndThePanel) {
     EXPECT_FALSE(hidden.panel);
     EXPECT_TRUE(hidden.handle) << "the handle stays to bring the panel back";
     EXPECT_DOUBLE_EQ(hidden.stage.width, 1324 - 41);
+
+    in.panelShare = 0.5;  // halfway out: the stage has half the panel's room back
+    const RootLayout::Column fading = RootLayout::column(in);
+    EXPECT_DOUBLE_EQ(fading.stage.width, 1324 - 41 - 0.5 * 632);
+    EXPECT_TRUE(fading.panel);
 }
 
 TEST(RootLayout, LiveModeTradesTheSideForTheDeck) {

@@ -216,6 +216,15 @@ TEST(RootView, SheetsWriteOnlyWhenTheyAreDismissed) {
     EXPECT_EQ(r.closes, 1);
 }
 
+TEST(RootView, TheWelcomeStandInCountsAsSeen) {
+    Root r;
+    EXPECT_FALSE(Defaults::standard().get(settings::welcomeSeen));
+    r.m().welcome.set(true);
+    r.frame();
+    r.frame();
+    EXPECT_TRUE(Defaults::standard().get(settings::welcomeSeen)) << "the next run starts without it";
+}
+
 TEST(RootView, TheMiniPlayerTakesTheWindowAndHoldsTheWelcomeBack) {
     Root r;
     int minis = 0, welcomes = 0;
@@ -272,8 +281,12 @@ TEST(RootView, TheSplitHandleSizesThePanelAndTogglesIt) {
     r.settle(0.5);
     EXPECT_FALSE(r.m().panelHidden.get());
     r.click(handle);
+    const double before = r.drawn().column->stage.width;
     r.click(handle);
     EXPECT_TRUE(r.m().panelHidden.get());
+    r.frame(0.1);
+    EXPECT_GT(r.drawn().column->stage.width, before) << "the stage widens as the panel fades";
+    EXPECT_LT(r.drawn().column->stage.width, 1324 - 41);
     r.h().pointer({-10, -10});
     r.settle(0.5);
 
