@@ -35,6 +35,7 @@ constexpr ImGuiWindowFlags kLayerFlags =
     ImGuiWindowFlags_NoFocusOnAppearing;
 
 ImVec2 operator+(ImVec2 a, ImVec2 b) { return {a.x + b.x, a.y + b.y}; }
+ImVec2 operator-(ImVec2 a, ImVec2 b) { return {a.x - b.x, a.y - b.y}; }
 
 RootView::Box boxOf(const RootLayout::Rect& r, float dx = 0, float dy = 0) {
     return {{static_cast<float>(r.x) + dx, static_cast<float>(r.y) + dy},
@@ -152,6 +153,7 @@ struct RootView::Motion {
     bool started = false;
     // The sheets open now, as popups.
     bool exportSheetOpen = false, whatsNewOpen = false, welcomeOpen = false;
+    std::string whatsNewVersion;  // of the notes the What's New sheet shows
     // The windows placed this frame, bottom first.
     std::vector<ImGuiWindow*> windows;
 };
@@ -468,7 +470,10 @@ void RootView::drawColumn(ImVec2 pos, ImVec2 size, const RootLayout::Shows& show
     if (m.exportSetup.visible()) {
         const Box window{pos, pos + size};
         Alpha fade(m.exportSetup.value());
-        if (beginLayer("##export setup", window)) views.exportSetup(window);
+        if (beginLayer("##export setup", window)) {
+            const std::optional<Box> anchor = views.exportSetup(window);
+            if (shows.exportSetup) m_drawn.anchor = anchor;
+        }
         m.windows.push_back(ImGui::GetCurrentWindow());
         ImGui::End();
     }
@@ -531,9 +536,11 @@ void RootView::drawStageArea(ImVec2 pos, ImVec2 size, const RootLayout::Shows& s
     m.glass.follow(target.glass, 0, 0, kit.now(), dt, Animation::softSpring);
 
     // The window covers the whole area while expanded or during the export setup, else the stage's well.
-    const bool whole = expanded || shows.exportSetup || t < 1;
+    // The window covers the whole area while expanded or moving (taking no pointer while it moves), else
+    // the stage's well, so that the column and the export setup keep the pointer around it.
+    const bool whole = expanded || t < 1;
     const Box window = whole ? Box{pos, pos + size} : boxOf(area.well, pos);
-    if (!beginLayer("##stage area", window)) {
+    if (!beginLayer("##stage area", window, !expanded && t < 1 ? ImGuiWindowFlags_NoInputs : 0)) {
         m.windows.push_back(ImGui::GetCurrentWindow());
         ImGui::End();
         return;
@@ -660,7 +667,11 @@ void RootView::drawSheets() {
     sheet("Export##sheet", shows.exportSheet, m.exportSheetOpen, views.exportSheet, [this] {
         if (hooks.closeExportSetup) hooks.closeExportSetup(m_model);
     });
+    // The What's New sheet is the sheet of one version: notes of another version make a new sheet.
     const std::optional<WhatsNew>& notes = m_model.whatsNew.get();
+    const bool sameNotes = notes && notes->version == m.whatsNewVersion;
+    if (m.whatsNewOpen && !sameNotes) sheet("What's New##sheet", false, m.whatsNewOpen, {}, {});
+    if (notes) m.whatsNewVersion = notes->version;
     sheet(
         "What's New##sheet", shows.whatsNewSheet, m.whatsNewOpen,
         [this, &notes] { return notes ? views.whatsNew(*notes) : true; },
@@ -720,7 +731,18 @@ void RootView::installPlaceholders() {
         placeholder(frame, "Panel");
     };
     views.liveDeck = [this](Box frame, bool) { placeholder(frame, "Live deck"); };
-    views.exportSetup = [](Box) {};
+    // The export setup: a card holding the stage, with a way out.
+    views.exportSetup = [this](Box column) -> std::optional<Box> {
+        const Box card{column.min + ImVec2(58, 58), {column.max.x - 58, column.max.y - 58}};
+        const Theme& theme = KitContext::current().theme();
+        Painter::window().rect(card.min, card.max, theme.bg, 1, 10);
+        placeholder(card, "");
+        Painter::window().text(Font::ui13(), card.min + ImVec2(24, 20), "Export setup",
+                               theme.ink.movedTowards(theme.bg, 0.38));
+        ImGui::SetCursorScreenPos({card.max.x - 24 - 60, card.min.y + 16});
+        if (ImGui::Button("Close") && hooks.closeExportSetup) hooks.closeExportSetup(m_model);
+        return Box{card.min + ImVec2(24, 56), card.max - ImVec2(24, 24)};
+    };
     views.exportFrames = [](Box, Box) {};
     views.expandBar = [](Box) {};
     auto overlay = [this](const char* title, std::function<void()> close) {

@@ -51,7 +51,8 @@ public:
         std::function<std::optional<Box>(Box slot)> stageView;
         std::function<void(Box frame)> panel;                     // PanelView at its shown width
         std::function<void(Box frame, bool overStage)> liveDeck;  // LiveDeck
-        std::function<void(Box column)> exportSetup;              // ExportSetupView over the column
+        // ExportSetupView over the column; answers the stage's anchor when the card holds the stage.
+        std::function<std::optional<Box>(Box column)> exportSetup;
         std::function<void(Box area, Box stage)> exportFrames;    // ExportFrames over the stage area
         std::function<void(Box layer, float corner)> stageLayer;  // StageLayer: the stage and its handles
         std::function<void(Box window)> expandBar;                // ExpandBar over the expanded stage

@@ -178,10 +178,21 @@ TEST(RootView, SheetsWriteOnlyWhenTheyAreDismissed) {
     r.root->views.exportSheet = [&] { return dismiss; };
     r.frame();
 
+    std::vector<std::string> shown;
+    r.root->views.whatsNew = [&](const WhatsNew& notes) {
+        if (shown.empty() || shown.back() != notes.version) shown.push_back(notes.version);
+        return dismiss;
+    };
     r.m().whatsNew.set(WhatsNew{"2.1"});
     r.frame();
     r.frame();
     EXPECT_TRUE(r.m().whatsNew.get()) << "showing writes nothing";
+    r.m().whatsNew.set(WhatsNew{"2.2"});  // another version: a new sheet, nothing written
+    r.frame();
+    r.frame();
+    EXPECT_EQ(shown, (std::vector<std::string>{"2.1", "2.2"}));
+    ASSERT_TRUE(r.m().whatsNew.get());
+    EXPECT_EQ(r.m().whatsNew.get()->version, "2.2");
     dismiss = true;
     r.frame();
     EXPECT_FALSE(r.m().whatsNew.get()) << "dismissing clears the notes";
@@ -214,6 +225,24 @@ TEST(RootView, SheetsWriteOnlyWhenTheyAreDismissed) {
     r.frame();
     r.frame();
     EXPECT_EQ(r.closes, 1);
+}
+
+TEST(RootView, TheExportSetupHoldsTheStageOrLeavesItTheWholeWindow) {
+    Root r;
+    r.settle(0.5);
+    AppModel::ExportStage setup;
+    r.m().exportStage.set(setup);
+    r.settle(1);
+    EXPECT_TRUE(r.drawn().shows.exportSetup);
+    ASSERT_TRUE(r.drawn().anchor) << "the card's stage window";
+    EXPECT_GT(r.drawn().anchor->min.x, 58);
+
+    // A card that publishes no stage window: the stage takes the whole window.
+    r.root->views.exportSetup = [](RootView::Box) { return std::optional<RootView::Box>(); };
+    r.settle(0.2);
+    EXPECT_FALSE(r.drawn().anchor);
+    EXPECT_EQ(r.drawn().stageArea.layer, (StageRect{4, 4, 1432, 892}));
+    EXPECT_DOUBLE_EQ(r.drawn().stageArea.layerCorner, 6);
 }
 
 TEST(RootView, TheWelcomeStandInCountsAsSeen) {
