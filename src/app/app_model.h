@@ -1143,7 +1143,8 @@ public:
     void removeMediaLayer(const Uuid& id);
     // Exchanges the media layer with the one `offset` places away ("Move Layer"); nothing past either end.
     void moveMediaLayer(const Uuid& id, std::int64_t offset);
-    // Asks for another file for the media layer ("Use") and points it there.
+    // Asks for another file for the media layer ("Use") and points it there when it is a picture or a
+    // video; anything else, or a cancelled panel, changes nothing.
     void changeLayerMedia(const Uuid& id);
     // Points the media layer at the file: a picture source with that path, its other settings kept.
     void setMediaFile(const Uuid& id, const Path& file, std::string label = "Change Layer Media");

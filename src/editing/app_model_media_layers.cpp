@@ -169,8 +169,9 @@ void AppModel::changeLayerMedia(const Uuid& id) {
     TESSARON_ASSERT_MAIN();
     if (findLayer(stack.get().upper, id) == stack.get().upper.end()) return;
     pickMediaFile("Use", [model = weak(), id](std::optional<Path> file) {
+        // The desktop's filter is only advice: a file of another kind leaves the layer as it is.
         AppModel* m = model.lock();
-        if (m && file) m->setMediaFile(id, *file);
+        if (m && file && MediaSource::kind(*file)) m->setMediaFile(id, *file);
     });
 }
 

@@ -246,6 +246,11 @@ TEST_F(MediaLayersTest, ChangingALayersFileKeepsTheRestOfItsSource) {
     choose({});
     EXPECT_EQ(mediaLayer().source, before);
     EXPECT_TRUE(labels().empty());
+    // A file neither picture nor video, whatever the panel let through, changes nothing either.
+    model->changeLayerMedia(mediaID);
+    choose({touch("notes.txt")});
+    EXPECT_EQ(mediaLayer().source, before);
+    EXPECT_TRUE(labels().empty());
 
     const std::string dusk = touch("Dusk.png");
     model->changeLayerMedia(mediaID);

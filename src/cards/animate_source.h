@@ -1,0 +1,19 @@
+// The animation shared by the source card and the panel's add-layer menu for a change of what a layer
+// starts from: the change runs at once inside the 0.34 s spring, which the panel's views ease along.
+// Main thread.
+#pragma once
+
+#include <functional>
+
+#include "kit/with_spring.h"
+
+namespace tessaron {
+
+inline constexpr Spring kSourceSpring = Animation::softSpring;  // 0.34 s
+
+// Runs `change` inside the 0.34 s spring.
+inline void animateSource(const std::function<void()>& change) {
+    Animation::withSpring(kSourceSpring, change);
+}
+
+}  // namespace tessaron
