@@ -51,6 +51,10 @@ public:
     virtual void finishSound() = 0;
     // Makes every wait give up at once, now and later. Any thread.
     virtual void stop() = 0;
+    // Deletes the writer's frames, those back in its pool now and those still out when they come back,
+    // so that their GL objects go with the context they were made in. Thread of that context, once no
+    // more frames will be asked for; a writer without frames of its own does nothing.
+    virtual void releaseFrames() {}
     // Closes the output; `completion` runs once on the main queue with the finished file or folder, or
     // with nothing when there is no usable output (which is then removed).
     virtual void finish(std::function<void(std::optional<std::filesystem::path>)> completion) = 0;

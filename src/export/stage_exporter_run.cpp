@@ -141,15 +141,12 @@ void StageExporter::run(Completion completion) {
     state->sinks = recorders;
     state->spans = spans;
     bool drawn = false;
-    {
-        // Everything GL of the export lives in this context and goes before it: the renderer, the
-        // playback's textures, the preview and the frames the renderer still holds.
-        std::unique_ptr<gl::OffscreenContext> context = gl::OffscreenContext::create();
-        if (context && job && renderer && crops.size() >= recorders.size() &&
-            spans.size() >= recorders.size())
-            drawn = drawAll(*state);
-        renderer.reset();
-    }
+    // Everything GL of the export lives in this context and goes before it: the renderer, the playback's
+    // textures, the preview and the writers' frames.
+    std::unique_ptr<gl::OffscreenContext> context = gl::OffscreenContext::create();
+    if (context && job && renderer && crops.size() >= recorders.size() && spans.size() >= recorders.size())
+        drawn = drawAll(*state);
+    renderer.reset();  // the frames it still holds go back to their writers
     say(std::string("Tessaron export: ") + (drawn ? "drawn" : "stopped"));
 
     // The report waits for every sink's finish (the slots fill on the main queue) and for this thread's
@@ -189,8 +186,12 @@ void StageExporter::run(Completion completion) {
             finishing->urls[i] = std::move(url);
             if (--finishing->waiting == 0) report(*finishing);
         });
-    // Writes still in flight (after a cancel) run before the queues go.
+    // Writes still in flight (after a cancel) run before the queues go; then every frame is back with its
+    // writer, which lets go of them here, under their context.
     state.reset();
+    if (context)
+        for (const auto& sink : recorders) sink->releaseFrames();
+    context.reset();
     MainQueue::shared().post([finishing = std::move(finishing), report] {
         if (--finishing->waiting == 0) report(*finishing);
     });

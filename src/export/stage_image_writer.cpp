@@ -159,6 +159,10 @@ bool StageImageWriter::appendSound(const SoundBlock& block) {
     return taken;
 }
 
+void StageImageWriter::releaseFrames() {
+    if (m_pool) m_pool->releaseFrames();
+}
+
 void StageImageWriter::finishSound() {
     m_queue->sync([&] {
         if (m_sound && !m_finishing.load() && !m_soundFinished) m_soundFinished = true;

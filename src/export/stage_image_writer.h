@@ -63,6 +63,7 @@ public:
     void finishVideo() override {}
     void finishSound() override;
     void stop() override { m_stopped.store(true); }
+    void releaseFrames() override;
     void finish(std::function<void(std::optional<std::filesystem::path>)> completion) override;
 
     // The sound file's encoder, for tests that hold it; null without a sound file.

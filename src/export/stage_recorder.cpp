@@ -107,6 +107,10 @@ bool StageRecorder::stopped() const { return m_stopped.load(); }
 
 void StageRecorder::stop() { m_stopped.store(true); }
 
+void StageRecorder::releaseFrames() {
+    if (m_pool) m_pool->releaseFrames();
+}
+
 void StageRecorder::record(const std::string& text) {
     std::lock_guard guard(m_failureLock);
     if (!m_failure) m_failure = text;

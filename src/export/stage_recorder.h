@@ -71,6 +71,7 @@ public:
     void finishVideo() override;
     void finishSound() override;
     void stop() override;
+    void releaseFrames() override;
     void finish(std::function<void(std::optional<std::filesystem::path>)> completion) override;
 
     // Live: queues a drawn, read-back frame stamped at `hostSeconds`; dropped when the encoder is busy.

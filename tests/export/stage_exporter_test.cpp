@@ -154,6 +154,7 @@ public:
     }
     void finishSound() override {}
     void stop() override { m_stopped = true; }
+    void releaseFrames() override { m_pool.releaseFrames(); }
     void finish(std::function<void(std::optional<fs::path>)> completion) override {
         finishCalled = true;
         if (m_options.onFinish) m_options.onFinish();
