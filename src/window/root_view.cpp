@@ -151,6 +151,7 @@ struct RootView::Motion {
     std::optional<Theme> themeFrom, themeTo;
     Animated themeProgress{1};
     bool started = false;
+    std::optional<bool> lightAppearance;  // the ImGui style's appearance in use
     // The sheets open now, as popups.
     bool exportSheetOpen = false, whatsNewOpen = false, welcomeOpen = false;
     std::string whatsNewVersion;  // of the notes the What's New sheet shows
@@ -229,6 +230,15 @@ void RootView::draw(ImVec2 pos, ImVec2 size) {
     }
     m.themeProgress.step(dt);
     m_drawn.theme = easedTheme(*m.themeFrom, *m.themeTo, m.themeProgress.value());
+    // The window's own controls (menus, sheets, tooltips) take the palette's light or dark appearance.
+    if (m.lightAppearance != target.isLight) {
+        m.lightAppearance = target.isLight;
+        if (target.isLight) {
+            ImGui::StyleColorsLight();
+        } else {
+            ImGui::StyleColorsDark();
+        }
+    }
 
     RootLayout::ShowsInput in;
     in.mini = m_model.mini.get();
