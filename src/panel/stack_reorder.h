@@ -94,7 +94,7 @@ public:
     static constexpr Spring kDropSpring{0.34};       // the drop
 
     StackReorder();
-    ~StackReorder();
+    virtual ~StackReorder();
     StackReorder(const StackReorder&) = delete;
     StackReorder& operator=(const StackReorder&) = delete;
 
@@ -154,14 +154,15 @@ public:
     void updateHeights(const std::vector<std::pair<Uuid, double>>& reports);
 
     // ---- The drag, from the card's gesture ----------------------------------------------------------
+    // Virtual so that tests of the cards can record what a card's gesture hands over.
     // Starts a drag of card `id` of `list` (the shown layer's cards); `copy` is the modifier's state
     // at the first change of the gesture and holds for the whole drag. An empty list starts nothing.
-    void dragBegan(const Uuid& id, const std::vector<EffectLayer>& list, AppModel& app, bool copy);
+    virtual void dragBegan(const Uuid& id, const std::vector<EffectLayer>& list, AppModel& app, bool copy);
     // Follows the pointer: `translation` in points since the start, positive downward.
-    void dragMoved(double translation, AppModel& app);
+    virtual void dragMoved(double translation, AppModel& app);
     // Drops the card: one move, copy or join of the model, then the drag state is cleared. A panel
     // that stops drawing during a drag calls this too.
-    void dragEnded(AppModel& app);
+    virtual void dragEnded(AppModel& app);
 
     // ---- Steps of the drag --------------------------------------------------------------------------
     void raise(const Uuid& id, AppModel& app);

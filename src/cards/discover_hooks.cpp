@@ -1,0 +1,10 @@
+#include "cards/discover_hooks.h"
+
+namespace tessaron {
+
+DiscoverHooks& DiscoverHooks::shared() {
+    static DiscoverHooks hooks;
+    return hooks;
+}
+
+}  // namespace tessaron
