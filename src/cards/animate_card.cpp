@@ -1,5 +1,6 @@
 #include "cards/animate_card.h"
 
+#include "kit/with_spring.h"
 #include "platform/core/main_queue.h"
 
 namespace tessaron {
@@ -14,7 +15,7 @@ void animateCard(Spring spring, const std::function<void()>& change) {
     CardAnimation& animation = CardAnimation::shared();
     animation.spring = spring;
     ++animation.changes;
-    if (change) change();
+    if (change) Animation::withSpring(spring, change);
 }
 
 }  // namespace tessaron

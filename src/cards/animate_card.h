@@ -21,7 +21,8 @@ struct CardAnimation {
     static CardAnimation& shared();
 };
 
-// Records `spring` as the latest change's in CardAnimation::shared(), then runs `change`.
+// Records `spring` as the latest change's in CardAnimation::shared(), then runs `change` inside it
+// (Animation::withSpring), so the views that hear of the change ease along on that spring.
 void animateCard(Spring spring, const std::function<void()>& change);
 
 }  // namespace tessaron
