@@ -1,8 +1,9 @@
-// The field is a borderless ImGui text field sized to its text and placed against the field's right
-// edge, as ImGui 1.86 has no right-aligned fields.
+// The field is a borderless ImGui text field placed so that its text ends at the field's right edge, as
+// ImGui 1.86 has no right-aligned fields.
 #include "chrome/tempo_menu.h"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 #include <imgui_stdlib.h>
 
 #include <algorithm>
@@ -90,10 +91,11 @@ void TempoMenu::show(AppModel& model, State& state, const std::function<void()>&
     const float unitLeft = origin.x + kWidth - kPadX - unit.x;
     painter.text(mono, {unitLeft, middle - unit.y / 2}, "BPM", theme.ink.movedTowards(theme.bg, 0.66));
     const float fieldRight = unitLeft - 8;
-    const float textWidth = mono.measure(state.typed).x;
-    const float fieldWidth = std::min(kField, textWidth + 2);
-    ImGui::SetCursorScreenPos({fieldRight - std::max(fieldWidth, 2.0f), middle - mono.size / 2});
-    ImGui::SetNextItemWidth(std::max(fieldWidth, 2.0f));
+    // The text's end stays on the field's right edge: the field moves left as the text grows, and stays
+    // 52 points wide (reaching over the unit when short) so that it never scrolls its text.
+    const float textWidth = std::min(mono.measure(state.typed).x, kField);
+    ImGui::SetCursorScreenPos({fieldRight - textWidth - 1, middle - mono.size / 2});
+    ImGui::SetNextItemWidth(kField);
     if (!state.focused) ImGui::SetKeyboardFocusHere();
     if (mono.font) ImGui::PushFont(mono.font);
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, {0, 0});
@@ -104,7 +106,14 @@ void TempoMenu::show(AppModel& model, State& state, const std::function<void()>&
     ImGui::PushStyleColor(ImGuiCol_Text, toImColour(theme.ink));
     const bool entered = ImGui::InputText("##tempo", &state.typed, ImGuiInputTextFlags_EnterReturnsTrue);
     shown.fieldActive = ImGui::IsItemActive();
-    if (shown.fieldActive) state.focused = true;
+    if (shown.fieldActive && !state.focused) {
+        // Ready for typing over: ImGui keeps the cursor of a field it saw before, so select it all.
+        state.focused = true;
+        if (ImGuiInputTextState* edit = ImGui::GetInputTextState(ImGui::GetItemID())) {
+            edit->SelectAll();
+            edit->ScrollX = 0;
+        }
+    }
     ImGui::PopStyleColor(4);
     ImGui::PopStyleVar(2);
     if (mono.font) ImGui::PopFont();

@@ -5,7 +5,6 @@
 #include "chrome/tempo_number.h"
 
 #include <imgui.h>
-#include <imgui_internal.h>
 
 #include <charconv>
 #include <cmath>

@@ -404,6 +404,20 @@ TEST_F(Tempo, TheMenuOpensWithTheTempoInItsFocusedFieldAndReturnSetsTheTyped) {
     frame();
     EXPECT_EQ(m().currentBPM(), 98.5);
     EXPECT_FALSE(Dropdown::shared().isOpen());
+
+    // Opened again, the field holds the new tempo, all of it chosen, so typing replaces it.
+    frame(0.5);
+    click();
+    for (int i = 0; i < 6; ++i) frame();
+    EXPECT_EQ(TempoMenu::lastShown()->field, "98.5");
+    extra = [] { ImGui::GetIO().AddInputCharactersUTF8("100"); };
+    frame();
+    extra = nullptr;
+    h().holdKey(SDL_SCANCODE_RETURN);
+    frame();
+    h().holdKey(SDL_SCANCODE_RETURN, false);
+    frame();
+    EXPECT_EQ(m().currentBPM(), 100);
 }
 
 TEST_F(Tempo, ATypedTempoIsSetOnlyWhenItReadsAsOne) {
