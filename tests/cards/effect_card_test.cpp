@@ -286,6 +286,30 @@ TEST(EffectCardHeader, ClicksOpenFoldAndCtrlClicksPick) {
     EXPECT_TRUE(rig.model->selectedCards.get().empty());
 }
 
+TEST(EffectCardHeader, ARightClickShowsTheActionsMenu) {
+    CardRig rig;
+    auto make = [&] { return std::vector{rig.card(0)}; };
+    bool open = false;
+    auto frame = [&] {
+        rig.h.frame([&] {
+            rig.drawCards(make());
+            ImGui::PushID("card0");
+            open = ImGui::IsPopupOpen("menu");
+            ImGui::PopID();
+        });
+    };
+    rig.h.pointer(kEmpty);
+    frame();
+    frame();
+    EXPECT_FALSE(open);
+    ImGui::GetIO().MouseDown[1] = true;
+    frame();
+    ImGui::GetIO().MouseDown[1] = false;
+    frame();
+    EXPECT_TRUE(open);
+    EXPECT_TRUE(rig.model->expandedLayers.get().empty());  // no click of the header
+}
+
 TEST(EffectCardHeader, HoverSetsTheHoveredCardExceptOnAGhost) {
     CardRig rig;
     bool ghost = false;
