@@ -1,4 +1,7 @@
 // What a click, a chip or Return chooses is kept until the picker has been drawn, as in the actions menu.
+// A new highlight scrolls the list only as far as it takes to show the row whole. The list moving under a
+// pointer at rest is not the pointer entering a row: only a pointer that moves (or turns the wheel)
+// takes the highlight, so Return picks what the keys chose.
 #include "cards/effect_picker.h"
 
 #include <imgui.h>
@@ -117,6 +120,9 @@ void EffectPicker::show(const char* id) {
                       ImGuiWindowFlags_NoBackground);
     Painter rows = Painter::window();
     const ImVec2 at = ImGui::GetCursorScreenPos();
+    const float viewTop = ImGui::GetWindowPos().y, viewBottom = viewTop + ImGui::GetWindowHeight();
+    const ImGuiIO& io = ImGui::GetIO();
+    const bool pointerMoved = io.MouseDelta.x != 0 || io.MouseDelta.y != 0 || io.MouseWheel != 0;
     float y = at.y;
     std::optional<EffectKind> under;
     const auto shown = sections();
@@ -149,7 +155,6 @@ void EffectPicker::show(const char* id) {
             for (const EffectPreset& preset : presets) chips.chips.push_back({preset.name, preset.mine});
             const bool lit = highlighted == kind;
             ImGui::SetCursorScreenPos({at.x, y});
-            if (lit && scrolledTo != kind) ImGui::SetScrollHereY(0);
             const auto row =
                 MenuRow{.title = title(kind),
                         .titleColour = theme.ink,
@@ -162,9 +167,17 @@ void EffectPicker::show(const char* id) {
                             },
                         .chips = &chips}
                     .show("row", width);
+            if (lit && scrolledTo != kind) {
+                if (y < viewTop) {
+                    ImGui::SetScrollY(ImGui::GetScrollY() - (viewTop - y));
+                } else if (y + row.height > viewBottom) {
+                    ImGui::SetScrollY(ImGui::GetScrollY() +
+                                      std::min(y + row.height - viewBottom, y - viewTop));
+                }
+            }
             if (row.pointerIn) {
                 under = kind;
-                if (underPointer != kind) highlighted = kind;
+                if (underPointer != kind && pointerMoved) highlighted = kind;
             }
             if (row.clicked)
                 pending = [this, kind] {
@@ -176,7 +189,7 @@ void EffectPicker::show(const char* id) {
         ImGui::PopID();
     }
     scrolledTo = highlighted;
-    underPointer = under;
+    if (pointerMoved) underPointer = under;
     y += kBottom;
     ImGui::SetCursorScreenPos(at);
     ImGui::Dummy({width, y - at.y});

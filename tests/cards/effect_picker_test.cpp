@@ -1,9 +1,16 @@
-// The effect picker's list, highlight and Return, and the preset chips' help and menus.
+// The effect picker's list, highlight and Return, drawn: the pointer's highlight, keys, scrolling to the
+// highlight and clicks on preset chips; and the preset chips' help, wrapping and menus.
 #include "cards/effect_picker.h"
 
+#include <SDL_scancode.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "cards/menu_row.h"
 #include "cards/preset_chips.h"
+#include "cards/view_model.h"
+#include "kit/painter.h"
 
 namespace tessaron {
 namespace {
@@ -31,8 +38,9 @@ TEST(EffectPicker, ListsFiltersAndPicks) {
     EXPECT_FALSE(picker.highlighted);
     EXPECT_TRUE(picked.empty());
 
-    picker.setQuery("bloom");  // the highlight moves to the new first
+    picker.setQuery("lens");  // the highlight moves to the new first
     const auto listed = picker.kinds();
+    ASSERT_EQ(listed.size(), 2u);
     picker.highlighted = std::nullopt;
     for (int i = 0; i < 3; ++i) picker.moveHighlight(1);
     EXPECT_EQ(picker.highlighted, listed.back());
@@ -52,6 +60,144 @@ TEST(PresetChips, HelpAndMenus) {
               "Click to add " + std::string(title(EffectKind::bloom)) + " set this way");
     EXPECT_EQ(PresetChips::help(mine), "Yours. Click to add it.");
     EXPECT_TRUE(PresetChips{}.menu(builtIn).empty());
+}
+
+using Mark = Painter::Mark;
+
+std::vector<Mark> textMarks(const std::vector<Mark>& marks, const std::string& text) {
+    std::vector<Mark> found;
+    for (const Mark& mark : marks)
+        if (mark.kind == Mark::Kind::text && mark.text == text) found.push_back(mark);
+    return found;
+}
+
+// The picker drawn on a real model at the top left of the harness, what it picks written down.
+class PickerTest : public ::testing::Test {
+protected:
+    PickerTest() {
+        picker = EffectPicker{.model = &model,
+                              .pick = [this](EffectKind kind) { log.push_back(std::string(title(kind))); },
+                              .pickPreset =
+                                  [this](const EffectPreset& preset) {
+                                      log.push_back(std::string(title(preset.kind)) + ": " + preset.name);
+                                  }};
+    }
+    std::vector<Mark> frame() {
+        std::vector<Mark> marks;
+        rig.h.kit().setRecording(&marks);
+        rig.h.frame([this] {
+            ImGui::SetCursorScreenPos({0, 0});
+            picker.show("picker");
+        });
+        rig.h.kit().setRecording(nullptr);
+        return marks;
+    }
+    void press(int scancode) {
+        rig.h.holdKey(scancode);
+        frame();
+        rig.h.holdKey(scancode, false);
+        frame();
+    }
+    // Where the title of `kind` is drawn now.
+    float titleTop(EffectKind kind) { return textMarks(frame(), std::string(title(kind))).at(0).min.y; }
+
+    testkit::ViewModel rig{{360, 440}};
+    AppModel& model = *rig.model;
+    EffectPicker picker;
+    std::vector<std::string> log;
+};
+
+TEST_F(PickerTest, ThePointerHighlightsTheRowItEntersAndReturnPicksTheHighlight) {
+    rig.h.pointer({350, 430});
+    frame();
+    frame();
+    EXPECT_FALSE(picker.highlighted);
+
+    // The pointer entering the first row highlights it.
+    const Mark first = textMarks(frame(), std::string(title(EffectKind::poppies))).at(0);
+    rig.h.pointer({300, first.centre().y});
+    frame();
+    EXPECT_EQ(picker.highlighted, EffectKind::poppies);
+
+    // Down walks on past the rows in view while the pointer rests on the first row; the list scrolls
+    // under it, and Return still picks what the keys chose.
+    const EffectKind sixth = picker.kinds().at(5);
+    for (int i = 0; i < 5; ++i) press(SDL_SCANCODE_DOWN);
+    frame();
+    EXPECT_EQ(picker.highlighted, sixth);
+    press(SDL_SCANCODE_RETURN);
+    EXPECT_EQ(log, std::vector<std::string>{std::string(title(sixth))});
+
+    // A click on a preset chip picks that preset; a preset's name finds its kind.
+    log.clear();
+    picker.setQuery("newsprint");
+    EXPECT_EQ(picker.kinds(), std::vector<EffectKind>{EffectKind::halftone});
+    frame();  // the shorter list's scroll settles
+    const Mark newsprint = textMarks(frame(), "Newsprint").at(0);
+    rig.h.pointer(newsprint.centre(), true);
+    frame();
+    rig.h.pointer(newsprint.centre(), false);
+    frame();
+    EXPECT_EQ(log, std::vector<std::string>{std::string(title(EffectKind::halftone)) + ": Newsprint"});
+}
+
+TEST_F(PickerTest, KeysScrollTheHighlightIntoViewAndNoFurther) {
+    rig.h.pointer({350, 430});
+    frame();
+    const auto kinds = picker.kinds();
+    const EffectKind last = kinds.back();
+    const float searchRow = 36;
+    EXPECT_GT(titleTop(last), picker.height());  // out of view at first
+    for (std::size_t i = 0; i < kinds.size(); ++i) press(SDL_SCANCODE_DOWN);
+    EXPECT_EQ(picker.highlighted, last);
+    const float shown = titleTop(last);
+    EXPECT_GT(shown, searchRow);
+    EXPECT_LT(shown, picker.height());
+
+    // Up to the row before, in view: nothing moves; the pointer onto another row in view: nothing moves.
+    const EffectKind before = kinds[kinds.size() - 2];
+    const float top = titleTop(before);
+    press(SDL_SCANCODE_UP);
+    EXPECT_EQ(picker.highlighted, before);
+    EXPECT_EQ(titleTop(before), top);
+    rig.h.pointer({300, shown + 4});
+    frame();
+    EXPECT_EQ(picker.highlighted, last);
+    frame();
+    EXPECT_EQ(titleTop(before), top);
+
+    // Back to the first: the list scrolls up to show it, its section title above it off the top.
+    for (std::size_t i = 0; i < kinds.size(); ++i) press(SDL_SCANCODE_UP);
+    EXPECT_EQ(picker.highlighted, kinds.front());
+    EXPECT_GE(titleTop(kinds.front()), searchRow);
+    EXPECT_LT(titleTop(kinds.front()), searchRow + 30);
+}
+
+TEST_F(PickerTest, DeletePresetRemovesTheUsersOwnAndChipsWrapFourPointsApart) {
+    EffectPreset mine = EffectPreset::builtIn(EffectKind::grain).at(0);
+    mine.id = "mine";
+    mine.name = "Mine";
+    mine.mine = true;
+    model.myPresets.set({mine});
+    const PresetChips chips{.model = &model, .presets = model.presets(EffectKind::grain)};
+    const auto menu = chips.menu(mine);
+    ASSERT_EQ(menu.size(), 1u);
+    ASSERT_EQ(menu[0].items.size(), 1u);
+    EXPECT_EQ(menu[0].items[0].title, "Delete Preset");
+    menu[0].items[0].run();
+    EXPECT_TRUE(model.myPresets.get().empty());
+
+    // Too narrow for two chips on a line: each wraps under the last, 4 points down.
+    std::vector<Mark> marks;
+    rig.h.kit().setRecording(&marks);
+    rig.h.frame([&] {
+        ImGui::SetCursorScreenPos({10, 10});
+        chips.show("chips", 60);
+    });
+    rig.h.kit().setRecording(nullptr);
+    const Mark fine = textMarks(marks, "Fine").at(0), film = textMarks(marks, "Film").at(0);
+    EXPECT_FLOAT_EQ(fine.min.x, film.min.x);
+    EXPECT_FLOAT_EQ(film.min.y - fine.min.y, ChoiceChip{"Fine"}.size().y + 4);
 }
 
 }  // namespace
