@@ -91,6 +91,26 @@ struct Presence {
     bool visible() const { return value() > 0.001; }
 };
 
+// The Live deck comes and goes by its transition: the own deck with motion and a graphics device shows
+// at once and goes by a short linear fade after a pause; any other deck fades on the spring.
+void followDeck(Presence& deck, bool shown, const RootLayout::DeckTransition& motion, double now, double dt) {
+    if (!motion.instantIn || !deck.shown) {
+        deck.follow(shown, 0, 0, now, dt, Animation::softSpring);
+        return;
+    }
+    if (*deck.shown != shown) {
+        deck.shown = shown;
+        deck.changedAt = now;
+    }
+    if (shown) {
+        deck.amount.jump(1);
+    } else {
+        const double since = now - deck.changedAt - motion.fadeOutDelay;
+        if (since > 0)
+            deck.amount.jump(std::min(deck.amount.value(), std::max(0.0, 1 - since / motion.fadeOutSeconds)));
+    }
+}
+
 // A style alpha for what follows, multiplied into the present one.
 struct Alpha {
     explicit Alpha(double opacity) {
@@ -139,6 +159,8 @@ struct RootView::Motion {
     Animated headerMove, footerMove, sideMove, columnOpacity{1};
     Presence footer, side, deck, panel, exportSetup, glass;
     bool deckOwn = false;  // the deck shown (or last shown) is the own controller's
+    Presence deckOver;     // the own deck over the expanded stage
+    std::optional<StageRect> lastOverDeck;
     Presence templates, library, settings;
     std::optional<RootLayout::Rect> lastFooter, lastFooterRule, lastHandle, lastPanel, lastDeck;
     double lastPanelShown = RootLayout::kPanelDefault;
@@ -347,21 +369,7 @@ void RootView::drawColumn(ImVec2 pos, ImVec2 size, const RootLayout::Shows& show
     if (liveMode) m.deckOwn = ownDeck;
     const bool device = hooks.hasGraphicsDevice ? hooks.hasGraphicsDevice() : true;
     const RootLayout::DeckTransition deckMotion = RootLayout::deckTransition(m.deckOwn, reduceMotion, device);
-    if (deckMotion.instantIn && m.deck.shown) {
-        // In at once; out by a short linear fade after a pause.
-        if (*m.deck.shown != liveMode) {
-            m.deck.shown = liveMode;
-            m.deck.changedAt = now;
-        }
-        if (liveMode) {
-            m.deck.amount.jump(1);
-        } else {
-            const double since = now - m.deck.changedAt - deckMotion.fadeOutDelay;
-            m.deck.amount.jump(since <= 0 ? 1 : std::max(0.0, 1 - since / deckMotion.fadeOutSeconds));
-        }
-    } else {
-        m.deck.follow(liveMode, 0, 0, now, dt, Animation::softSpring);
-    }
+    followDeck(m.deck, liveMode, deckMotion, now, dt);
 
     if (col.footer) {
         m.lastFooter = col.footer;
@@ -544,6 +552,11 @@ void RootView::drawStageArea(ImVec2 pos, ImVec2 size, const RootLayout::Shows& s
     }
     m_drawn.stageArea = area;
     m.glass.follow(target.glass, 0, 0, kit.now(), dt, Animation::softSpring);
+    // The own deck over the expanded stage, with the deck's transition.
+    if (target.deck) m.lastOverDeck = target.deck;
+    const bool device = hooks.hasGraphicsDevice ? hooks.hasGraphicsDevice() : true;
+    followDeck(m.deckOver, target.deck.has_value(), RootLayout::deckTransition(true, reduceMotion, device),
+               kit.now(), dt);
 
     // The window covers the whole area while expanded or during the export setup, else the stage's well.
     // The window covers the whole area while expanded or moving (taking no pointer while it moves), else
@@ -587,12 +600,13 @@ void RootView::drawStageArea(ImVec2 pos, ImVec2 size, const RootLayout::Shows& s
         views.exportFrames({pos, pos + size}, layer);
         ImGui::PopID();
     }
+    if (m.deckOver.visible() && m.lastOverDeck && (expanded || t < 1)) {
+        Alpha fade(m.deckOver.value());
+        ImGui::PushID("live deck over");
+        views.liveDeck(boxOf(area.deck ? *area.deck : *m.lastOverDeck, pos), true);
+        ImGui::PopID();
+    }
     if (expanded) {
-        if (area.deck) {
-            ImGui::PushID("live deck over");
-            views.liveDeck(boxOf(*area.deck, pos), true);
-            ImGui::PopID();
-        }
         ImGui::PushID("expand bar");
         views.expandBar({pos, pos + size});
         ImGui::PopID();

@@ -34,7 +34,8 @@ struct SplitHandle {
     static constexpr float kWidth = 9;       // points, the whole of it takes the pointer
     static constexpr double kFaint = 0.84;   // ink towards bg, at rest
     static constexpr double kStrong = 0.38;  // while hovered or dragged
-    static constexpr const char* kAccessibilityLabel = "Panel divider";
+    // What assistive tools would call the handle (ImGui 1.86 has no accessibility to hand it to).
+    static const char* accessibilityLabel() { return "Panel divider"; }
 
     bool panelHidden = false;
     std::function<void(double dx)> onDrag;  // the drag's horizontal distance, points

@@ -287,7 +287,7 @@ TEST(SplitHandle, HelpTextFollowsThePanel) {
                  "Drag to give the stage more room. Double-click to put the panel away (Alt+Shift+S)");
     EXPECT_STREQ(SplitHandle::helpText(true),
                  "Double-click or drag left to bring the panel back (Alt+Shift+S)");
-    EXPECT_STREQ(SplitHandle::kAccessibilityLabel, "Panel divider");
+    EXPECT_STREQ(SplitHandle::accessibilityLabel(), "Panel divider");
 }
 
 TEST(WindowDragArea, DecidesByClickCountPlaceAndSetting) {

@@ -127,12 +127,26 @@ TEST(RootView, TheExpandedStageFillsTheWindowAndThePartsMoveAway) {
     EXPECT_NEAR(r.drawn().stageArea.layer.height, kWindow.y, 0.01);
     EXPECT_DOUBLE_EQ(r.drawn().stageArea.layerCorner, 0);
 
-    // Live mode with the own controller puts its deck at the bottom.
+    // Live mode with the own controller puts its deck at the bottom, at once.
+    std::vector<bool> decksOver;
+    r.root->views.liveDeck = [&](RootView::Box, bool overStage) { decksOver.push_back(overStage); };
     r.m().liveMode.set(true);
+    r.frame();
+    EXPECT_NE(std::find(decksOver.begin(), decksOver.end(), true), decksOver.end()) << "no fade in";
     r.settle(1);
     ASSERT_TRUE(r.drawn().stageArea.deck);
     EXPECT_EQ(*r.drawn().stageArea.deck, (StageRect{0, 900 - 378, 1440, 378}));
     EXPECT_NEAR(r.drawn().stageArea.layerCorner, 10, 1e-6);
+
+    // Leaving Live mode: the deck over the stage stays 0.4 s, then goes in 0.05 s.
+    r.m().liveMode.set(false);
+    r.frame();  // sees the change
+    decksOver.clear();
+    r.frame(0.35);
+    EXPECT_NE(std::find(decksOver.begin(), decksOver.end(), true), decksOver.end()) << "still there";
+    decksOver.clear();
+    r.frame(0.1);
+    EXPECT_EQ(std::find(decksOver.begin(), decksOver.end(), true), decksOver.end()) << "gone";
 }
 
 TEST(RootView, WithReduceMotionTheColumnFadesAndTheStageJumps) {
