@@ -1,9 +1,11 @@
 // Finding the part that answers a key (folding notes of switched pad banks), the keys a part answers,
-// laying a pad set's jobs on a profile, and recognising a known controller by its device name.
+// laying a pad set's jobs on a profile, the order of a sweep of lights, and recognising a known
+// controller by its device name.
 #include "controllers/controller_profile.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 
 namespace tessaron {
 
@@ -64,6 +66,33 @@ ControllerProfile ControllerProfile::applying(const PadJobs& jobs) const {
         }
     }
     return copy;
+}
+
+// The row rule (centres within 2 mm share a row) is not a strict ordering, so the order is made by
+// insertion, which places each part after every part it does not come before: stable, and defined for
+// any faces.
+std::vector<int> ControllerProfile::sweepOrder() const {
+    using Case = ControllerPart::Kind::Case;
+    const auto before = [&](int a, int b) {
+        const ControllerPart::Frame& fa = parts[static_cast<std::size_t>(a)].frame;
+        const ControllerPart::Frame& fb = parts[static_cast<std::size_t>(b)].frame;
+        const double ya = fa.y + fa.height / 2;
+        const double yb = fb.y + fb.height / 2;
+        if (std::abs(ya - yb) > 2) return ya > yb;
+        return fa.x + fa.width / 2 < fb.x + fb.width / 2;
+    };
+    std::vector<int> order;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const ControllerPart& part = parts[i];
+        if (!part.key || !part.key->isNote()) continue;
+        const Case is = part.kind.is;
+        if (is != Case::key && is != Case::pad && is != Case::round && is != Case::button) continue;
+        const int index = static_cast<int>(i);
+        auto at = order.end();
+        while (at != order.begin() && before(index, *(at - 1))) --at;
+        order.insert(at, index);
+    }
+    return order;
 }
 
 std::optional<ControllerProfile> ControllerProfile::matching(std::string_view deviceName) {

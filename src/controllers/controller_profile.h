@@ -65,6 +65,11 @@ struct ControllerProfile {
     // (none clears it); a caption whose `names` key has an entry takes that job's short label (none
     // clears it). Parts without an entry keep their own role and label.
     ControllerProfile applying(const PadJobs& jobs) const;
+    // The order in which a sweep of lights runs over the parts (indices): the parts that send a note and
+    // are keys, pads, round pads or buttons, row by row from the row nearest the player (frames whose
+    // vertical centres lie within 2 mm share a row), each row from left to right. The drawn controller
+    // sweeps in the same order.
+    std::vector<int> sweepOrder() const;
 
     // The six known models (copies of profiles built once).
     static ControllerProfile ep133();

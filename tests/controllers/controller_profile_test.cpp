@@ -268,6 +268,44 @@ TEST(ControllerProfiles, PadSetsAreLaidOnCopies) {
     EXPECT_EQ(roleOf(*ControllerProfile::matching("LPD8"), note(37)), Job(K::blackout));
 }
 
+TEST(ControllerProfiles, SweepsRunRowByRowFromThePlayer) {
+    const auto numbers = [](const ControllerProfile& p) {
+        std::vector<int> out;
+        for (int i : p.sweepOrder()) out.push_back(p.parts[static_cast<std::size_t>(i)].key->number);
+        return out;
+    };
+    const auto slice = [](const std::vector<int>& all, std::size_t from, std::size_t count) {
+        return std::vector<int>(all.begin() + static_cast<std::ptrdiff_t>(from),
+                                all.begin() + static_cast<std::ptrdiff_t>(from + count));
+    };
+    // The APC: its bottom buttons and Shift first, then the pads with their side buttons from the bottom
+    // row up; no fader.
+    const std::vector<int> apc = numbers(ControllerProfile::apcMini());
+    ASSERT_EQ(apc.size(), 81u);
+    EXPECT_EQ(slice(apc, 0, 9), (std::vector<int>{100, 101, 102, 103, 104, 105, 106, 107, 122}));
+    EXPECT_EQ(slice(apc, 9, 9), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 119}));
+    EXPECT_EQ(slice(apc, 72, 9), (std::vector<int>{56, 57, 58, 59, 60, 61, 62, 63, 112}));
+    // The Launchpad's buttons send control changes: only its pads sweep.
+    const std::vector<int> launchpad = numbers(ControllerProfile::launchpadMini());
+    ASSERT_EQ(launchpad.size(), 64u);
+    EXPECT_EQ(slice(launchpad, 0, 8), (std::vector<int>{11, 12, 13, 14, 15, 16, 17, 18}));
+    EXPECT_EQ(slice(launchpad, 56, 8), (std::vector<int>{81, 82, 83, 84, 85, 86, 87, 88}));
+
+    // Centres 1.5 mm apart share a row; parts in the same place keep their order; knobs, control
+    // changes and parts without a key stay out.
+    const auto part = [](Case kind, double x, double y, std::optional<MIDIControlKey> key) {
+        ControllerPart p(kind, {x, y, 10, 10});
+        p.key = key;
+        return p;
+    };
+    ControllerProfile drawn;
+    drawn.parts = {part(Case::pad, 50, 10, note(1)),  part(Case::round, 10, 11.5, note(2)),
+                   part(Case::knob, 0, 80, note(3)),  part(Case::button, 0, 80, cc(4)),
+                   part(Case::key, 30, 40, note(5)),  part(Case::pad, 30, 40, note(6)),
+                   part(Case::panel, 0, 90, note(7)), part(Case::pad, 0, 90, std::nullopt)};
+    EXPECT_EQ(numbers(drawn), (std::vector<int>{5, 6, 2, 1}));
+}
+
 TEST(ControllerProfiles, PadSetKeys) {
     EXPECT_EQ(note(0).padSetKey(), "n0");
     EXPECT_EQ(cc(127).padSetKey(), "c127");

@@ -23,6 +23,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <ctime>
 #include <map>
@@ -44,6 +45,8 @@ constexpr std::size_t kOutboxBytes = 1 << 14;    // per output port
 constexpr std::size_t kRecordScratch = 1 << 16;  // one source's bytes of one cycle, at most
 constexpr int kConnectTries = 250;               // 5 s of waiting for a client to run
 constexpr long kRetryNanoseconds = 20'000'000;   // between tries
+
+constexpr std::chrono::milliseconds kFlushWait{250};  // the longest wait for sent messages on closing
 
 // A record in the inbox: one source's events of one cycle.
 struct RecordHeader {
@@ -413,6 +416,9 @@ bool JackMidi::send(MidiPortRef portRef, MidiEndpointRef destination, std::span<
         const std::uint32_t used = m_outCount.load();
         for (std::uint32_t i = 0; i < used && index == kOutSlots; ++i)
             if (m_out[i].owner == portRef && m_out[i].destination == destination) index = i;
+        // A port of a client that went and came back can come back under the same reference (JACK
+        // numbers ports by their place in its table): its connection went with the old client.
+        const bool connected = index != kOutSlots && jack_port_connected(m_out[index].port.load()) > 0;
         // A destination that has gone leaves its port free for the next one.
         for (std::uint32_t i = 0; i < used && index == kOutSlots; ++i) {
             OutSlot& slot = m_out[i];
@@ -439,7 +445,7 @@ bool JackMidi::send(MidiPortRef portRef, MidiEndpointRef destination, std::span<
             if (m_out[index].owner != portRef) nameSlotPort(m_out[index].port.load(), owner->second);
         }
         OutSlot& slot = m_out[index];
-        connect = slot.destination != destination || slot.owner != portRef;
+        connect = slot.destination != destination || slot.owner != portRef || !connected;
         slot.owner = portRef;
         slot.destination = destination;
         slot.destinationName = *destinationName;
@@ -471,6 +477,7 @@ bool JackMidi::send(MidiPortRef portRef, MidiEndpointRef destination, std::span<
 void JackMidi::disposePort(MidiPortRef portRef) {
     std::vector<std::pair<std::string, jack_port_t*>> disconnect;
     std::vector<jack_port_t*> outputs;
+    std::vector<jack_ringbuffer_t*> outboxes;  // of the output slots connected to a destination
     {
         std::lock_guard<std::mutex> hold(m_lock);
         if (m_ports.erase(portRef) == 0) return;
@@ -486,9 +493,24 @@ void JackMidi::disposePort(MidiPortRef portRef) {
             OutSlot& slot = m_out[i];
             if (slot.owner != portRef) continue;
             outputs.push_back(slot.port.load());
+            if (slot.destination != 0) outboxes.push_back(slot.outbox);
             slot.owner = 0;
             slot.destination = 0;
         }
+    }
+    // What was sent through the port goes out before its connections are taken down (the last lights
+    // of a controller are sent just before its port closes): the process thread empties an outbox
+    // within a cycle or two, and once the next cycle has begun the peers have what it wrote. A bounded
+    // wait, none when the server has gone.
+    const auto until = std::chrono::steady_clock::now() + kFlushWait;
+    const auto waiting = [&] { return !m_dead.load() && std::chrono::steady_clock::now() < until; };
+    for (jack_ringbuffer_t* outbox : outboxes)
+        while (jack_ringbuffer_read_space(outbox) > 0 && waiting())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!outboxes.empty()) {
+        const std::uint64_t emptied = m_cycle.load();
+        while (m_cycle.load() < emptied + 2 && waiting())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     for (auto& [source, port] : disconnect) jack_disconnect(m_client, source.c_str(), jack_port_name(port));
     for (jack_port_t* port : outputs) jack_port_disconnect(m_client, port);

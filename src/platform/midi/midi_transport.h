@@ -78,7 +78,8 @@ public:
     virtual bool send(MidiPortRef port, MidiEndpointRef destination,
                       std::span<const std::uint32_t> words) = 0;
 
-    // Ends an input or output port and its connections. Main thread.
+    // Ends an input or output port and its connections; what was sent through an output port goes out
+    // first (JACK waits at most a quarter of a second for it). Main thread.
     virtual void disposePort(MidiPortRef port) = 0;
 };
 

@@ -61,6 +61,7 @@ public:
                 jack_port_register(m_client, in.c_str(), JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0));
         m_pending.resize(m_outs.size());
         m_received.resize(m_ins.size());
+        m_arriving.resize(m_ins.size());
         jack_set_process_callback(m_client, process, this);
         jack_set_port_connect_callback(m_client, connectionChanged, this);
         if (run) activate();
@@ -111,14 +112,21 @@ private:
                 jack_midi_event_write(buffer, 0, message.data(), message.size());
             self->m_pending[i].erase(self->m_pending[i].begin());
         }
-        if (!hold.owns_lock()) return 0;
+        // What arrives while the test reads is kept aside and handed over at the next cycle that gets
+        // the lock, so nothing is lost.
         for (std::size_t i = 0; i < self->m_ins.size(); ++i) {
             void* buffer = jack_port_get_buffer(self->m_ins[i], frames);
             for (std::uint32_t e = 0; e < jack_midi_get_event_count(buffer); ++e) {
                 jack_midi_event_t event;
                 if (jack_midi_event_get(&event, buffer, e) == 0)
-                    self->m_received[i].emplace_back(event.buffer, event.buffer + event.size);
+                    self->m_arriving[i].emplace_back(event.buffer, event.buffer + event.size);
             }
+        }
+        if (!hold.owns_lock()) return 0;
+        for (std::size_t i = 0; i < self->m_ins.size(); ++i) {
+            std::vector<Bytes>& arriving = self->m_arriving[i];
+            self->m_received[i].insert(self->m_received[i].end(), arriving.begin(), arriving.end());
+            arriving.clear();
         }
         return 0;
     }
@@ -139,6 +147,7 @@ private:
     std::mutex m_lock;
     std::vector<std::vector<std::vector<Bytes>>> m_pending;  // per output port: cycles of messages
     std::vector<std::vector<Bytes>> m_received;
+    std::vector<std::vector<Bytes>> m_arriving;  // the process thread's own: not yet handed over
 };
 
 // A program run as its own process, its standard output line-buffered into a file; stopped by its id.
