@@ -151,6 +151,7 @@ int main(int argc, char** argv) {
         });
     };
     services.windows = host.get();
+    services.shiftHeld = [] { return (SDL_GetModState() & KMOD_SHIFT) != 0; };  // a scene pad with Shift
     TessaronApp app(tessaron::Defaults::standard(), std::move(services), std::move(shell));
     kit.setMusicFrame([&app](double date) { return app.model().frame(date); });
 

@@ -33,6 +33,7 @@
 //   [SECTION] Operations of later subsystems that start-up calls
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -55,6 +56,7 @@
 #include "audio/song_tags.h"
 #include "controllers/controller_lights.h"
 #include "controllers/controller_profile.h"
+#include "controllers/midi_message.h"
 #include "controllers/pad_look.h"
 #include "editing/card_drop_target.h"
 #include "editing/point_handle.h"
@@ -664,7 +666,7 @@ public:
     std::map<std::uint16_t, HeldKey> heldKeys;
     std::map<std::int32_t, std::map<MIDIControlKey, ControllerLights::Look>> liveLit;
     std::optional<MainQueue::Token> liveLightTimer;
-    std::optional<std::pair<double, bool>> liveRun;  // (start, wall-clock seconds; off)
+    std::optional<std::pair<double, bool>> liveRun;  // (start, host seconds; off: a power-off)
 
     // The own controller's look (controllers/app_model_own_look.cpp). Main thread.
     // The finish it is drawn in: the chosen finish when the catalogue holds it, else the palette in use
@@ -766,6 +768,78 @@ public:
     // True while the listener hears a player that takes transport commands, has not refused them and
     // announces a paused track: then a play part is not in effect.
     bool listenedTrackPaused() const;
+
+    // ---- Live mode's controller events (controllers/app_model_live_events.cpp) ------------------------
+    // Main thread.
+
+    // One event of the controller watch (its onEvent while Live mode runs): the part of the controller's
+    // play profile that answers `key` performs its job. Outside Live mode, for a key no part answers or a
+    // part without a job, nothing. While the settings or the templates are open, presses and dial moves
+    // are dropped but releases pass, so a hold held meanwhile lets go. `value` is 0…1.
+    void controllerEvent(std::int32_t id, MIDIControlKey key, bool down, double value);
+    // Whether a part with a job on some listed controller answers the message (any channel); the learned
+    // links leave such a message alone in Live mode.
+    bool liveModeClaims(const MIDIMessage& received) const;
+
+    // ---- Performing controller jobs (controllers/app_model_live_jobs.cpp) -----------------------------
+    // Main thread.
+
+    // The glide lengths a dial chooses from, in beats (0 cuts).
+    static constexpr std::array<double, 6> glideLengths{0, 1, 2, 4, 8, 16};
+    // The words for a glide length: "a beat", "two beats", "a bar", "two bars", else whole bars ("4 bars").
+    static std::string glideLengthText(double beats);
+    // Does what a part's job asks: `pressed` is false for a release; `continuous` marks a knob or fader
+    // (which always reports pressed); `value` is 0…1. A number outside what it counts does nothing.
+    void performControllerJob(const ControllerJob& job, bool pressed, bool continuous, double value);
+    // The pin job: the current scene pinned at the song's time with "Scene n pinned at m:ss", or the
+    // message saying why it cannot be.
+    void pinFromController();
+
+    // ---- Crossfade, scene sweep and dial positions (controllers/app_model_crossfade.cpp) -------------
+    // Main thread.
+
+    // Whether the play profile of the controller in use has a part whose job is the crossfade.
+    bool crossfadeOnController() const;
+    // Puts the slot's scene on side B while the crossfade stands below the middle, else on side A, and
+    // says which way to turn. The stage changes at the next move.
+    void pickCrossfadeScene(std::int64_t slot);
+    // The crossfade dial moved to `value` (0…1): blends the two sides, or says which side is missing.
+    void moveCrossfade(double value);
+    // The sweep dial moved to `value` (0…1): blends through the shelf's saved scenes in slot order.
+    void sweepScenes(double value);
+    // Where the dial of a continuous job stands now, 0…1; none for a job no dial shows.
+    std::optional<double> dialValue(const ControllerJob& job) const;
+
+    // ---- Live mode's run (controllers/app_model_live_mode.cpp) -----------------------------------------
+    // Main thread. Timers are main-queue tasks: the light tick every 0.05 s (less often when frames are
+    // fewer: the tick works from elapsed time), the pending close, the explanation's delay.
+
+    // Enters Live mode (leaving the mini player first; the first time ever, the explanation follows
+    // 0.62 s later, 0.3 s under Reduce Motion) or starts leaving it (the lights sweep off and `liveMode`
+    // turns false 0.56 s later; at once under Reduce Motion). Entering while leaving cancels the close.
+    // The present state again does nothing.
+    void setLiveMode(bool on);
+    // Hands controller events to controllerEvent, opens the watch, lights everything afresh from a
+    // power-on 0.62 s ahead (none under Reduce Motion), starts the light tick and sets the own
+    // controller's dials 70 and 71 to the master and the intensity without an event.
+    void startLiveMode();
+    // Stops performing events and lets go of the holds; then the lights sweep off (`animated` with a
+    // controller lit) or the run ends at once.
+    void stopLiveMode(bool animated);
+    // Ends the run: no sweep, no tick, every lit controller dark, the watch closed.
+    void endLiveMode();
+    // Leaves Live mode at once, without its closing sweep (the window turns into the mini player).
+    void leaveLiveModeAtOnce();
+
+    // ---- Controller lights (controllers/app_model_live_lights.cpp) -------------------------------------
+    // Main thread.
+
+    // One light tick: the look of every lit part of each listed APC mini or Launchpad Mini (dark, dim
+    // with a job, on while its job is in effect, brightest while struck) with the power-on or power-off
+    // sweep laid over it; only looks that changed are sent, in one message list per controller.
+    void liveTick();
+    // Turns every controller lit since Live mode started dark and forgets what was lit.
+    void darkenControllerLights();
 
     // ===============================================================================================
     // [SECTION] Templates, window state and the frame

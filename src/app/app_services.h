@@ -42,6 +42,12 @@ void pickModelPictures(AppModel& model);
 void saveModelAsTemplate(AppModel& model);
 // The model's own reading of the per-song export setups (export/app_model_export_settings.cpp).
 std::map<std::string, ExportSongSetup> modelExportSongSetups(const AppModel& model);
+// The model's own Live mode operations (controllers/app_model_live_mode.cpp), as the defaults of the
+// hooks below.
+void setModelLiveMode(AppModel& model, bool on);
+void leaveModelLiveModeAtOnce(AppModel& model);
+void darkenModelControllerLights(AppModel& model);
+bool modelLiveModeClaims(const AppModel& model, const MIDIMessage& message);
 
 struct AppServices {
     // The engines the model makes once (inert ones by default).
@@ -76,9 +82,11 @@ struct AppServices {
     };
 
     // Whether Live mode claims a MIDI message for a controller's job, so that no learned link fires on
-    // it; asked only while Live mode is on. Default: never.
-    std::function<bool(const AppModel&, const MIDIMessage&)> liveModeClaims =
-        [](const AppModel&, const MIDIMessage&) { return false; };
+    // it; asked only while Live mode is on. Default: the model's own (AppModel::liveModeClaims).
+    std::function<bool(const AppModel&, const MIDIMessage&)> liveModeClaims = modelLiveModeClaims;
+    // Whether Shift is held on the keyboard now (a scene pad pressed with Shift saves over its scene).
+    // Default: never; the application reads the window system's modifier state.
+    std::function<bool()> shiftHeld = [] { return false; };
 
     // Loaders of other subsystems' stored state (nothing stored: empty).
     // The pad sets: the stored book (moving the older job store over on the first start).
@@ -115,8 +123,8 @@ struct AppServices {
     WindowControl* windows = nullptr;
     // Operations of other slices that the mini player, Play / Pause and the picture keys call. Defaults:
     // the model's own picture operations; otherwise nothing (no app taking transport commands).
-    // Ends Live mode at once, without its closing animation.
-    std::function<void(AppModel&)> leaveLiveModeAtOnce = [](AppModel&) {};
+    // Ends Live mode at once, without its closing animation. Default: the model's own.
+    std::function<void(AppModel&)> leaveLiveModeAtOnce = leaveModelLiveModeAtOnce;
     // The place in `pictures` of the picture on stage; none when no picture of the list is on stage.
     // Default: the model's own (AppModel::pictureIndex).
     std::function<std::optional<std::int64_t>(const AppModel&)> pictureIndex = modelPictureIndex;
@@ -158,14 +166,14 @@ struct AppServices {
     // Opens the export card; opens the exports shelf when it is closed.
     std::function<void(AppModel&)> openExport = [](AppModel&) {};
     std::function<void(AppModel&)> toggleExportsShelf = [](AppModel&) {};
-    // Turns Live mode on (also cancelling its closing) or starts leaving it.
-    std::function<void(AppModel&, bool)> setLiveMode = [](AppModel&, bool) {};
+    // Turns Live mode on (also cancelling its closing) or starts leaving it. Default: the model's own.
+    std::function<void(AppModel&, bool)> setLiveMode = setModelLiveMode;
     // Starts the first waiting export unless an export or a recording runs.
     std::function<void(AppModel&)> startExportJob = [](AppModel&) {};
     // Prepares the controllers' drawing kit at once, for the settings' controllers pane.
     std::function<void(AppModel&)> prewarmControllerKit = [](AppModel&) {};
-    // Turns the lights of the MIDI controllers off, at the end of the run.
-    std::function<void(AppModel&)> darkenControllerLights = [](AppModel&) {};
+    // Turns the lights of the MIDI controllers off, at the end of the run. Default: the model's own.
+    std::function<void(AppModel&)> darkenControllerLights = darkenModelControllerLights;
     // Loads the playlist song at an index into the song player and starts its analysis. Default: nothing.
     std::function<void(AppModel&, std::int64_t index, bool play)> openSong = [](AppModel&, std::int64_t,
                                                                                 bool) {};
