@@ -4,6 +4,7 @@
 #include "kit/tab_path.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "cards/actions_list.h"
 #include "kit/dropdown.h"
@@ -183,17 +184,19 @@ void ChoicesWithMore::show(const char* id) const {
                                painter.text(face, at, text, colour);
                                if (more) drawUnderline(painter, {at.x, at.y + size.y}, size.x, theme.ink);
                            },
-                       // The list is made once, when the dropdown first draws it.
+                       // The list is made once, when the dropdown first draws it, and kept in a block
+                       // the copies of the content share (the dropdown copies it every frame), so its
+                       // keyboard highlight lasts while it is open.
                        .content =
-                           [choices = *this,
-                            list = std::optional<ActionsList>()](const Dropdown::CloseAction& close) mutable {
-                               if (!list) {
-                                   list = ActionsList{.sections = {choices.moreSection()},
-                                                      .searchable = false,
-                                                      .width = kListWidth,
-                                                      .done = close};
+                           [choices = *this, list = std::make_shared<std::optional<ActionsList>>()](
+                               const Dropdown::CloseAction& close) {
+                               if (!*list) {
+                                   *list = ActionsList{.sections = {choices.moreSection()},
+                                                       .searchable = false,
+                                                       .width = kListWidth,
+                                                       .done = close};
                                }
-                               list->show("more");
+                               (*list)->show("more");
                            }}
             .show("##more");
     }

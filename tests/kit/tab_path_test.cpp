@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <SDL_scancode.h>
+
 #include <algorithm>
 
 #include "cards/actions_list.h"
@@ -236,6 +238,35 @@ TEST_F(TabPathTest, ChoicesWithMoreShowTheChosenMoreOptionInTheLabel) {
     EXPECT_TRUE(closedFirst);
     EXPECT_EQ(h.haptics.performed, std::vector<Tap>{Tap::alignment});
     EXPECT_FALSE(Dropdown::shared().isOpen());
+}
+
+// The more list lives as long as its dropdown: the keyboard highlight moves on from frame to frame and
+// stays lit.
+TEST_F(TabPathTest, ChoicesWithMoreKeepTheirListWhileOpen) {
+    const ChoicesWithMore choices{.options = eight(), .inlineCount = 3, .selection = 0};
+    const auto draw = [&] { choices.show("keys"); };
+    click(texts(frame(draw), "More \u203a").at(0).centre(), draw);
+    ASSERT_TRUE(Dropdown::shared().isOpen());
+    frame(draw);
+    for (int scancode : {SDL_SCANCODE_DOWN, SDL_SCANCODE_DOWN}) {
+        h.holdKey(scancode);
+        frame(draw);
+        h.holdKey(scancode, false);
+        frame(draw);
+    }
+    const auto open = frame(draw);
+    // Rectangles drawn under a row's title: the panel's for every row, the highlight's for the lit one.
+    const auto under = [&](const std::string& title) {
+        const ImVec2 c = texts(open, title).at(0).centre();
+        int n = 0;
+        for (const Mark& m : open)
+            if (m.kind != Mark::Kind::text && m.min.x <= c.x && m.min.y <= c.y && m.max.x >= c.x &&
+                m.max.y >= c.y)
+                ++n;
+        return n;
+    };
+    EXPECT_GT(under("Soft"), under("Overlay")) << "the second option of the list is lit";
+    EXPECT_EQ(under("Hard"), under("Overlay"));
 }
 
 TEST_F(TabPathTest, ChoicesWithoutMoreAndWithNothingChosen) {
