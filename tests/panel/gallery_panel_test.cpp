@@ -1,18 +1,23 @@
 // The gallery of the panel's header pieces and the cards' shared pieces, under a dark and a light theme
 // (columns): the sources view with music playing, the scene line armed and half way through its wait,
 // a card tab bar, setting rows of a card with one held, the live dots and a preview without a texture.
-// With TESSARON_KIT_GALLERY naming a file, the picture is written beside it (".panel.ppm" added).
+// A second picture shows the layer menus: the "+ Add layer" label over its list, and the menu of a media
+// layer's line with a learned link. With TESSARON_KIT_GALLERY naming a file, the pictures are written
+// beside it (".panel.ppm" and ".panel-menus.ppm" added).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
 
+#include "cards/actions_list.h"
 #include "cards/card_preview.h"
 #include "cards/card_tab_bar.h"
 #include "cards/live_dots.h"
 #include "cards/setting_rows.h"
 #include "cards/view_model.h"
 #include "kit/painter.h"
+#include "panel/add_layer_menu.h"
+#include "panel/mix_card.h"
 #include "panel/scene_line.h"
 #include "panel/sources_view.h"
 
@@ -94,6 +99,50 @@ TEST(PanelGallery, HeaderAndCardPiecesInTwoThemes) {
               testkit::bytesOf(Theme::paper().bg));
     if (const char* path = std::getenv("TESSARON_KIT_GALLERY")) {
         EXPECT_TRUE(testkit::writePpm(picture, std::string(path) + ".panel.ppm"));
+    }
+}
+
+TEST(PanelGallery, LayerMenusInTwoThemes) {
+    constexpr float width = 680, height = 520;
+    testkit::ViewModel rig({width * 2, height});
+    AppModel& model = *rig.model;
+    model.stack.modify([](Stack& s) {
+        s.upper.emplace_back(SourceSettings{});
+        s.upper.emplace_back(SourceSettings{});
+    });
+    const MediaLayer layer = model.stack.get().upper[0];
+    model.mappings.set(
+        {{Uuid::random(), ControlMapping::Trigger::note(0, 36), ControlMapping::Action::layerOn(layer.id)},
+         {Uuid::random(), ControlMapping::Trigger::control(0, 70),
+          ControlMapping::Action::layerMix(layer.id)}});
+    const Theme* themes[] = {&Theme::graphite(), &Theme::paper()};
+    std::vector<ActionsList> menus, adds;
+    for (int i = 0; i < 2; ++i) {
+        menus.push_back(
+            {.sections = MixCard::layerMenu(model, layer, false, true), .searchable = true, .width = 340});
+        adds.push_back({.sections = AddLayerMenu::sections(model), .width = AddLayerMenu::kWidth});
+    }
+    auto draw = [&] {
+        for (int i = 0; i < 2; ++i) {
+            ImGui::PushID(i);
+            const float left = width * static_cast<float>(i);
+            Painter::window().rect({left, 0}, {left + width, height}, themes[i]->bg);
+            ThemeScope scope(*themes[i]);
+            ImGui::SetCursorScreenPos({left + 12, 12});
+            menus[static_cast<std::size_t>(i)].show("menu");
+            ImGui::SetCursorScreenPos({left + 368 + AddLayerMenu::kWidth - 80, 12});
+            AddLayerMenu{.model = &model}.show("add");
+            ImGui::SetCursorScreenPos({left + 368, 36});
+            adds[static_cast<std::size_t>(i)].show("list");
+            ImGui::PopID();
+        }
+    };
+    for (int i = 0; i < 30; ++i) rig.h.frame(draw);
+    const gl::Image picture = rig.h.render(draw, 2);
+    ASSERT_FALSE(picture.rgba.empty());
+    EXPECT_EQ(testkit::colourAt(picture, 2, 2), testkit::bytesOf(Theme::graphite().bg));
+    if (const char* path = std::getenv("TESSARON_KIT_GALLERY")) {
+        EXPECT_TRUE(testkit::writePpm(picture, std::string(path) + ".panel-menus.ppm"));
     }
 }
 
