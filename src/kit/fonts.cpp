@@ -32,7 +32,7 @@ bool readable(const std::string& path) {
 
 // Latin-1 and the signs the panels show: – — ‹ › … ← ↑ → ↓ ⇧ − ⋯ ✓ ⌘ ⌥.
 const ImWchar* glyphRanges() {
-    static const std::array<ImWchar, 29> ranges{0x0020, 0x00FF,  // Basic Latin and Latin-1
+    static const std::array<ImWchar, 31> ranges{0x0020, 0x00FF,  // Basic Latin and Latin-1
                                                 0x2013, 0x2014,  // en and em dash
                                                 0x2026, 0x2026,  // ellipsis
                                                 0x2039, 0x203A,  // single guillemets
@@ -40,6 +40,7 @@ const ImWchar* glyphRanges() {
                                                 0x21E7, 0x21E7,  // shift
                                                 0x2212, 0x2212,  // minus
                                                 0x22EF, 0x22EF,  // midline ellipsis
+                                                0x2304, 0x2304,  // down arrowhead (dropdown keys)
                                                 0x2318, 0x2318,  // command
                                                 0x2325, 0x2325,  // option
                                                 0x2713, 0x2713,  // check mark

@@ -16,6 +16,7 @@
 #include "chrome/footer_view.h"
 #include "chrome/header_view.h"
 #include "controllers/controller_watch.h"
+#include "export_sheet/export_setup_view.h"
 #include "kit/colour.h"
 #include "kit/fonts.h"
 #include "kit/glass.h"
@@ -35,7 +36,6 @@ constexpr ImGuiWindowFlags kLayerFlags =
     ImGuiWindowFlags_NoFocusOnAppearing;
 
 ImVec2 operator+(ImVec2 a, ImVec2 b) { return {a.x + b.x, a.y + b.y}; }
-ImVec2 operator-(ImVec2 a, ImVec2 b) { return {a.x - b.x, a.y - b.y}; }
 
 RootView::Box boxOf(const RootLayout::Rect& r, float dx = 0, float dy = 0) {
     return {{static_cast<float>(r.x) + dx, static_cast<float>(r.y) + dy},
@@ -755,17 +755,13 @@ void RootView::installPlaceholders() {
         placeholder(frame, "Panel");
     };
     views.liveDeck = [this](Box frame, bool) { placeholder(frame, "Live deck"); };
-    // The export setup: a card holding the stage, with a way out.
-    views.exportSetup = [this](Box column) -> std::optional<Box> {
-        const Box card{column.min + ImVec2(58, 58), {column.max.x - 58, column.max.y - 58}};
-        const Theme& theme = KitContext::current().theme();
-        Painter::window().rect(card.min, card.max, theme.bg, 1, 10);
-        placeholder(card, "");
-        Painter::window().text(Font::ui13(), card.min + ImVec2(24, 20), "Export setup",
-                               theme.ink.movedTowards(theme.bg, 0.38));
-        ImGui::SetCursorScreenPos({card.max.x - 24 - 60, card.min.y + 16});
-        if (ImGui::Button("Close") && hooks.closeExportSetup) hooks.closeExportSetup(m_model);
-        return Box{card.min + ImVec2(24, 56), card.max - ImVec2(24, 24)};
+    // The export setup card; its stage window is the stage's slot.
+    views.exportSetup = [this](Box window) -> std::optional<Box> {
+        const ExportSetupView::Box stage = ExportSetupView{
+            m_model, [this] {
+                if (hooks.closeExportSetup) hooks.closeExportSetup(m_model);
+            }}.show(window.min, window.max);
+        return Box{stage.min, stage.max};
     };
     views.exportFrames = [](Box, Box) {};
     views.expandBar = [](Box) {};
