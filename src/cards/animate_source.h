@@ -5,15 +5,13 @@
 
 #include <functional>
 
-#include "kit/with_spring.h"
+#include "cards/animate_card.h"
 
 namespace tessaron {
 
-inline constexpr Spring kSourceSpring = Animation::softSpring;  // 0.34 s
+inline constexpr Spring kSourceSpring = CardAnimation::kSlower;  // 0.34 s
 
-// Runs `change` inside the 0.34 s spring.
-inline void animateSource(const std::function<void()>& change) {
-    Animation::withSpring(kSourceSpring, change);
-}
+// Runs `change` inside the 0.34 s spring, counted as a card change (animateCard).
+inline void animateSource(const std::function<void()>& change) { animateCard(kSourceSpring, change); }
 
 }  // namespace tessaron

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "app/app_model.h"
-#include "kit/with_spring.h"
+#include "cards/animate_card.h"
 #include "panel/mix_card.h"
 
 namespace tessaron {
@@ -11,8 +11,8 @@ namespace tessaron {
 namespace {
 
 // Opening a layer moves the panel on the standard spring; the stack's own changes on the slow one.
-constexpr Spring kOpenSpring = Animation::uiSpring;     // 0.22 s
-constexpr Spring kStackSpring = Animation::softSpring;  // 0.34 s
+constexpr Spring kOpenSpring = CardAnimation::kQuick;    // 0.22 s
+constexpr Spring kStackSpring = CardAnimation::kSlower;  // 0.34 s
 
 // The learned links that drive this media layer, in their stored order.
 std::vector<ControlMapping> linksOf(const AppModel& model, const Uuid& layer) {
@@ -50,8 +50,7 @@ std::vector<ActionSection> MixCard::layerMenu(AppModel& model, const MediaLayer&
                                    .detail = "Its picture and its effects, on their own.",
                                    .icon = "Media",
                                    .run = on([id](AppModel& m) {
-                                       Animation::withSpring(kOpenSpring,
-                                                             [&] { m.openLayer(LayerRef::upper(id)); });
+                                       animateCard(kOpenSpring, [&] { m.openLayer(LayerRef::upper(id)); });
                                    })},
                                   {.title = "Change Video or Image",
                                    .detail = "Another file for this layer.",
@@ -60,20 +59,18 @@ std::vector<ActionSection> MixCard::layerMenu(AppModel& model, const MediaLayer&
 
     ActionSection stack{.title = "Stack"};
     if (!top) {
-        stack.items.push_back({.title = "Move Up",
-                               .detail = "Over the layer above it.",
-                               .icon = "Pace",
-                               .run = on([id](AppModel& m) {
-                                   Animation::withSpring(kStackSpring, [&] { m.moveMediaLayer(id, 1); });
-                               })});
+        stack.items.push_back(
+            {.title = "Move Up",
+             .detail = "Over the layer above it.",
+             .icon = "Pace",
+             .run = on([id](AppModel& m) { animateCard(kStackSpring, [&] { m.moveMediaLayer(id, 1); }); })});
     }
     if (!bottom) {
-        stack.items.push_back({.title = "Move Down",
-                               .detail = "Under the layer below it.",
-                               .icon = "Pace",
-                               .run = on([id](AppModel& m) {
-                                   Animation::withSpring(kStackSpring, [&] { m.moveMediaLayer(id, -1); });
-                               })});
+        stack.items.push_back(
+            {.title = "Move Down",
+             .detail = "Under the layer below it.",
+             .icon = "Pace",
+             .run = on([id](AppModel& m) { animateCard(kStackSpring, [&] { m.moveMediaLayer(id, -1); }); })});
     }
     if (!stack.items.empty()) sections.push_back(std::move(stack));
 
@@ -107,7 +104,7 @@ std::vector<ActionSection> MixCard::layerMenu(AppModel& model, const MediaLayer&
                                    .detail = "And its effects. Undo brings it back.",
                                    .destructive = true,
                                    .run = on([id](AppModel& m) {
-                                       Animation::withSpring(kStackSpring, [&] { m.removeMediaLayer(id); });
+                                       animateCard(kStackSpring, [&] { m.removeMediaLayer(id); });
                                    })}}});
     return sections;
 }

@@ -10,6 +10,7 @@
 
 #include "cards/action_menu_items.h"
 #include "cards/actions_list.h"
+#include "cards/animate_card.h"
 #include "cards/view_model.h"
 #include "kit/dropdown.h"
 #include "kit/painter.h"
@@ -315,7 +316,10 @@ TEST_F(LayerMenuTest, ActionsRunTheirOperationsInTheirSprings) {
         return log;
     };
     EXPECT_EQ(run("Edit This Layer"), std::vector<std::string>{"show " + id.text() + " @0.22"});
+    const std::uint64_t changes = CardAnimation::shared().changes;
     EXPECT_EQ(run("Move Up"), std::vector<std::string>{"Move Layer @0.34"});
+    EXPECT_EQ(CardAnimation::shared().changes, changes + 1);  // the panel's list knows to animate
+    EXPECT_EQ(CardAnimation::shared().spring.response, 0.34);
     EXPECT_EQ(model.stack.get().upper[2].id, id);
     model.stack.modify([&](Stack& s) { std::swap(s.upper[1], s.upper[2]); });
     EXPECT_EQ(run("Move Down"), std::vector<std::string>{"Move Layer @0.34"});
