@@ -26,6 +26,8 @@
 #include "cards/actions_list.h"
 #include "kit/theme.h"
 #include "model/effect_layer.h"
+#include "model/param_scale.h"
+#include "model/view_choices.h"
 
 namespace tessaron {
 
@@ -75,7 +77,7 @@ struct EffectCard {
     bool ghost = false;  // the copy drawn while the card is dragged
     // The open body: the tab row and the rows of the open tab, drawn at the cursor with the card's
     // RowFocus in scope. None draws an empty body.
-    std::function<void(const EffectCard&)> body = nullptr;
+    std::function<void(const EffectCard&)> body = &EffectCard::openBody;
 
     // The view the card was shown as (set by show() in the copies its controls keep); 0 before.
     ImGuiID view = 0;
@@ -117,6 +119,77 @@ struct EffectCard {
 
     // The card's actions menu, made from the model at this moment; sections without items are left out.
     std::vector<ActionSection> actionSections() const;
+
+    // ---- The open body (effect_card_body.cpp, effect_card_rows.cpp) ----
+    static constexpr float kTabRow = 30;         // points
+    static constexpr float kTabRowBottom = 2;    // points under the tab row
+    static constexpr float kBodySpacing = 4;     // points between the tab row and the rows
+    static constexpr float kRowSpacing = 4;      // points between rows
+    static constexpr float kPresetSpacing = 7;   // points between the preset bar's pieces
+    static constexpr float kPresetTrailing = 6;  // points after the bar's last piece
+    static constexpr float kPresetListWidth = 280;
+
+    // The tab in force: the model's for the card, else Shape.
+    CardTab tab() const;
+    // "Shape"; "Layer ·" while the layer settings differ from a new card's, else "Layer"; "Music ·" or
+    // "Music" likewise.
+    std::string tabTitle(CardTab tab) const;
+    // Chooses a tab for the card, inside the quick spring.
+    void selectTab(CardTab tab) const;
+    // The card steps: its blend steps, or a choice parameter of its kind reacts.
+    bool steps() const;
+    // The content's height for the tab in force, counted from the rows: rows × 30 + gaps × 4, and 16
+    // more on Music (its knob row).
+    double tabHeight() const;
+    double tabHeight(CardTab tab) const;
+    // The body the card draws by default: the tab row over the open tab's rows, clipped to tabHeight,
+    // which the shown height follows on the quick spring.
+    static void openBody(const EffectCard& card);
+
+    // The preset bar's list: the kind's presets, then an untitled section with "Save as Preset"; none
+    // for a kind without presets. `close` closes its dropdown.
+    std::optional<ActionsList> presetList(std::function<void()> close) const;
+    // Draws the preset bar with its right end `trailing` points short of `right`, centred on `middle`:
+    // "Presets ⌄" and "/" when the kind has presets, "Shuffle", "/" and the card's ⋯.
+    void presetActions(float right, float middle) const;
+    float presetActionsWidth() const;
+
+    // One parameter's row: plain (no music) for the grown kinds, else a choice row for a choice and a
+    // live value row for any other scale. paramRow wraps it in its CardRow.
+    void paramRowBody(int param, const ParamSpec& spec) const;
+    void paramRow(int param, const ParamSpec& spec) const;
+    // The Shape tab: a row per parameter, then Colours and Point for the kinds that have them.
+    void shapeTab() const;
+    // The print colours offered (none: no Colours row) and whether the card has a Point row.
+    std::vector<PrintColour> colourChoices() const;
+    bool hasPointRow() const;
+    // The colour wells of the Pick choice, in order: name, the colour shown (the field when it holds
+    // three numbers, else the theme's) and the setter ("Change " + name).
+    struct ColourWell {
+        std::string name;
+        RGB colour;
+        std::function<void(const RGB&)> set;
+    };
+    std::vector<ColourWell> colourWells(const Theme& theme) const;
+    void coloursRow() const;
+    // "Center" (or "Bottom" for mycelium) at home, else the point in whole percent ("33, 75").
+    std::string pointText() const;
+    // The "Edit on stage" action: a tap, and for an open card, focus on it.
+    void editOnStage() const;
+    // Puts the point back home, inside the quick spring.
+    void resetPoint() const;
+    void pointRow() const;
+
+    // The Layer tab's rows: "Made of" (grown kinds), "Mix", "Blend" (not for grown cards of window or
+    // glass), "Where", "Spread" (while the region is not All).
+    std::vector<std::string> layerRowTitles() const;
+    // The regions Where offers: All, Lights, Shadows, Center, and Grown when set or after a grown card.
+    std::vector<Region> whereChoices() const;
+    // A layer row in its CardRow, and the row for a title alone.
+    void layerRow(const std::string& title, int position) const;
+    void layerTab(const std::string& title) const;
+    // Mix and Spread as text: "100%"; and back from typed text.
+    static std::string percentText(double value);
 
     // ---- Drawing ----
     // Draws the card at the cursor, as wide as the window offers, and acts on its input. `id` names its
