@@ -25,6 +25,7 @@
 #include "kit/tab_path.h"
 #include "platform/store/defaults.h"
 #include "platform/store/settings_keys.h"
+#include "window/stage/stage_view.h"
 
 namespace tessaron {
 
@@ -717,20 +718,12 @@ void RootView::placeholder(Box box, const char* title) const {
 }
 
 void RootView::installPlaceholders() {
-    // The stage column: the stage's slot over all but a line for the message, which shows under it.
-    views.stageView = [this](Box slot) -> std::optional<Box> {
-        const FontFace face = Font::ui13();
-        const float line = face.size + 12;
-        Box canvas{slot.min, {slot.max.x, std::max(slot.min.y, slot.max.y - line)}};
-        if (const std::optional<std::string>& message = m_model.message.get()) {
-            const Theme& theme = KitContext::current().theme();
-            Painter::window().text(face, {slot.min.x + 4, canvas.max.y + 6}, *message,
-                                   theme.ink.movedTowards(theme.bg, 0.38));
-        }
-        if (m_model.exportStage.get() &&
-            m_model.exportStage.get()->kind == AppModel::ExportStage::Kind::setup)
-            return std::nullopt;
-        return canvas;
+    // The stage column: the chips, the stage's slot, the notice line and the scene keys.
+    auto stageColumn = std::make_shared<StageView>();
+    views.stageView = [this, stageColumn](Box slot) -> std::optional<Box> {
+        const std::optional<StageBox> canvas = stageColumn->show(m_model, {slot.min, slot.max});
+        if (!canvas) return std::nullopt;
+        return Box{canvas->min, canvas->max};
     };
     views.stageLayer = [this](Box layer, float corner) {
         const ImVec2 scale = ImGui::GetIO().DisplayFramebufferScale;
@@ -744,6 +737,7 @@ void RootView::installPlaceholders() {
         ImGui::GetWindowDrawList()->AddImageRounded(
             reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(texture)), layer.min, layer.max, {0, 1},
             {1, 0}, IM_COL32(255, 255, 255, static_cast<int>(255 * ImGui::GetStyle().Alpha)), corner);
+        StageVeil::draw(m_model, {layer.min, layer.max}, corner);
     };
     views.miniPlayer = [this](Box window) {
         // Until the mini player's own views come, it shows the stage over its whole window.

@@ -1,0 +1,243 @@
+// The column is laid out by hand: ImGui has no stacks, so each row measures what it holds first and
+// places it from the right where the row ends there. Texts that change fade in under their new identity.
+#include "window/stage/stage_view.h"
+
+#include <algorithm>
+
+#include "app/app_model.h"
+#include "kit/colour.h"
+#include "kit/fonts.h"
+#include "kit/kit_context.h"
+#include "kit/painter.h"
+#include "kit/panel_keys.h"
+#include "kit/spring.h"
+#include "window/stage/pin_key.h"
+#include "window/stage/scene_keys.h"
+
+namespace tessaron {
+
+namespace {
+
+bool hasLayers(const Stack& stack) { return !stack.upper.empty() || !stack.finish.empty(); }
+
+float slotWidth(const StageView::Slot& slot) { return slot.show && slot.width ? slot.width() : 0; }
+
+void showSlot(const StageView::Slot& slot, ImVec2 at, float rowHeight) {
+    if (!slot.show) return;
+    ImGui::SetCursorScreenPos({at.x, at.y});
+    (void)rowHeight;
+    slot.show();
+}
+
+// A text that fades in whenever it changes, kept under `id`.
+struct FadingText {
+    std::string text;
+    Animated opacity{1};
+};
+
+double fadeFor(const char* id, const std::string& text) {
+    KitContext& kit = KitContext::current();
+    bool appeared = false;
+    FadingText& s = kit.state<FadingText>(ImGui::GetID(id), &appeared);
+    if (appeared || s.text != text) {
+        s.text = text;
+        if (appeared) {
+            s.opacity.jump(1);
+        } else {
+            s.opacity.jump(0);
+            s.opacity.animate(1, Animation::uiSpring);
+        }
+    }
+    s.opacity.step(kit.deltaTime());
+    return std::clamp(s.opacity.value(), 0.0, 1.0);
+}
+
+}  // namespace
+
+StageView::Layout StageView::layout(StageBox slot, bool liveMode) {
+    Layout out;
+    const float top = slot.min.y + kPadding;
+    out.chipRow = {{slot.min.x, top}, {slot.max.x, top + kRowHeight}};
+    const float bottom = slot.max.y - (liveMode ? 0 : kPadding);
+    float canvasBottom = bottom;
+    if (!liveMode) {
+        const float rowTop = std::max(out.chipRow.max.y + kSpacing, bottom - kRowHeight);
+        out.lowerRow = StageBox{{slot.min.x, rowTop}, {slot.max.x, std::max(rowTop, bottom)}};
+        canvasBottom = rowTop - kSpacing;
+    }
+    const float canvasTop = out.chipRow.max.y + kSpacing;
+    out.canvas = {{slot.min.x, canvasTop}, {slot.max.x, std::max(canvasTop, canvasBottom)}};
+    return out;
+}
+
+StageView::ChipRow StageView::chipRow(const Stack& stack, const LayerRef& shown) {
+    ChipRow row;
+    row.layerChip = hasLayers(stack);
+    if (shown.which == LayerRef::Case::upper) {
+        for (std::size_t i = 0; i < stack.upper.size(); ++i) {
+            if (stack.upper[i].id != shown.id) continue;
+            if (stack.upper[i].source.kind == SourceKind::picture) {
+                row.media = MediaSlot::layerMediaChip;
+                row.layerIndex = i;
+            }
+            return row;
+        }
+    }
+    if (shown.which == LayerRef::Case::base || !hasLayers(stack)) row.media = MediaSlot::mediaChip;
+    return row;
+}
+
+StageView::NoticeSlot StageView::noticeSlot(const AppModel& model) {
+    if (model.notice.get()) return NoticeSlot::notice;
+    if (model.savingInto.get()) return NoticeSlot::saving;
+    return NoticeSlot::none;
+}
+
+std::string StageView::savingText(std::int64_t slot) {
+    return "Saving into scene " + std::to_string(slot + 1);
+}
+
+bool StageView::publishesAnchor(const AppModel& model) {
+    const std::optional<AppModel::ExportStage>& stage = model.exportStage.get();
+    return !(stage && stage->kind == AppModel::ExportStage::Kind::setup);
+}
+
+std::optional<StageBox> StageView::show(AppModel& model, StageBox slot) {
+    const bool live = model.liveMode.get();
+    m_drawn = {};
+    m_drawn.layout = layout(slot, live);
+    drawChipRow(model, m_drawn.layout.chipRow);
+    // The stage's place: transparent, and the pointer passes to the stage layer laid over it.
+    if (m_drawn.layout.lowerRow) drawLowerRow(model, *m_drawn.layout.lowerRow);
+    if (!publishesAnchor(model)) return std::nullopt;
+    return m_drawn.layout.canvas;
+}
+
+void StageView::drawChipRow(AppModel& model, StageBox row) {
+    m_drawn.chips = chipRow(model.stack.get(), model.shownLayer.get());
+    const ChipRow& c = m_drawn.chips;
+    ImGui::PushID("chips");
+    showSlot(chips.song, row.min, kRowHeight);
+
+    // From the right end: the media slot, the stage chip, the layer chip.
+    const MediaLayer* layer = c.layerIndex ? &model.stack.get().upper[*c.layerIndex] : nullptr;
+    float x = row.max.x;
+    auto place = [&](float width, const std::function<void()>& show) {
+        if (!show || width <= 0) return;
+        x -= width;
+        ImGui::SetCursorScreenPos({x, row.min.y});
+        show();
+        x -= kChipSpacing;
+    };
+    if (c.media == MediaSlot::mediaChip) place(slotWidth(chips.media), chips.media.show);
+    if (c.media == MediaSlot::layerMediaChip && layer && chips.layerMedia && chips.layerMediaWidth) {
+        const MediaLayer shown = *layer;  // a copy: the chip may change the stack
+        place(chips.layerMediaWidth(shown), [&] { chips.layerMedia(shown); });
+    }
+    place(slotWidth(chips.stage), chips.stage.show);
+    if (c.layerChip) place(slotWidth(chips.layer), chips.layer.show);
+    ImGui::PopID();
+}
+
+void StageView::drawLowerRow(AppModel& model, StageBox row) {
+    const Theme& theme = KitContext::current().theme();
+    const FontFace face = Font::ui10_5();
+    Painter painter = Painter::window();
+    const float mid = (row.min.y + row.max.y) / 2;
+    ImGui::PushID("lower row");
+    ImGui::PushFont(face.font);
+
+    showSlot(chips.chainLabel, row.min, kRowHeight);
+
+    // From the right end: the pin key, the scene keys, the notice slot, the message.
+    float x = row.max.x;
+    const float pinWidth = Font::ui13().measure("Pin").x + 18;
+    x -= pinWidth;
+    m_drawn.pinKey = StageBox{{x, mid - 14}, {x + pinWidth, mid + 14}};
+    ImGui::SetCursorScreenPos({x, mid - 14});
+    PinKey::show(model);
+
+    const float keysWidth = SceneKeys::width(model);
+    x -= keysWidth + kLowerSpacing + kLowerSpacing;  // the row's spacing and the keys' own padding
+    m_drawn.sceneKeys = StageBox{{x, mid - SceneKey::kSize / 2}, {x + keysWidth, mid + SceneKey::kSize / 2}};
+    ImGui::SetCursorScreenPos({x, mid - SceneKey::kSize / 2});
+    SceneKeys::show(model);
+    x -= kLowerSpacing;
+
+    m_drawn.notice = noticeSlot(model);
+    const float textTop = mid - face.size * 0.6f;
+    if (m_drawn.notice == NoticeSlot::notice) {
+        const std::string& text = *model.notice.get();
+        const std::optional<double> since = model.noticeSince.get();
+        m_drawn.countdown = since.has_value();
+        const GlyphButton undo{
+            .glyph = "Undo", .help = "Undo (Ctrl+Z)", .dim = false, .action = [weak = model.weak()] {
+                if (AppModel* m = weak.lock()) m->undo();
+            }};
+        const float undoWidth = face.measure(undo.glyph).x;
+        const float group = face.measure(text).x + 6 + face.measure("/").x + 6 + undoWidth +
+                            (since ? 6 + UndoCountdown::width() : 0);
+        x -= group;
+        const double fade = fadeFor("notice", text);
+        ImGui::PushStyleVar(ImGuiStyleVar_Alpha, ImGui::GetStyle().Alpha * static_cast<float>(fade));
+        float at = x;
+        painter.text(face, {at, textTop}, text, theme.ink);
+        at += face.measure(text).x + 6;
+        painter.text(face, {at, textTop}, "/", theme.ink.movedTowards(theme.bg, 0.66));
+        at += face.measure("/").x + 6;
+        ImGui::SetCursorScreenPos({at, textTop});
+        undo.show("undo");
+        at += undoWidth + 6;
+        if (since) {
+            ImGui::SetCursorScreenPos({at, textTop});
+            UndoCountdown{.since = *since, .life = kNoticeLife}.show();
+        }
+        ImGui::PopStyleVar();
+        x -= kLowerSpacing;
+    } else if (m_drawn.notice == NoticeSlot::saving) {
+        const std::string text = savingText(*model.savingInto.get());
+        x -= face.measure(text).x;
+        painter.text(face, {x, textTop}, text, theme.ink.movedTowards(theme.bg, 0.38),
+                     fadeFor("saving", text));
+        x -= kLowerSpacing;
+    }
+
+    if (const std::optional<std::string>& message = model.message.get()) {
+        m_drawn.message = true;
+        x -= face.measure(*message).x;
+        painter.text(face, {x, textTop}, *message, theme.ink, fadeFor("message", *message));
+    }
+    ImGui::PopFont();
+    ImGui::PopID();
+}
+
+double StageVeil::opacity(bool blackout, bool liveMode, double liveMaster) {
+    if (blackout) return 1;
+    if (liveMode) return std::clamp(1 - liveMaster, 0.0, 1.0);
+    return 0;
+}
+
+void StageVeil::draw(const AppModel& model, StageBox box, float corner) {
+    KitContext& kit = KitContext::current();
+    const double target = opacity(model.blackout.get(), model.liveMode.get(), model.liveMaster.get());
+    struct VeilState {
+        Animated opacity;
+        bool blackout = false;
+    };
+    bool appeared = false;
+    VeilState& s = kit.state<VeilState>(ImGui::GetID("stage veil"), &appeared);
+    if (appeared) {
+        s.opacity.jump(target);
+    } else if (s.blackout != model.blackout.get()) {
+        s.opacity.animate(target, Animation::tapSpring);
+    } else if (s.opacity.target() != target) {
+        s.opacity.jump(target);  // the master moves the veil at once
+    }
+    s.blackout = model.blackout.get();
+    s.opacity.step(kit.deltaTime());
+    const double shown = std::clamp(s.opacity.value(), 0.0, 1.0);
+    if (shown <= 0) return;
+    Painter::window().rect(box.min, box.max, kit.theme().stage, shown, corner);
+}
+
+}  // namespace tessaron
