@@ -142,7 +142,9 @@ void EffectCard::openBody(const EffectCard& card) {
                .onSelect = [self](CardTab t) { self.selectTab(t); }}
         .show("tabs");
     state.barHeight = ImGui::GetItemRectSize().y;
-    card.presetActions(at.x + width, middle);
+    // The bar keeps at least 12 points from the tabs, reaching past the right edge on a narrow card.
+    const float barEnd = ImGui::GetItemRectMax().x + 12 + card.presetActionsWidth();
+    card.presetActions(std::max(at.x + width, barEnd), middle);
 
     // 2. The content area, as high as the tab's rows count, the shown height following on the quick
     // spring.

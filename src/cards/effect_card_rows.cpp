@@ -207,6 +207,7 @@ void EffectCard::coloursRow() const {
                                                  [&] { m->setPrintColour(id, c, "Change Colour"); });
                              }}
         .show("choices");
+    const float choicesEnd = ImGui::GetItemRectMax().x;
 
     // The wells, right-aligned before the clear diamond column, only while Pick is chosen.
     if (layer.printColour == PrintColour::pick) {
@@ -216,7 +217,10 @@ void EffectCard::coloursRow() const {
         float width = 0;
         for (const ColourWell& w : wells) width += kWell.x + kNameGap + face.measure(w.name).x;
         width += kWellGap * static_cast<float>(wells.size() > 0 ? wells.size() - 1 : 0);
-        float wx = row.right() - SettingRowLayout::kDiamondColumn - SettingRowLayout::kSpacing - width;
+        // Right-aligned before the clear column, yet never over the choices.
+        float wx =
+            std::max(row.right() - SettingRowLayout::kDiamondColumn - SettingRowLayout::kSpacing - width,
+                     choicesEnd + SettingRowLayout::kSpacing);
         const RGB quiet = theme.ink.movedTowards(theme.bg, 0.38);
         for (const ColourWell& w : wells) {
             ImGui::PushID(w.name.c_str());

@@ -1,10 +1,14 @@
 // The gallery of effect cards, one column per theme: a folded card with its preview and live label, a
 // card under the pointer with its buttons, a soloed card with the lit Solo, a card that is off, an open
-// card over its (empty) body, the lifted ghost of a dragged card, and a card halfway through leaving.
-// With TESSARON_KIT_GALLERY naming a file, the picture is written beside it (".cards.ppm" added).
+// card (its body cut off by its slot), the lifted ghost of a dragged card, and a card halfway through
+// leaving; then open cards, one per tab: halftone on Shape with a setting that moves with the music,
+// riso on Shape with picked colours, ripple on Shape with its point moved, flow on Layer with a stepping
+// blend and a region, bloom on Music. With TESSARON_KIT_GALLERY naming a file, the pictures are written
+// beside it (".cards.ppm" and ".open-cards.ppm" added).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <set>
 #include <string>
 
 #include "card_rig.h"
@@ -76,6 +80,77 @@ TEST(CardGallery, CardsInEveryTheme) {
     EXPECT_EQ(testkit::colourAt(picture, 4, 4), testkit::bytesOf(Theme::all()[0]->bg));
     if (const char* path = std::getenv("TESSARON_KIT_GALLERY")) {
         EXPECT_TRUE(testkit::writePpm(picture, std::string(path) + ".cards.ppm"));
+    }
+}
+
+TEST(CardGallery, OpenCardsOnEachTab) {
+    constexpr float kOpenColumn = 500;
+    constexpr float kOpenWidth = 460;  // a card in the narrowest panel
+    Stack stack;
+    stack.layers = {EffectLayer(EffectKind::halftone), EffectLayer(EffectKind::riso),
+                    EffectLayer(EffectKind::ripple), EffectLayer(EffectKind::flow),
+                    EffectLayer(EffectKind::bloom)};
+    stack.layers[0].reacts[0] = true;
+    stack.layers[0].reach[0] = 0.6;
+    stack.layers[1].printColour = PrintColour::pick;
+    stack.layers[1].inkColour = std::vector<double>{0.1, 0.2, 0.5};
+    stack.layers[2].pointX = 0.333;
+    stack.layers[2].pointY = 0.75;
+    stack.layers[3].blendSteps = true;
+    stack.layers[3].blend = BlendMode::screen;
+    stack.layers[3].region = Region::lights;
+    stack.layers[3].mixReacts = true;
+    const CardTab tabs[] = {CardTab::shape, CardTab::shape, CardTab::shape, CardTab::layer, CardTab::music};
+
+    // Each card's height: header, tab row and its tab's rows.
+    std::vector<float> tops;
+    float height = 20;
+    {
+        for (std::size_t i = 0; i < stack.layers.size(); ++i) {
+            tops.push_back(height);
+            EffectCard card{.layer = stack.layers[i]};
+            height += EffectCard::kHeader + EffectCard::kTabRow + EffectCard::kTabRowBottom +
+                      EffectCard::kBodySpacing + static_cast<float>(card.tabHeight(tabs[i])) +
+                      EffectCard::kBodyBottom + 12;
+        }
+    }
+    testkit::CardRig rig({kOpenColumn * static_cast<float>(Theme::all().size()), height + 8});
+    AppModel& model = *rig.model;
+    model.stack.set(stack);
+    std::set<Uuid> open;
+    for (std::size_t i = 0; i < stack.layers.size(); ++i) {
+        open.insert(stack.layers[i].id);
+        model.setCardTab(tabs[i], stack.layers[i].id);
+    }
+    model.expandedLayers.set(open);
+    model.expandedLayer.set(stack.layers[0].id);
+    rig.h.kit().setMusicFrame([](double) {
+        LiveEngine::Frame frame = LiveEngine::Frame::empty();
+        frame.pulses = {0.8, 0.5, 0.3, 0.9, 0.6};
+        frame.playing = true;
+        frame.beats = 5;
+        return frame;
+    });
+    auto draw = [&] {
+        testkit::eachThemeColumn(kOpenColumn, [&](const Theme& theme, float left) {
+            Painter::window().rect({left, 0}, {left + kOpenColumn, height + 8}, theme.bg);
+            ThemeScope scope(theme);
+            for (std::size_t i = 0; i < stack.layers.size(); ++i) {
+                const std::string name = "open" + std::to_string(i);
+                ImGui::SetCursorScreenPos({left + 20, tops[i]});
+                ImGui::BeginChild(name.c_str(),
+                                  {kOpenWidth, tops.size() > i + 1 ? tops[i + 1] - tops[i] : 300}, false,
+                                  ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoScrollbar);
+                rig.card(i).show("card");
+                ImGui::EndChild();
+            }
+        });
+    };
+    for (int i = 0; i < 40; ++i) rig.h.frame(draw);
+    const gl::Image picture = rig.h.render(draw, 1, 0.01);
+    ASSERT_FALSE(picture.rgba.empty());
+    if (const char* path = std::getenv("TESSARON_KIT_GALLERY")) {
+        EXPECT_TRUE(testkit::writePpm(picture, std::string(path) + ".open-cards.ppm"));
     }
 }
 
