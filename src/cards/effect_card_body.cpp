@@ -6,7 +6,9 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
+#include <string>
 
 #include "cards/animate_card.h"
 #include "cards/card_tab_bar.h"
@@ -31,7 +33,8 @@ constexpr float kMarkSpacing = 4;
 
 struct BodyState {
     Animated height;
-    float barHeight = 0;  // the tab bar's, measured on the frame before
+    float barHeight = 0;                   // the tab bar's, measured on the frame before
+    std::map<std::string, Animated> rows;  // the Layer rows' tops, points under the content's top
 };
 
 bool hasPoint(EffectKind kind) {
@@ -168,13 +171,25 @@ void EffectCard::openBody(const EffectCard& card) {
             card.shapeTab();
             break;
         case CardTab::layer: {
+            // When a row comes or goes, the rows below it move to their new places on the quick spring;
+            // a row that comes fades in (its CardRow).
             const std::vector<std::string> titles = card.layerRowTitles();
-            float y = top;
+            std::map<std::string, Animated> places;
             for (std::size_t i = 0; i < titles.size(); ++i) {
-                ImGui::SetCursorScreenPos({at.x, y});
+                const double y = static_cast<double>(i) * (30 + kRowSpacing);
+                const auto found = state.rows.find(titles[i]);
+                Animated place = found == state.rows.end() ? Animated(y) : found->second;
+                if (kit.reduceMotion()) {
+                    place.jump(y);
+                } else if (place.target() != y) {
+                    place.animate(y, CardAnimation::kQuick);
+                }
+                place.step(kit.deltaTime());
+                ImGui::SetCursorScreenPos({at.x, top + static_cast<float>(place.value())});
                 card.layerRow(titles[i], static_cast<int>(i));
-                y += 30 + kRowSpacing;
+                places.emplace(titles[i], place);
             }
+            state.rows = std::move(places);
             break;
         }
         case CardTab::music:

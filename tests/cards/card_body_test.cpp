@@ -539,5 +539,45 @@ TEST(CardBody, LayerResetsGoBackToTheirDetents) {
     EXPECT_FALSE(rig.texts("50%").empty());
 }
 
+TEST(CardBody, TypedMixIsReadAsPercentAndARejectedTextCommitsNothing) {
+    BodyRig rig(EffectKind::halftone);
+    rig.model->setCardTab(CardTab::layer, rig.id(0));
+    rig.draw(3);
+    rig.model->undoSteps.set({});
+    const auto typeIn = [&](const char* typed) {
+        rig.click(rig.texts("100%").empty() ? rig.texts("40%").at(0)->centre()
+                                            : rig.texts("100%").at(0)->centre());
+        rig.draw(3);
+        ImGui::GetIO().AddInputCharactersUTF8(typed);
+        rig.draw();
+        rig.h.holdKey(SDL_SCANCODE_RETURN);
+        rig.draw();
+        rig.h.holdKey(SDL_SCANCODE_RETURN, false);
+        rig.draw(60);
+    };
+    typeIn("lots");
+    EXPECT_EQ(rig.layer(0).mix, 1.0);
+    EXPECT_TRUE(rig.undoLabels().empty());
+    typeIn("40");
+    EXPECT_DOUBLE_EQ(rig.layer(0).mix, 0.4);
+    EXPECT_EQ(rig.undoLabels(), std::vector<std::string>{"Change Halftone"});
+}
+
+TEST(CardBody, LayerRowsBelowANewRowMoveDown) {
+    BodyRig rig(EffectKind::poppies);
+    rig.model->setCardTab(CardTab::layer, rig.id(0));
+    rig.edit([](EffectLayer& c) { c.made = Made::glass; });
+    rig.draw(3);
+    const float before = rig.texts("Where").at(0)->min.y;
+    rig.model->setMade(rig.id(0), Made::ink);  // brings Blend back above Where
+    rig.draw();
+    const float moving = rig.texts("Where").at(0)->min.y;
+    rig.draw(60);
+    const float after = rig.texts("Where").at(0)->min.y;
+    EXPECT_FLOAT_EQ(after - before, 30 + EffectCard::kRowSpacing);
+    EXPECT_GT(moving, before);
+    EXPECT_LT(moving, after);
+}
+
 }  // namespace
 }  // namespace tessaron
