@@ -223,5 +223,39 @@ TEST_F(JackTransport, SentWordsArriveAsBytes) {
     EXPECT_LT(control, sysex);
 }
 
+TEST_F(JackTransport, APeerThatCameBackHearsAgainAndWhatWasSentGoesOutBeforeThePortCloses) {
+    const auto lights = [] {
+        return std::make_unique<JackPeer>("Lights", std::vector<std::string>{},
+                                          std::vector<std::string>{"in"});
+    };
+    const auto destination = [&] {
+        std::optional<MidiEndpoint> found;
+        EXPECT_TRUE(eventually([&] {
+            const std::vector<MidiEndpoint> listed = named(transport->destinations(), "Lights");
+            if (!listed.empty()) found = listed[0];
+            return found.has_value();
+        }));
+        return found ? found->ref : MidiEndpointRef{0};
+    };
+    auto peer = lights();
+    const MidiPortRef out = transport->makeOutputPort("Tessaron Out");
+    ASSERT_TRUE(transport->send(out, destination(), std::vector<std::uint32_t>{0x20902403}));
+    ASSERT_TRUE(eventually([&] { return peer->received(0).size() == 1; }));
+
+    // Gone and back (JACK may hand its port the same reference again): it is connected afresh.
+    peer.reset();
+    ASSERT_TRUE(eventually([&] { return named(transport->destinations(), "Lights").empty(); }));
+    peer = lights();
+    ASSERT_TRUE(transport->send(out, destination(), std::vector<std::uint32_t>{0x20902505}));
+    ASSERT_TRUE(eventually([&] { return peer->received(0).size() == 1; }));
+
+    // The last words before the port is disposed of still arrive.
+    ASSERT_TRUE(transport->send(out, destination(), std::vector<std::uint32_t>{0x20902607, 0x20902700}));
+    transport->disposePort(out);
+    EXPECT_TRUE(eventually([&] { return peer->received(0).size() == 3; }));
+    EXPECT_EQ(peer->received(0),
+              (std::vector<Bytes>{{0x90, 0x25, 0x05}, {0x90, 0x26, 0x07}, {0x90, 0x27, 0x00}}));
+}
+
 }  // namespace
 }  // namespace tessaron
