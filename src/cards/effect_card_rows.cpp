@@ -15,6 +15,7 @@
 #include "kit/kit_context.h"
 #include "kit/painter.h"
 #include "kit/panel_keys.h"
+#include "kit/spring.h"
 #include "kit/tab_path.h"
 #include "model/effect_kind.h"
 #include "platform/core/haptics.h"
@@ -209,8 +210,21 @@ void EffectCard::coloursRow() const {
         .show("choices");
     const float choicesEnd = ImGui::GetItemRectMax().x;
 
-    // The wells, right-aligned before the clear diamond column, only while Pick is chosen.
-    if (layer.printColour == PrintColour::pick) {
+    // The wells, right-aligned before the clear diamond column, only while Pick is chosen; they fade in
+    // and out on the quick spring.
+    KitContext& kit = KitContext::current();
+    bool appeared = false;
+    Animated& fade = kit.state<Animated>(ImGui::GetID("wells"), &appeared);
+    const double wanted = layer.printColour == PrintColour::pick ? 1 : 0;
+    if (appeared || kit.reduceMotion()) {
+        fade.jump(wanted);
+    } else if (fade.target() != wanted) {
+        fade.animate(wanted, CardAnimation::kQuick);
+    }
+    fade.step(kit.deltaTime());
+    const double shownWells = std::clamp(fade.value(), 0.0, 1.0);
+    if (shownWells > 0.001) {
+        ImGui::PushStyleVar(ImGuiStyleVar_Alpha, ImGui::GetStyle().Alpha * static_cast<float>(shownWells));
         const std::vector<ColourWell> wells = colourWells(theme);
         const ImVec2 kWell{22, 16};
         constexpr float kNameGap = 5, kWellGap = 10;
@@ -228,7 +242,8 @@ void EffectCard::coloursRow() const {
             const ImVec4 shown{static_cast<float>(w.colour.r), static_cast<float>(w.colour.g),
                                static_cast<float>(w.colour.b), 1};
             if (ImGui::ColorButton(w.name.c_str(), shown,
-                                   ImGuiColorEditFlags_NoAlpha | ImGuiColorEditFlags_NoTooltip, kWell))
+                                   ImGuiColorEditFlags_NoAlpha | ImGuiColorEditFlags_NoTooltip, kWell) &&
+                wanted > 0)
                 ImGui::OpenPopup("picker");
             if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s colour", w.name.c_str());
             if (ImGui::BeginPopup("picker")) {
@@ -246,6 +261,7 @@ void EffectCard::coloursRow() const {
             wx = nx + nameSize.x + kWellGap;
             ImGui::PopID();
         }
+        ImGui::PopStyleVar();
     }
     const char* help = layer.printColour == PrintColour::palette ? "Ink and paper from the palette"
                        : layer.printColour == PrintColour::picture

@@ -435,6 +435,13 @@ TEST(CardBody, ShapeTabColours) {
     riso.edit([](EffectLayer& c) { c.printColour = PrintColour::pick; });
     riso.draw(2);
     for (const char* name : {"Ink", "Ink 2", "Paper"}) EXPECT_FALSE(riso.texts(name).empty()) << name;
+    // Palette fades them out; the picked colour stays in the card.
+    riso.model->setPrintColour(riso.id(0), PrintColour::palette);
+    riso.draw();
+    EXPECT_FALSE(riso.texts("Ink 2").empty()) << "still fading";
+    riso.draw(60);
+    EXPECT_TRUE(riso.texts("Ink 2").empty());
+    EXPECT_TRUE(riso.layer(0).ink2Colour);
 }
 
 TEST(CardBody, ShapeTabPoint) {
