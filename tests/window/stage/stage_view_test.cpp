@@ -1,0 +1,164 @@
+// The stage column against a real model: its rows and padding, what fills the chip row's media slot,
+// the lower row's notice slot, the published place of the stage, the veil, and the Live mode rule that
+// a key going away ends its preview.
+#include "window/stage/stage_view.h"
+
+#include <gtest/gtest.h>
+
+#include "column_fixture.h"
+#include "window/stage/pin_key.h"
+#include "window/stage/scene_keys.h"
+
+namespace tessaron {
+namespace {
+
+class StageViewTest : public testkit::ColumnFixture {
+protected:
+    StageViewTest() : ColumnFixture({1000, 600}) {}
+    std::optional<StageBox> frame(double seconds = testkit::KitHarness::kFrame) {
+        std::optional<StageBox> anchor;
+        h.frame([&] { anchor = view.show(m(), {{0, 0}, {1000, 600}}); }, seconds);
+        return anchor;
+    }
+    StageView view;
+};
+
+TEST_F(StageViewTest, LiveModeDropsTheLowerRowAndTheBottomPaddingNotTheChips) {
+    const StageBox slot{{10, 20}, {810, 620}};
+    const StageView::Layout out = StageView::layout(slot, false);
+    EXPECT_FLOAT_EQ(out.chipRow.min.y, 48);
+    EXPECT_FLOAT_EQ(out.canvas.min.y, 48 + 28 + 16);
+    ASSERT_TRUE(out.lowerRow);
+    EXPECT_FLOAT_EQ(out.lowerRow->max.y, 620 - 28);
+    EXPECT_FLOAT_EQ(out.canvas.max.y, out.lowerRow->min.y - 16);
+    EXPECT_FLOAT_EQ(out.canvas.min.x, 10);
+    EXPECT_FLOAT_EQ(out.canvas.max.x, 810);
+
+    const StageView::Layout live = StageView::layout(slot, true);
+    EXPECT_FALSE(live.lowerRow);
+    EXPECT_FLOAT_EQ(live.chipRow.min.y, 48);
+    EXPECT_FLOAT_EQ(live.canvas.max.y, 620);
+
+    m().liveMode.set(true);
+    frame();
+    EXPECT_FALSE(view.drawn().sceneKeys);
+    EXPECT_FALSE(view.drawn().pinKey);
+    m().liveMode.set(false);
+    frame();
+    EXPECT_TRUE(view.drawn().sceneKeys);
+    EXPECT_TRUE(view.drawn().pinKey);
+}
+
+TEST_F(StageViewTest, TheMediaSlotTable) {
+    using Slot = StageView::MediaSlot;
+    MediaLayer picture, aura, ground, space;
+    for (MediaLayer* l : {&picture, &aura, &ground, &space}) l->id = Uuid::random();
+    picture.source.kind = SourceKind::picture;
+    aura.source.kind = SourceKind::aura;
+    ground.source.kind = SourceKind::ground;
+    space.source.kind = SourceKind::space;
+    Stack bare, mixOnly, layered;
+    mixOnly.finish.push_back({});
+    layered.upper = {aura, picture, ground, space};
+
+    struct Case {
+        const char* name;
+        const Stack& stack;
+        LayerRef shown;
+        bool layerChip;
+        Slot media;
+    };
+    const Case cases[] = {
+        {"bare, base", bare, LayerRef::base(), false, Slot::mediaChip},
+        {"bare, mix", bare, LayerRef::all(), false, Slot::mediaChip},
+        {"bare, stale id", bare, LayerRef::upper(Uuid::random()), false, Slot::mediaChip},
+        {"mix cards, base", mixOnly, LayerRef::base(), true, Slot::mediaChip},
+        {"mix cards, the mix", mixOnly, LayerRef::all(), true, Slot::none},
+        {"layers, base", layered, LayerRef::base(), true, Slot::mediaChip},
+        {"layers, the mix", layered, LayerRef::all(), true, Slot::none},
+        {"layers, a picture", layered, LayerRef::upper(picture.id), true, Slot::layerMediaChip},
+        {"layers, aura", layered, LayerRef::upper(aura.id), true, Slot::none},
+        {"layers, ground", layered, LayerRef::upper(ground.id), true, Slot::none},
+        {"layers, space", layered, LayerRef::upper(space.id), true, Slot::none},
+        {"layers, a stale id", layered, LayerRef::upper(Uuid::random()), true, Slot::none},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const StageView::ChipRow row = StageView::chipRow(c.stack, c.shown);
+        EXPECT_EQ(row.layerChip, c.layerChip);
+        EXPECT_EQ(row.media, c.media);
+        if (c.media == Slot::layerMediaChip) {
+            EXPECT_EQ(row.layerIndex, 1u);
+        }
+    }
+}
+
+TEST_F(StageViewTest, TheNoticeWinsOverTheSavingMarkAndCountsDownOnlyWithItsStart) {
+    using Notice = StageView::NoticeSlot;
+    EXPECT_EQ(StageView::savingText(0), "Saving into scene 1");
+    EXPECT_EQ(StageView::savingText(7), "Saving into scene 8");
+
+    m().savingInto.set(7);
+    frame();
+    EXPECT_EQ(view.drawn().notice, Notice::saving);
+    m().notice.set("Move Point");
+    m().noticeSince.set(std::nullopt);
+    m().message.set("Drop a picture");
+    frame();
+    EXPECT_EQ(view.drawn().notice, Notice::notice);
+    EXPECT_FALSE(view.drawn().countdown);
+    EXPECT_TRUE(view.drawn().message);
+    m().noticeSince.set(1.0);
+    frame();
+    EXPECT_TRUE(view.drawn().countdown);
+    m().notice.set(std::nullopt);
+    frame();
+    EXPECT_EQ(view.drawn().notice, Notice::saving);
+    m().savingInto.set(std::nullopt);
+    frame();
+    EXPECT_EQ(view.drawn().notice, Notice::none);
+}
+
+TEST_F(StageViewTest, TheStagesPlaceIsNotPublishedWhileTheExportIsSetUp) {
+    using Kind = AppModel::ExportStage::Kind;
+    EXPECT_TRUE(frame());
+    for (auto [kind, published] :
+         {std::pair{Kind::setup, false}, {Kind::exporting, true}, {Kind::done, true}}) {
+        AppModel::ExportStage stage;
+        stage.kind = kind;
+        m().exportStage.set(stage);
+        const std::optional<StageBox> anchor = frame();
+        EXPECT_EQ(anchor.has_value(), published);
+        if (anchor) {
+            EXPECT_FLOAT_EQ(anchor->min.y, view.drawn().layout.canvas.min.y);
+        }
+    }
+}
+
+TEST(StageVeil, BlackoutWinsAndOutOfLiveModeTheMasterDoesNothing) {
+    EXPECT_EQ(StageVeil::opacity(true, true, 0.5), 1);
+    EXPECT_EQ(StageVeil::opacity(true, false, 1), 1);
+    EXPECT_EQ(StageVeil::opacity(false, true, 0.5), 0.5);
+    EXPECT_EQ(StageVeil::opacity(false, true, 1), 0);
+    EXPECT_EQ(StageVeil::opacity(false, true, 0), 1);
+    EXPECT_EQ(StageVeil::opacity(false, false, 0), 0);
+}
+
+// Resting on a key, then Live mode by a key of the keyboard: the row goes, and the preview with it.
+TEST_F(StageViewTest, LiveModeEndsThePreviewOfTheKeyRestedOn) {
+    saveSlot(1);
+    frame();
+    ASSERT_TRUE(view.drawn().sceneKeys);
+    const StageBox keys = *view.drawn().sceneKeys;
+    const float titleless = keys.min.x;
+    h.pointer({titleless + SceneKey::kSize + SceneKeys::kSpacing + 14, (keys.min.y + keys.max.y) / 2});
+    for (int i = 0; i < 40; ++i) frame();
+    ASSERT_EQ(m().previewScene.get(), 1);
+    m().liveMode.set(true);
+    frame();
+    frame();
+    EXPECT_EQ(m().previewScene.get(), std::nullopt);
+}
+
+}  // namespace
+}  // namespace tessaron
