@@ -48,6 +48,7 @@
 #include "window/menu_keys.h"
 #include "window/modal_alert_view.h"
 #include "window/root_view.h"
+#include "window/stage/stage_layer.h"
 
 namespace {
 
@@ -130,6 +131,12 @@ int main(int argc, char** argv) {
     // A card dragged to be copied shows the copy cursor until it is dropped.
     tessaron::StackReorder::hooks().pushCopyCursor = [&] { host->pushCursor(tessaron::WindowCursor::copy); };
     tessaron::StackReorder::hooks().popCursor = [&] { host->popCursor(); };
+    // The stage's crosshair while points can be taken, and the cursor resting on the expanded stage.
+    tessaron::StageLayer::hooks().pushCrosshair = [&] {
+        host->pushCursor(tessaron::WindowCursor::crosshair);
+    };
+    tessaron::StageLayer::hooks().popCursor = [&] { host->popCursor(); };
+    tessaron::StageLayer::hooks().hideCursorUntilMoved = [&] { host->hideCursorUntilMoved(); };
     WindowAsks asks;
     SDL_AddEventWatch(watchEvents, &asks);
 

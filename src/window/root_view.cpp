@@ -25,6 +25,7 @@
 #include "kit/tab_path.h"
 #include "platform/store/defaults.h"
 #include "platform/store/settings_keys.h"
+#include "window/stage/stage_layer.h"
 #include "window/stage/stage_view.h"
 
 namespace tessaron {
@@ -732,12 +733,19 @@ void RootView::installPlaceholders() {
         m_drawn.stagePixelsWidth = width;
         m_drawn.stagePixelsHeight = height;
         const unsigned texture = hooks.stageTexture ? hooks.stageTexture(width, height) : 0;
-        if (texture == 0) return;
         // GL keeps the bottom row first: the V coordinate is flipped.
-        ImGui::GetWindowDrawList()->AddImageRounded(
-            reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(texture)), layer.min, layer.max, {0, 1},
-            {1, 0}, IM_COL32(255, 255, 255, static_cast<int>(255 * ImGui::GetStyle().Alpha)), corner);
-        StageVeil::draw(m_model, {layer.min, layer.max}, corner);
+        if (texture != 0)
+            ImGui::GetWindowDrawList()->AddImageRounded(
+                reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(texture)), layer.min, layer.max,
+                {0, 1}, {1, 0}, IM_COL32(255, 255, 255, static_cast<int>(255 * ImGui::GetStyle().Alpha)),
+                corner);
+        // The layer over the stage lives while it is drawn: a frame without it ends its drag and cursor.
+        struct Held {
+            std::unique_ptr<StageLayer> layer;
+        };
+        Held& held = KitContext::current().state<Held>(ImGui::GetID("##stage layer state"));
+        if (!held.layer) held.layer = std::make_unique<StageLayer>(m_model);
+        held.layer->show({layer.min, layer.max}, corner);
     };
     views.miniPlayer = [this](Box window) {
         // Until the mini player's own views come, it shows the stage over its whole window.

@@ -259,7 +259,9 @@ SDL_Cursor* makeCopyCursor() {
 
 void WindowHost::pushCursor(WindowCursor cursor) {
     SDL_Cursor*& made = m_cursors[static_cast<std::size_t>(cursor)];
-    if (!made) made = makeCopyCursor();
+    if (!made)
+        made = cursor == WindowCursor::copy ? makeCopyCursor()
+                                            : SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_CROSSHAIR);
     m_cursorStack.push_back(cursor);
     applyCursor();
 }
@@ -270,8 +272,15 @@ void WindowHost::popCursor() {
     applyCursor();
 }
 
+void WindowHost::hideCursorUntilMoved() {
+    m_cursorHidden = true;
+    ImGui::GetIO().ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;  // ImGui would show it again
+    SDL_ShowCursor(SDL_DISABLE);
+}
+
 void WindowHost::applyCursor() {
     ImGuiIO& io = ImGui::GetIO();
+    if (m_cursorHidden) return;
     if (m_cursorStack.empty()) {
         io.ConfigFlags &= ~ImGuiConfigFlags_NoMouseCursorChange;  // ImGui sets its cursor next frame
         return;
@@ -290,6 +299,11 @@ bool WindowHost::runFrame() {
     SDL_Event event;
     bool displaysChanged = false;
     while (SDL_PollEvent(&event)) {
+        if (event.type == SDL_MOUSEMOTION && m_cursorHidden) {
+            m_cursorHidden = false;
+            SDL_ShowCursor(SDL_ENABLE);
+            applyCursor();
+        }
         bool consumed = false;
         if (!m_filters.empty()) {
             const std::vector<EventFilter> filters = m_filters;  // a filter may add or remove filters

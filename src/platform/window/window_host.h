@@ -40,8 +40,9 @@ struct WindowError {
     std::string message() const;
 };
 
-// Pointer shapes the app shows over ImGui's own: `copy` is an arrow with a "+" (a drag that copies).
-enum class WindowCursor { copy };
+// Pointer shapes the app shows over ImGui's own: `copy` is an arrow with a "+" (a drag that copies);
+// `crosshair` the system's crosshair (points can be taken on the stage).
+enum class WindowCursor { copy, crosshair };
 
 class WindowHost final : public WindowControl {
 public:
@@ -78,6 +79,9 @@ public:
     void pushCursor(WindowCursor cursor);
     void popCursor();
     std::size_t cursorDepth() const { return m_cursorStack.size(); }
+    // Hides the pointer until it next moves (the next SDL_MOUSEMOTION shows it again). Main thread.
+    void hideCursorUntilMoved();
+    bool cursorHidden() const { return m_cursorHidden; }
 
     // Runs one frame (events, draw, present, then the wait for the next deadline). Returns false once
     // the window has been asked to close; later calls do nothing. Main thread.
@@ -169,7 +173,8 @@ private:
     // Shows the stack's top cursor, or hands the cursor back to ImGui when the stack is empty.
     void applyCursor();
     std::vector<WindowCursor> m_cursorStack;
-    std::array<SDL_Cursor*, 1> m_cursors{};  // made on first use, by WindowCursor
+    std::array<SDL_Cursor*, 2> m_cursors{};  // made on first use, by WindowCursor
+    bool m_cursorHidden = false;             // until the pointer moves
     struct Observer {
         Notice notice;
         std::weak_ptr<std::function<void(Window)>> handler;

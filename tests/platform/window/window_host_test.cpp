@@ -376,5 +376,32 @@ TEST_F(WindowHostTest, TheCursorStackHoldsItsTopOverImGui) {
     EXPECT_EQ(SDL_GetCursor(), imguis);
 }
 
+// The crosshair is a cursor of its own; a cursor hidden until the pointer moves stays hidden through
+// frames, and the next motion shows it again.
+TEST_F(WindowHostTest, TheCrosshairAndTheCursorHiddenUntilMoved) {
+    m_host->pushCursor(WindowCursor::copy);
+    ASSERT_TRUE(m_host->runFrame());
+    SDL_Cursor* copy = SDL_GetCursor();
+    m_host->pushCursor(WindowCursor::crosshair);
+    ASSERT_TRUE(m_host->runFrame());
+    EXPECT_NE(SDL_GetCursor(), copy);
+    m_host->hideCursorUntilMoved();
+    ASSERT_TRUE(m_host->runFrame());
+    ASSERT_TRUE(m_host->runFrame());
+    EXPECT_TRUE(m_host->cursorHidden());
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
+    SDL_Event motion{};
+    motion.type = SDL_MOUSEMOTION;
+    motion.motion.windowID = SDL_GetWindowID(m_host->window());
+    motion.motion.x = 10;
+    motion.motion.y = 10;
+    SDL_PushEvent(&motion);
+    ASSERT_TRUE(m_host->runFrame());
+    EXPECT_FALSE(m_host->cursorHidden());
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
+    m_host->popCursor();
+    m_host->popCursor();
+}
+
 }  // namespace
 }  // namespace tessaron
