@@ -191,6 +191,23 @@ struct EffectCard {
     // Mix and Spread as text: "100%"; and back from typed text.
     static std::string percentText(double value);
 
+    // ---- The Music tab (music_tab.cpp) ----
+    static constexpr float kKnobRow = 46;    // points: a knob row's height
+    static constexpr float kTimeField = 76;  // points: the Start and Grown by fields
+
+    // The tab's rows for the card: the growth layout for the grown kinds, else the pulse layout.
+    void musicRows() const;
+    // Speed, Rhythm, Movement, Grows on, Start, Grown by.
+    void musicTab() const;
+    // Moves with, Feel, Push, and Step while the card steps.
+    void pulseTab() const;
+    // The titles of the rows musicRows draws, in order.
+    std::vector<std::string> musicRowTitles() const;
+    // The knob row of Movement and Push: the knob turns the amount; its reset puts back `home`.
+    void knobRow(const std::string& title, const std::string& help, double home, int position) const;
+    // "Hurries while Low is loud. Click to keep it steady." or "Click so it hurries while Low is loud".
+    static std::string speedHelp(Pulse pulse, bool on);
+
     // ---- Drawing ----
     // Draws the card at the cursor, as wide as the window offers, and acts on its input. `id` names its
     // view state.

@@ -1,8 +1,7 @@
 // The open card's body: the tab row (the tab bar, then the preset bar at the right end) over the rows
 // of the tab in force. The content's height is counted from the rows the tab will show, not measured,
 // so a tab chosen inside the quick spring grows or shrinks the area smoothly while the new rows stand
-// in it at once; the area is clipped to the height shown. The Music tab's rows are drawn by their own
-// view; its height is counted here all the same.
+// in it at once; the area is clipped to the height shown.
 #include <imgui_internal.h>
 
 #include <algorithm>
@@ -193,7 +192,8 @@ void EffectCard::openBody(const EffectCard& card) {
             break;
         }
         case CardTab::music:
-            break;  // its rows are the Music tab's own view
+            card.musicRows();
+            break;
     }
     ImGui::PopClipRect();
     window->DC.CursorMaxPos = extent;

@@ -8,6 +8,8 @@
 #include <array>
 #include <cfloat>
 #include <fstream>
+#include <string>
+#include <vector>
 
 namespace tessaron {
 
@@ -76,6 +78,27 @@ FontFace face(ImFont* font, float size) {
 ImVec2 FontFace::measure(std::string_view text) const {
     if (!font) return {0, 0};
     return font->CalcTextSizeA(size, FLT_MAX, 0, text.data(), text.data() + text.size());
+}
+
+std::string middleTruncated(const FontFace& face, std::string_view text, float width) {
+    if (face.measure(text).x <= width) return std::string(text);
+    // The starts of the characters, so a cut never splits one.
+    std::vector<std::size_t> starts;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) starts.push_back(i);
+    const std::size_t n = starts.size();
+    const auto head = [&](std::size_t k) { return text.substr(0, k < n ? starts[k] : text.size()); };
+    const auto tail = [&](std::size_t k) { return text.substr(k == 0 ? text.size() : starts[n - k]); };
+    constexpr std::string_view kEllipsis = "\u2026";
+    // The most characters kept, shared between the ends (the start keeps the odd one).
+    std::string best(kEllipsis);
+    for (std::size_t kept = 1; kept < n; ++kept) {
+        const std::size_t front = (kept + 1) / 2, back = kept / 2;
+        std::string candidate = std::string(head(front)) + std::string(kEllipsis) + std::string(tail(back));
+        if (face.measure(candidate).x > width) break;
+        best = std::move(candidate);
+    }
+    return best;
 }
 
 FontFiles FontFiles::system() {

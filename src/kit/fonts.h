@@ -42,6 +42,10 @@ struct Font {
     static FontFace glyphic(float size);
 };
 
+// `text` as it fits in `width` points of `face` on one line: whole when it fits, else its start and its
+// end kept, as much of each as fits, joined by "…" (the cut falls between whole characters).
+std::string middleTruncated(const FontFace& face, std::string_view text, float width);
+
 // Whether the system's display-face file is there to load; looked at once per process.
 bool registerFonts();
 
