@@ -113,7 +113,9 @@ void EffectCard::knobRow(const std::string& title, const std::string& help, doub
     ImGui::PushID(title.c_str());
     const ImVec2 at = ImGui::GetCursorScreenPos();
     const float width = std::max(ImGui::GetContentRegionAvail().x, 1.0f);
-    const auto place = [&](float x, float height) { ImGui::SetCursorScreenPos({x, at.y + (kKnobRow - height) / 2}); };
+    const auto place = [&](float x, float height) {
+        ImGui::SetCursorScreenPos({x, at.y + (kKnobRow - height) / 2});
+    };
 
     const RowLabel label{title};
     const ImVec2 labelSize = label.size();
@@ -174,34 +176,34 @@ void EffectCard::musicTab() const {
     rows.next(SettingRowLayout::kHeight);
     {
         CardRow row("music.Speed", "Speed", 0);
-        SliderRow{.title = "Speed",
-                  .value = layer.speed,
-                  .accent = layer.speedReacts ? std::optional<RGB>(theme.live) : std::nullopt,
-                  .label = "How fast it moves",
-                  .detent = 0.5,
-                  .format = percent,
-                  .parse = percentValue,
-                  .onChange =
-                      [m, id](double v) {
-                          if (m) m->setSpeed(id, v);
-                      },
-                  .onReset =
-                      [m, id] {
-                          if (m) m->resetSpeed(id);
-                      },
-                  .diamond = Diamond{.on = layer.speedReacts,
-                                     .colour = theme.live,
-                                     .level = [pulse = layer.pulse](
-                                                  const LiveEngine::Frame& f) { return f.level(pulse, Feel::float_); },
-                                     .inverted = false,
-                                     .help = speedHelp(layer.pulse, layer.speedReacts),
-                                     .action =
-                                         [m, id] {
-                                             if (m)
-                                                 animateCard(CardAnimation::kQuick,
-                                                             [&] { m->toggleSpeedReacts(id); });
-                                         }},
-                  .help = "How fast it moves on its own: the sway, the flutter, the drift"}
+        SliderRow{
+            .title = "Speed",
+            .value = layer.speed,
+            .accent = layer.speedReacts ? std::optional<RGB>(theme.live) : std::nullopt,
+            .label = "How fast it moves",
+            .detent = 0.5,
+            .format = percent,
+            .parse = percentValue,
+            .onChange =
+                [m, id](double v) {
+                    if (m) m->setSpeed(id, v);
+                },
+            .onReset =
+                [m, id] {
+                    if (m) m->resetSpeed(id);
+                },
+            .diamond =
+                Diamond{.on = layer.speedReacts,
+                        .colour = theme.live,
+                        .level = [pulse = layer.pulse](
+                                     const LiveEngine::Frame& f) { return f.level(pulse, Feel::float_); },
+                        .inverted = false,
+                        .help = speedHelp(layer.pulse, layer.speedReacts),
+                        .action =
+                            [m, id] {
+                                if (m) animateCard(CardAnimation::kQuick, [&] { m->toggleSpeedReacts(id); });
+                            }},
+            .help = "How fast it moves on its own: the sway, the flutter, the drift"}
             .show("speed");
     }
 
@@ -339,8 +341,8 @@ void EffectCard::pulseTab() const {
     }
 
     rows.next(kKnobRow);
-    knobRow("Push", "How far the music pushes the filled settings. Drag up or down.", defaultAmount(layer.kind),
-            2);
+    knobRow("Push", "How far the music pushes the filled settings. Drag up or down.",
+            defaultAmount(layer.kind), 2);
 
     if (!steps()) return;
     rows.next(SettingRowLayout::kHeight);

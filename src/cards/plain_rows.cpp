@@ -63,9 +63,10 @@ void SliderRow::show(const char* id) const {
               .detent = detent,
               .onChange = onChange,
               .onReset = onReset,
-              .onDragging = [focus, name = title](bool dragging) {
-                  if (focus) RowFocus::hold(*focus, name, dragging);
-              }}
+              .onDragging =
+                  [focus, name = title](bool dragging) {
+                      if (focus) RowFocus::hold(*focus, name, dragging);
+                  }}
         .show("slider", sliderWidth);
 
     row.place(fieldX, ImGui::GetTextLineHeight());

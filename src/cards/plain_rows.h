@@ -27,7 +27,7 @@ struct SliderRow {
     std::function<std::optional<double>(const std::string&)> parse = nullptr;
     std::function<void(double)> onChange = nullptr;
     std::function<void()> onReset = nullptr;
-    float fieldWidth = 52;                         // points
+    float fieldWidth = 52;                          // points
     std::optional<Diamond> diamond = std::nullopt;  // none: a clear column
     std::string help = {};                          // over the whole row
 

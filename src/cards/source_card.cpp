@@ -10,8 +10,8 @@
 
 #include "cards/animate_card.h"
 #include "cards/animate_source.h"
-#include "cards/live_rows.h"
 #include "cards/effect_picker.h"
+#include "cards/live_rows.h"
 #include "cards/plain_rows.h"
 #include "cards/setting_rows.h"
 #include "cards/space_rows.h"
@@ -131,7 +131,8 @@ void SourceCard::show(const char* id) const {
     const float top = ImGui::GetCursorScreenPos().y;
     const float middle = top + kHeader / 2;
     ImGui::SetCursorScreenPos({at.x, top});
-    const bool headerClicked = ImGui::InvisibleButton("header", {width, kHeader}, ImGuiButtonFlags_AllowItemOverlap);
+    const bool headerClicked =
+        ImGui::InvisibleButton("header", {width, kHeader}, ImGuiButtonFlags_AllowItemOverlap);
     ImGui::SetItemAllowOverlap();
     if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", headerHelp(open).c_str());
     Painter painter = Painter::window();
@@ -175,14 +176,14 @@ void SourceCard::show(const char* id) const {
             TabsRow{.title = "Kind",
                     .tabs =
                         [&] {
-                            TabPath<SourceKind>{.items = {SourceKind::ground, SourceKind::aura, SourceKind::picture},
-                                                .title = [](const SourceKind& k) { return std::string(title(k)); },
-                                                .selection = source.kind,
-                                                .onSelect =
-                                                    [m](const SourceKind& k) {
-                                                        animateCard(CardAnimation::kQuick,
-                                                                    [&] { m->setSourceKind(k); });
-                                                    }}
+                            TabPath<SourceKind>{
+                                .items = {SourceKind::ground, SourceKind::aura, SourceKind::picture},
+                                .title = [](const SourceKind& k) { return std::string(title(k)); },
+                                .selection = source.kind,
+                                .onSelect =
+                                    [m](const SourceKind& k) {
+                                        animateCard(CardAnimation::kQuick, [&] { m->setSourceKind(k); });
+                                    }}
                                 .show("tabs");
                         }}
                 .show("kind");
@@ -192,7 +193,9 @@ void SourceCard::show(const char* id) const {
             case SourceKind::ground:
                 break;
             case SourceKind::aura: {
-                const auto degrees = [](const std::string& t) { return ParamScale::degrees(360).position(t); };
+                const auto degrees = [](const std::string& t) {
+                    return ParamScale::degrees(360).position(t);
+                };
                 const auto percent = [](const std::string& t) { return ParamScale::percent().position(t); };
                 next(SettingRowLayout::kHeight);
                 {
@@ -230,14 +233,15 @@ void SourceCard::show(const char* id) const {
                     TabsRow{.title = "Fit",
                             .tabs =
                                 [&] {
-                                    TabPath<int>{.items = {0, 1},
-                                                 .title = [](const int& i) { return std::string(i ? "Fit" : "Fill"); },
-                                                 .selection = fitSelection(source.fit),
-                                                 .onSelect =
-                                                     [edit](const int& i) {
-                                                         const double fit = i;
-                                                         edit([fit](SourceSettings& s) { s.fit = fit; });
-                                                     }}
+                                    TabPath<int>{
+                                        .items = {0, 1},
+                                        .title = [](const int& i) { return std::string(i ? "Fit" : "Fill"); },
+                                        .selection = fitSelection(source.fit),
+                                        .onSelect =
+                                            [edit](const int& i) {
+                                                const double fit = i;
+                                                edit([fit](SourceSettings& s) { s.fit = fit; });
+                                            }}
                                         .show("tabs");
                                 }}
                         .show("fit");
@@ -263,7 +267,8 @@ void SourceCard::show(const char* id) const {
                                 ImGui::SameLine(0, SettingRowLayout::kSpacing);
                                 const ImVec2 p = ImGui::GetCursorScreenPos();
                                 Painter::window().text(face, p, "/", theme.ink.movedTowards(theme.bg, 0.66));
-                                ImGui::SetCursorScreenPos({p.x + face.measure("/").x + SettingRowLayout::kSpacing, p.y});
+                                ImGui::SetCursorScreenPos(
+                                    {p.x + face.measure("/").x + SettingRowLayout::kSpacing, p.y});
                                 GlyphButton{.glyph = "Back to Aura",
                                             .help = "Stop using this file",
                                             .dim = false,
@@ -322,28 +327,29 @@ void AddEffectMenu::show(const char* id) const {
     const std::string text = label();
     const ImVec2 size = face.measure(text);
     const AddEffectMenu self = *this;
-    DropdownButton{.trailing = true,
-                   .help = help(),
-                   .labelSize = size,
-                   .label =
-                       [&](ImVec2 topLeft, bool) {
-                           const bool hovering =
-                               ImGui::IsMouseHoveringRect(topLeft, {topLeft.x + size.x, topLeft.y + size.y});
-                           Painter::window().text(face, topLeft, text, colour(theme, hovering));
-                       },
-                   // The picker is made on the dropdown's first frame and kept in a block the copies of the
-                   // content share, so its query and highlight last while it is open.
-                   .content =
-                       [self, picker = std::make_shared<std::optional<EffectPicker>>()](
-                           const Dropdown::CloseAction& close) {
-                           if (!*picker)
-                               *picker = EffectPicker{
-                                   .model = self.model,
-                                   .objects = self.objects,
-                                   .pick = [self, close](EffectKind k) { self.pick(k, close); },
-                                   .pickPreset = [self, close](const EffectPreset& p) { self.pickPreset(p, close); }};
-                           (*picker)->show("picker");
-                       }}
+    DropdownButton{
+        .trailing = true,
+        .help = help(),
+        .labelSize = size,
+        .label =
+            [&](ImVec2 topLeft, bool) {
+                const bool hovering =
+                    ImGui::IsMouseHoveringRect(topLeft, {topLeft.x + size.x, topLeft.y + size.y});
+                Painter::window().text(face, topLeft, text, colour(theme, hovering));
+            },
+        // The picker is made on the dropdown's first frame and kept in a block the copies of the
+        // content share, so its query and highlight last while it is open.
+        .content =
+            [self,
+             picker = std::make_shared<std::optional<EffectPicker>>()](const Dropdown::CloseAction& close) {
+                if (!*picker)
+                    *picker = EffectPicker{
+                        .model = self.model,
+                        .objects = self.objects,
+                        .pick = [self, close](EffectKind k) { self.pick(k, close); },
+                        .pickPreset = [self, close](const EffectPreset& p) { self.pickPreset(p, close); }};
+                (*picker)->show("picker");
+            }}
         .show(id);
 }
 

@@ -36,13 +36,13 @@ struct LayerCardOpen {
 };
 
 struct SourceCard {
-    static constexpr float kHeader = 42;    // points
-    static constexpr float kSpacing = 8;    // points between the header's pieces
-    static constexpr float kKey = 28;       // points: the glyph's frame
-    static constexpr float kGlyph = 18;     // points: the glyph
-    static constexpr float kGap = 14;       // points: the clear square after the glyph
-    static constexpr float kLeading = 32;   // points before the open rows
-    static constexpr float kBottom = 16;    // points under them
+    static constexpr float kHeader = 42;   // points
+    static constexpr float kSpacing = 8;   // points between the header's pieces
+    static constexpr float kKey = 28;      // points: the glyph's frame
+    static constexpr float kGlyph = 18;    // points: the glyph
+    static constexpr float kGap = 14;      // points: the clear square after the glyph
+    static constexpr float kLeading = 32;  // points before the open rows
+    static constexpr float kBottom = 16;   // points under them
     static constexpr float kRowSpacing = 4;
 
     AppModel* model = nullptr;

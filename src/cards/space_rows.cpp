@@ -84,8 +84,9 @@ void SpaceRows::show(const char* id) const {
     {
         CardRow row("Look", "Look");
         TabsRow{.title = "Look",
-                .help = "Field: the song's spectrum as pillars running away. Terrain: the same as hills. Tunnel: "
-                        "rings that swell where the kicks were.",
+                .help =
+                    "Field: the song's spectrum as pillars running away. Terrain: the same as hills. Tunnel: "
+                    "rings that swell where the kicks were.",
                 .tabs =
                     [&] {
                         TabPath<SpaceLook>{.items = {SpaceLook::field, SpaceLook::terrain, SpaceLook::tunnel},
@@ -103,17 +104,19 @@ void SpaceRows::show(const char* id) const {
     {
         CardRow row("Style", "Style");
         TabsRow{.title = "Style",
-                .help = "Dots: ink dots in space. Studio: lit like a product shot. Print: Studio's light as "
-                        "halftone or dither.",
+                .help =
+                    "Dots: ink dots in space. Studio: lit like a product shot. Print: Studio's light as "
+                    "halftone or dither.",
                 .tabs =
                     [&] {
-                        TabPath<SpaceStyle>{.items = {SpaceStyle::dots, SpaceStyle::studio, SpaceStyle::print},
-                                            .title = [](const SpaceStyle& st) { return std::string(title(st)); },
-                                            .selection = source.style,
-                                            .onSelect =
-                                                [choose](const SpaceStyle& st) {
-                                                    choose([st](SourceSettings& s) { s.style = st; });
-                                                }}
+                        TabPath<SpaceStyle>{
+                            .items = {SpaceStyle::dots, SpaceStyle::studio, SpaceStyle::print},
+                            .title = [](const SpaceStyle& st) { return std::string(title(st)); },
+                            .selection = source.style,
+                            .onSelect =
+                                [choose](const SpaceStyle& st) {
+                                    choose([st](SourceSettings& s) { s.style = st; });
+                                }}
                             .show("tabs");
                     }}
             .show("style");
@@ -121,24 +124,23 @@ void SpaceRows::show(const char* id) const {
     next();
     {
         CardRow row("Speed", "Speed");
-        SliderRow{.title = "Speed",
-                  .value = source.speed,
-                  .accent = source.speedReacts ? std::optional<RGB>(theme.live) : std::nullopt,
-                  .label = "How fast it moves",
-                  .detent = 0.5,
-                  .format = percent,
-                  .parse = percentValue,
-                  .onChange = set(&SourceSettings::speed),
-                  .onReset = reset(&SourceSettings::speed, 0.5),
-                  .diamond = Diamond{.on = source.speedReacts,
-                                     .colour = theme.live,
-                                     .level = [](const LiveEngine::Frame& f) { return speedLevel(f); },
-                                     .inverted = false,
-                                     .help = speedHelp(source.speedReacts),
-                                     .action =
-                                         [choose] {
-                                             choose([](SourceSettings& s) { s.speedReacts = !s.speedReacts; });
-                                         }}}
+        SliderRow{
+            .title = "Speed",
+            .value = source.speed,
+            .accent = source.speedReacts ? std::optional<RGB>(theme.live) : std::nullopt,
+            .label = "How fast it moves",
+            .detent = 0.5,
+            .format = percent,
+            .parse = percentValue,
+            .onChange = set(&SourceSettings::speed),
+            .onReset = reset(&SourceSettings::speed, 0.5),
+            .diamond = Diamond{
+                .on = source.speedReacts,
+                .colour = theme.live,
+                .level = [](const LiveEngine::Frame& f) { return speedLevel(f); },
+                .inverted = false,
+                .help = speedHelp(source.speedReacts),
+                .action = [choose] { choose([](SourceSettings& s) { s.speedReacts = !s.speedReacts; }); }}}
             .show("speed");
     }
     next();
@@ -159,10 +161,12 @@ void SpaceRows::show(const char* id) const {
                     }}
             .show("rhythm");
     }
-    slider("Movement", &SourceSettings::movement, "How much the view drifts and sways. It never rolls.", 0.4, true);
+    slider("Movement", &SourceSettings::movement, "How much the view drifts and sways. It never rolls.", 0.4,
+           true);
     slider("Height", &SourceSettings::height, "How tall the music raises it", 0.5, true);
     slider("Colour", &SourceSettings::colour,
-           "How much lights up in the live colour: at none only what's newest, at full every peak", 0.3, true);
+           "How much lights up in the live colour: at none only what's newest, at full every peak", 0.3,
+           true);
     ImGui::SetCursorScreenPos(at);
     ImGui::Dummy({1, y - at.y - kRowSpacing});
     ImGui::PopID();
