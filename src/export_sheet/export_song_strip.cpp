@@ -354,7 +354,8 @@ void ExportSongStrip::show(const char* id, float width) const {
     const float lineY = origin.y + kHeight + kRowGap;
     const FontFace mono = Font::mono12();
     drawn.timeLine = timeLine(playing, start, end, songNow(model));
-    painter.text(mono, {smin.x, lineY + (kLineHeight - mono.size) / 2 - 2}, drawn.timeLine,
+    // Under the play key an empty 34 points, then the line 10 points on.
+    painter.text(mono, {origin.x + kKey + 10, lineY + (kLineHeight - mono.size) / 2 - 2}, drawn.timeLine,
                  playing ? theme.ink : faint);
     std::vector<std::string> titles;
     const std::vector<int> values{15, 30, 60, 0};

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "export_sheet/export_settings.h"
+#include "kit/dropdown.h"
+#include "kit/fonts.h"
+#include "kit/tab_path.h"
 #include "kit/unavailable.h"
 #include "kit_harness.h"
 #include "sheet_fixture.h"
@@ -112,6 +115,63 @@ TEST_F(ExportSettingsView, UnavailableControlsTakeNoClicks) {
     EXPECT_GT(mid, 0.35);
     EXPECT_LT(mid, 1.0);
     EXPECT_NEAR(settled, 0.35, 1e-3);
+}
+
+// The menu itself: a click on the Rate row's "60" tab takes with a movie kind and does nothing with a
+// GIF; the key opens the menu and its face is down only while it is open.
+TEST_F(ExportSettingsView, DimmedRowsOfTheMenuTakeNoClick) {
+    auto frame = [&] {
+        h.frame([&] {
+            ImGui::SetCursorScreenPos({0, 0});
+            ExportSettingsMenu{*model}.show();
+        });
+    };
+    // The "60" tab: after the label block, "30", a slash and their spacing.
+    const FontFace face = Font::ui13();
+    const float x = 14 + ExportRow::kLabel + 12 + face.measure("30").x + 2 * TabRow::kSpacing +
+                    face.measure("/").x + face.measure("60").x / 2;
+    const float y = 8 + 2 * (ExportRow::kHeight + 2) + ExportRow::kHeight / 2;
+    auto clickSixty = [&] {
+        h.pointer({x, y}, true);
+        frame();
+        h.pointer({x, y}, false);
+        frame();
+        h.pointer({460, 300});
+        frame();
+    };
+    model->setVideoFPS(30);
+    model->setExportKind(VideoKind::gif);
+    frame();
+    clickSixty();
+    EXPECT_EQ(model->videoFPS.get(), 30);
+    model->setExportKind(VideoKind::mp4);
+    for (int i = 0; i < 30; ++i) frame();
+    clickSixty();
+    EXPECT_EQ(model->videoFPS.get(), 60);
+}
+
+TEST_F(ExportSettingsView, TheKeyOpensItsMenu) {
+    bool open = false;
+    auto frame = [&] {
+        h.frame([&] {
+            ImGui::SetCursorScreenPos({20, 20});
+            ExportSettingsKey{*model}.show("settings");
+            open = DropdownButton::isOpen("settings");
+        });
+    };
+    frame();
+    EXPECT_FALSE(open);
+    h.pointer({40, 30}, true);
+    frame();
+    h.pointer({40, 30}, false);
+    frame();
+    frame();
+    EXPECT_TRUE(open);
+    h.pointer({40, 30}, true);
+    frame();
+    h.pointer({40, 30}, false);
+    frame();
+    EXPECT_FALSE(open);
 }
 
 }  // namespace
