@@ -106,7 +106,7 @@ void ExportRow::show(const char* id) const {
     painter.text(face, {at.x + DotIconView::kSize + 10, at.y + (kHeight - face.size) / 2 - 1}, title,
                  theme.ink.movedTowards(theme.bg, 0.38));
     // The control, centred in the row's height.
-    ImGui::SetCursorScreenPos({at.x + kLabel + 12, at.y + (kHeight - face.size - 8) / 2});
+    ImGui::SetCursorScreenPos({at.x + kLabel + 12, at.y + (kHeight - face.size) / 2 - 1});
     if (control) control();
     ImGui::SetCursorScreenPos(at);
     ImGui::Dummy({1, kHeight});
