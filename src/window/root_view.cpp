@@ -23,6 +23,7 @@
 #include "kit/kit_context.h"
 #include "kit/painter.h"
 #include "kit/tab_path.h"
+#include "panel/panel_view.h"
 #include "platform/store/defaults.h"
 #include "platform/store/settings_keys.h"
 #include "window/stage/stage_layer.h"
@@ -751,11 +752,9 @@ void RootView::installPlaceholders() {
         // Until the mini player's own views come, it shows the stage over its whole window.
         views.stageLayer(window, 0);
     };
-    views.panel = [this](Box frame) {
-        ImGui::SetCursorScreenPos(frame.min);
-        ImGui::InvisibleButton("##panel", {std::max(1.0f, frame.width()), std::max(1.0f, frame.height())});
-        placeholder(frame, "Panel");
-    };
+    // The side panel: the layers, the shown layer's first card and its effect cards.
+    auto panel = std::make_shared<PanelView>(m_model);
+    views.panel = [panel](Box frame) { panel->show(frame.min, frame.max); };
     views.liveDeck = [this](Box frame, bool) { placeholder(frame, "Live deck"); };
     // The export setup card; its stage window is the stage's slot.
     views.exportSetup = [this](Box window) -> std::optional<Box> {

@@ -1,0 +1,137 @@
+// The side panel of the main window, in which the user builds the look. Its scrolling column lists,
+// top to bottom: room for the header that floats over it, the "Layers" row with "+ Add layer", the
+// layer switch, the shown layer's first card (the source card, a media layer's card or the mix card),
+// the section row with its count and bulk controls, the empty text, the card rows (effect cards under
+// their group headers) and the hint. The header with the meters and the scene line is drawn over the
+// column's top and folds its meters as the column scrolls.
+//
+// The panel owns its drag engine (handed to every card it draws) and its scroll state. Card lists, the
+// first card of a media layer and the counts come from the panel stack (the gliding one while a scene
+// glide runs); titles, the "Layers" row, the switch and the scroll to an added card read the live stack.
+// Main thread, inside an ImGui frame.
+#pragma once
+
+#include <imgui.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/app_model.h"
+#include "kit/spring.h"
+#include "model/card_group.h"
+#include "model/effect_layer.h"
+#include "model/layer_ref.h"
+#include "model/stack.h"
+#include "panel/panel_scroll.h"
+#include "panel/stack_reorder.h"
+
+namespace tessaron {
+
+class PanelView {
+public:
+    static constexpr float kReach = 28;        // points the column reaches past the panel's sides
+    static constexpr float kIndent = 14;       // points a grouped card is indented by
+    static constexpr float kGroupLine = 4;     // points in from the card's edge to the group line
+    static constexpr float kLifted = 1.015f;   // the moved card's scale
+    static constexpr float kPendingLift = 41;  // points the pending header stands above its card
+    static constexpr float kTitleSpacing = 7;  // points between the pieces of a row
+
+    static constexpr const char* kHint =
+        "Fill a diamond and that setting moves with the music. Drag a card by its name to reorder, hold it "
+        "on another to group them, or drag with Alt or Ctrl+Shift for a copy.";
+
+    // The views drawn in the panel's slots, at the cursor across the width available; the root fills
+    // the ones whose own views have come. Unset slots draw nothing.
+    struct Slots {
+        std::function<void()> sourceCard;
+        std::function<void(const MediaLayer&, std::int64_t number)> mediaLayerCard;
+        std::function<void()> mixCard;
+        // The add-effect button; `anchor` is Discover's anchor for it ("effects" on an empty layer).
+        std::function<void(const std::optional<std::string>& anchor)> addEffect;
+    };
+
+    explicit PanelView(AppModel& model);
+    ~PanelView();
+    PanelView(const PanelView&) = delete;
+    PanelView& operator=(const PanelView&) = delete;
+
+    Slots slots;
+    StackReorder& reorder() { return m_reorder; }
+    PanelScroll& scroll() { return m_scroll; }
+
+    // ---- What the panel shows, from the model ----------------------------------------------------
+    // The gliding stack while a scene glide runs, else the live one.
+    static const Stack& panelStack(const AppModel& model);
+    // "Effects on the mix", "Effects on layer N" or, on a stack of the base layer alone, "Effects".
+    static std::string sectionTitle(const Stack& live, const LayerRef& shown);
+    // The small text of the "Layers" row; none while the stack has only the base layer.
+    static std::optional<std::string> layersNote(const Stack& live, const LayerRef& shown);
+    // Whether the stack holds more than the base layer (the switch and the note show).
+    static bool layered(const Stack& live);
+    // Whether "+ Add layer" shows: fewer than three media layers.
+    static bool offersLayer(const Stack& live);
+    static std::string emptyText(const LayerRef& shown);
+    // The card to scroll to after cards came: the last of `cards` with an arrival mark.
+    static std::optional<Uuid> arrivalTarget(const std::vector<EffectLayer>& cards,
+                                             const std::map<Uuid, AppModel::Arrival>& arrivals);
+    // The scroll position that puts a row (top `top`, `height` high, in the column's content) at the
+    // anchor share `anchor` of a visible area `visible` high: the row's point at that share of its
+    // height meets the area's point at the same share.
+    static double anchoredScroll(double top, double height, double visible, double anchor);
+
+    // One row of the card list: an optional group header over an optional card.
+    struct Row {
+        EffectLayer card;
+        std::int64_t index = 0;
+        std::optional<CardGroup> group;    // the card's group record, from the live stack
+        bool header = false;               // a header stands before this card (a run of its group starts)
+        std::vector<EffectLayer> members;  // the header's cards, in list order
+        bool shown = true;                 // the card shows (its group is not folded)
+        bool indented = false;
+        bool moving = false;  // dragged, not copied
+        bool copied = false;  // dragged with the copy modifier: a ghost follows
+    };
+    static std::vector<Row> rows(const std::vector<EffectLayer>& cards, const std::vector<CardGroup>& groups,
+                                 const StackReorder& reorder);
+
+    // ---- Drawing -----------------------------------------------------------------------------------
+    // Draws the panel into the rectangle [min, max] of the current window.
+    void show(ImVec2 min, ImVec2 max);
+
+    // Where the last frame drew each card row (top in the column's content, height), for tests.
+    struct Placed {
+        double top = 0;
+        double height = 0;
+    };
+    const std::map<Uuid, Placed>& placed() const { return m_placed; }
+    // The column's scroll position after the last frame.
+    double scrollY() const { return m_scrollY; }
+
+private:
+    void column(float width);
+    void header(ImVec2 min, float width);
+    void layersRow(const Stack& live, const LayerRef& shown);
+    void firstCard(const Stack& panel, const LayerRef& shown);
+    void sectionRow(const Stack& live, const Stack& panel, const LayerRef& shown);
+    void cardRows(const Stack& live, const std::vector<EffectLayer>& cards);
+    void followArrivals(const Stack& live, const LayerRef& shown);
+
+    AppModel& m_model;
+    StackReorder m_reorder;
+    PanelScroll m_scroll;
+
+    std::map<Uuid, Placed> m_placed;
+    std::optional<std::size_t> m_lastCount;  // the shown layer's cards in the live stack
+    std::optional<LayerRef> m_lastShown;
+    std::optional<Uuid> m_scrollTarget;  // an arrived card waiting to be measured
+    Animated m_scrollTo;                 // the column's scroll while it moves to an arrived card
+    bool m_scrolling = false;
+    double m_scrollY = 0;
+    double m_columnTop = 0;  // screen y of the content's top in the last frame
+};
+
+}  // namespace tessaron

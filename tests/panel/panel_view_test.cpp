@@ -1,0 +1,221 @@
+// The side panel: its titles and small texts by the stack's layers, the card rows with their group
+// headers (runs, folding, an orphan group id, a drag), the drawn column with its section row, and the
+// scroll to a card that has just been added.
+#include "panel/panel_view.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cards/effect_card.h"
+#include "cards/view_model.h"
+#include "kit/painter.h"
+
+namespace tessaron {
+namespace {
+
+using Mark = Painter::Mark;
+
+Stack withMedia(int media, int mix) {
+    Stack s;
+    for (int i = 0; i < media; ++i) s.upper.emplace_back(SourceSettings{});
+    for (int i = 0; i < mix; ++i) s.finish.emplace_back(EffectKind::grain);
+    return s;
+}
+
+TEST(PanelView, TitlesAndTextsFollowTheLayers) {
+    const Stack plain = withMedia(0, 0);
+    EXPECT_EQ(PanelView::sectionTitle(plain, LayerRef::base()), "Effects");
+    EXPECT_EQ(PanelView::layersNote(plain, LayerRef::base()), std::nullopt);
+    EXPECT_FALSE(PanelView::layered(plain));
+
+    const Stack mixed = withMedia(0, 1);
+    EXPECT_EQ(PanelView::sectionTitle(mixed, LayerRef::base()), "Effects on layer 1");
+    EXPECT_EQ(PanelView::layersNote(mixed, LayerRef::base()), "editing one on its own");
+    EXPECT_EQ(PanelView::layersNote(mixed, LayerRef::all()), "mixed, top over bottom");
+    EXPECT_EQ(PanelView::sectionTitle(mixed, LayerRef::all()), "Effects on the mix");
+
+    const Stack three = withMedia(3, 0);
+    EXPECT_EQ(PanelView::sectionTitle(three, LayerRef::upper(three.upper[0].id)), "Effects on layer 2");
+    EXPECT_EQ(PanelView::sectionTitle(three, LayerRef::upper(three.upper[2].id)), "Effects on layer 4");
+    // A media layer that is gone counts as the first.
+    EXPECT_EQ(PanelView::sectionTitle(three, LayerRef::upper(Uuid::random())), "Effects on layer 2");
+    EXPECT_FALSE(PanelView::offersLayer(three));
+    EXPECT_TRUE(PanelView::offersLayer(withMedia(2, 0)));
+
+    EXPECT_EQ(PanelView::emptyText(LayerRef::all()),
+              "Nothing on everything yet. Cards here work on the finished picture.");
+    EXPECT_EQ(PanelView::emptyText(LayerRef::base()), "No effects on this layer. It's laid in as it is.");
+}
+
+TEST(PanelView, ArrivalNearestTheEndWins) {
+    std::vector<EffectLayer> cards{EffectLayer(EffectKind::bloom), EffectLayer(EffectKind::grain),
+                                   EffectLayer(EffectKind::halftone)};
+    std::map<Uuid, AppModel::Arrival> arrivals{{cards[0].id, AppModel::Arrival::added},
+                                               {cards[1].id, AppModel::Arrival::returned}};
+    EXPECT_EQ(PanelView::arrivalTarget(cards, arrivals), cards[1].id);
+    EXPECT_EQ(PanelView::arrivalTarget(cards, {}), std::nullopt);
+    // The row's anchored point meets the same share of the visible area.
+    EXPECT_DOUBLE_EQ(PanelView::anchoredScroll(1000, 100, 600, 0.25), 1000 + 0.25 * (100 - 600));
+}
+
+class PanelRows : public ::testing::Test {
+protected:
+    StackReorder reorder;
+    std::vector<EffectLayer> cards;
+    CardGroup group{Uuid::random(), "G", true, 1.0, false};
+
+    void make(const std::vector<bool>& grouped) {
+        cards.clear();
+        for (bool g : grouped) {
+            EffectLayer c(EffectKind::bloom);
+            if (g) c.group = group.id;
+            cards.push_back(c);
+        }
+    }
+};
+
+TEST_F(PanelRows, ARunOfAGroupHasOneHeader) {
+    make({false, true, true, true});
+    const auto rows = PanelView::rows(cards, {group}, reorder);
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_FALSE(rows[0].header);
+    EXPECT_FALSE(rows[0].indented);
+    EXPECT_TRUE(rows[1].header);
+    EXPECT_EQ(rows[1].members.size(), 3u);
+    EXPECT_FALSE(rows[2].header);
+    EXPECT_FALSE(rows[3].header);
+    for (int i = 1; i < 4; ++i) {
+        EXPECT_TRUE(rows[i].indented);
+        EXPECT_TRUE(rows[i].shown);
+    }
+
+    // Folded: the header stays, its cards go.
+    group.folded = true;
+    const auto folded = PanelView::rows(cards, {group}, reorder);
+    EXPECT_TRUE(folded[1].header);
+    EXPECT_EQ(folded[1].members.size(), 3u);
+    for (int i = 1; i < 4; ++i) EXPECT_FALSE(folded[i].shown);
+}
+
+TEST_F(PanelRows, TwoRunsTwoHeadersAndAnOrphanNone) {
+    make({true, false, true});
+    const auto rows = PanelView::rows(cards, {group}, reorder);
+    EXPECT_TRUE(rows[0].header);
+    EXPECT_TRUE(rows[2].header);
+    EXPECT_EQ(rows[0].members.size(), 2u);
+
+    // A group id with no record: no header, never hidden, still indented.
+    const auto orphan = PanelView::rows(cards, {}, reorder);
+    EXPECT_FALSE(orphan[0].header);
+    EXPECT_TRUE(orphan[0].shown);
+    EXPECT_TRUE(orphan[0].indented);
+}
+
+class PanelViewTest : public ::testing::Test {
+protected:
+    testkit::ViewModel rig{{420, 500}};
+    AppModel& model = *rig.model;
+    std::unique_ptr<PanelView> panel = std::make_unique<PanelView>(model);
+    std::vector<Mark> marks;
+
+    void SetUp() override {
+        Stack s;
+        for (int i = 0; i < 3; ++i) s.layers.emplace_back(EffectKind::bloom);
+        model.stack.set(s);
+        model.shownLayer.set(LayerRef::base());
+        model.expandedLayers.set({});
+    }
+    void TearDown() override { panel.reset(); }
+    void frame(int n = 1) {
+        for (int i = 0; i < n; ++i) {
+            marks.clear();
+            rig.h.kit().setRecording(&marks);
+            rig.h.frame([&] { panel->show({10, 0}, {410, 500}); });
+            rig.h.kit().setRecording(nullptr);
+        }
+    }
+    const Mark* text(const std::string& what) const {
+        for (const Mark& m : marks)
+            if (m.kind == Mark::Kind::text && m.text == what) return &m;
+        return nullptr;
+    }
+};
+
+TEST_F(PanelViewTest, DrawsTheCardsOneUnderAnother) {
+    frame(3);
+    const auto& placed = panel->placed();
+    ASSERT_EQ(placed.size(), 3u);
+    const auto& cards = model.stack.get().layers;
+    double bottom = 0;
+    for (const EffectLayer& c : cards) {
+        const auto& p = placed.at(c.id);
+        EXPECT_GE(p.top, bottom);
+        EXPECT_GE(p.height, EffectCard::kHeader);
+        bottom = p.top + p.height;
+    }
+    // The drag engine hears the measured heights.
+    EXPECT_EQ(panel->reorder().heights.get().size(), 3u);
+    EXPECT_NE(text("Effects"), nullptr);
+    EXPECT_NE(text("3 of 3 on"), nullptr);
+    EXPECT_NE(text("Open all"), nullptr);
+    EXPECT_NE(text("Layers"), nullptr);
+    EXPECT_EQ(text("editing one on its own"), nullptr);
+}
+
+TEST_F(PanelViewTest, SectionRowByState) {
+    model.stack.modify([](Stack& s) {
+        for (EffectLayer& c : s.layers) c.enabled = false;
+    });
+    model.expandedLayers.set({model.stack.get().layers[0].id});
+    frame(2);
+    const Theme theme = Theme::dusk();
+    const Mark* count = text("0 of 3 on");
+    ASSERT_NE(count, nullptr);
+    EXPECT_EQ(count->colour, theme.ink);
+    EXPECT_NE(text("Close all"), nullptr);
+
+    model.selectedCards.set({model.stack.get().layers[0].id});
+    frame(2);
+    EXPECT_NE(text("Ctrl-click another to group"), nullptr);
+    model.selectedCards.set({model.stack.get().layers[0].id, model.stack.get().layers[1].id});
+    frame(2);
+    EXPECT_NE(text("Group 2"), nullptr);
+    EXPECT_NE(text("\u00d7"), nullptr);
+
+    model.stack.set(Stack{});
+    frame(2);
+    EXPECT_EQ(text("Open all"), nullptr);
+    EXPECT_EQ(text("0 of 0 on"), nullptr);
+}
+
+TEST_F(PanelViewTest, AddingACardScrollsToItDeletingDoesNot) {
+    model.stack.modify([](Stack& s) {
+        for (int i = 0; i < 8; ++i) s.layers.emplace_back(EffectKind::grain);
+    });
+    frame(3);
+    EXPECT_EQ(panel->scrollY(), 0);
+
+    model.addEffect(EffectKind::halftone);
+    frame(40);
+    const Uuid added = model.stack.get().layers.back().id;
+    const auto& p = panel->placed().at(added);
+    const double want = PanelView::anchoredScroll(p.top, p.height, panel->scroll().viewport.get(),
+                                                  panel->scroll().cardAnchor());
+    // At the anchor, or as near as the column's end lets it come; the card in full view.
+    EXPECT_GT(panel->scrollY(), 0);
+    EXPECT_LE(panel->scrollY(), want + 1);
+    EXPECT_GE(p.top - panel->scrollY(), 0);
+    EXPECT_LE(p.top + p.height - panel->scrollY(), panel->scroll().viewport.get());
+
+    // Removing a card leaves the scroll where it is (bar the column's own end).
+    const double before = panel->scrollY();
+    model.arrivals.set({});
+    model.stack.modify([](Stack& s) { s.layers.erase(s.layers.begin()); });
+    frame(20);
+    EXPECT_LE(panel->scrollY(), before);
+}
+
+}  // namespace
+}  // namespace tessaron
