@@ -177,9 +177,13 @@ ExportSetupView::Box ExportSetupView::show(ImVec2 min, ImVec2 max) const {
     painter.rect(min, max, RGB{0, 0, 0}, theme.isLight ? 0.22 : 0.45);
     const ImVec2 mouse = ImGui::GetIO().MousePos;
     const bool overCard = mouse.x >= cmin.x && mouse.y >= cmin.y && mouse.x < cmax.x && mouse.y < cmax.y;
+    // A press that closed an open dropdown (its filter sees the press first) closes only the dropdown.
+    bool& dropdownWasOpen = kit.state<bool>(ImGui::GetID("dropdown was open"));
+    const bool dropdownOpen = Dropdown::shared().isOpen();
     if (ImGui::IsMouseClicked(0) && !overCard && ImGui::IsWindowHovered() && !ImGui::IsAnyItemHovered() &&
-        !Dropdown::shared().isOpen() && close)
+        !dropdownOpen && !dropdownWasOpen && close)
         close();
+    dropdownWasOpen = dropdownOpen;
     if (l.card.width <= 0 || l.card.height <= 0) return {smin, smax};
 
     // The card's shadow (black 0.3, radius 40, 18 down), then the card and its border.
