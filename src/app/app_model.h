@@ -82,6 +82,7 @@ namespace tessaron {
 
 class ActiveListener;
 class Defaults;
+class StageExporter;
 class StageOutput;
 struct OpenPanelRequest;
 struct SavePanelRequest;
@@ -1450,7 +1451,7 @@ public:
     Observable<VideoKind> exportKind{VideoKind::mp4};
     Observable<std::optional<VideoFormat>> exportFocus;
     Observable<std::optional<VideoFormat>> exportHover;
-    std::shared_ptr<StageExporterPort> exporter;
+    std::shared_ptr<StageExporter> exporter;              // the running exporter; its cancelled flag stops it
     std::optional<std::pair<double, bool>> exportResume;  // (song seconds, was playing)
     Observable<std::optional<ClosedRange>> exportPart;    // fractions 0…1 of the song
     std::map<std::string, ExportSongSetup> exportSongSetups;
@@ -1554,6 +1555,48 @@ public:
     // and templates; a playing song pauses until the shelf closes. Nothing while the export card shows
     // or the shelf is open.
     void openExportsShelf();
+
+    // ---- Running the export queue (export/app_model_export_run.cpp) -----------------------------------
+    // Main thread.
+
+    // Starts the first waiting request unless an export or a recording runs: its writers, crops, drawing
+    // size, spans, renderer, job and exporter, then the exporter's thread. A request that cannot start is
+    // dropped with "Couldn't start the export of T." and the next one is tried.
+    void startExportJob();
+    // The end of one export (the exporter's completion): the videos named and waiting as a batch, or none
+    // when the export failed or was cancelled; then the next waiting request starts.
+    void exportFinished(const ExportRequest& request, const std::shared_ptr<StageExporter>& finished,
+                        std::optional<std::vector<FinishedVideo>> videos);
+    // Takes a waiting request out of the queue; the running export is not touched.
+    void removeQueuedExport(const Uuid& id);
+    // Swaps a waiting request with its neighbour `offset` places away (−1 earlier, +1 later); nothing when
+    // that place lies outside the queue.
+    void moveQueuedExport(const Uuid& id, std::int64_t offset);
+    // Closes the card from its setup: the song's choices are kept, the part's loop stops and the song is
+    // given back as the card found it. Nothing in another stage.
+    void closeExportSetup();
+
+    // ---- The export card (export/app_model_export_card.cpp) ------------------------------------------
+    // Main thread. The model only sets `exportStage`; how the card changes on screen is the views' affair.
+
+    // Opens the card in its setup for the current song, pausing it and remembering where it was.
+    // Refused with a message while recording ("Stop recording first."), while listening ("Exporting needs
+    // a song, not this computer's sound.") and without an analysed song ("Add a song to export a video of
+    // it."). Nothing while a card shows.
+    void openExport();
+    void showExportSetup();
+    void showExporting(std::shared_ptr<ExportJob> job);
+    // Closes the exporting card; the export goes on and the song is given back.
+    void hideExportCard();
+    // Shows the running export when no card shows (closing the exports shelf).
+    void showRunningExport();
+    // Shows the ready batch with that id when no card shows (closing the exports shelf); nothing when it
+    // is no longer ready.
+    void showReadyBatch(const Uuid& id);
+    // Closes the done card; its batch stays ready.
+    void putDoneCardAway();
+    // Export work behind a closed card: an export running, requests waiting or batches ready.
+    bool hasExportActivity() const;
 
     // ===============================================================================================
     // [SECTION] Listening settings and inputs

@@ -17,6 +17,7 @@
 #include "controllers/control_mapping.h"
 #include "controllers/midi_control_key.h"
 #include "controllers/pad_set.h"
+#include "export/export_batch.h"
 #include "export/export_job.h"
 #include "export/export_record.h"
 #include "export/export_request.h"
@@ -97,12 +98,6 @@ public:
     virtual ~StageRecorderPort() = default;
 };
 
-// The running offline exporter.
-class StageExporterPort {
-public:
-    virtual ~StageExporterPort() = default;
-};
-
 // ---------------------------------------------------------------------------------------------------
 // Records of later subsystems
 
@@ -142,13 +137,6 @@ struct WhatsNew {
     std::string version;
     std::vector<Group> groups = {};  // in display order
     bool pending = false;            // notes of an update downloaded and not yet installed
-};
-
-// Exports: a finished batch. A request waiting or running (ExportRequest), the progress of the running
-// export (ExportJob), a saved record (ExportRecord) and the choices kept per song (ExportSongSetup) are
-// the export engine's own.
-struct ExportBatch {
-    std::string songPath;
 };
 
 // The frame of the live engine as last drawn.

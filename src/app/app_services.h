@@ -18,6 +18,7 @@
 #include "audio/music_app.h"
 #include "controllers/controller_watch.h"
 #include "controllers/midi_input.h"
+#include "export/export_writers.h"
 #include "platform/core/haptics.h"
 #include "platform/core/modal_alert.h"
 
@@ -48,6 +49,8 @@ void setModelLiveMode(AppModel& model, bool on);
 void leaveModelLiveModeAtOnce(AppModel& model);
 void darkenModelControllerLights(AppModel& model);
 bool modelLiveModeClaims(const AppModel& model, const MIDIMessage& message);
+// AppModel::openExport (export/app_model_export_card.cpp).
+void openModelExport(AppModel& model);
 
 struct AppServices {
     // The engines the model makes once (inert ones by default).
@@ -163,13 +166,19 @@ struct AppServices {
     // Operations of later slices that the menus call. Default: nothing.
     // Asks for a name and saves the present look as one of the user's templates (the model's own).
     std::function<void(AppModel&)> saveAsTemplate = saveModelAsTemplate;
-    // Opens the export card; opens the exports shelf when it is closed.
-    std::function<void(AppModel&)> openExport = [](AppModel&) {};
+    // Opens the export card for the current song. Default: the model's own (AppModel::openExport).
+    std::function<void(AppModel&)> openExport = openModelExport;
     std::function<void(AppModel&)> toggleExportsShelf = [](AppModel&) {};
     // Turns Live mode on (also cancelling its closing) or starts leaving it. Default: the model's own.
     std::function<void(AppModel&, bool)> setLiveMode = setModelLiveMode;
     // Starts the first waiting export unless an export or a recording runs.
     std::function<void(AppModel&)> startExportJob = [](AppModel&) {};
+    // The largest texture side of the export thread's offscreen GL context; none when no such context
+    // can be made. Default: asked of EGL once (exportDeviceTextureLimit).
+    std::function<std::optional<int>()> exportDevice = exportDeviceTextureLimit;
+    // Makes the writer of one output of an export; none when it cannot be made. Default: the movie or
+    // image writer (makeExportWriter).
+    std::function<std::shared_ptr<ExportSink>(const ExportWriterOptions&)> makeExportSink = makeExportWriter;
     // Prepares the controllers' drawing kit at once, for the settings' controllers pane.
     std::function<void(AppModel&)> prewarmControllerKit = [](AppModel&) {};
     // Turns the lights of the MIDI controllers off, at the end of the run. Default: the model's own.

@@ -163,7 +163,7 @@ HeaderView::Reads& HeaderView::reads() {
     static Reads reads{
         .listenSounding = [](const AppModel& model) { return model.listeningPlays(); },
         .listenArtwork = [](const AppModel&) { return 0u; },
-        .hasExportActivity = [](const AppModel&) { return false; },
+        .hasExportActivity = [](const AppModel& model) { return model.hasExportActivity(); },
     };
     return reads;
 }
