@@ -51,6 +51,8 @@ void darkenModelControllerLights(AppModel& model);
 bool modelLiveModeClaims(const AppModel& model, const MIDIMessage& message);
 // AppModel::openExport (export/app_model_export_card.cpp).
 void openModelExport(AppModel& model);
+// AppModel::startExportJob (export/app_model_export_run.cpp).
+void startModelExportJob(AppModel& model);
 
 struct AppServices {
     // The engines the model makes once (inert ones by default).
@@ -171,8 +173,9 @@ struct AppServices {
     std::function<void(AppModel&)> toggleExportsShelf = [](AppModel&) {};
     // Turns Live mode on (also cancelling its closing) or starts leaving it. Default: the model's own.
     std::function<void(AppModel&, bool)> setLiveMode = setModelLiveMode;
-    // Starts the first waiting export unless an export or a recording runs.
-    std::function<void(AppModel&)> startExportJob = [](AppModel&) {};
+    // Starts the first waiting export unless an export or a recording runs. Default: the model's own
+    // (AppModel::startExportJob).
+    std::function<void(AppModel&)> startExportJob = startModelExportJob;
     // The largest texture side of the export thread's offscreen GL context; none when no such context
     // can be made. Default: asked of EGL once (exportDeviceTextureLimit).
     std::function<std::optional<int>()> exportDevice = exportDeviceTextureLimit;

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "export/stage_exporter.h"
+
 namespace tessaron {
 
 namespace {
@@ -63,13 +65,7 @@ StageRenderer::PixelSize ExportLayout::drawSize(StageRenderer::PixelSize stage,
 }
 
 std::int64_t ExportLayout::frames(double seconds, int fps) {
-    const double product = seconds * fps;
-    if (!(product > 0)) return 1;
-    // (0.4 − 0.1) s at 30 fps is 9.000000000000002 frames in doubles: a hair off a whole number is that
-    // number.
-    const double whole = std::round(product);
-    const double frames = std::abs(product - whole) < 1e-9 ? whole : std::ceil(product);
-    return std::max<std::int64_t>(1, static_cast<std::int64_t>(frames));
+    return std::max<std::int64_t>(1, StageExporter::frameCount(seconds, fps));
 }
 
 ExportSpan ExportLayout::span(const ExportOutput& output, double exportStart, int fps, std::int64_t count) {

@@ -38,8 +38,8 @@ struct ExportLayout {
                                              const std::vector<StageRenderer::PixelSize>& writers,
                                              const std::vector<StageRect>& crops, int largestTexture = 0);
 
-    // The frames of a stretch of `seconds` at `fps`, rounded up (a product a hair above a whole number,
-    // as decimal seconds give, counting as that number), at least 1.
+    // The frames of a stretch of `seconds` at `fps` as the exporter counts them (rounded up, a product a
+    // hair above a whole number counting as that number), at least 1.
     static std::int64_t frames(double seconds, int fps);
 
     // The frames one output takes among the `count` frames of an export from `exportStart` (song

@@ -2,6 +2,7 @@
 // choices and the export queue.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,6 +28,7 @@ protected:
             return std::unique_ptr<SongPlayerPort>(std::move(p));
         };
         s.startExportJob = [this](AppModel& m) { startJob(m); };
+        if (adjust) adjust(s);
         AppModel& m = start(std::move(s));
         song = touch("Night Drive.mp3");
         m.playlist.set({song});
@@ -49,6 +51,8 @@ protected:
         m.exportJob.set(std::make_shared<ExportJob>(std::vector<ExportJob::Video>{}, 60, 10.0));
     }
 
+    // Changes the services before the model is made.
+    std::function<void(AppServices&)> adjust;
     LengthPlayer* player = nullptr;
     std::string song;
     bool startable = true;
