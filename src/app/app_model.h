@@ -1515,8 +1515,27 @@ public:
     // The default name of a recording or export: what plays and the present date and time.
     std::string videoName() const;
 
-    // ---- The export folders (export/app_model_export_saving.cpp) --------------------------------------
+    // ---- Saving finished videos and the export folders (export/app_model_export_saving.cpp) -----------
     // Main thread.
+
+    // Saves the given videos of a ready batch (all of them when none are given) into the export folder,
+    // the videos folder standing in (and becoming the export folder) when it has gone. Names never
+    // replace anything: "Song.mp4", then "Song 2.mp4", …; a frames folder is "Song frames". The saved
+    // videos enter the library as one new record and leave their batch; a video whose move failed stays
+    // in it. Unless `quiet`, the message line says what happened. Returns how many were not saved.
+    std::size_t saveFinishedVideo(ExportBatch batch, std::optional<std::vector<FinishedVideo>> videos,
+                                  bool quiet);
+    // Asks where one video goes in the save panel and puts it there, replacing the file the user chose
+    // only once the video is safely beside it; it then enters the library and leaves its batch. A failed
+    // move says so and changes nothing; a cancel changes nothing; the export folder stays.
+    void saveVideoAs(FinishedVideo video, ExportBatch batch);
+    // Deletes the files of the given videos (failures ignored) and takes them out of the batch.
+    void discardBatch(ExportBatch batch, std::vector<FinishedVideo> videos);
+    // Takes videos (by file) out of a ready batch; an emptied batch is dropped. The export card showing
+    // the batch shows what is left. Nothing for an unknown batch.
+    void removeFromBatch(const std::vector<FinishedVideo>& videos, const Uuid& batch);
+    // Forgets a ready batch; the export card showing it closes.
+    void dropBatch(const Uuid& batch);
 
     // The folder chooser and the save panel: each shows its panel and hands the choice (none when
     // cancelled) to its second argument on the main thread. Empty: the desktop's own. Tests put fakes here.

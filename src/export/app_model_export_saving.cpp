@@ -2,10 +2,15 @@
 // replace anything, saved one at a time where the user picks, or let go. The export folder itself is
 // kept here too: the folder chooser, the short list of folders the picker offers, and the videos folder
 // that stands in when the chosen folder has gone.
+#include <cerrno>
+#include <cstdio>
+
 #include <algorithm>
 #include <system_error>
 
 #include "app/app_model.h"
+#include "platform/core/bookmark.h"
+#include "platform/core/file_io.h"
 #include "platform/core/folders.h"
 #include "platform/store/defaults.h"
 #include "sources/open_panel.h"
@@ -14,14 +19,235 @@ namespace tessaron {
 
 namespace {
 
-constexpr std::size_t kRecentFolders = 5;
+namespace fs = std::filesystem;
 
-bool folderAt(const std::filesystem::path& path) {
+constexpr std::size_t kRecentFolders = 5;
+// The longest file name the file systems take, in bytes.
+constexpr std::size_t kNameMax = 255;
+// How many numbered names a save tries before it gives up.
+constexpr int kMaxTries = 10000;
+
+bool folderAt(const fs::path& path) {
     std::error_code error;
-    return !path.empty() && std::filesystem::is_directory(path, error);
+    return !path.empty() && fs::is_directory(path, error);
+}
+
+// A folder's name as the file manager shows it: its last component.
+std::string displayName(const fs::path& folder) {
+    fs::path normal = folder.lexically_normal();
+    if (normal.filename().empty() && normal.has_parent_path() && normal != normal.root_path()) {
+        normal = normal.parent_path();
+    }
+    return normal.filename().empty() ? normal.string() : normal.filename().string();
+}
+
+// `base` cut to at most `bytes` bytes, never inside a UTF-8 character; a "/" would make it a path.
+std::string cutName(std::string base, std::size_t bytes) {
+    std::replace(base.begin(), base.end(), '/', '-');
+    if (base.size() <= bytes) return base;
+    std::size_t end = bytes;
+    while (end > 0 && (static_cast<unsigned char>(base[end]) & 0xC0) == 0x80) --end;
+    base.resize(end);
+    return base;
+}
+
+// The saved name of a video: its name, " frames" for frames, " n" from the second try on, and the
+// extension, cut so that the whole stays a file name the file system takes. Titles from tags can be
+// of any length.
+std::string savedName(const FinishedVideo& video, int n, const std::string& extension) {
+    std::string tail = video.kind == VideoKind::frames ? " frames" : "";
+    if (n > 1) tail += " " + std::to_string(n);
+    tail += extension;
+    return cutName(video.name, kNameMax - std::min(tail.size(), kNameMax)) + tail;
+}
+
+// Moves the video into `folder` under the first of its names (plain, " 2", " 3", …) with nothing there
+// yet. Nothing is ever replaced. The new path; none when the move failed.
+std::optional<fs::path> moveIntoFolder(const FinishedVideo& video, const fs::path& folder) {
+    const std::string extension = video.url.extension().string();
+    for (int n = 1; n <= kMaxTries; ++n) {
+        const fs::path target = folder / savedName(video, n, extension);
+        std::error_code error;
+        const fs::file_type type = fs::symlink_status(target, error).type();
+        if (type != fs::file_type::not_found && type != fs::file_type::none) continue;
+        const FileResult moved = moveWithoutReplacing(video.url, target);
+        if (moved.ok()) return target;
+        if (moved.failure != FileFailure::exists) return std::nullopt;  // taken meanwhile: try the next
+    }
+    return std::nullopt;
+}
+
+// Puts `from` at `target`, replacing what is there. The item first moves to a hidden name beside the
+// target, so that the user's file is replaced only once the new one is safely in its folder; a folder
+// there (or a folder taking a file's place) is set aside, then removed once the new item is in place.
+// On failure the old item is back at `target` and `from` where it was, as far as the file system lets.
+FileResult replaceWith(const fs::path& from, const fs::path& target) {
+    const std::string stamp = ".Tessaron-" + Uuid::random().text();
+    const fs::path staged = target.parent_path() / (stamp + from.extension().string());
+    FileResult moved = moveWithoutReplacing(from, staged);
+    if (!moved.ok()) return moved;
+    auto putBack = [&](int error) {
+        moveWithoutReplacing(staged, from);
+        return FileResult::fail(FileFailure::rename, error);
+    };
+    std::error_code ignored;
+    const fs::file_type there = fs::symlink_status(target, ignored).type();
+    const bool stagedFolder = fs::symlink_status(staged, ignored).type() == fs::file_type::directory;
+    const bool occupied = there != fs::file_type::not_found && there != fs::file_type::none;
+    if (occupied && (there == fs::file_type::directory || stagedFolder)) {
+        const fs::path aside = target.parent_path() / (stamp + "-replaced");
+        if (std::rename(target.c_str(), aside.c_str()) != 0) return putBack(errno);
+        if (std::rename(staged.c_str(), target.c_str()) != 0) {
+            const int error = errno;
+            std::rename(aside.c_str(), target.c_str());
+            return putBack(error);
+        }
+        removeItem(aside);  // the old item; a failure leaves it hidden beside the new one
+        return FileResult::success();
+    }
+    if (std::rename(staged.c_str(), target.c_str()) != 0) return putBack(errno);
+    return FileResult::success();
+}
+
+// The library's entry of a video saved at `path`.
+ExportRecord::Video savedVideo(const FinishedVideo& video, const fs::path& path) {
+    return {path.string(), makeBookmark(path), std::string(enumName(video.format)),
+            video.width,   video.height,       video.fps};
+}
+
+// The save panel's filter of a kind: its name and patterns; none for frames (a folder).
+std::pair<std::string, std::vector<std::string>> kindFilter(VideoKind kind) {
+    switch (kind) {
+        case VideoKind::mp4:
+            return {"MPEG-4 movie", {"*.mp4", "*.MP4"}};
+        case VideoKind::hevc:
+        case VideoKind::proRes:
+            return {"QuickTime movie", {"*.mov", "*.MOV"}};
+        case VideoKind::gif:
+            return {"GIF image", {"*.gif", "*.GIF"}};
+        case VideoKind::still:
+            return {"PNG image", {"*.png", "*.PNG"}};
+        case VideoKind::frames:
+            break;
+    }
+    return {};
+}
+
+bool sameFile(const FinishedVideo& video, const std::vector<FinishedVideo>& list) {
+    return std::any_of(list.begin(), list.end(), [&](const FinishedVideo& v) { return v.url == video.url; });
 }
 
 }  // namespace
+
+std::size_t AppModel::saveFinishedVideo(ExportBatch batch, std::optional<std::vector<FinishedVideo>> chosen,
+                                        bool quiet) {
+    TESSARON_ASSERT_MAIN();
+    const std::vector<FinishedVideo> videos = chosen ? std::move(*chosen) : batch.videos;
+    if (videos.empty()) return 0;
+    fs::path folder = exportFolder.get();
+    if (!folderAt(folder)) {
+        const fs::path movies = moviesFolder();
+        if (!quiet)
+            showMessage(displayName(folder) + " isn't there any more: saving in " + displayName(movies) +
+                        ".");
+        setExportFolder(movies);
+        folder = movies;
+    }
+    makeFolders(folder);  // the videos folder may not be there yet; a failure shows in the moves
+
+    // Every stored copy of the batch's record is a library record of its own, with its own id, so that
+    // erasing one tape never takes its siblings with it.
+    ExportRecord record = batch.record;
+    record.id = Uuid::random();
+    std::vector<FinishedVideo> saved;
+    for (const FinishedVideo& video : videos) {
+        if (std::optional<fs::path> target = moveIntoFolder(video, folder)) {
+            record.videos.push_back(savedVideo(video, *target));
+            saved.push_back(video);
+        }
+    }
+    // A video whose move failed stays in its batch: its file is still in the working folder and can be
+    // saved again (or is asked about on quitting) rather than lost.
+    removeFromBatch(saved, batch.id);
+    if (!saved.empty()) recordExport(record);
+    if (!quiet) {
+        if (saved.empty()) {
+            showMessage("Couldn't save the video.");
+        } else if (saved.size() == 1) {
+            showMessage("Saved " + fs::path(record.videos.front().path).filename().string() + " in " +
+                        displayName(folder));
+        } else {
+            showMessage("Saved " + std::to_string(saved.size()) + " videos in " + displayName(folder));
+        }
+    }
+    return videos.size() - saved.size();
+}
+
+void AppModel::saveVideoAs(FinishedVideo video, ExportBatch batch) {
+    TESSARON_ASSERT_MAIN();
+    SavePanelRequest request;
+    request.title = "Save Video";
+    request.acceptLabel = "Save";
+    request.folder = exportFolder.get();
+    request.name = savedName(video, 1, video.url.extension().string());
+    std::tie(request.filterName, request.patterns) = kindFilter(video.kind);
+    auto chosen = [model = weak(), video, batch](std::optional<Path> place) {
+        AppModel* m = model.lock();
+        if (!m || !place) return;
+        if (!replaceWith(video.url, *place).ok()) {
+            m->showMessage("Couldn't save the video.");
+            return;
+        }
+        ExportRecord record = batch.record;
+        record.id = Uuid::random();
+        record.videos = {savedVideo(video, *place)};
+        m->recordExport(std::move(record));
+        m->showMessage("Saved " + place->filename().string());
+        m->removeFromBatch({video}, batch.id);
+    };
+    if (savePanel) {
+        savePanel(request, chosen);
+        return;
+    }
+    showSavePanel(request, chosen);
+}
+
+void AppModel::discardBatch(ExportBatch batch, std::vector<FinishedVideo> videos) {
+    TESSARON_ASSERT_MAIN();
+    for (const FinishedVideo& video : videos) removeItem(video.url);  // failures are ignored
+    removeFromBatch(videos, batch.id);
+}
+
+void AppModel::removeFromBatch(const std::vector<FinishedVideo>& videos, const Uuid& batch) {
+    TESSARON_ASSERT_MAIN();
+    std::vector<ExportBatch> ready = exportsReady.get();
+    auto found =
+        std::find_if(ready.begin(), ready.end(), [&](const ExportBatch& b) { return b.id == batch; });
+    if (found == ready.end()) return;
+    std::erase_if(found->videos, [&](const FinishedVideo& v) { return sameFile(v, videos); });
+    if (found->videos.empty()) {
+        dropBatch(batch);
+        return;
+    }
+    const ExportBatch shortened = *found;
+    exportsReady.set(std::move(ready));
+    std::optional<ExportStage> card = exportStage.get();
+    if (card && card->kind == ExportStage::Kind::done && card->batch && card->batch->id == batch) {
+        card->batch = shortened;
+        exportStage.set(std::move(card));
+    }
+}
+
+void AppModel::dropBatch(const Uuid& batch) {
+    TESSARON_ASSERT_MAIN();
+    std::vector<ExportBatch> ready = exportsReady.get();
+    std::erase_if(ready, [&](const ExportBatch& b) { return b.id == batch; });
+    exportsReady.set(std::move(ready));
+    const std::optional<ExportStage>& card = exportStage.get();
+    if (card && card->kind == ExportStage::Kind::done && card->batch && card->batch->id == batch) {
+        exportStage.set(std::nullopt);
+    }
+}
 
 AppModel::Path AppModel::moviesFolder() const {
     return m_services.moviesFolder ? m_services.moviesFolder() : videosFolder();
