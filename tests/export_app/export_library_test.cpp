@@ -13,16 +13,12 @@ namespace {
 
 class ExportLibraryTest : public ExportAppTest {
 protected:
-    // The model of ExportAppTest with the card's opening recorded: it takes the song over, paused.
+    // The model of ExportAppTest with the card's openings counted.
     AppModel& open(double length = 200) {
         AppModel& m = begin(length);
         m.services().openExport = [this](AppModel& card) {
             ++cardOpens;
-            card.exportStage.set(AppModel::ExportStage{});
-            if (SongPlayer* songs = songPlayer(card)) {
-                card.exportResume = std::pair(songs->currentTime(), songs->isPlaying());
-                songs->pause();
-            }
+            card.openExport();
         };
         return m;
     }
@@ -194,10 +190,16 @@ TEST_F(ExportLibraryTest, TheCurrentSongOpensTheCardAndPlaysAgainWhenItCloses) {
     ASSERT_TRUE(model->exportResume);
     EXPECT_TRUE(model->exportResume->second);
     EXPECT_FALSE(model->exportAgainSong);
+    ASSERT_TRUE(model->exportStage.get());
+    EXPECT_EQ(model->exportStage.get()->kind, AppModel::ExportStage::Kind::setup);
+    EXPECT_EQ(model->exportWhat.get(), ExportWhat::part);
+    EXPECT_EQ(model->exportPart.get(), (AppModel::ClosedRange{0.2, 0.4}));
+    EXPECT_EQ(model->exportFramings.get().at(VideoFormat::reel), (AppModel::Point{0.1, 0.9}));
+    model->closeExportSetup();
+    EXPECT_TRUE(fake->playing);  // the song the shelf paused plays again
 
     // While the song is still being analysed the card waits for the analysis.
-    model->exportStage.set(std::nullopt);
-    model->exportResume.reset();
+    fake->playing = false;
     model->analyzing.set(true);
     model->exportAgain(madeOf(song));
     EXPECT_EQ(cardOpens, 1);
