@@ -145,8 +145,9 @@ std::size_t AppModel::saveFinishedVideo(ExportBatch batch, std::optional<std::ve
     const std::vector<FinishedVideo> videos = chosen ? std::move(*chosen) : batch.videos;
     if (videos.empty()) return 0;
     fs::path folder = exportFolder.get();
-    if (!folderAt(folder)) {
-        const fs::path movies = moviesFolder();
+    const fs::path movies = moviesFolder();
+    // The videos folder may simply not be made yet: it is made below, with nothing to say.
+    if (!folderAt(folder) && folder != movies) {
         if (!quiet)
             showMessage(displayName(folder) + " isn't there any more: saving in " + displayName(movies) +
                         ".");

@@ -136,6 +136,7 @@ TEST_F(ExportSavingTest, SavingNeverReplacesAFileAndRecordsWhatWasSaved) {
 
 TEST_F(ExportSavingTest, PartsOfABatchLeaveItAndTheCardFollows) {
     open();
+    recordMessages();
     const FinishedVideo a = finished("Night Drive Stage"), b = finished("Night Drive Reel"),
                         c = finished("Night Drive Square");
     const ExportBatch batch = ready({a, b, c}, true);
@@ -146,7 +147,8 @@ TEST_F(ExportSavingTest, PartsOfABatchLeaveItAndTheCardFollows) {
     EXPECT_EQ(model->exportsReady.get()[0].videos, std::vector{c});
     ASSERT_TRUE(model->exportStage.get());
     EXPECT_EQ(model->exportStage.get()->batch->videos, std::vector{c});
-    EXPECT_EQ(model->message.get(), "Saved 2 videos in Videos");
+    // The videos folder, not made yet, is made without a word.
+    EXPECT_EQ(messages, std::vector<std::string>{"Saved 2 videos in Videos"});
 
     model->saveFinishedVideo(model->exportsReady.get()[0], std::nullopt, false);
     EXPECT_FALSE(model->exportStage.get());
