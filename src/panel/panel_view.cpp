@@ -14,6 +14,7 @@
 #include "kit/with_spring.h"
 #include "panel/add_layer_menu.h"
 #include "panel/group_header.h"
+#include "panel/layer_switch.h"
 #include "panel/scene_line.h"
 #include "panel/sources_view.h"
 
@@ -236,6 +237,10 @@ void PanelView::column(float width) {
     ImGui::Dummy({width, static_cast<float>(m_scroll.metersHeight.get() + m_scroll.belowHeight.get() +
                                             m_scroll.room())});
     layersRow(live, shown);
+    if (layered(live)) {
+        LayerSwitch{&m_model}.show("layerSwitch");
+        space(20);
+    }
     firstCard(panel, shown);
     sectionRow(live, panel, shown);
 

@@ -1,0 +1,82 @@
+// The segmented row at the top of the side panel that chooses what the panel edits and the stage shows:
+// the base layer (1), each picture or video layer (2, 3, …) on its own, or the mix of them all. A raised
+// pill slides under the chosen segment inside a sunk well. A layer's segment shows a small picture of its
+// source, its number and title, five dots for its mix and how many of its cards are on; the mix's shows
+// how many media layers are on. It keeps nothing but the pill's slide; a click on another segment opens
+// that layer through the model. Main thread, inside an ImGui frame.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/app_model.h"
+#include "model/layer_ref.h"
+#include "model/stack.h"
+
+namespace tessaron {
+
+// Five dots for a layer's mix: dot k is lit while the layer is on and mix × 5, rounded half away from
+// zero, is above k.
+struct MixDots {
+    static constexpr float kDot = 3;         // points
+    static constexpr float kSpacing = 2.5f;  // points
+    static constexpr float kWidth = 5 * kDot + 4 * kSpacing;
+
+    double mix = 1;
+    bool on = true;
+
+    int lit() const;
+    // "Mix 50 percent".
+    std::string accessibilityLabel() const;
+    // Draws the dots at the cursor, centred on `middle`.
+    void show(float middle) const;
+};
+
+// The small picture of a layer's source in a switch segment: the source's colour for a ground or an
+// aura, a sign for a picture or 3D space; a layer that is off shows at 0.3.
+struct LayerThumb {
+    static constexpr float kWidth = 26;   // points
+    static constexpr float kHeight = 17;  // points
+
+    SourceSettings source = {};
+    bool on = true;
+
+    void show() const;
+};
+
+struct LayerSwitch {
+    static constexpr float kInset = 2;    // points around the row
+    static constexpr float kHeight = 46;  // points, the row with its inset
+    static constexpr float kWellRadius = 7;
+    static constexpr float kPillRadius = 5;
+
+    AppModel* model = nullptr;
+
+    // base, each media layer in stack order, then the mix.
+    static std::vector<LayerRef> segments(const Stack& stack);
+    // The shown layer's place among them; 0 when it is not there.
+    static std::size_t chosen(const std::vector<LayerRef>& segments, const LayerRef& shown);
+    // The pill's x within the inset row `width` wide.
+    static double pillX(std::size_t chosen, std::size_t count, double width);
+    // "3 fx" with every card on, "2 of 3 fx" otherwise; none without cards.
+    static std::optional<std::string> countText(const AppModel::CardCount& count);
+    // "2 of 3 on": the media layers that are on.
+    static std::string mixText(const Stack& stack);
+    // What a segment reads: its number ("1", "2", …; empty for the mix) and its title.
+    struct Label {
+        std::string number;
+        std::string title;
+    };
+    static Label label(const AppModel& model, const Stack& stack, const LayerRef& segment);
+
+    // Picks segment `segment`: nothing for the chosen one; else a tick and openLayer inside the standard
+    // spring.
+    void pick(const LayerRef& segment) const;
+
+    // Draws the switch at the cursor across the width available.
+    void show(const char* id) const;
+};
+
+}  // namespace tessaron
