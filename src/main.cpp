@@ -187,6 +187,9 @@ int main(int argc, char** argv) {
     };
     root.hooks.startScrollNudge = [&] { tessaron::ScrollNudge::shared().start(*host); };
     root.hooks.hasGraphicsDevice = [&] { return app.model().hasStageDevice; };
+    tessaron::StageLayer::hooks().scenePicture = [&](int slot, int width, int height) {
+        return app.drawScene(slot, width, height);
+    };
     root.hooks.window.moveWithPointer = [&] { host->moveWithPointer(); };
     root.hooks.window.minimise = [&] { host->minimize(); };
     root.hooks.window.toggleMaximised = [&] { host->toggleMaximized(); };
@@ -261,6 +264,7 @@ int main(int argc, char** argv) {
     });
     host->run();
     kit.setMusicFrame({});  // the app goes before the kit
+    tessaron::StageLayer::hooks().scenePicture = nullptr;
     SDL_DelEventWatch(watchEvents, &asks);
     instances.reset();
     return 0;

@@ -120,6 +120,10 @@ public:
     // Draws the stage's frame at width × height pixels with the window's GL context current, and answers
     // the GL texture that shows it (0 when nothing could be drawn). Main thread.
     unsigned drawStage(int width, int height, std::function<void(int framesPerSecond)> paceChanged);
+    // Draws the look saved in slot `slot` (0-based) of the shelf in use at width × height pixels, by a
+    // renderer of its own made for the preview that shows and let go once none does; answers its GL
+    // texture (0 when nothing could be drawn, as for an empty slot). Main thread.
+    unsigned drawScene(int slot, int width, int height);
 
     // SIGTERM: a handler that only notes the signal; the frame loop asks terminationRequested().
     static void catchTerminationSignal();
@@ -131,6 +135,8 @@ private:
     std::unique_ptr<AppModel> m_model;
     std::unique_ptr<Updater> m_updater;
     std::shared_ptr<StageDisplay> m_stage;  // made with the first frame, under the window's context
+    std::shared_ptr<StageDisplay> m_scene;  // the scene preview's renderer while one shows
+    int m_sceneSlot = -1;
     bool m_terminated = false;
 };
 

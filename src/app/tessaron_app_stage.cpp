@@ -64,6 +64,13 @@ public:
     const gl::Texture* layerTexture(const SourceSettings& source) override {
         return m_model.overlayTexture(source);
     }
+    std::optional<Stack> sceneSlot(int slot) override {
+        const SceneSlots slots = m_model.book.get().scenes();
+        if (slot < 0 || static_cast<std::size_t>(slot) >= slots.size() ||
+            !slots[static_cast<std::size_t>(slot)])
+            return std::nullopt;
+        return slots[static_cast<std::size_t>(slot)]->stack;
+    }
     LayerRef shownLayer() override { return m_model.shownLayer.get(); }
     Stack stack() override { return m_model.stack.get(); }
     bool showsCardPreviews() override { return m_model.showsCardPreviews.get(); }
@@ -95,8 +102,8 @@ std::unique_ptr<StageRenderer::Model> makeStageModel(AppModel& model) {
 
 class StageDisplay {
 public:
-    explicit StageDisplay(AppModel& model)
-        : m_model(model), m_stageModel(model), m_renderer(m_stageModel, StageRenderer::Mode::stage()) {}
+    explicit StageDisplay(AppModel& model, StageRenderer::Mode mode = StageRenderer::Mode::stage())
+        : m_model(model), m_stageModel(model), m_renderer(m_stageModel, mode) {}
 
     unsigned draw(int width, int height, std::function<void(int)> paceChanged) {
         m_view.width = width;
@@ -123,7 +130,18 @@ unsigned TessaronApp::drawStage(int width, int height, std::function<void(int fr
         m_stage = std::make_shared<StageDisplay>(*m_model);
         m_model->hasStageDevice = m_stage->hasDevice();
     }
+    // A scene's preview lives only while one shows.
+    if (!m_model->previewScene.get()) m_scene.reset();
     return m_stage->draw(width, height, std::move(paceChanged));
+}
+
+unsigned TessaronApp::drawScene(int slot, int width, int height) {
+    TESSARON_ASSERT_MAIN();
+    if (!m_scene || m_sceneSlot != slot) {
+        m_scene = std::make_shared<StageDisplay>(*m_model, StageRenderer::Mode::scene(slot));
+        m_sceneSlot = slot;
+    }
+    return m_scene->draw(width, height, [](int) {});
 }
 
 }  // namespace tessaron
