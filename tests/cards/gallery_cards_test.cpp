@@ -3,8 +3,10 @@
 // card (its body cut off by its slot), the lifted ghost of a dragged card, and a card halfway through
 // leaving; then open cards, one per tab: halftone on Shape with a setting that moves with the music,
 // riso on Shape with picked colours, ripple on Shape with its point moved, flow on Layer with a stepping
-// blend and a region, bloom on Music. With TESSARON_KIT_GALLERY naming a file, the pictures are written
-// beside it (".cards.ppm" and ".open-cards.ppm" added).
+// blend and a region, glow on Music (what it moves with, stepping) and bloom on Music (how it grows); then
+// source cards of each kind, open, with the add-effect and add-object buttons. With TESSARON_KIT_GALLERY
+// naming a file, the pictures are written beside it (".cards.ppm", ".open-cards.ppm" and
+// ".source-cards.ppm" added).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -12,7 +14,9 @@
 #include <string>
 
 #include "card_rig.h"
+#include "cards/source_card.h"
 #include "model/effect_kind.h"
+#include "platform/store/settings_keys.h"
 
 namespace tessaron {
 namespace {
@@ -88,8 +92,8 @@ TEST(CardGallery, OpenCardsOnEachTab) {
     constexpr float kOpenWidth = 460;  // a card in the narrowest panel
     Stack stack;
     stack.layers = {EffectLayer(EffectKind::halftone), EffectLayer(EffectKind::riso),
-                    EffectLayer(EffectKind::ripple), EffectLayer(EffectKind::flow),
-                    EffectLayer(EffectKind::bloom)};
+                    EffectLayer(EffectKind::ripple),   EffectLayer(EffectKind::flow),
+                    EffectLayer(EffectKind::bloom),    EffectLayer(EffectKind::poppies)};
     stack.layers[0].reacts[0] = true;
     stack.layers[0].reach[0] = 0.6;
     stack.layers[1].printColour = PrintColour::pick;
@@ -100,7 +104,10 @@ TEST(CardGallery, OpenCardsOnEachTab) {
     stack.layers[3].blend = BlendMode::screen;
     stack.layers[3].region = Region::lights;
     stack.layers[3].mixReacts = true;
-    const CardTab tabs[] = {CardTab::shape, CardTab::shape, CardTab::shape, CardTab::layer, CardTab::music};
+    stack.layers[4].blendSteps = true;
+    stack.layers[5].speedReacts = true;
+    const CardTab tabs[] = {CardTab::shape, CardTab::shape, CardTab::shape,
+                            CardTab::layer, CardTab::music, CardTab::music};
 
     // Each card's height: header, tab row and its tab's rows.
     std::vector<float> tops;
@@ -151,6 +158,61 @@ TEST(CardGallery, OpenCardsOnEachTab) {
     ASSERT_FALSE(picture.rgba.empty());
     if (const char* path = std::getenv("TESSARON_KIT_GALLERY")) {
         EXPECT_TRUE(testkit::writePpm(picture, std::string(path) + ".open-cards.ppm"));
+    }
+}
+
+TEST(CardGallery, SourceCardsOfEachKind) {
+    constexpr float kSourceColumn = 500;
+    constexpr float kSourceWidth = 460;
+    const std::vector<SourceKind> kinds{SourceKind::ground, SourceKind::aura, SourceKind::picture,
+                                        SourceKind::space};
+    const std::vector<float> heights{90, 160, 130, 370};
+    float height = 20;
+    std::vector<float> tops;
+    for (float h : heights) {
+        tops.push_back(height);
+        height += h;
+    }
+    const float buttons = height;
+    height += 40;
+    testkit::CardRig rig({kSourceColumn * static_cast<float>(Theme::all().size()), height});
+    AppModel& model = *rig.model;
+    model.defaults().set(settings::layerCardOpen, true);
+    rig.h.kit().setMusicFrame([](double) {
+        LiveEngine::Frame frame = LiveEngine::Frame::empty();
+        frame.pulses = {0.8, 0.5, 0.3, 0.9, 0.6};
+        frame.playing = true;
+        return frame;
+    });
+    auto draw = [&] {
+        testkit::eachThemeColumn(kSourceColumn, [&](const Theme& theme, float left) {
+            Painter::window().rect({left, 0}, {left + kSourceColumn, height}, theme.bg);
+            ThemeScope scope(theme);
+            for (std::size_t i = 0; i < kinds.size(); ++i) {
+                Stack stack = model.stack.get();
+                stack.source.kind = kinds[i];
+                stack.source.hue = 0.3;
+                stack.source.speedReacts = true;
+                stack.source.look = SpaceLook::terrain;
+                model.stack.set(stack);
+                const std::string name = "source" + std::to_string(i);
+                ImGui::SetCursorScreenPos({left + 20, tops[i]});
+                ImGui::BeginChild(name.c_str(), {kSourceWidth, heights[i]}, false,
+                                  ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoScrollbar);
+                SourceCard{.model = &model}.show("card");
+                ImGui::EndChild();
+            }
+            ImGui::SetCursorScreenPos({left + 20, buttons + 10});
+            AddEffectMenu{.model = &model}.show("effect");
+            ImGui::SetCursorScreenPos({left + 200, buttons + 10});
+            AddEffectMenu{.model = &model, .objects = true}.show("object");
+        });
+    };
+    for (int i = 0; i < 40; ++i) rig.h.frame(draw);
+    const gl::Image picture = rig.h.render(draw, 1, 0.01);
+    ASSERT_FALSE(picture.rgba.empty());
+    if (const char* path = std::getenv("TESSARON_KIT_GALLERY")) {
+        EXPECT_TRUE(testkit::writePpm(picture, std::string(path) + ".source-cards.ppm"));
     }
 }
 
