@@ -621,7 +621,14 @@ void StageLayer::show(StageBox box, float corner) {
     handleInput(box, handles, anyOpen);
     drawContent(box);
     StageVeil::draw(m_model, box, corner);
-    if (!handles.empty()) drawHandles(box, handles, hovering || pointDrag.has_value());
+    const bool visible = hovering || pointDrag.has_value();
+    KitContext& kit = KitContext::current();
+    if (kit.reduceMotion())
+        m_handlesShown.jump(visible ? 1 : 0);
+    else
+        m_handlesShown.animate(visible ? 1 : 0, Animation::uiSpring);
+    m_handlesShown.step(kit.deltaTime());
+    if (!handles.empty()) drawHandles(box, handles, visible);
     if (const std::optional<int> slot = previewSlot(w)) {
         ScenePreview preview{*slot, static_cast<float>(std::max(0.28 * w, 140.0)),
                              static_cast<float>(w / std::max(h, 1.0)), hooks().scenePicture};
@@ -831,11 +838,13 @@ void StageLayer::drawHandles(StageBox box, const Handles& handles, bool visible)
             drawDots(painter, {knob.x - 7, knob.y - 7}, dots, 0.76f, 1.68f, 0.55, theme, 1);
             if (ring->label) smallLabel(painter, knob, 7, ring->labelLeft, *ring->label, theme);
         }
-        if (!visible) continue;
+        const double shown = std::clamp(m_handlesShown.value(), 0.0, 1.0);
+        if (shown < 0.001) continue;
         const ImVec2 at = screen(look.at);
         const auto& dots = look.held ? heldDots() : look.quiet ? quietDots() : handleDots();
         const float s = look.held ? 0.88f : 0.76f;
-        drawDots(painter, {at.x - 12, at.y - 12}, dots, s, 2.2f * s, 0.55, theme, look.quiet ? 0.6 : 1);
+        drawDots(painter, {at.x - 12, at.y - 12}, dots, s, 2.2f * s, 0.55, theme,
+                 (look.quiet ? 0.6 : 1) * shown);
         if (look.name) smallLabel(painter, at, 12, look.labelLeft, *look.name, theme);
     }
 }

@@ -23,6 +23,7 @@
 #include "audio/input_choice.h"
 #include "editing/point_handle.h"
 #include "kit/scroll_nudge.h"
+#include "kit/spring.h"
 #include "platform/core/uuid.h"
 #include "window/stage/stage_view.h"
 
@@ -192,6 +193,7 @@ private:
     bool m_pinching = false;
     double m_pinchSteps = 0;  // Ctrl + wheel steps of the running pinch
     ImVec2 m_lastMouse{-1e9f, -1e9f};
+    Animated m_handlesShown{0};  // the handles' opacity: 1 while hovered or dragging, on the shared spring
 };
 
 }  // namespace tessaron
