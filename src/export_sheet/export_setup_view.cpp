@@ -181,8 +181,13 @@ ExportSetupView::Box ExportSetupView::show(ImVec2 min, ImVec2 max) const {
     bool& dropdownWasOpen = kit.state<bool>(ImGui::GetID("dropdown was open"));
     const bool dropdownOpen = Dropdown::shared().isOpen();
     if (ImGui::IsMouseClicked(0) && !overCard && ImGui::IsWindowHovered() && !ImGui::IsAnyItemHovered() &&
-        !dropdownOpen && !dropdownWasOpen && close)
-        close();
+        !dropdownOpen && !dropdownWasOpen) {
+        if (close) {
+            close();
+        } else {
+            model.closeExportSetup();
+        }
+    }
     dropdownWasOpen = dropdownOpen;
     if (l.card.width <= 0 || l.card.height <= 0) return {smin, smax};
 

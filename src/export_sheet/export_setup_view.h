@@ -72,7 +72,8 @@ struct ExportSetupView {
     static constexpr const char* kKeysLine = "Return exports  \u00b7  Esc closes";
 
     AppModel& model;
-    std::function<void()> close;  // closes the setup and gives the song back
+    // Closes the setup and gives the song back; AppModel.closeExportSetup when none is given.
+    std::function<void()> close = nullptr;
 
     // Draws the scrim and the card over `min`…`max` (the window's content) and answers the stage
     // window's bounds, where the stage shows through the card.

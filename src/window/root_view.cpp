@@ -758,10 +758,7 @@ void RootView::installPlaceholders() {
     views.liveDeck = [this](Box frame, bool) { placeholder(frame, "Live deck"); };
     // The export setup card; its stage window is the stage's slot.
     views.exportSetup = [this](Box window) -> std::optional<Box> {
-        const ExportSetupView::Box stage = ExportSetupView{
-            m_model, [this] {
-                if (hooks.closeExportSetup) hooks.closeExportSetup(m_model);
-            }}.show(window.min, window.max);
+        const ExportSetupView::Box stage = ExportSetupView{m_model}.show(window.min, window.max);
         return Box{stage.min, stage.max};
     };
     views.exportFrames = [](Box, Box) {};

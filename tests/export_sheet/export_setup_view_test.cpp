@@ -145,5 +145,17 @@ TEST_F(ExportSetupViewTest, CardScrimAndReturn) {
                 model->exportStage.get()->kind != AppModel::ExportStage::Kind::setup);
 }
 
+// Without a close action of its own, the scrim closes the setup through the model.
+TEST_F(ExportSetupViewTest, TheScrimClosesTheSetup) {
+    loadSong();
+    auto frame = [&] { h.frame([&] { ExportSetupView{*model}.show({0, 0}, {1000, 700}); }); };
+    frame();
+    h.pointer({20, 20}, true);
+    frame();
+    h.pointer({20, 20}, false);
+    frame();
+    EXPECT_FALSE(model->exportStage.get());
+}
+
 }  // namespace
 }  // namespace tessaron
