@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "cards/discover_hooks.h"
 #include "cards/effect_card.h"
+#include "cards/source_card.h"
 #include "kit/colour.h"
 #include "kit/fonts.h"
 #include "kit/kit_context.h"
@@ -287,7 +289,7 @@ void PanelView::layersRow(const Stack& live, const LayerRef& shown) {
 void PanelView::firstCard(const Stack& panel, const LayerRef& shown) {
     switch (shown.which) {
         case LayerRef::Case::base:
-            if (slots.sourceCard) slots.sourceCard();
+            SourceCard{&m_model}.show("sourceCard");
             break;
         case LayerRef::Case::upper:
             for (std::size_t i = 0; i < panel.upper.size(); ++i) {
@@ -348,11 +350,12 @@ void PanelView::sectionRow(const Stack& live, const Stack& panel, const LayerRef
 
     // Drawn from the trailing edge back; each item's "/" stands after it. The add button's slot draws
     // nothing until the button comes.
-    if (slots.addEffect) {
-        const float addWidth = face.measure("+ Add effect").x;
-        x -= addWidth;
+    {
+        const AddEffectMenu add{&m_model, false};
+        x -= face.measure(add.label()).x;
         ImGui::SetCursorScreenPos({x, middle - face.measure("+").y / 2});
-        slots.addEffect(hasCards ? std::nullopt : std::optional<std::string>("effects"));
+        add.show("addEffect");
+        DiscoverAnchor{hasCards ? std::nullopt : std::optional<std::string>("effects")}.mark();
         x -= kTitleSpacing;
     }
     AppModel& model = m_model;

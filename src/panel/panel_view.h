@@ -44,14 +44,11 @@ public:
         "Fill a diamond and that setting moves with the music. Drag a card by its name to reorder, hold it "
         "on another to group them, or drag with Alt or Ctrl+Shift for a copy.";
 
-    // The views drawn in the panel's slots, at the cursor across the width available; the root fills
-    // the ones whose own views have come. Unset slots draw nothing.
+    // The first cards of a media layer and of the mix, drawn at the cursor across the width available;
+    // unset, they draw nothing.
     struct Slots {
-        std::function<void()> sourceCard;
         std::function<void(const MediaLayer&, std::int64_t number)> mediaLayerCard;
         std::function<void()> mixCard;
-        // The add-effect button; `anchor` is Discover's anchor for it ("effects" on an empty layer).
-        std::function<void(const std::optional<std::string>& anchor)> addEffect;
     };
 
     explicit PanelView(AppModel& model);
