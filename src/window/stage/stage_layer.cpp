@@ -116,11 +116,10 @@ std::optional<StageLayer::Button> StageLayer::statusButton(bool lost, bool deaf,
         return Button{"Listen to this computer instead", "Everything this computer is playing",
                       Button::Action::listenToApp};
     if (deaf && hasInput)
-        return Button{"Sound settings ›",
-                      "Sound settings › Input Devices. Check the input isn't muted there.",
+        return Button{"Open Settings ›", "Sound settings › Input Devices. Check the input isn't muted there.",
                       Button::Action::inputSettings};
     if (deaf)
-        return Button{"Sound settings ›",
+        return Button{"Open Settings ›",
                       "Sound settings › Recording. Check Tessaron's stream isn't muted there.",
                       Button::Action::recordingSettings};
     return std::nullopt;

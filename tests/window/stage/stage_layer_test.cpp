@@ -277,6 +277,7 @@ TEST_F(StageLayerTest, TheStatusSentencesAndTheirButton) {
     EXPECT_EQ(StageLayer::statusButton(true, true, true)->glyph, "Listen to this computer instead");
     EXPECT_EQ(StageLayer::statusButton(true, true, true)->action, A::listenToApp);
     EXPECT_EQ(StageLayer::statusButton(false, true, true)->action, A::inputSettings);
+    EXPECT_EQ(StageLayer::statusButton(false, true, true)->glyph, "Open Settings ›");
     EXPECT_EQ(StageLayer::statusButton(false, true, true)->help,
               "Sound settings › Input Devices. Check the input isn't muted there.");
     EXPECT_EQ(StageLayer::statusButton(false, true, false)->action, A::recordingSettings);
