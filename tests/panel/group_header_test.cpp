@@ -1,0 +1,68 @@
+// The group header: its percentage, help texts and menu by the group's state, and that a reset at full
+// mix records nothing.
+#include "panel/group_header.h"
+
+#include <gtest/gtest.h>
+
+#include "cards/view_model.h"
+
+namespace tessaron {
+namespace {
+
+std::vector<std::string> titles(const std::vector<ActionSection>& sections) {
+    std::vector<std::string> out;
+    for (const ActionSection& s : sections)
+        for (const CardAction& a : s.items) out.push_back(a.title + "|" + a.detail);
+    return out;
+}
+
+TEST(GroupHeader, TextsFollowTheGroup) {
+    EXPECT_EQ(GroupHeader::percentText(0.125), "13%");
+    EXPECT_EQ(GroupHeader::percentText(0.004), "0%");
+    EXPECT_EQ(GroupHeader::percentText(1), "100%");
+
+    EffectLayer halftone(EffectKind::halftone);
+    EXPECT_EQ(GroupHeader::keyHelp(halftone), "Turn Halftone off");
+    halftone.enabled = false;
+    EXPECT_EQ(GroupHeader::keyHelp(halftone), "Turn Halftone on");
+
+    GroupHeader header{.group = {Uuid::random(), "G", true, 1.0, false}};
+    EXPECT_EQ(header.foldHelp(), "Fold it to this row");
+    EXPECT_EQ(titles(header.sections()),
+              (std::vector<std::string>{"Rename|Call it what it does.", "Fold|Just this row.",
+                                        "Turn Off|Every card in it, together.",
+                                        "Ungroup|Back to cards on their own. Nothing else changes."}));
+    header.group.folded = true;
+    header.group.enabled = false;
+    EXPECT_EQ(header.foldHelp(), "Show its cards");
+    const auto folded = titles(header.sections());
+    EXPECT_EQ(folded[1], "Unfold|Show its cards.");
+    EXPECT_EQ(folded[2], "Turn On|Every card in it, together.");
+}
+
+TEST(GroupHeader, MenuActsThroughTheModel) {
+    testkit::ViewModel rig;
+    AppModel& model = *rig.model;
+    CardGroup group{Uuid::random(), "G", true, 1.0, false};
+    Stack s;
+    s.layers = {EffectLayer(EffectKind::bloom), EffectLayer(EffectKind::grain)};
+    for (EffectLayer& c : s.layers) c.group = group.id;
+    s.groups = {group};
+    model.stack.set(s);
+    const std::size_t steps = model.undoSteps.get().size();
+
+    // A reset at full mix finds nothing to change.
+    model.resetGroupMix(group.id, "Change Group Mix");
+    EXPECT_EQ(model.undoSteps.get().size(), steps);
+
+    GroupHeader header{.model = &model, .group = group};
+    header.sections()[0].items[2].run();  // Turn Off
+    EXPECT_FALSE(model.stack.get().groups.at(0).enabled);
+    // The cards keep their own states.
+    for (const EffectLayer& c : model.stack.get().layers) EXPECT_TRUE(c.enabled);
+    header.sections()[0].items[1].run();  // Fold
+    EXPECT_TRUE(model.stack.get().groups.at(0).folded);
+}
+
+}  // namespace
+}  // namespace tessaron
