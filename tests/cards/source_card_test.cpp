@@ -13,6 +13,8 @@
 #include "cards/space_rows.h"
 #include "kit/fonts.h"
 #include "platform/store/settings_keys.h"
+#include "stage/media_source.h"
+#include "testkit/media_files.h"
 
 namespace tessaron {
 namespace {
@@ -143,6 +145,50 @@ TEST(SourceCard, TextsAndFit) {
     EXPECT_EQ(SourceCard::scaleText(0.4), "40%");
     EXPECT_EQ(SourceCard::fitSelection(0.5), 0);
     EXPECT_EQ(SourceCard::fitSelection(0.51), 1);
+}
+
+TEST(SourceCard, ALoadedPictureOffersFitAndBackToAura) {
+    SourceRig rig;
+    rig.open();
+    const std::string name =
+        "a-very-long-name-for-a-holiday-picture-taken-in-the-summer-by-the-lake-at-the-end-of-the-day.png";
+    const std::filesystem::path file = rig.xdg.home() / name;
+    ASSERT_TRUE(
+        testkit::runFfmpeg("-f lavfi -i color=c=red:s=32x18 -frames:v 1 " + testkit::shellQuoted(file)));
+    rig.model->media.set(openStageMedia(file));
+    ASSERT_NE(rig.model->media.get(), nullptr);
+    rig.source([&](SourceSettings& s) {
+        s.kind = SourceKind::picture;
+        s.mediaPath = file.string();
+        s.fit = 0.5;
+    });
+    rig.draw(30);
+    for (const char* shown : {"Fill", "Fit", "Add more", "/", "Back to Aura"})
+        EXPECT_TRUE(rig.shows(shown)) << shown;
+    EXPECT_FALSE(rig.shows("+ Image or video"));
+
+    // The title keeps the name's start and end, cut in the middle.
+    const Mark* title = nullptr;
+    for (const Mark& m : rig.marks)
+        if (m.kind == Mark::Kind::text && m.text.find("\u2026") != std::string::npos) title = &m;
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text.rfind("a-very", 0), 0u) << title->text;
+    EXPECT_EQ(title->text.substr(title->text.size() - 4), ".png");
+    EXPECT_LE(title->max.x, 490.5f);
+
+    const Mark* fitTab = nullptr;  // the tab, after the row's label of the same name
+    for (const Mark& m : rig.marks)
+        if (m.kind == Mark::Kind::text && m.text == "Fit") fitTab = &m;
+    rig.click(fitTab->centre());
+    EXPECT_EQ(rig.model->stack.get().source.fit, 1.0);
+    rig.model->undoSteps.set({});
+    rig.click(rig.text("Back to Aura")->centre());
+    EXPECT_EQ(rig.model->stack.get().source.kind, SourceKind::aura);
+    EXPECT_EQ(rig.model->media.get(), nullptr);
+    EXPECT_EQ(rig.undoLabels(), std::vector<std::string>{"Back to Aura"});
+    rig.draw(30);
+    EXPECT_FALSE(rig.shows("Add more"));
+    EXPECT_TRUE(rig.shows("Hue"));
 }
 
 TEST(SourceCard, ChoosingPictureWithNothingLoadedOnlyOpensTheChooser) {
