@@ -151,7 +151,7 @@ RootLayout::Export exportOf(const std::optional<AppModel::ExportStage>& stage) {
 }
 
 // Dismissing the export sheet puts the export setup away.
-void closeSetup(AppModel&) {}
+void closeSetup(AppModel& model) { model.closeExportSetup(); }
 
 }  // namespace
 

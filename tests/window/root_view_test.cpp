@@ -259,6 +259,14 @@ TEST(RootView, TheExportSetupHoldsTheStageOrLeavesItTheWholeWindow) {
     EXPECT_DOUBLE_EQ(r.drawn().stageArea.layerCorner, 6);
 }
 
+TEST(RootView, DismissingTheExportSheetPutsTheSetupAwayThroughTheModel) {
+    Root r;
+    RootView plain(r.m(), r.updater, Defaults::standard());  // with the hooks it starts with
+    r.m().exportStage.set(AppModel::ExportStage{});
+    plain.hooks.closeExportSetup(r.m());
+    EXPECT_FALSE(r.m().exportStage.get());
+}
+
 TEST(RootView, TheWelcomeStandInCountsAsSeen) {
     Root r;
     EXPECT_FALSE(Defaults::standard().get(settings::welcomeSeen));
