@@ -14,6 +14,7 @@
 #include "cards/setting_rows.h"
 #include "kit/kit_context.h"
 #include "kit/knob.h"
+#include "kit/spring.h"
 #include "kit/tab_path.h"
 #include "kit/value_field.h"
 #include "model/effect_kind.h"
@@ -344,23 +345,41 @@ void EffectCard::pulseTab() const {
     knobRow("Push", "How far the music pushes the filled settings. Drag up or down.",
             defaultAmount(layer.kind), 2);
 
-    if (!steps()) return;
+    // The Step row fades in as it comes (its CardRow) and out as it goes, on the quick spring.
+    KitContext& kit = KitContext::current();
+    bool appeared = false;
+    Animated& shown = kit.state<Animated>(ImGui::GetID("music.stepShown"), &appeared);
+    const bool stepping = steps();
+    const double target = stepping ? 1 : 0;
+    if (appeared || kit.reduceMotion()) {
+        shown.jump(target);
+    } else if (shown.target() != target) {
+        shown.animate(target, CardAnimation::kQuick);
+    }
+    shown.step(kit.deltaTime());
+    const double leaving = std::clamp(shown.value(), 0.0, 1.0);
+    if (!stepping && leaving <= 0.01) return;
+    ImGui::PushStyleVar(ImGuiStyleVar_Alpha,
+                        ImGui::GetStyle().Alpha * static_cast<float>(stepping ? 1.0 : leaving));
     rows.next(SettingRowLayout::kHeight);
-    CardRow row("music.Step", "Step", 3);
-    TabsRow{.title = "Step",
-            .help = "How often the filled choice rows move to their next option",
-            .tabs =
-                [&] {
-                    TabPath<StepRate>{.items = {StepRate::beat, StepRate::bar, StepRate::fourBars},
-                                      .title = stepTitle,
-                                      .selection = card.step,
-                                      .onSelect =
-                                          [m, id](const StepRate& s) {
-                                              if (m) m->setStep(id, s);
-                                          }}
-                        .show("tabs");
-                }}
-        .show("step");
+    {
+        CardRow row("music.Step", "Step", 3);
+        TabsRow{.title = "Step",
+                .help = "How often the filled choice rows move to their next option",
+                .tabs =
+                    [&] {
+                        TabPath<StepRate>{.items = {StepRate::beat, StepRate::bar, StepRate::fourBars},
+                                          .title = stepTitle,
+                                          .selection = card.step,
+                                          .onSelect =
+                                              [m, id](const StepRate& s) {
+                                                  if (m) m->setStep(id, s);
+                                              }}
+                            .show("tabs");
+                    }}
+            .show("step");
+    }
+    ImGui::PopStyleVar();
 }
 
 }  // namespace tessaron

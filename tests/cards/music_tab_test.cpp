@@ -99,6 +99,8 @@ TEST(MusicTab, TheStepRowComesAndGoesWithStepping) {
     EXPECT_TRUE(rig.shows("4 bars"));
     EXPECT_DOUBLE_EQ(rig.card(0).tabHeight() - three, 30 + EffectCard::kRowSpacing);
     rig.model->toggleBlendSteps(rig.id(0));
+    rig.draw(2);
+    EXPECT_TRUE(rig.shows("Step")) << "it fades out";
     rig.draw(30);
     EXPECT_FALSE(rig.shows("Step"));
 
