@@ -39,6 +39,9 @@ struct ArrowState {
 
 struct CardState {
     RowFocus focus;
+    std::string title;     // the title shown
+    std::string previous;  // the one it replaced, fading out
+    Animated fade{1};      // 0 … 1: how far the new title has come in
 };
 
 }  // namespace
@@ -150,10 +153,26 @@ void SourceCard::show(const char* id) const {
     LayerCardOpen::Arrow{open}.show("arrow");
     x += arrow.x + kSpacing;
     const float right = at.x + width;
-    const std::string shownTitle = middleTruncated(face, m->sourceTitle(), std::max(right - x, 0.0f));
-    const ImVec2 titleSize = face.measure(shownTitle);
-    painter.text(face, {right - titleSize.x, middle - titleSize.y / 2}, shownTitle,
-                 theme.ink.movedTowards(theme.bg, 0.38));
+    // A new title fades in over the old one on the quick spring.
+    const std::string sourceTitle = m->sourceTitle();
+    if (state.title.empty() || kit.reduceMotion()) {
+        state.title = sourceTitle;
+    } else if (sourceTitle != state.title) {
+        state.previous = state.title;
+        state.title = sourceTitle;
+        state.fade.jump(0);
+        state.fade.animate(1, CardAnimation::kQuick);
+    }
+    state.fade.step(kit.deltaTime());
+    const double fade = std::clamp(state.fade.value(), 0.0, 1.0);
+    const RGB quiet = theme.ink.movedTowards(theme.bg, 0.38);
+    const auto drawTitle = [&](const std::string& text, double opacity) {
+        const std::string cut = middleTruncated(face, text, std::max(right - x, 0.0f));
+        const ImVec2 size = face.measure(cut);
+        painter.text(face, {right - size.x, middle - size.y / 2}, cut, quiet, opacity);
+    };
+    if (fade < 1 && !state.previous.empty()) drawTitle(state.previous, 1 - fade);
+    drawTitle(state.title, fade);
     ImGui::SetCursorScreenPos({at.x, top + kHeader});
     if (headerClicked) toggle();
 
