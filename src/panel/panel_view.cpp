@@ -17,8 +17,7 @@
 #include "panel/add_layer_menu.h"
 #include "panel/group_header.h"
 #include "panel/layer_switch.h"
-#include "panel/scene_line.h"
-#include "panel/sources_view.h"
+#include "panel/panel_header.h"
 
 namespace tessaron {
 
@@ -26,7 +25,6 @@ namespace {
 
 constexpr double kFaint = 0.66;
 constexpr double kDim = 0.38;
-constexpr float kHeaderGap = 10;  // points under the scene line, inside the header
 
 // Text in `face` and `colour` at the cursor, its top at the cursor; moves the cursor past it.
 ImVec2 label(const FontFace& face, std::string_view text, const RGB& colour) {
@@ -190,42 +188,17 @@ void PanelView::show(ImVec2 min, ImVec2 max) {
 }
 
 void PanelView::header(ImVec2 min, float width) {
-    const Theme& theme = KitContext::current().theme();
-    // The meters fold away as the column scrolls, keeping 40 points when folded.
+    // Drawn over the column's top, in a window of its own that takes the pointer there.
     const double meters = m_scroll.metersHeight.get();
-    const double fold = m_scroll.fold();
-    const float metersShown =
-        static_cast<float>(meters - fold * std::max(meters - PanelScroll::kFoldedMeters, 0.0));
-    const float below = static_cast<float>(m_scroll.belowHeight.get());
-    const float total = metersShown + below;
-
-    ImGui::SetCursorScreenPos(min);
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {0, 0});
+    const double folded = std::max(meters - PanelScroll::kFoldedMeters, 1.0) * m_scroll.fold();
+    const float total = static_cast<float>(meters - folded + m_scroll.belowHeight.get());
+    ImGui::SetCursorScreenPos({min.x - kReach, min.y});
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {kReach, 0});
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {0, 0});
     ImGui::BeginChild(
-        "header", {width, std::max(total, 1.0f)}, false,
+        "header", {width + 2 * kReach, std::max(total, 1.0f)}, false,
         ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoBackground);
-    Painter painter = Painter::window();
-    painter.rect(min, {min.x + width, min.y + total}, theme.bg);
-
-    // The meters, faded and cut as they fold.
-    ImGui::PushClipRect(min, {min.x + width, min.y + metersShown}, true);
-    {
-        Alpha fade(1 - fold);
-        ImGui::SetCursorScreenPos(min);
-        const float top = ImGui::GetCursorScreenPos().y;
-        SourcesView{}.show();
-        const float measured = ImGui::GetCursorScreenPos().y - top;
-        if (measured > 1) m_scroll.metersHeight.set(measured);
-    }
-    ImGui::PopClipRect();
-
-    // The scene line under them.
-    ImGui::SetCursorScreenPos({min.x, min.y + metersShown});
-    const float lineTop = ImGui::GetCursorScreenPos().y;
-    SceneLine{}.show(m_model);
-    const float lineHeight = ImGui::GetCursorScreenPos().y - lineTop;
-    m_scroll.belowHeight.set(std::max(1.0, static_cast<double>(lineHeight + kHeaderGap)));
+    PanelHeader{&m_model, &m_scroll}.show(min, width);
     ImGui::EndChild();
     ImGui::PopStyleVar(2);
 }
