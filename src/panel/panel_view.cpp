@@ -391,6 +391,22 @@ void PanelView::cardRows(const Stack& live, const std::vector<EffectLayer>& card
     std::map<Uuid, Placed> placed;
     ImDrawList* draw = ImGui::GetWindowDrawList();
 
+    // A change of the list moves the rows on the slow spring, a change of layer on the standard one.
+    std::vector<Uuid> ids;
+    for (const EffectLayer& c : cards) ids.push_back(c.id);
+    const LayerRef shown = m_model.shownLayer.get();
+    std::optional<Spring> move;
+    if (m_rowsShown && !(*m_rowsShown == shown)) {
+        move = Animation::uiSpring;
+    } else if (m_rowsShown && ids != m_rowIds) {
+        move = Animation::softSpring;
+    }
+    if (KitContext::current().reduceMotion() || dragging) move.reset();
+    m_rowIds = ids;
+    m_rowsShown = shown;
+    const double dt = KitContext::current().deltaTime();
+    std::map<Uuid, Animated> tops;
+
     // Raised cards draw over their neighbours: each row draws into its own channel, the raised one last.
     draw->ChannelsSplit(2);
     for (const Row& row : list) {
@@ -416,7 +432,21 @@ void PanelView::cardRows(const Stack& live, const std::vector<EffectLayer>& card
             const ImVec2 cardTop = ImGui::GetCursorScreenPos();
             const float indent = row.indented ? kIndent : 0;
             const double offset = row.moving ? m_reorder.draggedOffset() : m_reorder.cardOffset(row.card.id);
-            const float y = cardTop.y + static_cast<float>(offset);
+            const double natural = cardTop.y - m_columnTop;
+            auto known = m_tops.find(row.card.id);
+            Animated top = known == m_tops.end() ? Animated(natural) : known->second;
+            if (top.target() != natural) {
+                if (move) {
+                    top.animate(natural, *move);
+                } else if (!top.moving()) {
+                    top.jump(natural);
+                } else {
+                    top.animate(natural, Animation::softSpring);
+                }
+            }
+            top.step(dt);
+            tops[row.card.id] = top;
+            const float y = cardTop.y + static_cast<float>(offset + top.value() - natural);
             auto arrival = arrivals.find(row.card.id);
             EffectCard card{.model = &m_model,
                             .reorder = &m_reorder,
@@ -466,12 +496,13 @@ void PanelView::cardRows(const Stack& live, const std::vector<EffectLayer>& card
                 draw->ChannelsSetCurrent(raised ? 1 : 0);
             }
             heights.emplace_back(row.card.id, cardHeight);
-            placed[row.card.id] = {cardTop.y - m_columnTop, cardHeight};
+            placed[row.card.id] = {cardTop.y - m_columnTop, cardHeight, y - m_columnTop};
             ImGui::SetCursorScreenPos({cardTop.x, cardTop.y + cardHeight});
         }
         ImGui::PopID();
     }
     draw->ChannelsMerge();
+    m_tops = std::move(tops);
     // A card's height runs to the next card's top.
     m_reorder.updateHeights(heights);
     m_placed = std::move(placed);

@@ -101,8 +101,9 @@ public:
 
     // Where the last frame drew each card row (top in the column's content, height), for tests.
     struct Placed {
-        double top = 0;
+        double top = 0;  // where the list puts it
         double height = 0;
+        double drawn = 0;  // where it was drawn, easing towards top
     };
     const std::map<Uuid, Placed>& placed() const { return m_placed; }
     // The column's scroll position after the last frame.
@@ -122,6 +123,11 @@ private:
     PanelScroll m_scroll;
 
     std::map<Uuid, Placed> m_placed;
+    // Each card row's drawn top (points in the column's content), easing to where the list puts it
+    // when the list's cards or the shown layer change.
+    std::map<Uuid, Animated> m_tops;
+    std::vector<Uuid> m_rowIds;
+    std::optional<LayerRef> m_rowsShown;
     std::optional<std::size_t> m_lastCount;  // the shown layer's cards in the live stack
     std::optional<LayerRef> m_lastShown;
     std::optional<Uuid> m_scrollTarget;  // an arrived card waiting to be measured

@@ -190,6 +190,20 @@ TEST_F(PanelViewTest, SectionRowByState) {
     EXPECT_EQ(text("0 of 0 on"), nullptr);
 }
 
+TEST_F(PanelViewTest, RowsEaseToTheirNewPlaces) {
+    frame(3);
+    const Uuid second = model.stack.get().layers[1].id;
+    const double before = panel->placed().at(second).top;
+    model.stack.modify([](Stack& s) { s.layers.erase(s.layers.begin()); });
+    frame(1);
+    const auto& moving = panel->placed().at(second);
+    EXPECT_LT(moving.top, before);
+    EXPECT_GT(moving.drawn, moving.top + 1);
+    EXPECT_LT(moving.drawn, before);
+    frame(40);
+    EXPECT_NEAR(panel->placed().at(second).drawn, panel->placed().at(second).top, 0.5);
+}
+
 TEST_F(PanelViewTest, AddingACardScrollsToItDeletingDoesNot) {
     model.stack.modify([](Stack& s) {
         for (int i = 0; i < 8; ++i) s.layers.emplace_back(EffectKind::grain);
