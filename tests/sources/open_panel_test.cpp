@@ -113,20 +113,15 @@ TEST(OpenPanel, ThePortalsChoiceComesBackOnTheMainQueue) {
     EXPECT_FALSE(portal.flag("directory"));
     EXPECT_TRUE(portal.asked.count("filters"));
     EXPECT_EQ(portal.bytes("current_folder"), "(none)");
-}
 
-TEST(OpenPanel, FoldersAndSavingAskThePortalToo) {
-    if (!std::getenv("DBUS_SESSION_BUS_ADDRESS")) {
-        GTEST_SKIP() << "needs the test session bus";
-    }
-    FakePortal portal;
+    // Folders and saving ask the same portal (one test: the portal's bus name is held by one at a time).
     OpenPanelRequest folders;
     folders.title = "Where exported videos are saved";
     folders.acceptLabel = "Use This Folder";
     folders.multiple = false;
     folders.folders = true;
     folders.folder = "/home/a/Videos";
-    std::optional<std::vector<std::filesystem::path>> chosen;
+    chosen.reset();
     showOpenPanel(folders, [&](std::vector<std::filesystem::path> paths) { chosen = std::move(paths); });
     waitFor(chosen);
     ASSERT_TRUE(chosen);
