@@ -12,6 +12,8 @@
 #include "kit/spring.h"
 #include "kit/with_spring.h"
 #include "platform/core/haptics.h"
+#include "platform/gl/texture.h"
+#include "sources/thumbnails.h"
 
 namespace tessaron {
 
@@ -49,34 +51,94 @@ void MixDots::show(float middle) const {
     ImGui::Dummy({kWidth, kDot});
 }
 
-void LayerThumb::show() const {
-    const Theme& theme = KitContext::current().theme();
+std::array<float, 4> LayerThumb::fillUVs(double width, double height) {
+    if (!(width > 0) || !(height > 0)) return {0, 0, 1, 1};
+    const double want = static_cast<double>(kWidth) / kHeight;
+    const double have = width / height;
+    if (have > want) {
+        const float cut = static_cast<float>((1 - want / have) / 2);
+        return {cut, 0, 1 - cut, 1};
+    }
+    const float cut = static_cast<float>((1 - have / want) / 2);
+    return {0, cut, 1, 1 - cut};
+}
+
+namespace {
+
+// The picture a thumb keeps: the file it asked for and the last answer (kept until a new one comes).
+struct ThumbState {
+    struct Held {
+        std::string file;
+        Thumbnails::Image image;
+        std::uint64_t version = 0;
+    };
+    std::shared_ptr<Held> held = std::make_shared<Held>();
+    std::optional<std::string> asked;
+};
+
+}  // namespace
+
+void LayerThumb::show(const char* id) const {
+    KitContext& kit = KitContext::current();
+    const Theme& theme = kit.theme();
     const ImVec2 at = ImGui::GetCursorScreenPos();
     const ImVec2 end{at.x + kWidth, at.y + kHeight};
     Painter painter = Painter::window();
     const double opacity = on ? 1 : 0.3;
-    switch (source.kind) {
-        case SourceKind::ground:
-            painter.rect(at, end, RGB{0.04, 0.04, 0.04}, opacity, 3);
-            break;
-        case SourceKind::aura: {
-            float r = 0, g = 0, b = 0;
-            ImGui::ColorConvertHSVtoRGB(static_cast<float>(source.colour - std::floor(source.colour)), 0.55f,
-                                        0.85f, r, g, b);
-            painter.rect(at, end, RGB{r, g, b}, opacity, 3);
-        } break;
-        case SourceKind::picture:
-        case SourceKind::space: {
-            painter.rect(at, end, theme.stage, opacity, 3);
-            const char* sign = source.kind == SourceKind::space ? "3D" : "\u25a1";
-            const FontFace face = Font::ui10_5();
-            const ImVec2 s = face.measure(sign);
-            painter.text(face, {at.x + (kWidth - s.x) / 2, at.y + (kHeight - s.y) / 2}, sign,
-                         theme.ink.movedTowards(theme.bg, kDim), opacity);
-            break;
+    ImGui::PushID(id);
+    ThumbState& st = kit.state<ThumbState>(ImGui::GetID("thumb"));
+    const bool picture = source.kind == SourceKind::picture && file && !file->empty();
+    if (picture && st.asked != file) {
+        st.asked = file;
+        std::weak_ptr<ThumbState::Held> weak = st.held;
+        const std::string path = *file;
+        Thumbnails::shared().thumbnail(path, kWidth * 2, kHeight * 2, [weak, path](Thumbnails::Image image) {
+            if (auto held = weak.lock()) {
+                held->file = path;
+                held->image = std::move(image);
+                ++held->version;
+            }
+        });
+    }
+    const Thumbnails::Image image = picture ? st.held->image : nullptr;
+    if (image && image->width > 0 && image->height > 0) {
+        const std::string key = "layerThumb." + st.held->file + "." + std::to_string(st.held->version) + "." +
+                                std::to_string(ImGui::GetID("thumb"));
+        const unsigned texture = kit.texture(key, [&image] {
+            auto made = std::make_unique<gl::Texture>(image->width, image->height, gl::TextureFormat::rgba8);
+            made->upload(image->rgba.data());
+            return made;
+        });
+        const std::array<float, 4> uv = fillUVs(image->width, image->height);
+        painter.premultipliedPolygon(texture, {at, {end.x, at.y}, end, {at.x, end.y}},
+                                     {{uv[0], uv[1]}, {uv[2], uv[1]}, {uv[2], uv[3]}, {uv[0], uv[3]}},
+                                     opacity, image.get());
+    } else {
+        switch (source.kind) {
+            case SourceKind::ground:
+                painter.rect(at, end, RGB{0.04, 0.04, 0.04}, opacity, 3);
+                break;
+            case SourceKind::aura: {
+                float r = 0, g = 0, b = 0;
+                ImGui::ColorConvertHSVtoRGB(static_cast<float>(source.colour - std::floor(source.colour)),
+                                            0.55f, 0.85f, r, g, b);
+                painter.rect(at, end, RGB{r, g, b}, opacity, 3);
+                break;
+            }
+            case SourceKind::picture:
+            case SourceKind::space: {
+                painter.rect(at, end, theme.stage, opacity, 3);
+                const char* sign = source.kind == SourceKind::space ? "3D" : "\u25a1";
+                const FontFace face = Font::ui10_5();
+                const ImVec2 s = face.measure(sign);
+                painter.text(face, {at.x + (kWidth - s.x) / 2, at.y + (kHeight - s.y) / 2}, sign,
+                             theme.ink.movedTowards(theme.bg, kDim), opacity);
+                break;
+            }
         }
     }
     ImGui::Dummy({kWidth, kHeight});
+    ImGui::PopID();
 }
 
 std::vector<LayerRef> LayerSwitch::segments(const Stack& stack) {
@@ -201,7 +263,7 @@ void LayerSwitch::show(const char* id) const {
                     mix = layer.mix;
                 }
             ImGui::SetCursorScreenPos({x, middle - LayerThumb::kHeight / 2});
-            LayerThumb{.source = source, .on = on}.show();
+            LayerThumb{.source = source, .file = source.mediaPath, .on = on}.show("thumb");
             x += LayerThumb::kWidth + 8;
             painter.text(face, {x, textTop}, words.number, faint);
             const float numberWidth = face.measure(words.number).x;

@@ -6,6 +6,7 @@
 // that layer through the model. Main thread, inside an ImGui frame.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -41,9 +42,15 @@ struct LayerThumb {
     static constexpr float kHeight = 17;  // points
 
     SourceSettings source = {};
+    std::optional<std::string> file;  // the picture or video shown, when one is set
     bool on = true;
 
-    void show() const;
+    // The UVs (u0, v0, u1, v1) that fill the thumb with a picture `width` × `height`, cutting a wide one
+    // at the sides and a tall one at top and bottom.
+    static std::array<float, 4> fillUVs(double width, double height);
+
+    // Draws it at the cursor; `id` names the picture it keeps while it shows.
+    void show(const char* id) const;
 };
 
 struct LayerSwitch {

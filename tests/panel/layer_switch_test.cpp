@@ -47,6 +47,22 @@ TEST(LayerSwitch, CountsAndDots) {
     EXPECT_EQ((MixDots{.mix = 0.5}).accessibilityLabel(), "Mix 50 percent");
 }
 
+TEST(LayerThumb, FillsByCuttingTheLongerSide) {
+    // A wide picture is cut at the sides, a tall one at top and bottom; one of the thumb's shape is whole.
+    const auto wide = LayerThumb::fillUVs(400, 100);
+    EXPECT_GT(wide[0], 0);
+    EXPECT_NEAR(wide[2], 1 - wide[0], 1e-6);
+    EXPECT_EQ(wide[1], 0);
+    EXPECT_NEAR((wide[2] - wide[0]) * 400 / 100, 26.0 / 17, 1e-5);
+    const auto tall = LayerThumb::fillUVs(100, 400);
+    EXPECT_EQ(tall[0], 0);
+    EXPECT_GT(tall[1], 0);
+    EXPECT_NEAR(100 / ((tall[3] - tall[1]) * 400), 26.0 / 17, 1e-5);
+    const auto same = LayerThumb::fillUVs(26, 17);
+    EXPECT_NEAR(same[0], 0, 1e-6);
+    EXPECT_NEAR(same[1], 0, 1e-6);
+}
+
 class LayerSwitchView : public ::testing::Test {
 protected:
     testkit::ViewModel rig{{420, 80}};
