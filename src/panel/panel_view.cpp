@@ -161,7 +161,8 @@ void PanelView::show(ImVec2 min, ImVec2 max) {
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {0, 0});
     ImGui::PushStyleColor(ImGuiCol_ChildBg, IM_COL32(0, 0, 0, 0));
     ImGui::BeginChild("column", {width + 2 * kReach, height}, false,
-                      ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoBackground);
+                      ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoBackground |
+                          ImGuiWindowFlags_AlwaysUseWindowPadding);
     m_scroll.viewport.set(height);
     m_scroll.scrolled(ImGui::GetScrollY());
     if (m_scrolling) {

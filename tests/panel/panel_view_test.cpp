@@ -162,6 +162,12 @@ TEST_F(PanelViewTest, DrawsTheCardsOneUnderAnother) {
     EXPECT_NE(text("Open all"), nullptr);
     EXPECT_NE(text("Layers"), nullptr);
     EXPECT_EQ(text("editing one on its own"), nullptr);
+    // Nothing of the column reaches past the panel's sides.
+    for (const Mark& m : marks) {
+        if (m.kind == Mark::Kind::text) {
+            EXPECT_LE(m.max.x, 410.5f) << m.text;
+        }
+    }
 }
 
 TEST_F(PanelViewTest, SectionRowByState) {
