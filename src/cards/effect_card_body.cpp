@@ -13,6 +13,7 @@
 #include "cards/card_tab_bar.h"
 #include "cards/effect_card.h"
 #include "cards/more_button.h"
+#include "editing/point_handle.h"
 #include "kit/dropdown.h"
 #include "kit/fonts.h"
 #include "kit/kit_context.h"
@@ -35,25 +36,6 @@ struct BodyState {
     float barHeight = 0;                   // the tab bar's, measured on the frame before
     std::map<std::string, Animated> rows;  // the Layer rows' tops, points under the content's top
 };
-
-bool hasPoint(EffectKind kind) {
-    switch (kind) {
-        case EffectKind::poppies:
-        case EffectKind::mycelium:
-        case EffectKind::colony:
-        case EffectKind::flock:
-        case EffectKind::frost:
-        case EffectKind::tileEcho:
-        case EffectKind::mirror:
-        case EffectKind::flow:
-        case EffectKind::swirl:
-        case EffectKind::ripple:
-        case EffectKind::flower:
-            return true;
-        default:
-            return false;
-    }
-}
 
 }  // namespace
 
@@ -112,7 +94,7 @@ double EffectCard::tabHeight(CardTab tab) const {
     return static_cast<double>(rows) * 30 + gaps * kRowSpacing + (tab == CardTab::music ? 16 : 0);
 }
 
-bool EffectCard::hasPointRow() const { return hasPoint(layer.kind); }
+bool EffectCard::hasPointRow() const { return hasPointHandle(layer.kind); }
 
 std::vector<PrintColour> EffectCard::colourChoices() const {
     switch (layer.kind) {

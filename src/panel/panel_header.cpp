@@ -10,6 +10,7 @@
 #include "kit/fonts.h"
 #include "kit/kit_context.h"
 #include "kit/painter.h"
+#include "kit/style_alpha.h"
 #include "kit/tab_path.h"
 #include "kit/with_spring.h"
 #include "panel/scene_line.h"
@@ -20,16 +21,7 @@ namespace tessaron {
 
 namespace {
 
-// A style alpha for what follows, multiplied into the present one.
-struct Alpha {
-    explicit Alpha(double opacity) {
-        ImGui::PushStyleVar(ImGuiStyleVar_Alpha,
-                            ImGui::GetStyle().Alpha * static_cast<float>(std::clamp(opacity, 0.0, 1.0)));
-    }
-    ~Alpha() { ImGui::PopStyleVar(); }
-    Alpha(const Alpha&) = delete;
-    Alpha& operator=(const Alpha&) = delete;
-};
+using Alpha = StyleAlpha;
 
 constexpr Pulse kPulses[] = {Pulse::low, Pulse::mid, Pulse::high, Pulse::hit, Pulse::beat};
 

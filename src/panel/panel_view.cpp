@@ -12,6 +12,7 @@
 #include "kit/painter.h"
 #include "kit/panel_keys.h"
 #include "kit/setting_switch.h"
+#include "kit/style_alpha.h"
 #include "kit/tab_path.h"
 #include "kit/with_spring.h"
 #include "panel/add_layer_menu.h"
@@ -48,16 +49,7 @@ void wrapped(const FontFace& face, const std::string& text, const RGB& colour) {
 
 void space(float height) { ImGui::Dummy({1, height}); }
 
-// A style alpha for what follows, multiplied into the present one.
-struct Alpha {
-    explicit Alpha(double opacity) {
-        ImGui::PushStyleVar(ImGuiStyleVar_Alpha,
-                            ImGui::GetStyle().Alpha * static_cast<float>(std::clamp(opacity, 0.0, 1.0)));
-    }
-    ~Alpha() { ImGui::PopStyleVar(); }
-    Alpha(const Alpha&) = delete;
-    Alpha& operator=(const Alpha&) = delete;
-};
+using Alpha = StyleAlpha;
 
 }  // namespace
 

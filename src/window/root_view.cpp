@@ -22,6 +22,7 @@
 #include "kit/glass.h"
 #include "kit/kit_context.h"
 #include "kit/painter.h"
+#include "kit/style_alpha.h"
 #include "kit/tab_path.h"
 #include "panel/panel_view.h"
 #include "platform/store/defaults.h"
@@ -114,16 +115,7 @@ void followDeck(Presence& deck, bool shown, const RootLayout::DeckTransition& mo
     }
 }
 
-// A style alpha for what follows, multiplied into the present one.
-struct Alpha {
-    explicit Alpha(double opacity) {
-        ImGui::PushStyleVar(ImGuiStyleVar_Alpha,
-                            ImGui::GetStyle().Alpha * static_cast<float>(std::clamp(opacity, 0.0, 1.0)));
-    }
-    ~Alpha() { ImGui::PopStyleVar(); }
-    Alpha(const Alpha&) = delete;
-    Alpha& operator=(const Alpha&) = delete;
-};
+using Alpha = StyleAlpha;
 
 // Begins a borderless layer window over `box` with no background of its own.
 bool beginLayer(const char* name, RootView::Box box, ImGuiWindowFlags extra = 0) {
