@@ -239,11 +239,16 @@ TEST_F(LiveLightsTest, APlayedPadHoldsTheFreezeWhileItSounds) {
     enter(1, false);
     std::vector<bool> seen;
     const auto token = m.frozen.observe([&] { seen.push_back(m.frozen.get()); });
-    ASSERT_TRUE(testkit::drainUntil([&] { return seen.size() >= 4; }, 10));
+    // A note off may come first when the connection is made while the note sounds: count from the
+    // first press.
+    const auto fromFirstPress = [&] {
+        return std::vector<bool>(std::find(seen.begin(), seen.end(), true), seen.end());
+    };
+    ASSERT_TRUE(testkit::drainUntil([&] { return fromFirstPress().size() >= 4; }, 10));
     seq.stop();
     m.frozen.forget(token);
-    // A note off may come first when the connection is made while the note sounds.
-    EXPECT_EQ(std::vector<bool>(seen.begin(), seen.begin() + 4),
+    const std::vector<bool> played = fromFirstPress();
+    EXPECT_EQ(std::vector<bool>(played.begin(), played.begin() + 4),
               (std::vector<bool>{true, false, true, false}));
 }
 
