@@ -274,6 +274,7 @@ void WindowHost::popCursor() {
 
 void WindowHost::hideCursorUntilMoved() {
     m_cursorHidden = true;
+    SDL_GetMouseState(&m_hiddenAtX, &m_hiddenAtY);
     ImGui::GetIO().ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;  // ImGui would show it again
     SDL_ShowCursor(SDL_DISABLE);
 }
@@ -299,7 +300,10 @@ bool WindowHost::runFrame() {
     SDL_Event event;
     bool displaysChanged = false;
     while (SDL_PollEvent(&event)) {
-        if (event.type == SDL_MOUSEMOTION && m_cursorHidden) {
+        // The desktop also reports the pointer where it already was (the window entered, the cursor
+        // changed): only a real move shows it again.
+        if (event.type == SDL_MOUSEMOTION && m_cursorHidden &&
+            (event.motion.x != m_hiddenAtX || event.motion.y != m_hiddenAtY)) {
             m_cursorHidden = false;
             SDL_ShowCursor(SDL_ENABLE);
             applyCursor();

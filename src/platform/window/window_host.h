@@ -175,6 +175,7 @@ private:
     std::vector<WindowCursor> m_cursorStack;
     std::array<SDL_Cursor*, 2> m_cursors{};  // made on first use, by WindowCursor
     bool m_cursorHidden = false;             // until the pointer moves
+    int m_hiddenAtX = 0, m_hiddenAtY = 0;    // where the pointer was when it was hidden
     struct Observer {
         Notice notice;
         std::weak_ptr<std::function<void(Window)>> handler;

@@ -386,6 +386,11 @@ TEST_F(WindowHostTest, TheCrosshairAndTheCursorHiddenUntilMoved) {
     ASSERT_TRUE(m_host->runFrame());
     EXPECT_NE(SDL_GetCursor(), copy);
     m_host->hideCursorUntilMoved();
+    SDL_Event still{};  // the pointer reported where it already is
+    still.type = SDL_MOUSEMOTION;
+    still.motion.windowID = SDL_GetWindowID(m_host->window());
+    SDL_GetMouseState(&still.motion.x, &still.motion.y);
+    SDL_PushEvent(&still);
     ASSERT_TRUE(m_host->runFrame());
     ASSERT_TRUE(m_host->runFrame());
     EXPECT_TRUE(m_host->cursorHidden());
@@ -393,8 +398,10 @@ TEST_F(WindowHostTest, TheCrosshairAndTheCursorHiddenUntilMoved) {
     SDL_Event motion{};
     motion.type = SDL_MOUSEMOTION;
     motion.motion.windowID = SDL_GetWindowID(m_host->window());
-    motion.motion.x = 10;
-    motion.motion.y = 10;
+    int x = 0, y = 0;
+    SDL_GetMouseState(&x, &y);
+    motion.motion.x = x + 10;
+    motion.motion.y = y + 10;
     SDL_PushEvent(&motion);
     ASSERT_TRUE(m_host->runFrame());
     EXPECT_FALSE(m_host->cursorHidden());
