@@ -178,10 +178,11 @@ TEST_F(NowPlayingWatch, StopDropsAnnouncementsAlreadyQueued) {
     player.set(testkit::trackMetadata("Song", {"A"}, 1000000), "Playing");
     ASSERT_TRUE(known(player.busName()));
     int calls = 0;
-    std::optional<LiveTrack> otherHeard;
-    NowPlaying other([&](const std::optional<LiveTrack>& t, const std::string&, std::optional<double>) {
-        otherHeard = t;
-    });
+    // What the other watch is told may be no track yet, while the players' list still reads the new
+    // player's metadata: that it is told at all is what counts.
+    int otherCalls = 0;
+    NowPlaying other(
+        [&](const std::optional<LiveTrack>&, const std::string&, std::optional<double>) { ++otherCalls; });
     {
         NowPlaying watch(
             [&](const std::optional<LiveTrack>&, const std::string&, std::optional<double>) { ++calls; });
@@ -194,7 +195,7 @@ TEST_F(NowPlayingWatch, StopDropsAnnouncementsAlreadyQueued) {
         ASSERT_GE(MainQueue::shared().pending(), 2u);
         watch.stop();
     }
-    ASSERT_TRUE(testkit::waitFor([&] { return otherHeard.has_value(); }));
+    ASSERT_TRUE(testkit::waitFor([&] { return otherCalls > 0; }));
     EXPECT_EQ(calls, 0);
 }
 
