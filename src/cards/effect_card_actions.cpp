@@ -8,6 +8,7 @@
 #include "cards/effect_card.h"
 #include "model/effect_kind.h"
 #include "model/effect_preset.h"
+#include "model/layer_enums.h"
 #include "panel/stack_reorder.h"
 
 namespace tessaron {
@@ -66,21 +67,7 @@ bool EffectCard::isHeavy(EffectKind kind) {
     }
 }
 
-std::string_view EffectCard::pulseName(Pulse pulse) {
-    switch (pulse) {
-        case Pulse::low:
-            return "Low";
-        case Pulse::mid:
-            return "Mid";
-        case Pulse::high:
-            return "High";
-        case Pulse::hit:
-            return "Hit";
-        case Pulse::beat:
-            return "Beat";
-    }
-    return "Low";
-}
+std::string_view EffectCard::pulseName(Pulse pulse) { return title(pulse); }
 
 std::vector<ControlMapping> EffectCard::links() const {
     std::vector<ControlMapping> found;

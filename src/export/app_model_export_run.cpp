@@ -10,6 +10,7 @@
 #include "app/app_model.h"
 #include "export/export_layout.h"
 #include "export/stage_exporter.h"
+#include "export/video_format.h"
 #include "platform/core/main_queue.h"
 #include "sources/song_services.h"
 
@@ -21,23 +22,6 @@ namespace {
 std::pair<std::int64_t, std::int64_t> oneFewer(std::pair<std::int64_t, std::int64_t> round) {
     round.second = std::max(round.second - 1, round.first);
     return round;
-}
-
-// The title of a shape as a video's name ends in when an export makes several.
-const char* shapeTitle(VideoFormat format) {
-    switch (format) {
-        case VideoFormat::stage:
-            return "Stage";
-        case VideoFormat::reel:
-            return "Reel";
-        case VideoFormat::post:
-            return "Post";
-        case VideoFormat::square:
-            return "Square";
-        case VideoFormat::wide:
-            return "Wide";
-    }
-    return "Stage";
 }
 
 // The library record a finished export prepares: everything but the saved files, the tape's number and
@@ -182,7 +166,7 @@ void AppModel::exportFinished(const ExportRequest& request, const std::shared_pt
     } else {
         for (FinishedVideo& video : *videos) {
             video.name = request.name;
-            if (videos->size() > 1) video.name += std::string(" ") + shapeTitle(video.format);
+            if (videos->size() > 1) video.name += " " + std::string(title(video.format));
         }
         auto round = exportRound.get();
         round.first += 1;

@@ -341,9 +341,8 @@ std::optional<std::filesystem::path> ExportRecord::resolveVideo(
 }
 
 std::string ExportRecord::shapeTitle(const Video& video) {
-    static constexpr std::array<const char*, 5> titles{"Stage", "Reel", "Post", "Square", "Wide"};
     if (std::optional<VideoFormat> f = enumFromName<VideoFormat>(video.format))
-        return titles[static_cast<std::size_t>(*f)];
+        return std::string(tessaron::title(*f));
     return video.format;
 }
 

@@ -6,6 +6,22 @@
 
 namespace tessaron {
 
+std::string_view title(VideoFormat format) {
+    switch (format) {
+        case VideoFormat::stage:
+            return "Stage";
+        case VideoFormat::reel:
+            return "Reel";
+        case VideoFormat::post:
+            return "Post";
+        case VideoFormat::square:
+            return "Square";
+        case VideoFormat::wide:
+            return "Wide";
+    }
+    return "Stage";
+}
+
 std::optional<std::string> detail(VideoKind kind) {
     switch (kind) {
         case VideoKind::hevc:

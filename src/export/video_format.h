@@ -66,6 +66,9 @@ constexpr bool isMovie(VideoKind kind) {
 // False for the silent kinds (gif, still); an export's sound setting applies only to the others.
 constexpr bool carriesSound(VideoKind kind) { return kind != VideoKind::gif && kind != VideoKind::still; }
 
+// A shape's title: "Stage", "Reel", "Post", "Square", "Wide".
+std::string_view title(VideoFormat format);
+
 // The line the export sheet shows with a kind's choice; none for mp4 and proRes.
 std::optional<std::string> detail(VideoKind kind);
 

@@ -32,21 +32,7 @@ struct TileState {
 
 }  // namespace
 
-std::string shapeTitle(VideoFormat shape) {
-    switch (shape) {
-        case VideoFormat::stage:
-            return "Stage";
-        case VideoFormat::reel:
-            return "Reel";
-        case VideoFormat::post:
-            return "Post";
-        case VideoFormat::square:
-            return "Square";
-        case VideoFormat::wide:
-            return "Wide";
-    }
-    return "Stage";
-}
+std::string shapeTitle(VideoFormat shape) { return std::string(title(shape)); }
 
 std::string ExportShapeTiles::help(VideoFormat shape, const std::vector<VideoFormat>& chosen) {
     const std::string title = shapeTitle(shape);

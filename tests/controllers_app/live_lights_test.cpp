@@ -201,7 +201,7 @@ TEST_F(LiveLightsTest, PowerOnAndPowerOffSweepInTheirOrder) {
     EXPECT_FALSE(m.liveRun);
 
     // Leaving: the sweep runs back from the last part of the order (the top side button, note 112),
-    // each part 0.34 / 81 s after the one after it: 0.05 s in, the last twelve flash.
+    // each light 0.34 / 81 s after the one after it: 0.05 s in, the last twelve flash.
     const std::size_t before = apc.received(0).size();
     m.setLiveMode(false);
     tick();
