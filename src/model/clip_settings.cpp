@@ -26,6 +26,24 @@ std::optional<double> barLength(VideoPace pace, double barSeconds, std::optional
     return std::nullopt;
 }
 
+std::string_view tabTitle(PictureAuto value) {
+    switch (value) {
+        case PictureAuto::off:
+            return "Off";
+        case PictureAuto::bar1:
+            return "1";
+        case PictureAuto::bar2:
+            return "2";
+        case PictureAuto::bar4:
+            return "4";
+        case PictureAuto::bar8:
+            return "8 bars";
+        case PictureAuto::hits:
+            return "Hits";
+    }
+    return "Off";
+}
+
 std::optional<std::string_view> label(PictureAuto value) {
     switch (value) {
         case PictureAuto::off:

@@ -50,6 +50,8 @@ struct JsonEnum<PictureAuto> {
 
 // The picture chip's text for the choice ("every bar", "2 bars", …, "on hits"); nothing for off.
 std::optional<std::string_view> label(PictureAuto value);
+// The choice's short title on tabs ("Off", "1", "2", "4", "8 bars", "Hits").
+std::string_view tabTitle(PictureAuto value);
 
 struct ClipSettings {
     double start = 0;  // where the loop starts, as a fraction of the video

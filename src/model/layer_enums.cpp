@@ -30,6 +30,30 @@ std::string_view title(Pulse pulse) {
     return "Low";
 }
 
+std::string_view title(BlendMode mode) {
+    switch (mode) {
+        case BlendMode::normal:
+            return "Normal";
+        case BlendMode::screen:
+            return "Screen";
+        case BlendMode::multiply:
+            return "Multiply";
+        case BlendMode::overlay:
+            return "Overlay";
+        case BlendMode::add:
+            return "Add";
+        case BlendMode::lighten:
+            return "Lighten";
+        case BlendMode::darken:
+            return "Darken";
+        case BlendMode::difference:
+            return "Difference";
+        case BlendMode::softLight:
+            return "Soft light";
+    }
+    return "Normal";
+}
+
 std::optional<BlendMode> blendModeFromNumber(std::int64_t number) {
     return enumFromNumber<BlendMode>(number);
 }

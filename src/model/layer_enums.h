@@ -44,6 +44,9 @@ int beats(StepRate rate);
 // The pulse's name as the views show it: "Low", "Mid", "High", "Hit", "Beat".
 std::string_view title(Pulse pulse);
 
+// The blend mode's name as the views show it: "Normal", "Screen", …, "Soft light".
+std::string_view title(BlendMode mode);
+
 // The blend mode with stored number `number`, or none outside 0 … 8 (negative numbers included).
 std::optional<BlendMode> blendModeFromNumber(std::int64_t number);
 

@@ -59,7 +59,8 @@ struct DbusObjectPath {
     std::string path;
 };
 
-// One argument of a method call: text, an object path or a signed 64-bit number ("x").
-using DbusArg = std::variant<std::string, DbusObjectPath, std::int64_t>;
+// One argument of a method call: text, an object path, a signed 64-bit number ("x") or a list of texts
+// ("as").
+using DbusArg = std::variant<std::string, DbusObjectPath, std::int64_t, std::vector<std::string>>;
 
 }  // namespace tessaron

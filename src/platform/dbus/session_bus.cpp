@@ -288,6 +288,8 @@ DbusResult<bool> SessionBus::call(const std::string& destination, const std::str
                 message << *s;
             else if (auto* p = std::get_if<DbusObjectPath>(&arg))
                 message << sdbus::ObjectPath(p->path);
+            else if (auto* list = std::get_if<std::vector<std::string>>(&arg))
+                message << *list;
             else
                 message << std::get<std::int64_t>(arg);
         }
