@@ -16,6 +16,7 @@
 #include "chrome/footer_view.h"
 #include "chrome/header_view.h"
 #include "controllers/controller_watch.h"
+#include "export_sheet/export_frames.h"
 #include "export_sheet/export_setup_view.h"
 #include "kit/colour.h"
 #include "kit/fonts.h"
@@ -576,7 +577,16 @@ void RootView::drawStageArea(ImVec2 pos, ImVec2 size, const RootLayout::Shows& s
         GlassWell{static_cast<float>(RootLayout::kWellCorner)}.draw(list, shape.min, shape.max, theme);
     }
     ImGui::PushID("stage layer");
-    views.stageLayer(layer, static_cast<float>(area.layerCorner));
+    {
+        // The framing overlay takes all pointer input over the stage while the export is set up: the
+        // stage's own surface and handles take none meanwhile (and look the same).
+        const bool framing = m.exportSetup.visible();
+        ImGui::PushStyleVar(ImGuiStyleVar_DisabledAlpha, 1.0f);
+        ImGui::BeginDisabled(framing);
+        views.stageLayer(layer, static_cast<float>(area.layerCorner));
+        ImGui::EndDisabled();
+        ImGui::PopStyleVar();
+    }
     ImGui::PopID();
     // The pane is drawn afresh for every size it takes, so it waits while the stage's size changes (the
     // stage expanding, the split handle or the window being dragged) and comes back once it rests.
@@ -753,7 +763,9 @@ void RootView::installPlaceholders() {
         const ExportSetupView::Box stage = ExportSetupView{m_model}.show(window.min, window.max);
         return Box{stage.min, stage.max};
     };
-    views.exportFrames = [](Box, Box) {};
+    views.exportFrames = [this](Box, Box stage) {
+        ExportFrames{m_model, {stage.width(), stage.height()}}.show(stage.min, stage.max);
+    };
     views.expandBar = [](Box) {};
     auto overlay = [this](const char* title, std::function<void()> close) {
         return [this, title, close](Box window) {
