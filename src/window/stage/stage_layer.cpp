@@ -11,6 +11,7 @@
 #include "kit/kit_context.h"
 #include "kit/painter.h"
 #include "kit/panel_keys.h"
+#include "kit/style_alpha.h"
 #include "model/effect_kind.h"
 #include "platform/core/haptics.h"
 #include "sources/song_ports.h"
@@ -620,20 +621,19 @@ void StageLayer::show(StageBox box, float corner) {
     handleInput(box, handles, anyOpen);
     drawContent(box);
     StageVeil::draw(m_model, box, corner);
-    const bool visible = hovering || pointDrag.has_value();
-    KitContext& kit = KitContext::current();
-    if (kit.reduceMotion())
-        m_handlesShown.jump(visible ? 1 : 0);
-    else
-        m_handlesShown.animate(visible ? 1 : 0, Animation::uiSpring);
-    m_handlesShown.step(kit.deltaTime());
-    if (!handles.empty()) drawHandles(box, handles, visible);
-    if (const std::optional<int> slot = previewSlot(w)) {
-        ScenePreview preview{*slot, static_cast<float>(std::max(0.28 * w, 140.0)),
+    drawHandles(box, handles, hovering || pointDrag.has_value());
+    // The scene preview fades in and out, a new scene replacing the old one.
+    m_preview.follow(previewSlot(w), Animation::uiSpring, false, KitContext::current().deltaTime());
+    const auto drawPreview = [&](int slot, double opacity) {
+        if (opacity <= 0.001) return;
+        StyleAlpha fade(opacity);
+        ScenePreview preview{slot, static_cast<float>(std::max(0.28 * w, 140.0)),
                              static_cast<float>(w / std::max(h, 1.0)), hooks().scenePicture};
         const ImVec2 s = preview.size();
         preview.draw({box.min.x + 14, box.max.y - 14 - s.y});
-    }
+    };
+    if (m_preview.leaving) drawPreview(*m_preview.leaving, m_preview.going());
+    if (m_preview.key) drawPreview(*m_preview.key, m_preview.shown());
     ImGui::PopClipRect();
 }
 
@@ -708,21 +708,66 @@ bool StageLayer::wheel(const ScrollEvent& event, bool ctrl) {
 }
 
 void StageLayer::drawContent(StageBox box) {
-    const Theme& theme = KitContext::current().theme();
+    KitContext& kit = KitContext::current();
+    const Theme& theme = kit.theme();
+    const double dt = kit.deltaTime();
     Painter painter = Painter::window();
     const FontFace face = Font::ui13();
-    if (const auto& action = m_model.learning.get()) {
-        const std::string text = capturePromptText(m_model.mappingLabel(*action));
+
+    // The learn prompt at the top centre: a new text replaces the old one with a fade.
+    std::optional<std::string> prompt;
+    if (const auto& action = m_model.learning.get())
+        prompt = capturePromptText(m_model.mappingLabel(*action));
+    m_prompt.follow(prompt, Animation::uiSpring, false, dt);
+    const auto drawPrompt = [&](const std::string& text, double opacity) {
+        if (opacity <= 0.001) return;
+        StyleAlpha fade(opacity);
         const ImVec2 s = face.measure(text);
         const ImVec2 at{(box.min.x + box.max.x) / 2 - s.x / 2 - 12, box.min.y + 14};
         const StageBox panel = panelText(painter, face, at, text, {12, 7}, theme.ink, theme.bg, 1, 7);
         painter.outline(panel.min, panel.max, theme.ink, 1, 1, 7);
-    }
-    if (const std::optional<std::string> label = layerLabel()) {
-        const StageBox panel = panelText(painter, face, {box.min.x + 14, box.min.y + 14}, *label, {10, 5},
+    };
+    if (m_prompt.leaving) drawPrompt(*m_prompt.leaving, m_prompt.going());
+    if (m_prompt.key) drawPrompt(*m_prompt.key, m_prompt.shown());
+
+    // The layer label at the top left, likewise.
+    m_label.follow(layerLabel(), Animation::uiSpring, false, dt);
+    const auto drawLabel = [&](const std::string& text, double opacity) {
+        if (opacity <= 0.001) return;
+        StyleAlpha fade(opacity);
+        const StageBox panel = panelText(painter, face, {box.min.x + 14, box.min.y + 14}, text, {10, 5},
                                          theme.ink, theme.bg, 1, 6);
         painter.outline(panel.min, panel.max, theme.keyShadow().rgb, 0.5f, 0.5, 6);
+    };
+    if (m_label.leaving) drawLabel(*m_label.leaving, m_label.going());
+    if (m_label.key) drawLabel(*m_label.key, m_label.shown());
+
+    // The lower block: one kind fades out as another fades in; the status block is known by its sentence.
+    std::optional<LowerShown> lower;
+    if (const Lower kind = lowerBlock(lowerState()); kind != Lower::none) {
+        lower = LowerShown{kind, {}, std::nullopt};
+        if (kind == Lower::status) {
+            const ActiveListener* listener = activeListener(m_model);
+            lower->text = statusText();
+            lower->button =
+                statusButton(m_model.listenLost(), m_model.listenDeaf(), listener && listener->input());
+        }
     }
+    m_lower.follow(lower, Animation::uiSpring, false, dt);
+    if (m_lower.leaving && m_lower.going() > 0.001) {
+        StyleAlpha fade(m_lower.going());
+        drawLower(box, *m_lower.leaving, false);
+    }
+    if (m_lower.key && m_lower.shown() > 0.001) {
+        StyleAlpha fade(m_lower.shown());
+        drawLower(box, *m_lower.key, true);
+    }
+}
+
+void StageLayer::drawLower(StageBox box, const LowerShown& block, bool live) {
+    const Theme& theme = KitContext::current().theme();
+    Painter painter = Painter::window();
+    const FontFace face = Font::ui13();
     const auto buttonAction = [this](Button::Action a) -> std::function<void()> {
         switch (a) {
             case Button::Action::listenToApp:
@@ -738,8 +783,17 @@ void StageLayer::drawContent(StageBox box) {
         }
         return nullptr;
     };
+    // A button of a block that is going is drawn only: it takes no click.
+    const auto button = [&](const Button& b, ImVec2 at, const char* id) {
+        if (live) {
+            ImGui::SetCursorScreenPos(at);
+            GlyphButton{.glyph = b.glyph, .help = b.help, .action = buttonAction(b.action)}.show(id);
+        } else {
+            painter.text(face, at, b.glyph, GlyphButton::colour(theme, false, false));
+        }
+    };
     const float cx = (box.min.x + box.max.x) / 2;
-    switch (lowerBlock(lowerState())) {
+    switch (block.kind) {
         case Lower::none:
             break;
         case Lower::listenIntro:
@@ -749,15 +803,12 @@ void StageLayer::drawContent(StageBox box) {
             if (hooks().listeningView) hooks().listeningView(box, m_model.analysisProgress.get());
             break;
         case Lower::status: {
-            const std::string text = statusText();
-            const ActiveListener* listener = activeListener(m_model);
-            const std::optional<Button> button =
-                statusButton(m_model.listenLost(), m_model.listenDeaf(), listener && listener->input());
+            const std::string& text = block.text;
             const float wrap = std::max(80.0f, box.width() - 56 - 24);
             const ImVec2 ts = face.font ? face.font->CalcTextSizeA(face.size, FLT_MAX, wrap, text.c_str())
                                         : face.measure(text);
-            const ImVec2 bs = button ? face.measure(button->glyph) : ImVec2{0, 0};
-            const float innerW = std::max(ts.x, bs.x), innerH = ts.y + (button ? 6 + bs.y : 0);
+            const ImVec2 bs = block.button ? face.measure(block.button->glyph) : ImVec2{0, 0};
+            const float innerW = std::max(ts.x, bs.x), innerH = ts.y + (block.button ? 6 + bs.y : 0);
             const ImVec2 min{cx - innerW / 2 - 12, box.max.y - 18 - innerH - 14};
             painter.rect(min, {min.x + innerW + 24, min.y + innerH + 14}, theme.bg, 0.72);
             if (face.font) {
@@ -765,12 +816,9 @@ void StageLayer::drawContent(StageBox box) {
                                                     toImColour(theme.ink, ImGui::GetStyle().Alpha),
                                                     text.c_str(), nullptr, wrap);
             }
-            if (button) {
+            if (block.button) {
                 if (face.font) ImGui::PushFont(face.font);
-                ImGui::SetCursorScreenPos({cx - bs.x / 2, min.y + 7 + ts.y + 6});
-                GlyphButton{
-                    .glyph = button->glyph, .help = button->help, .action = buttonAction(button->action)}
-                    .show("status button");
+                button(*block.button, {cx - bs.x / 2, min.y + 7 + ts.y + 6}, "status button");
                 if (face.font) ImGui::PopFont();
             }
             break;
@@ -799,10 +847,8 @@ void StageLayer::drawContent(StageBox box) {
                     painter.text(face, {x, rowMin.y + 7}, b.glyph,
                                  b.glyph == "/" ? theme.ink.movedTowards(theme.bg, 0.66) : theme.ink);
                 } else {
-                    ImGui::SetCursorScreenPos({x, rowMin.y + 7});
                     ImGui::PushID(static_cast<int>(i));
-                    GlyphButton{.glyph = b.glyph, .help = b.help, .action = buttonAction(b.action)}.show(
-                        "invite");
+                    button(b, {x, rowMin.y + 7}, "invite");
                     ImGui::PopID();
                 }
                 x += s.x + 7;
@@ -816,36 +862,99 @@ void StageLayer::drawContent(StageBox box) {
     }
 }
 
+namespace {
+// Heads for `target` on `spring`, or jumps there.
+void follow(Animated& value, double target, Spring spring, bool jump, double dt) {
+    if (jump)
+        value.jump(target);
+    else if (value.target() != target)
+        value.animate(target, spring);
+    value.step(dt);
+}
+}  // namespace
+
 void StageLayer::drawHandles(StageBox box, const Handles& handles, bool visible) {
-    const Theme& theme = KitContext::current().theme();
+    KitContext& kit = KitContext::current();
+    const Theme& theme = kit.theme();
+    const double dt = kit.deltaTime();
+    const bool reduceMotion = kit.reduceMotion();
     Painter painter = Painter::window();
     const double w = box.width(), h = box.height();
     const auto screen = [&](Pt p) {
         return ImVec2{box.min.x + static_cast<float>(p.x), box.min.y + static_cast<float>(p.y)};
     };
+    // The handles show while hovered or dragged (the shared spring), a ring group as its handle's reach
+    // comes and goes (the quick spring) or with the handles; both at once under Reduce Motion. Handles
+    // joining or leaving the list fade in and out; their labels fade on the quick spring.
+    follow(m_handlesShown, visible ? 1 : 0, Animation::uiSpring, reduceMotion, dt);
+    const Spring ringSpring = visible != m_wasVisible ? Animation::uiSpring : Animation::tapSpring;
+    m_wasVisible = visible;
+    const bool first = !m_drawnHandles;
+    m_drawnHandles = true;
+    for (auto& [id, f] : m_handleFades) f.listed = false;
     for (const PointHandle& handle : handles) {
+        auto [at, fresh] = m_handleFades.try_emplace(handle.id);
+        at->second.last = handle;
+        at->second.listed = true;
+        if (fresh && first) at->second.present.jump(1);
+    }
+    const double shown = clamp01(m_handlesShown.value());
+
+    const auto drawOne = [&](HandleFades& f) {
+        const PointHandle& handle = f.last;
+        follow(f.present, f.listed ? 1 : 0, Animation::uiSpring, false, dt);
         const HandleLook look = handleLook(handle, w, h);
-        if (const std::optional<RingLook> ring = ringLook(handle, look.at, w, h, visible)) {
-            const std::vector<Pt> guide = reachGuideDots(ring->centre, ring->knob, ring->circle);
+        const std::optional<RingLook> ring =
+            f.listed ? ringLook(handle, look.at, w, h, visible) : std::nullopt;
+        follow(f.ring, ring ? 1 : 0, ringSpring, reduceMotion, dt);
+        if (ring) f.lastRing = ring;
+        follow(f.ringName, ring && ring->label ? 1 : 0, Animation::tapSpring, false, dt);
+        if (ring && ring->label) f.lastRingName = *ring->label;
+        const double ringOpacity = clamp01(f.ring.value()) * clamp01(f.present.value());
+        if (ringOpacity > 0.001 && f.lastRing) {
+            const RingLook& r = ring ? *ring : *f.lastRing;
+            StyleAlpha fade(ringOpacity);
+            const std::vector<Pt> guide = reachGuideDots(r.centre, r.knob, r.circle);
             for (const Pt& d : guide) painter.circle(screen(d), 2, theme.bg, 0.35);
             for (const Pt& d : guide) painter.circle(screen(d), 0.9f, theme.ink, 0.4);
-            const ImVec2 knob = screen(ring->knob);
+            const ImVec2 knob = screen(r.knob);
             std::vector<Cell> dots;
             const auto& all = ringDots();
             for (std::size_t i = 0; i < all.size(); ++i)
-                if (ring->held || i % 2 == 0) dots.push_back(all[i]);
+                if (r.held || i % 2 == 0) dots.push_back(all[i]);
             drawDots(painter, {knob.x - 7, knob.y - 7}, dots, 0.76f, 1.68f, 0.55, theme, 1);
-            if (ring->label) smallLabel(painter, knob, 7, ring->labelLeft, *ring->label, theme);
+            if (const double named = clamp01(f.ringName.value()); named > 0.001 && !f.lastRingName.empty()) {
+                StyleAlpha label(named);
+                smallLabel(painter, knob, 7, r.labelLeft, f.lastRingName, theme);
+            }
         }
-        const double shown = std::clamp(m_handlesShown.value(), 0.0, 1.0);
-        if (shown < 0.001) continue;
+        const double opacity = shown * clamp01(f.present.value());
+        follow(f.name, look.name ? 1 : 0, Animation::tapSpring, false, dt);
+        if (look.name) f.lastName = *look.name;
+        if (opacity < 0.001) return;
+        StyleAlpha fade(opacity);
         const ImVec2 at = screen(look.at);
         const auto& dots = look.held ? heldDots() : look.quiet ? quietDots() : handleDots();
         const float s = look.held ? 0.88f : 0.76f;
-        drawDots(painter, {at.x - 12, at.y - 12}, dots, s, 2.2f * s, 0.55, theme,
-                 (look.quiet ? 0.6 : 1) * shown);
-        if (look.name) smallLabel(painter, at, 12, look.labelLeft, *look.name, theme);
+        drawDots(painter, {at.x - 12, at.y - 12}, dots, s, 2.2f * s, 0.55, theme, look.quiet ? 0.6 : 1);
+        if (const double named = clamp01(f.name.value()); named > 0.001 && !f.lastName.empty()) {
+            StyleAlpha label(named);
+            smallLabel(painter, at, 12, look.labelLeft, f.lastName, theme);
+        }
+    };
+    // Those that left the list first, under the listed ones, which go in the list's order.
+    for (auto it = m_handleFades.begin(); it != m_handleFades.end();) {
+        HandleFades& f = it->second;
+        if (!f.listed) {
+            drawOne(f);
+            if (f.present.value() <= 0.001) {
+                it = m_handleFades.erase(it);
+                continue;
+            }
+        }
+        ++it;
     }
+    for (const PointHandle& handle : handles) drawOne(m_handleFades.at(handle.id));
 }
 
 }  // namespace tessaron

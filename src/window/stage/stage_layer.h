@@ -4,7 +4,8 @@
 // hovered scene. It owns the stage's pointer: a double click expands or collapses the stage, a press
 // drags a point or a ring (held in the model while it runs, one undo step at its end), Ctrl + wheel zooms
 // a picture on stage and the wheel pans it, the crosshair marks when points can be taken, and on the
-// expanded stage the cursor hides after the pointer rests.
+// expanded stage the cursor hides after the pointer rests. What it lays over the stage fades in and out,
+// a changed text fading in over the old one; the handles' and rings' own fades jump under Reduce Motion.
 //
 // The rules are methods over the layer's own state and the model, callable without drawing; `show`
 // runs them from ImGui's input once a frame. Main thread, inside a kit frame.
@@ -12,6 +13,7 @@
 
 #include <imgui.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -178,12 +180,71 @@ public:
     ScrollNudge::Owner scrollToken = 0;
 
 private:
+    // An item over the stage that comes and goes under an identity (a text, a kind of block): a new
+    // identity fades in while the one it replaced fades out, both on the same spring; none fades the
+    // last one out. What shows on the layer's first frame is there at once.
+    template <class Key>
+    struct Fade {
+        std::optional<Key> key;      // shown
+        std::optional<Key> leaving;  // replaced, fading out
+        Animated in{0}, out{0};
+        bool started = false;
+
+        void follow(const std::optional<Key>& next, Spring spring, bool jump, double dt) {
+            if (!started || jump) {
+                started = true;
+                key = next;
+                leaving.reset();
+                in.jump(next ? 1 : 0);
+                out.jump(0);
+                return;
+            }
+            if (!(next == key)) {
+                if (key) {
+                    leaving = key;
+                    out.jump(std::clamp(in.value(), 0.0, 1.0));
+                    out.animate(0, spring);
+                }
+                key = next;
+                in.jump(0);
+                if (next) in.animate(1, spring);
+            }
+            in.step(dt);
+            out.step(dt);
+            if (leaving && out.value() <= 0.001) leaving.reset();
+        }
+        double shown() const { return std::clamp(in.value(), 0.0, 1.0); }
+        double going() const { return std::clamp(out.value(), 0.0, 1.0); }
+    };
+    // The lower block as shown: its kind and, for the listening status, its sentence (the block's
+    // identity) and button.
+    struct LowerShown {
+        Lower kind = Lower::none;
+        std::string text;
+        std::optional<Button> button;
+        friend bool operator==(const LowerShown& a, const LowerShown& b) {
+            return a.kind == b.kind && a.text == b.text;
+        }
+    };
+    // What one handle's views keep between frames: the handle as last listed (drawn while it fades out
+    // after leaving the list), its presence in the list, its ring group and the two labels.
+    struct HandleFades {
+        PointHandle last;
+        Animated present{0};
+        Animated ring{0};
+        std::optional<RingLook> lastRing;
+        Animated name{0}, ringName{0};
+        std::string lastName, lastRingName;
+        bool listed = false;
+    };
+
     AppModel& m_model;
     Haptics& haptics() const;
     void tick() const;
     // The frame's input.
     void handleInput(StageBox box, const Handles& handles, bool anyOpen);
     void drawContent(StageBox box);
+    void drawLower(StageBox box, const LowerShown& block, bool live);
     void drawHandles(StageBox box, const Handles& handles, bool visible);
     bool m_pressed = false;  // the drag surface holds a press
     Pt m_pressStart;
@@ -194,6 +255,12 @@ private:
     double m_pinchSteps = 0;  // Ctrl + wheel steps of the running pinch
     ImVec2 m_lastMouse{-1e9f, -1e9f};
     Animated m_handlesShown{0};  // the handles' opacity: 1 while hovered or dragging, on the shared spring
+    bool m_wasVisible = false;
+    bool m_drawnHandles = false;
+    Fade<std::string> m_prompt, m_label;
+    Fade<LowerShown> m_lower;
+    Fade<int> m_preview;
+    std::map<Uuid, HandleFades> m_handleFades;
 };
 
 }  // namespace tessaron

@@ -88,6 +88,43 @@ protected:
         return m().pointHandles().back();
     }
 
+    // One frame's marks.
+    std::vector<Painter::Mark> drawn(double seconds = testkit::KitHarness::kFrame) {
+        std::vector<Painter::Mark> marks;
+        h.frame(
+            [&] {
+                h.kit().setRecording(&marks);
+                layer->show({{0, 0}, {static_cast<float>(kW), static_cast<float>(kH)}});
+                h.kit().setRecording(nullptr);
+            },
+            seconds);
+        return marks;
+    }
+    // The strongest opacity of the texts `text` among `marks` (0: not drawn).
+    static double textOpacity(const std::vector<Painter::Mark>& marks, const std::string& text) {
+        double most = 0;
+        for (const auto& mk : marks)
+            if (mk.kind == Painter::Mark::Kind::text && mk.text == text) most = std::max(most, mk.opacity);
+        return most;
+    }
+    // The strongest opacity of the reach guide's dots (circles of radius 0.9) and of the handles' ink dots
+    // (radius 0.76, within 12 points of `at`).
+    static double guideOpacity(const std::vector<Painter::Mark>& marks) {
+        double most = 0;
+        for (const auto& mk : marks)
+            if (mk.kind == Painter::Mark::Kind::circle && std::abs(mk.max.x - mk.min.x - 1.8) < 1e-3)
+                most = std::max(most, mk.opacity);
+        return most;
+    }
+    static double handleOpacity(const std::vector<Painter::Mark>& marks, Pt at) {
+        double most = 0;
+        for (const auto& mk : marks)
+            if (mk.kind == Painter::Mark::Kind::circle && std::abs(mk.max.x - mk.min.x - 1.52) < 1e-3 &&
+                std::abs(mk.centre().x - at.x) < 13 && std::abs(mk.centre().y - at.y) < 13)
+                most = std::max(most, mk.opacity);
+        return most;
+    }
+
     std::unique_ptr<StageLayer> layer;
     int depth = 0, pushes = 0, hides = 0;
 };
@@ -308,6 +345,60 @@ TEST_F(StageLayerTest, TheHintTakesNoClick) {
     EXPECT_TRUE(m().expanded.get());
 }
 
+TEST_F(StageLayerTest, PromptsAndTheLowerBlockFadeInAndOut) {
+    clearCards();
+    const std::string invite = "Drop a song to make it move";
+    // What shows on the first frame is there at once, its buttons live.
+    auto marks = drawn();
+    EXPECT_DOUBLE_EQ(textOpacity(marks, invite), 1);
+    const auto click = [&](const std::vector<Painter::Mark>& on, const std::string& text) {
+        float x = -1, y = -1;
+        for (const auto& mk : on)
+            if (mk.kind == Painter::Mark::Kind::text && mk.text == text) x = mk.centre().x, y = mk.centre().y;
+        ASSERT_GE(x, 0);
+        h.pointer({x, y});
+        drawn(0.01);
+        h.pointer({x, y}, true);
+        drawn(0.01);
+        h.pointer({x, y});
+        drawn(0.01);
+    };
+    click(marks, "Try a template");
+    EXPECT_TRUE(m().templatesOpen.get());
+    m().templatesOpen.set(false);
+    h.pointer({900, 200});
+
+    // A label fades in; a new text fades in as the old one fades out; none fades the last one out.
+    m().layerFlash.set("One");
+    double one = textOpacity(drawn(), "One");
+    EXPECT_GT(one, 0);
+    EXPECT_LT(one, 1);
+    EXPECT_DOUBLE_EQ(textOpacity(drawn(1), "One"), 1);
+    m().layerFlash.set("Two");
+    marks = drawn(0.05);
+    one = textOpacity(marks, "One");
+    const double two = textOpacity(marks, "Two");
+    EXPECT_GT(one, 0);
+    EXPECT_LT(one, 1);
+    EXPECT_GT(two, 0);
+    EXPECT_LT(two, 1);
+    marks = drawn(1);
+    EXPECT_EQ(textOpacity(marks, "One"), 0);
+    EXPECT_DOUBLE_EQ(textOpacity(marks, "Two"), 1);
+    m().layerFlash.set(std::nullopt);
+    EXPECT_GT(textOpacity(drawn(0.05), "Two"), 0);
+    EXPECT_EQ(textOpacity(drawn(1), "Two"), 0);
+
+    // The invitations fade out on the expanded stage, and their buttons take no click while they go.
+    m().setExpanded(true);
+    marks = drawn(0.05);
+    EXPECT_GT(textOpacity(marks, invite), 0);
+    EXPECT_LT(textOpacity(marks, invite), 1);
+    click(marks, "Try a template");
+    EXPECT_FALSE(m().templatesOpen.get());
+    EXPECT_EQ(textOpacity(drawn(1), invite), 0);
+}
+
 // ---- Point handles -------------------------------------------------------------------------------------
 
 TEST_F(StageLayerTest, TheHitTest) {
@@ -515,6 +606,13 @@ TEST_F(StageLayerTest, RingDragsSnapAndCommitOnce) {
     EXPECT_EQ(h.haptics.performed.size(), 1u);
     layer->dragPointChanged({c.x + ri + 9, k.y}, k, {sw}, kW, kH, {});
     EXPECT_NE(layer->pointDrag->value, spec.initial);
+    // With Ctrl held it does not snap even at 6, nor on the initial radius itself.
+    for (const double off : {0.0, 6.0}) {
+        layer->dragPointChanged({c.x + ri + off, k.y}, k, {sw}, kW, kH, {.ctrl = true});
+        EXPECT_FALSE(layer->pointDrag->snapped);
+    }
+    EXPECT_NE(layer->pointDrag->value, spec.initial);  // 6 points out, as the pointer's sum says
+    EXPECT_EQ(h.haptics.performed.size(), 1u);
     // The label while held: name and the scale's text; the drag ends in one step.
     layer->dragPointChanged({c.x + ri + 6, k.y}, k, {sw}, kW, kH, {});
     const auto look = layer->ringLook(sw, c, kW, kH, true);
@@ -540,7 +638,82 @@ TEST_F(StageLayerTest, RingDragsSnapAndCommitOnce) {
                             {.ctrl = true});
     EXPECT_NEAR(layer->pointDrag->value, one, 1e-9);
     EXPECT_NEAR(one, 0.2, 1e-9);
+    // Ctrl keeps an angle ring from snapping: 2 points of arc from the initial value stays off it.
+    const double i = params(EffectKind::mirror)[static_cast<std::size_t>(mi.second->param)].initial;
+    const double near = 3.14159265358979323846 * i + 2.0 / 70;
+    h.haptics.performed.clear();
+    layer->dragPointChanged({c.x + 70 * std::cos(near), c.y + 70 * std::sin(near)}, mk, {mi}, kW, kH,
+                            {.ctrl = true});
+    EXPECT_FALSE(layer->pointDrag->snapped);
+    EXPECT_NE(layer->pointDrag->value, i);
+    layer->dragPointChanged({c.x + 70 * std::cos(near) + 1e-6, c.y + 70 * std::sin(near)}, mk, {mi}, kW, kH,
+                            {});
+    EXPECT_TRUE(layer->pointDrag->snapped);
+    EXPECT_DOUBLE_EQ(layer->pointDrag->value, i);
+    EXPECT_EQ(h.haptics.performed.size(), 1u);
     layer->dragPointEnded(true);
+}
+
+TEST_F(StageLayerTest, TheKnobsLabelStandsLeftWithin150PointsOfTheRightEdge) {
+    // A mirror's knob at value 0 sits 70 points right of its point; resting on the ring labels it.
+    const PointHandle mi = ringHandle(EffectKind::mirror, 0);
+    const ParamSpec& spec = params(EffectKind::mirror)[static_cast<std::size_t>(mi.second->param)];
+    struct Case {
+        double knobX;
+        bool left;
+    };
+    for (const Case& k : {Case{kW - 150, false}, Case{kW - 149, true}, Case{100, false}}) {
+        const Pt c{k.knobX - 70, 200};
+        layer->reachFor = mi.id;
+        layer->nearPoint = mi.id;
+        layer->nearSecond = true;
+        const auto look = layer->ringLook(mi, c, kW, kH, true);
+        ASSERT_TRUE(look && look->label);
+        EXPECT_DOUBLE_EQ(look->knob.x, k.knobX);
+        EXPECT_EQ(look->labelLeft, k.left) << k.knobX;
+        EXPECT_EQ(*look->label, mi.secondName + " " + spec.scale.text(0));
+    }
+}
+
+TEST_F(StageLayerTest, HandlesAndRingsFadeOrComeAtOnceUnderReduceMotion) {
+    for (const bool reduce : {false, true}) {
+        SCOPED_TRACE(reduce ? "Reduce Motion" : "motion");
+        h.reduceMotion = reduce;
+        layer = std::make_unique<StageLayer>(m());
+        ringHandle(EffectKind::swirl, 0.5);
+        const Pt c{400, 200};
+        h.pointer({900, 200});
+        drawn();
+        // Onto the point: the handles and the ring come, on their springs or at once.
+        h.pointer({400, 200});
+        auto marks = drawn(0.02);
+        if (reduce) {
+            EXPECT_DOUBLE_EQ(guideOpacity(marks), 0.4);
+            EXPECT_DOUBLE_EQ(handleOpacity(marks, c), 1);
+        } else {
+            EXPECT_GT(guideOpacity(marks), 0);
+            EXPECT_LT(guideOpacity(marks), 0.4);
+            EXPECT_LT(handleOpacity(marks, c), 1);
+        }
+        marks = drawn(1);
+        EXPECT_DOUBLE_EQ(guideOpacity(marks), 0.4);
+        EXPECT_DOUBLE_EQ(handleOpacity(marks, c), 1);
+        // Far from the reach: the ring goes; off the stage: the handles go.
+        h.pointer({790, 10});
+        marks = drawn(0.02);
+        EXPECT_EQ(guideOpacity(marks) > 0, !reduce);
+        drawn(1);
+        h.pointer({900, 200});
+        marks = drawn(0.02);
+        EXPECT_EQ(handleOpacity(marks, c) > 0, !reduce);
+        EXPECT_EQ(handleOpacity(drawn(1), c), 0);
+    }
+    // A handle whose card goes fades out, under Reduce Motion too.
+    h.pointer({100, 100});
+    drawn(1);
+    clearCards();
+    EXPECT_GT(handleOpacity(drawn(0.02), {400, 200}), 0);
+    EXPECT_EQ(handleOpacity(drawn(1), {400, 200}), 0);
 }
 
 // ---- Picture framing -----------------------------------------------------------------------------------
