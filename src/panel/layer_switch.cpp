@@ -5,15 +5,19 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kit/dot_glyph_views.h"
 #include "kit/fonts.h"
 #include "kit/key_face.h"
 #include "kit/kit_context.h"
 #include "kit/painter.h"
 #include "kit/spring.h"
+#include "kit/style_alpha.h"
 #include "kit/with_spring.h"
 #include "platform/core/haptics.h"
+#include "platform/gl/current_context.h"
 #include "platform/gl/texture.h"
 #include "sources/thumbnails.h"
+#include "stage/media_source.h"
 
 namespace tessaron {
 
@@ -51,9 +55,9 @@ void MixDots::show(float middle) const {
     ImGui::Dummy({kWidth, kDot});
 }
 
-std::array<float, 4> LayerThumb::fillUVs(double width, double height) {
-    if (!(width > 0) || !(height > 0)) return {0, 0, 1, 1};
-    const double want = static_cast<double>(kWidth) / kHeight;
+std::array<float, 4> LayerThumb::fillUVs(double width, double height, ImVec2 size) {
+    if (!(width > 0) || !(height > 0) || !(size.x > 0) || !(size.y > 0)) return {0, 0, 1, 1};
+    const double want = static_cast<double>(size.x) / size.y;
     const double have = width / height;
     if (have > want) {
         const float cut = static_cast<float>((1 - want / have) / 2);
@@ -65,15 +69,17 @@ std::array<float, 4> LayerThumb::fillUVs(double width, double height) {
 
 namespace {
 
-// The picture a thumb keeps: the file it asked for and the last answer (kept until a new one comes).
+// What a thumb keeps while it shows: the file it asked for, the last answer (kept until a new one comes)
+// and the texture made from it. The texture goes when the answer is replaced or the thumb goes away.
 struct ThumbState {
-    struct Held {
-        std::string file;
+    struct Answer {
         Thumbnails::Image image;
-        std::uint64_t version = 0;
+        std::uint64_t version = 0;  // counts answers
     };
-    std::shared_ptr<Held> held = std::make_shared<Held>();
+    std::shared_ptr<Answer> answer = std::make_shared<Answer>();
     std::optional<std::string> asked;
+    std::unique_ptr<gl::Texture> texture;
+    std::uint64_t textureVersion = 0;  // the answer the texture was made from
 };
 
 }  // namespace
@@ -82,62 +88,72 @@ void LayerThumb::show(const char* id) const {
     KitContext& kit = KitContext::current();
     const Theme& theme = kit.theme();
     const ImVec2 at = ImGui::GetCursorScreenPos();
-    const ImVec2 end{at.x + kWidth, at.y + kHeight};
-    Painter painter = Painter::window();
-    const double opacity = on ? 1 : 0.3;
+    const ImVec2 end{at.x + size.x, at.y + size.y};
     ImGui::PushID(id);
-    ThumbState& st = kit.state<ThumbState>(ImGui::GetID("thumb"));
-    const bool picture = source.kind == SourceKind::picture && file && !file->empty();
-    if (picture && st.asked != file) {
-        st.asked = file;
-        std::weak_ptr<ThumbState::Held> weak = st.held;
-        const std::string path = *file;
-        Thumbnails::shared().thumbnail(path, kWidth * 2, kHeight * 2, [weak, path](Thumbnails::Image image) {
-            if (auto held = weak.lock()) {
-                held->file = path;
-                held->image = std::move(image);
-                ++held->version;
-            }
-        });
-    }
-    const Thumbnails::Image image = picture ? st.held->image : nullptr;
-    if (image && image->width > 0 && image->height > 0) {
-        const std::string key = "layerThumb." + st.held->file + "." + std::to_string(st.held->version) + "." +
-                                std::to_string(ImGui::GetID("thumb"));
-        const unsigned texture = kit.texture(key, [&image] {
-            auto made = std::make_unique<gl::Texture>(image->width, image->height, gl::TextureFormat::rgba8);
-            made->upload(image->rgba.data());
-            return made;
-        });
-        const std::array<float, 4> uv = fillUVs(image->width, image->height);
-        painter.premultipliedPolygon(texture, {at, {end.x, at.y}, end, {at.x, end.y}},
-                                     {{uv[0], uv[1]}, {uv[2], uv[1]}, {uv[2], uv[3]}, {uv[0], uv[3]}},
-                                     opacity, image.get());
-    } else {
-        switch (source.kind) {
-            case SourceKind::ground:
-                painter.rect(at, end, RGB{0.04, 0.04, 0.04}, opacity, 3);
-                break;
-            case SourceKind::aura: {
-                float r = 0, g = 0, b = 0;
-                ImGui::ColorConvertHSVtoRGB(static_cast<float>(source.colour - std::floor(source.colour)),
-                                            0.55f, 0.85f, r, g, b);
-                painter.rect(at, end, RGB{r, g, b}, opacity, 3);
-                break;
-            }
-            case SourceKind::picture:
-            case SourceKind::space: {
-                painter.rect(at, end, theme.stage, opacity, 3);
-                const char* sign = source.kind == SourceKind::space ? "3D" : "\u25a1";
-                const FontFace face = Font::ui10_5();
-                const ImVec2 s = face.measure(sign);
-                painter.text(face, {at.x + (kWidth - s.x) / 2, at.y + (kHeight - s.y) / 2}, sign,
-                             theme.ink.movedTowards(theme.bg, kDim), opacity);
-                break;
-            }
+    const ImGuiID stateId = ImGui::GetID("thumb");
+    ThumbState& st = kit.state<ThumbState>(stateId);
+
+    // Only a picture source with a file asks; a new file asks again, keeping the old answer meanwhile.
+    const bool picture = source.kind == SourceKind::picture;
+    const std::optional<std::string> wanted = picture && file && !file->empty() ? file : std::nullopt;
+    if (wanted != st.asked) {
+        st.asked = wanted;
+        if (!wanted) {
+            st.answer->image = nullptr;
+            ++st.answer->version;
+        } else {
+            std::weak_ptr<ThumbState::Answer> weak = st.answer;
+            const std::string path = *wanted;
+            Thumbnails::shared().thumbnail(path, size.x * 2.0, size.y * 2.0, [weak](Thumbnails::Image image) {
+                if (auto answer = weak.lock()) {
+                    answer->image = std::move(image);
+                    ++answer->version;
+                }
+            });
         }
     }
-    ImGui::Dummy({kWidth, kHeight});
+    const Thumbnails::Image& image = st.answer->image;
+    if (st.textureVersion != st.answer->version) {
+        st.texture.reset();
+        st.textureVersion = st.answer->version;
+    }
+    if (picture && image && image->width > 0 && image->height > 0 && !st.texture && gl::hasCurrentContext()) {
+        st.texture = std::make_unique<gl::Texture>(image->width, image->height, gl::TextureFormat::rgba8);
+        st.texture->upload(image->rgba.data());
+    }
+
+    StyleAlpha fade(on ? 1 : kOffOpacity);
+    Painter painter = Painter::window();
+    ImGui::PushClipRect(at, end, true);
+    if (picture && image && image->width > 0 && image->height > 0) {
+        // The rounded frame as a polygon, each corner's point taking the UV of its place in the frame.
+        const std::array<float, 4> uv = fillUVs(image->width, image->height, size);
+        std::vector<ImVec2> points;
+        std::vector<ImVec2> uvs;
+        const float r = std::min({kRadius, size.x / 2, size.y / 2});
+        const ImVec2 centres[] = {
+            {end.x - r, at.y + r}, {end.x - r, end.y - r}, {at.x + r, end.y - r}, {at.x + r, at.y + r}};
+        constexpr int kSteps = 4;
+        for (int corner = 0; corner < 4; ++corner) {
+            for (int i = 0; i <= kSteps; ++i) {
+                const double angle = (corner - 1 + static_cast<double>(i) / kSteps) * M_PI / 2;
+                const ImVec2 p{centres[corner].x + r * static_cast<float>(std::cos(angle)),
+                               centres[corner].y + r * static_cast<float>(std::sin(angle))};
+                points.push_back(p);
+                uvs.push_back({uv[0] + (uv[2] - uv[0]) * (p.x - at.x) / size.x,
+                               uv[1] + (uv[3] - uv[1]) * (p.y - at.y) / size.y});
+            }
+        }
+        painter.premultipliedPolygon(st.texture ? st.texture->id() : 0, points, uvs, 1, image.get());
+    } else {
+        painter.rect(at, end, theme.stage, 1, kRadius);
+        const float glyph = std::max(size.y - 4, 0.0f);
+        LiveGlyph(source.kind, on)
+            .draw(painter, {at.x + (size.x - glyph) / 2, at.y + (size.y - glyph) / 2}, glyph,
+                  ImGui::GetID("glyph"));
+    }
+    ImGui::PopClipRect();
+    ImGui::Dummy(size);
     ImGui::PopID();
 }
 
@@ -249,21 +265,29 @@ void LayerSwitch::show(const char* id) const {
         const float line2 = small.measure("Ag").y;
         const float textTop = middle - (line1 + lineGap + line2) / 2;
         if (ref.which == LayerRef::Case::all) {
+            // The mix: the "Over it" icon, still, then "Mix" over how many media layers are on.
             const RGB colour = isChosen ? theme.ink : dim;
+            DotIconView{.icon = &DotIcon::forLabel("Over it"), .colour = colour}.draw(
+                painter, {x, middle - DotIconView::kSize / 2}, ImGui::GetID("overIt"));
+            x += DotIconView::kSize + 8;
             painter.text(face, {x, textTop}, "Mix", colour);
             painter.text(small, {x, textTop + line1 + lineGap}, mixText(stack), faint);
         } else {
+            // The base shows the file loaded on stage and is always on; a media layer its own file.
             SourceSettings source = stack.source;
+            std::optional<std::string> file;
+            if (const std::shared_ptr<MediaSource>& media = model->media.get()) file = media->url().string();
             bool on = true;
             double mix = 1;
             for (const MediaLayer& layer : stack.upper)
                 if (ref.which == LayerRef::Case::upper && layer.id == ref.id) {
                     source = layer.source;
+                    file = layer.source.mediaPath;
                     on = layer.enabled;
                     mix = layer.mix;
                 }
             ImGui::SetCursorScreenPos({x, middle - LayerThumb::kHeight / 2});
-            LayerThumb{.source = source, .file = source.mediaPath, .on = on}.show("thumb");
+            LayerThumb{.source = source, .file = file, .on = on}.show("thumb");
             x += LayerThumb::kWidth + 8;
             painter.text(face, {x, textTop}, words.number, faint);
             const float numberWidth = face.measure(words.number).x;

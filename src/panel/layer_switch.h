@@ -6,6 +6,8 @@
 // that layer through the model. Main thread, inside an ImGui frame.
 #pragma once
 
+#include <imgui.h>
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -35,19 +37,25 @@ struct MixDots {
     void show(float middle) const;
 };
 
-// The small picture of a layer's source in a switch segment: the source's colour for a ground or an
-// aura, a sign for a picture or 3D space; a layer that is off shows at 0.3.
+// The small picture of a layer's source: a picture or video file's thumbnail, filling the frame with
+// its aspect kept; any other source, or a file with no thumbnail (yet, or ever: missing, unreadable), the
+// source kind's glyph on the stage colour. A layer that is off shows at 0.3. The thumbnail is asked of the
+// shared cache at twice the frame's size when the thumb first shows or its file changes; the last picture
+// stays until the new answer, and its texture goes with the thumb.
 struct LayerThumb {
-    static constexpr float kWidth = 26;   // points
-    static constexpr float kHeight = 17;  // points
+    static constexpr float kWidth = 26;   // points, in the layer switch
+    static constexpr float kHeight = 17;  // points, in the layer switch
+    static constexpr double kOffOpacity = 0.3;
+    static constexpr float kRadius = 2;  // points, of the rounded frame
 
     SourceSettings source = {};
     std::optional<std::string> file;  // the picture or video shown, when one is set
     bool on = true;
+    ImVec2 size = {kWidth, kHeight};  // points
 
-    // The UVs (u0, v0, u1, v1) that fill the thumb with a picture `width` × `height`, cutting a wide one
-    // at the sides and a tall one at top and bottom.
-    static std::array<float, 4> fillUVs(double width, double height);
+    // The UVs (u0, v0, u1, v1) that fill a frame `size` with a picture `width` × `height`, cutting a
+    // wide one at the sides and a tall one at top and bottom.
+    static std::array<float, 4> fillUVs(double width, double height, ImVec2 size = {kWidth, kHeight});
 
     // Draws it at the cursor; `id` names the picture it keeps while it shows.
     void show(const char* id) const;

@@ -4,8 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
 #include "cards/view_model.h"
 #include "kit/painter.h"
+#include "platform/media/png_file.h"
+#include "stage/media_source.h"
+#include "testkit/waits.h"
 
 namespace tessaron {
 namespace {
@@ -63,6 +70,118 @@ TEST(LayerThumb, FillsByCuttingTheLongerSide) {
     EXPECT_NEAR(same[1], 0, 1e-6);
 }
 
+SourceSettings of(SourceKind kind) {
+    SourceSettings s;
+    s.kind = kind;
+    return s;
+}
+
+// Thumbs drawn over the theme's bg at 4 pixels a point, each 26 × 17 points in a row 40 points apart.
+class LayerThumbPixels : public ::testing::Test {
+protected:
+    static constexpr float kScale = 4;
+    testkit::ViewModel rig{{200, 40}};
+    const Theme& theme = Theme::dusk();
+
+    // A picture whose pixel (x, y) has colour(x, y) (0xRRGGBB).
+    std::string picture(const std::string& name, int width, int height,
+                        const std::function<std::uint32_t(int, int)>& colour) {
+        const std::filesystem::path file = rig.xdg.home() / name;
+        std::vector<std::uint8_t> bgra;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const std::uint32_t c = colour(x, y);
+                bgra.insert(bgra.end(), {static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(c >> 8),
+                                         static_cast<std::uint8_t>(c >> 16), 255});
+            }
+        EXPECT_TRUE(writePng(file, bgra.data(), width, height, width * 4));
+        return file.string();
+    }
+    gl::Image render(const std::vector<LayerThumb>& thumbs) {
+        return rig.h.render(
+            [&] {
+                Painter::window().rect({0, 0}, {200, 40}, theme.bg);
+                for (std::size_t i = 0; i < thumbs.size(); ++i) {
+                    ImGui::SetCursorScreenPos({10 + 40 * static_cast<float>(i), 10});
+                    thumbs[i].show(std::to_string(i).c_str());
+                }
+            },
+            kScale);
+    }
+    // Renders until `ready` holds of the picture (thumbnails come from a worker), for up to 5 s.
+    gl::Image renderUntil(const std::vector<LayerThumb>& thumbs,
+                          const std::function<bool(const gl::Image&)>& ready) {
+        gl::Image image = render(thumbs);
+        testkit::eventually([&] {
+            image = render(thumbs);
+            return ready(image);
+        });
+        return image;
+    }
+    // The pixel at (x, y) points into thumb `i`.
+    static testkit::Rgb8 at(const gl::Image& image, int i, float x, float y) {
+        return testkit::colourAt(image, static_cast<int>((10 + 40 * i + x) * kScale),
+                                 static_cast<int>((10 + y) * kScale));
+    }
+};
+
+TEST_F(LayerThumbPixels, APictureFillsTheFrameCuttingItsLongerSide) {
+    // A wide picture red at its outer quarters and green between; a tall one likewise, top and bottom.
+    const SourceSettings source = of(SourceKind::picture);
+    const std::string wide =
+        picture("wide.png", 400, 100, [](int x, int) { return x < 100 || x >= 300 ? 0xff0000u : 0x00ff00u; });
+    const std::string tall =
+        picture("tall.png", 100, 400, [](int, int y) { return y < 100 || y >= 300 ? 0xff0000u : 0x0000ffu; });
+    const std::vector<LayerThumb> thumbs{{.source = source, .file = wide}, {.source = source, .file = tall}};
+    const testkit::Rgb8 green{0, 255, 0}, blue{0, 0, 255};
+    const gl::Image image = renderUntil(thumbs, [&](const gl::Image& i) {
+        return testkit::near(at(i, 0, 13, 8.5f), green, 8) && testkit::near(at(i, 1, 13, 8.5f), blue, 8);
+    });
+    // The frame's edges show the middle of each picture: stretched, they would be red.
+    EXPECT_TRUE(testkit::near(at(image, 0, 13, 8.5f), green, 8));
+    EXPECT_TRUE(testkit::near(at(image, 0, 0.5f, 8.5f), green, 8));
+    EXPECT_TRUE(testkit::near(at(image, 0, 25.5f, 8.5f), green, 8));
+    EXPECT_TRUE(testkit::near(at(image, 1, 13, 0.5f), blue, 8));
+    EXPECT_TRUE(testkit::near(at(image, 1, 13, 16.5f), blue, 8));
+}
+
+TEST_F(LayerThumbPixels, WithoutAThumbnailTheGlyphShowsOnTheStageAndOffFadesTo30Percent) {
+    const std::string good = picture("good.png", 40, 40, [](int, int) { return 0x00ff00u; });
+    const std::string unreadable = (rig.xdg.home() / "broken.png").string();
+    std::ofstream(unreadable) << "not a picture";
+    const std::string missing = (rig.xdg.home() / "gone.png").string();
+    const SourceSettings picture = of(SourceKind::picture);
+    const SourceSettings ground = of(SourceKind::ground);
+    // The readable picture is asked last: the worker answers in order, so once it shows the others have
+    // had their answers.
+    const std::vector<LayerThumb> thumbs{{.source = ground, .file = good},
+                                         {.source = picture, .file = std::nullopt},
+                                         {.source = picture, .file = missing},
+                                         {.source = picture, .file = unreadable, .on = false},
+                                         {.source = picture, .file = good, .on = false}};
+    const testkit::Rgb8 green{0, 255, 0};
+    const testkit::Rgb8 bg = testkit::bytesOf(theme.bg);
+    const testkit::Rgb8 stage = testkit::bytesOf(theme.stage);
+    auto faded = [&](const testkit::Rgb8& c) {
+        auto mix = [](int from, int to) { return static_cast<int>(std::lround(from + (to - from) * 0.3)); };
+        return testkit::Rgb8{mix(bg.r, c.r), mix(bg.g, c.g), mix(bg.b, c.b)};
+    };
+    const gl::Image image = renderUntil(
+        thumbs, [&](const gl::Image& i) { return testkit::near(at(i, 4, 13, 8.5f), faded(green), 4); });
+    // Beside the glyph (13 points square in the middle), the stage colour.
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(testkit::near(at(image, i, 2, 8.5f), stage, 3));
+    }
+    EXPECT_TRUE(testkit::near(at(image, 3, 2, 8.5f), faded(stage), 3));
+    EXPECT_TRUE(testkit::near(at(image, 4, 13, 8.5f), faded(green), 4));
+    // The glyph draws dots over the stage colour.
+    EXPECT_FALSE(testkit::dots(image, theme.stage, theme.ink,
+                               {static_cast<int>(10 * kScale), static_cast<int>(10 * kScale),
+                                static_cast<int>(36 * kScale), static_cast<int>(27 * kScale)})
+                     .empty());
+}
+
 class LayerSwitchView : public ::testing::Test {
 protected:
     testkit::ViewModel rig{{420, 80}};
@@ -103,12 +222,14 @@ TEST_F(LayerSwitchView, AClickOnAnotherSegmentOpensItOnce) {
 
     int changes = 0;
     model.shownLayer.observe([&] { ++changes; });
-    // The base is chosen: a click on it changes nothing.
+    // The base is chosen: a click on it changes nothing and plays no tick.
     click({40, 30});
     EXPECT_EQ(changes, 0);
-    // Three segments over 400 − 4 points: the middle one is the media layer.
+    EXPECT_TRUE(rig.h.haptics.performed.empty());
+    // Three segments over 400 − 4 points: the middle one is the media layer. One tick, one change.
     click({210, 30});
     EXPECT_EQ(changes, 1);
+    EXPECT_EQ(rig.h.haptics.performed, std::vector<Haptics::Pattern>{Haptics::Pattern::alignment});
     EXPECT_EQ(model.shownLayer.get(), LayerRef::upper(model.stack.get().upper[0].id));
 }
 
