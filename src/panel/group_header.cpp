@@ -8,8 +8,10 @@
 #include "app/app_model.h"
 #include "cards/action_menu_items.h"
 #include "cards/more_button.h"
+#include "kit/dot_glyph_views.h"
 #include "kit/dot_slider.h"
 #include "kit/fonts.h"
+#include "kit/key_face.h"
 #include "kit/kit_context.h"
 #include "kit/painter.h"
 #include "kit/setting_switch.h"
@@ -111,25 +113,25 @@ void GroupHeader::show(const char* id) const {
     painter.text(face, {x, middle - nameSize.y / 2}, group.name, group.enabled ? theme.ink : faint);
     x += nameSize.x + kSpacing;
 
-    // A key per card: pressed in while the card is on.
+    // A key per card, pressed in while the card is on, showing the card's effect glyph.
     for (const EffectLayer& card : members) {
         ImGui::PushID(card.id.text().c_str());
         ImGui::SetCursorScreenPos({x, middle - kKey / 2});
-        if (ImGui::InvisibleButton("key", {kKey, kKey}) && model) {
+        const RGB glyphColour = card.enabled ? theme.ink : faint;
+        const bool clicked =
+            KeyStyle{.sunk = card.enabled, .padding = {kKeyInset, kKeyInset, kKeyInset, kKeyInset}}.button(
+                "key", {kGlyph, kGlyph}, [&](ImVec2 at) {
+                    Painter glyphPainter = Painter::window();
+                    EffectGlyph{.frames = EffectGlyph::loop(card.kind), .colour = glyphColour}.draw(
+                        glyphPainter, at, kGlyph);
+                });
+        if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", keyHelp(card).c_str());
+        if (clicked && model) {
             KitContext::current().haptics().perform(Haptics::Pattern::generic);
             AppModel* app = model;
             const Uuid cid = card.id;
             Animation::withSpring(Animation::uiSpring, [&] { app->toggleCard(cid); });
         }
-        if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", keyHelp(card).c_str());
-        const RGB keyFace = card.enabled ? theme.ink.movedTowards(theme.bg, 0.84) : theme.bg;
-        painter.rect({x, middle - kKey / 2}, {x + kKey, middle + kKey / 2}, keyFace, 1, 5);
-        painter.outline({x, middle - kKey / 2}, {x + kKey, middle + kKey / 2}, faint, 1, 1, 5);
-        const std::string letter(title(card.kind).substr(0, 1));
-        const FontFace small = Font::ui10_5();
-        const ImVec2 ls = small.measure(letter);
-        painter.text(small, {x + (kKey - ls.x) / 2, middle - ls.y / 2}, letter,
-                     card.enabled ? theme.ink : faint);
         ImGui::PopID();
         x += kKey + kKeySpacing;
     }

@@ -19,14 +19,16 @@ namespace tessaron {
 class AppModel;
 
 struct GroupHeader {
-    static constexpr float kRow = 40;            // points
-    static constexpr float kSpacing = 10;        // points between the row's items
-    static constexpr float kFold = 16;           // points: the fold button's width
-    static constexpr float kKey = 20;            // points: a member key's square
-    static constexpr float kKeySpacing = 4;      // points
-    static constexpr float kSlider = 110;        // points
-    static constexpr float kPercent = 38;        // points
-    static constexpr double kHeight = kRow + 1;  // the rule and the row
+    static constexpr float kRow = 40;                      // points
+    static constexpr float kSpacing = 10;                  // points between the row's items
+    static constexpr float kFold = 16;                     // points: the fold button's width
+    static constexpr float kGlyph = 12;                    // points: a member key's effect glyph
+    static constexpr float kKeyInset = 4;                  // points around the glyph
+    static constexpr float kKey = kGlyph + 2 * kKeyInset;  // points: a member key's square
+    static constexpr float kKeySpacing = 4;                // points
+    static constexpr float kSlider = 110;                  // points
+    static constexpr float kPercent = 38;                  // points
+    static constexpr double kHeight = kRow + 1;            // the rule and the row
 
     AppModel* model = nullptr;
     CardGroup group = {};

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "cards/view_model.h"
+#include "kit/painter.h"
 
 namespace tessaron {
 namespace {
@@ -62,6 +65,66 @@ TEST(GroupHeader, MenuActsThroughTheModel) {
     for (const EffectLayer& c : model.stack.get().layers) EXPECT_TRUE(c.enabled);
     header.sections()[0].items[1].run();  // Fold
     EXPECT_TRUE(model.stack.get().groups.at(0).folded);
+}
+
+TEST(GroupHeader, AnOffGroupKeepsItsCardsKeysAndAKeyTurnsItsCard) {
+    testkit::ViewModel rig{{520, 80}};
+    AppModel& model = *rig.model;
+    CardGroup group{Uuid::random(), "Pair", false, 1.0, false};
+    Stack s;
+    s.layers = {EffectLayer(EffectKind::bloom), EffectLayer(EffectKind::grain)};
+    for (EffectLayer& c : s.layers) c.group = group.id;
+    s.layers[1].enabled = false;
+    s.groups = {group};
+    model.stack.set(s);
+    std::vector<Painter::Mark> marks;
+    auto frame = [&] {
+        marks.clear();
+        rig.h.kit().setRecording(&marks);
+        rig.h.frame([&] {
+            ImGui::SetCursorScreenPos({10, 10});
+            GroupHeader{.model = &model,
+                        .group = model.stack.get().groups.at(0),
+                        .count = 2,
+                        .members = model.stack.get().layers}
+                .show("header");
+        });
+        rig.h.kit().setRecording(nullptr);
+    };
+    frame();
+    const Theme& theme = Theme::dusk();
+    const RGB faint = theme.ink.movedTowards(theme.bg, 0.66);
+    const Painter::Mark* name = nullptr;
+    for (const Painter::Mark& m : marks)
+        if (m.kind == Painter::Mark::Kind::text && m.text == "Pair") name = &m;
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->colour, faint);
+    // Each key's glyph in its own card's state: the first in ink, the second faint.
+    const float firstKey = name->max.x + GroupHeader::kSpacing;
+    const float secondKey = firstKey + GroupHeader::kKey + GroupHeader::kKeySpacing;
+    auto glyphColours = [&](float left) {
+        std::set<std::string> colours;
+        for (const Painter::Mark& m : marks)
+            if (m.kind == Painter::Mark::Kind::circle && m.centre().x > left &&
+                m.centre().x < left + GroupHeader::kKey)
+                colours.insert(m.colour == theme.ink ? "ink" : m.colour == faint ? "faint" : "other");
+        return colours;
+    };
+    EXPECT_EQ(glyphColours(firstKey), std::set<std::string>{"ink"});
+    EXPECT_EQ(glyphColours(secondKey), std::set<std::string>{"faint"});
+
+    // A click on the first key: one tick, and that card alone turns off.
+    const ImVec2 key{firstKey + GroupHeader::kKey / 2, 10 + 1 + GroupHeader::kRow / 2};
+    rig.h.pointer(key);
+    frame();
+    rig.h.pointer(key, true);
+    frame();
+    rig.h.pointer(key, false);
+    frame();
+    EXPECT_EQ(rig.h.haptics.performed, std::vector<Haptics::Pattern>{Haptics::Pattern::generic});
+    EXPECT_FALSE(model.stack.get().layers[0].enabled);
+    EXPECT_FALSE(model.stack.get().layers[1].enabled);
+    EXPECT_FALSE(model.stack.get().groups.at(0).enabled);
 }
 
 }  // namespace
