@@ -19,6 +19,7 @@
 #include "panel/group_header.h"
 #include "panel/layer_switch.h"
 #include "panel/panel_header.h"
+#include "panel/rolling_count.h"
 
 namespace tessaron {
 
@@ -293,8 +294,8 @@ void PanelView::sectionRow(const Stack& live, const Stack& panel, const LayerRef
         const AppModel::CardCount count = m_model.layerCards(shown);
         const std::string text = std::to_string(count.on) + " of " + std::to_string(count.all) + " on";
         const ImVec2 countSize = small.measure(text);
-        painter.text(small, {at.x + titleSize.x + kTitleSpacing, middle + titleSize.y / 2 - countSize.y - 1},
-                     text, count.on == 0 ? theme.ink : faint);
+        RollingCount{.face = small, .colour = count.on == 0 ? theme.ink : faint}.show(
+            "count", {at.x + titleSize.x + kTitleSpacing, middle + titleSize.y / 2 - countSize.y - 1}, text);
     }
 
     // From the trailing edge back: the add button, Open/Close all, the All switch, the picking controls.
