@@ -10,6 +10,7 @@
 #include "kit/fonts.h"
 #include "kit/kit_context.h"
 #include "kit/painter.h"
+#include "kit/spring.h"
 #include "kit/style_alpha.h"
 #include "kit/tab_path.h"
 #include "kit/with_spring.h"
@@ -100,6 +101,52 @@ bool PanelHeader::showsSceneLine(const AppModel& model) {
     return model.book.get().current().has_value() || model.armedScene.get().has_value();
 }
 
+namespace {
+
+// The scene line's coming and going: how far it shows (0…1, on the standard spring) and the last line
+// it showed, which stays while it fades out.
+struct SceneLineFade {
+    Animated shown;
+    std::optional<SceneLine::Shown> last;
+};
+
+}  // namespace
+
+float PanelHeader::sceneLineHeight() { return kSceneLinePadding * 2 + SceneLine::height() + 1; }
+
+void PanelHeader::sceneLine(float left, float width) const {
+    KitContext& kit = KitContext::current();
+    bool appeared = false;
+    SceneLineFade& st = kit.state<SceneLineFade>(ImGui::GetID("sceneLine.fade"), &appeared);
+    const std::optional<SceneLine::Shown> line =
+        showsSceneLine(*model) ? SceneLine::shown(*model, kit.musicFrame().beats) : std::nullopt;
+    if (line) st.last = line;
+    const double target = line ? 1 : 0;
+    if (appeared || kit.reduceMotion()) {
+        st.shown.jump(target);
+    } else if (st.shown.target() != target) {
+        st.shown.animate(target, Animation::uiSpring);
+    }
+    st.shown.step(kit.deltaTime());
+    const double share = std::clamp(st.shown.value(), 0.0, 1.0);
+    if (!line && !st.shown.moving()) st.last.reset();
+    if (!st.last || share <= 0) return;
+
+    // The block opens to its height as the line fades in, and closes as it fades out.
+    const float top = ImGui::GetCursorScreenPos().y;
+    const float height = sceneLineHeight() * static_cast<float>(share);
+    ImGui::PushClipRect({left - kReach, top}, {left + width + kReach, top + height}, true);
+    {
+        Alpha fade(share);
+        ImGui::SetCursorScreenPos({left, top + kSceneLinePadding});
+        SceneLine{}.draw(*st.last);
+        ImGui::SetCursorScreenPos({left, top + kSceneLinePadding + SceneLine::height() + kSceneLinePadding});
+        Rule{}.show(width);
+    }
+    ImGui::PopClipRect();
+    ImGui::SetCursorScreenPos({left, top + height});
+}
+
 float PanelHeader::show(ImVec2 min, float width) const {
     if (!model || !scroll) return 0;
     KitContext& kit = KitContext::current();
@@ -147,12 +194,7 @@ float PanelHeader::show(ImVec2 min, float width) const {
     const float belowTop = min.y + blockHeight;
     ImGui::SetCursorScreenPos({min.x, belowTop});
     Rule{}.show(width);
-    if (showsSceneLine(*model)) {
-        ImGui::SetCursorScreenPos({min.x, ImGui::GetCursorScreenPos().y + 12});
-        SceneLine{}.show(*model);
-        ImGui::SetCursorScreenPos({min.x, ImGui::GetCursorScreenPos().y + 12});
-        Rule{}.show(width);
-    }
+    sceneLine(min.x, width);
     const float below = ImGui::GetCursorScreenPos().y - belowTop;
     scroll->belowHeight.set(std::max(1.0f, below));
     return blockHeight + below;

@@ -45,8 +45,16 @@ struct PanelHeader {
     // Whether the scene line shows: the scope's shelf has a current slot, or a scene is armed.
     static bool showsSceneLine(const AppModel& model);
 
+    static constexpr float kSceneLinePadding = 12;  // points above and below the scene line
+    // The scene line's block in full: its padding, the line and the rule under it.
+    static float sceneLineHeight();
+
     // Draws the header at `min` across `width`; returns its height.
     float show(ImVec2 min, float width) const;
+
+private:
+    // The scene line under the meters' rule, fading in and out as it comes and goes.
+    void sceneLine(float left, float width) const;
 };
 
 }  // namespace tessaron

@@ -84,11 +84,16 @@ std::optional<SceneLine::Shown> SceneLine::shown(const AppModel& model, double b
     return line;
 }
 
+float SceneLine::height() { return std::max(kKey, Font::ui13().size); }
+
 void SceneLine::show(const AppModel& model) const {
+    if (const std::optional<Shown> line = shown(model, KitContext::current().musicFrame().beats)) draw(*line);
+}
+
+void SceneLine::draw(const Shown& shownLine) const {
     KitContext& kit = KitContext::current();
     const Theme& theme = kit.theme();
-    const std::optional<Shown> line = shown(model, kit.musicFrame().beats);
-    if (!line) return;
+    const Shown* line = &shownLine;
     const ImGuiID id = ImGui::GetID("scene line");
     bool appeared = false;
     LineState& state = kit.state<LineState>(id, &appeared);
@@ -112,7 +117,7 @@ void SceneLine::show(const AppModel& model) const {
     const RGB faint = theme.ink.movedTowards(theme.bg, kFaint);
     const ImVec2 at = ImGui::GetCursorScreenPos();
     const float width = std::max(ImGui::GetContentRegionAvail().x, 0.0f);
-    const float height = std::max(kKey, title.size);
+    const float height = SceneLine::height();
     Painter painter = Painter::window();
 
     // The key: its face, the wait bar and the number.

@@ -38,6 +38,10 @@ struct SceneLine {
 
     // Draws the line at the cursor across the width available; nothing when it is empty.
     void show(const AppModel& model) const;
+    // Draws `line` at the cursor across the width available, height() high, as show() would.
+    void draw(const Shown& line) const;
+    // Points the line takes.
+    static float height();
 };
 
 }  // namespace tessaron

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "cards/view_model.h"
+#include "kit/painter.h"
 
 namespace tessaron {
 namespace {
@@ -67,6 +68,59 @@ TEST(PanelHeader, ClickOnTheFoldedLineOpensWhereTheListStands) {
     EXPECT_TRUE(scroll.openedAt.get());
     scroll.scrolled(309);
     EXPECT_FALSE(scroll.openedAt.get());
+}
+
+TEST(PanelHeader, TheSceneLineFadesInAndOutAsTheHeaderGrowsAndShrinks) {
+    testkit::ViewModel rig{{420, 300}};
+    AppModel& model = *rig.model;
+    PanelScroll scroll;
+    std::vector<Painter::Mark> marks;
+    auto frame = [&] {
+        marks.clear();
+        rig.h.kit().setRecording(&marks);
+        rig.h.frame([&] { PanelHeader{&model, &scroll}.show({10, 0}, 400); });
+        rig.h.kit().setRecording(nullptr);
+    };
+    auto scene = [&]() -> const Painter::Mark* {
+        for (const Painter::Mark& m : marks)
+            if (m.kind == Painter::Mark::Kind::text && m.text == "Scene 3") return &m;
+        return nullptr;
+    };
+    ASSERT_FALSE(model.book.get().current());
+    frame();
+    // Nothing current or armed: the lower block is one rule.
+    EXPECT_EQ(scroll.belowHeight.get(), 1);
+    EXPECT_EQ(scene(), nullptr);
+
+    model.armedScene.set(2);
+    frame();
+    const double full = 1 + PanelHeader::sceneLineHeight();
+    ASSERT_NE(scene(), nullptr);
+    EXPECT_GT(scene()->opacity, 0);
+    EXPECT_LT(scene()->opacity, 1);
+    EXPECT_GT(scroll.belowHeight.get(), 1);
+    EXPECT_LT(scroll.belowHeight.get(), full);
+    for (int i = 0; i < 40; ++i) frame();
+    EXPECT_NEAR(scroll.belowHeight.get(), full, 0.5);
+    EXPECT_EQ(scene()->opacity, 1);
+
+    // Going, the last line fades out while the block closes.
+    model.armedScene.set(std::nullopt);
+    frame();
+    ASSERT_NE(scene(), nullptr);
+    EXPECT_LT(scene()->opacity, 1);
+    EXPECT_LT(scroll.belowHeight.get(), full);
+    for (int i = 0; i < 40; ++i) frame();
+    EXPECT_EQ(scene(), nullptr);
+    EXPECT_EQ(scroll.belowHeight.get(), 1);
+
+    // Under Reduce Motion it comes at once.
+    rig.h.reduceMotion = true;
+    model.armedScene.set(2);
+    frame();
+    ASSERT_NE(scene(), nullptr);
+    EXPECT_EQ(scene()->opacity, 1);
+    EXPECT_NEAR(scroll.belowHeight.get(), full, 0.5);
 }
 
 }  // namespace
