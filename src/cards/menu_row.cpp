@@ -12,6 +12,7 @@
 #include "kit/fonts.h"
 #include "kit/kit_context.h"
 #include "kit/painter.h"
+#include "kit/spring.h"
 #include "kit/tab_path.h"
 
 namespace tessaron {
@@ -93,6 +94,7 @@ void ChipRow::show(const char* id, float width) const {
 }
 
 MenuRow::Result MenuRow::show(const char* id, float width) const {
+    if (plain) return showPlain(id, width);
     const Theme& theme = KitContext::current().theme();
     const FontFace small = Font::ui10_5(), body = Font::ui13();
     const float textWidth = std::max(width - 2 * kPadX - kIcon - kIconGap, 1.0f);
@@ -136,6 +138,39 @@ MenuRow::Result MenuRow::show(const char* id, float width) const {
     result.clicked = ImGui::InvisibleButton("row", {width, height});
     ImGui::PopID();
     ImGui::SetCursorScreenPos({origin.x, rowMax.y});
+    return result;
+}
+
+MenuRow::Result MenuRow::showPlain(const char* id, float width) const {
+    KitContext& kit = KitContext::current();
+    const Theme& theme = kit.theme();
+    const FontFace body = Font::ui13();
+    ImGui::PushID(id);
+    const ImVec2 origin = ImGui::GetCursorScreenPos();
+    const ImVec2 rowMax{origin.x + width, origin.y + kPlainHeight};
+    Result result{.height = kPlainHeight};
+    result.clicked = ImGui::InvisibleButton("row", {std::max(width, 1.0f), kPlainHeight});
+    result.pointerIn = ImGui::IsItemHovered();
+    bool appeared = false;
+    Animated& highlight = kit.state<Animated>(ImGui::GetID("row"), &appeared);
+    if (appeared) highlight.jump(0);
+    if (highlight.target() != (result.pointerIn ? 1 : 0))
+        highlight.animate(result.pointerIn ? 1 : 0, Animation::tapSpring);
+    highlight.step(kit.deltaTime());
+    Painter painter = Painter::window();
+    painter.rect(origin, rowMax, theme.bg.movedTowards(theme.chip, std::clamp(highlight.value(), 0.0, 1.0)));
+    const float textTop = origin.y + (kPlainHeight - body.size) / 2;
+    if (dot)
+        painter.circle({origin.x + kPlainPadding + 2, origin.y + kPlainHeight / 2}, 2, theme.ink,
+                       *dot ? 1 : 0);
+    painter.text(body, {origin.x + plainTitleInset(dot.has_value()), textTop}, title, theme.ink);
+    if (keys) {
+        painter.text(body, {rowMax.x - kPlainPadding - body.measure(*keys).x, textTop}, *keys,
+                     theme.ink.movedTowards(theme.bg, 0.66));
+    }
+    ImGui::PopID();
+    ImGui::SetCursorScreenPos({origin.x, rowMax.y});
+    if (result.clicked && action) action();
     return result;
 }
 

@@ -1,6 +1,7 @@
-// What the actions menu and the effect picker draw alike: a row of an icon box and a text column (title,
-// marks, wrapping detail, chips) behind which lies the highlight, and the small capsule chips of choices
-// and presets in a flow row. Main thread.
+// What the menus draw: the row of the actions menu and the effect picker (an icon box and a text column of
+// title, marks, wrapping detail and chips, behind which lies the highlight), the plain row of the
+// dropdown menus (the stage menu, the picture list and the other small menus: a check dot, the title and
+// a shortcut text), and the small capsule chips of choices and presets in a flow row. Main thread.
 #pragma once
 
 #include <imgui.h>
@@ -52,6 +53,14 @@ struct ChipRow {
 
 // One row of a menu list, drawn at the cursor across `width` points: 12 points of padding left and right
 // and 6 above and below, the 16-point icon box 1 point down, 10 points of space, then the text column.
+//
+// With `plain`, the row of the dropdown menus instead: exactly 28 points high with 14 of padding left and
+// right, in the 13-point font, of the dot place (only when `dot` is given: a 4-point dot in ink, shown when
+// true and left empty when false, then 8 points), the title in ink, and `keys` as the shortcut text at
+// the right end in ink 66 % towards bg. Its background moves from bg to chip on the tap spring while the
+// pointer is over it (it keeps that state under `id`, so it starts unlit each time the menu opens), and a
+// click runs `action` once the row is drawn. `titleColour`, `detail`, `checked`, `lit`, `icon` and `chips`
+// are not used.
 struct MenuRow {
     std::string_view title;
     RGB titleColour = {};
@@ -61,6 +70,14 @@ struct MenuRow {
     bool lit = false;  // highlighted
     std::function<void(Painter&, ImVec2 topLeft)> icon = nullptr;
     const ChipRow* chips = nullptr;  // none or empty: no chips
+    bool plain = false;
+    std::optional<bool> dot = std::nullopt;  // plain: none has no dot place; false an empty one
+    std::function<void()> action = nullptr;  // plain: run on a click
+
+    static constexpr float kPlainHeight = 28;  // points
+    static constexpr float kPlainPadding = 14;
+    // Where a plain row's title starts from its left edge: after the padding, and the dot place when given.
+    static float plainTitleInset(bool hasDotPlace) { return kPlainPadding + (hasDotPlace ? 4 + 8 : 0); }
 
     struct Result {
         float height = 0;
@@ -69,6 +86,9 @@ struct MenuRow {
     };
     // Moves the cursor to the row's bottom-left corner.
     Result show(const char* id, float width) const;
+
+private:
+    Result showPlain(const char* id, float width) const;
 };
 
 }  // namespace tessaron
