@@ -28,6 +28,10 @@
 #include "panel/panel_view.h"
 #include "platform/store/defaults.h"
 #include "platform/store/settings_keys.h"
+#include "window/stage/chain_label.h"
+#include "window/stage/layer_chip.h"
+#include "window/stage/media_chip.h"
+#include "window/stage/stage_chip.h"
 #include "window/stage/stage_layer.h"
 #include "window/stage/stage_view.h"
 
@@ -724,6 +728,14 @@ void RootView::placeholder(Box box, const char* title) const {
 void RootView::installPlaceholders() {
     // The stage column: the chips, the stage's slot, the notice line and the scene keys.
     auto stageColumn = std::make_shared<StageView>();
+    StageView::Chips& chips = stageColumn->chips;
+    chips.layer = {[this] { return LayerChip::width(m_model); }, [this] { LayerChip::show(m_model); }};
+    chips.stage = {[this] { return StageChip::width(m_model); }, [this] { StageChip::show(m_model); }};
+    chips.media = {[this] { return MediaChip::width(m_model); }, [this] { MediaChip::show(m_model); }};
+    chips.layerMediaWidth = [](const MediaLayer& layer) { return LayerMediaChip::width(layer); };
+    chips.layerMedia = [this](const MediaLayer& layer) { LayerMediaChip::show(m_model, layer); };
+    chips.chainLabel = {[this] { return ChainLabel::width(m_model); },
+                        [this] { ChainLabel::show(m_model, StageView::kRowHeight); }};
     views.stageView = [this, stageColumn](Box slot) -> std::optional<Box> {
         const std::optional<StageBox> canvas = stageColumn->show(m_model, {slot.min, slot.max});
         if (!canvas) return std::nullopt;
