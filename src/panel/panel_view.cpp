@@ -18,6 +18,8 @@
 #include "panel/add_layer_menu.h"
 #include "panel/group_header.h"
 #include "panel/layer_switch.h"
+#include "panel/media_layer_card.h"
+#include "panel/mix_card.h"
 #include "panel/panel_header.h"
 #include "panel/rolling_count.h"
 
@@ -54,7 +56,12 @@ using Alpha = StyleAlpha;
 
 }  // namespace
 
-PanelView::PanelView(AppModel& model) : m_model(model) {}
+PanelView::PanelView(AppModel& model) : m_model(model) {
+    slots.mediaLayerCard = [this](const MediaLayer& layer, std::int64_t number) {
+        MediaLayerCard{.model = &m_model, .layer = layer, .number = number}.show("mediaLayerCard");
+    };
+    slots.mixCard = [this] { MixCard{.model = &m_model}.show("mixCard"); };
+}
 
 PanelView::~PanelView() {
     // A panel that stops drawing during a drag drops the card where it is.

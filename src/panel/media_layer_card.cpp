@@ -1,0 +1,395 @@
+// The header is one invisible button under the pieces laid over it (the key and, while hovered, the
+// three buttons), so a click anywhere else on it opens or folds the card. The export check runs once per
+// file on a worker of its own; its answer comes back through the main queue with the path it was asked
+// for, and an answer for a file the card no longer shows is dropped.
+#include "panel/media_layer_card.h"
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string_view>
+
+#include "app/app_model.h"
+#include "cards/animate_card.h"
+#include "cards/animate_source.h"
+#include "cards/live_rows.h"
+#include "cards/plain_rows.h"
+#include "cards/setting_rows.h"
+#include "cards/source_card.h"
+#include "cards/space_rows.h"
+#include "kit/fonts.h"
+#include "kit/key_face.h"
+#include "kit/kit_context.h"
+#include "kit/painter.h"
+#include "kit/panel_keys.h"
+#include "kit/spring.h"
+#include "kit/style_alpha.h"
+#include "kit/tab_path.h"
+#include "kit/with_spring.h"
+#include "model/param_scale.h"
+#include "panel/clip_controls.h"
+#include "panel/layer_switch.h"
+#include "platform/core/haptics.h"
+#include "platform/core/main_queue.h"
+#include "platform/core/serial_queue.h"
+#include "platform/store/defaults.h"
+#include "platform/store/settings_keys.h"
+#include "stage/media_source.h"
+
+namespace tessaron {
+
+namespace {
+
+constexpr double kDim = 0.38;
+constexpr double kFaint = 0.66;
+constexpr float kNoteLeading = 30;  // points the export note stands in, within the rows
+constexpr float kNoteBottom = 4;
+
+// The whole units of `value`, a hair above so that 0.29 × 100 counts as 29.
+long long whole(double value) { return static_cast<long long>(std::floor(value + 1e-9)); }
+
+struct CardState {
+    RowFocus focus;
+    Animated hover{0};  // 0 the title … 1 the buttons
+    bool hovering = false;
+    // The export check: the file asked about and the answer, shared with the worker's reply.
+    struct Check {
+        std::optional<std::string> path;  // the file the card now asks about
+        bool isExport = false;
+    };
+    std::shared_ptr<Check> check = std::make_shared<Check>();
+    bool checked = false;  // the check has been started for the present path
+};
+
+// Draws `text` from `at`, broken between words into lines at most `width` wide; returns its height.
+float wrappedText(Painter& painter, const FontFace& face, ImVec2 at, float width, std::string_view text,
+                  const RGB& colour) {
+    const float lineHeight = face.measure("Ag").y;
+    float y = at.y;
+    std::string line;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        std::size_t end = text.find(' ', i);
+        if (end == std::string_view::npos) end = text.size();
+        const std::string word(text.substr(i, end - i));
+        const std::string longer = line.empty() ? word : line + " " + word;
+        if (!line.empty() && face.measure(longer).x > width) {
+            painter.text(face, {at.x, y}, line, colour);
+            y += lineHeight;
+            line = word;
+        } else {
+            line = longer;
+        }
+        i = end + 1;
+    }
+    if (!line.empty()) {
+        painter.text(face, {at.x, y}, line, colour);
+        y += lineHeight;
+    }
+    return y - at.y;
+}
+
+SerialQueue& exportChecks() {
+    // Never destroyed: a check under way may outlive every card.
+    static SerialQueue* const queue = new SerialQueue("tessaron.exportcheck");
+    return *queue;
+}
+
+// Starts the export check for the card's file when it first shows and whenever its path changes.
+void runCheck(CardState& state, const SourceSettings& source) {
+    const std::optional<std::string> path = source.mediaPath;
+    if (state.checked && state.check->path == path) return;
+    state.checked = true;
+    state.check->path = path;
+    if (source.kind != SourceKind::picture || !path) {
+        state.check->isExport = false;
+        return;
+    }
+    std::weak_ptr<CardState::Check> weak = state.check;
+    const std::string asked = *path;
+    exportChecks().async([weak, asked] {
+        const bool own = MediaSource::isExport(asked);
+        MainQueue::shared().post([weak, asked, own] {
+            auto check = weak.lock();
+            if (check && check->path == asked) check->isExport = own;
+        });
+    });
+}
+
+}  // namespace
+
+std::string MediaLayerCard::hueText(double hue) { return std::to_string(whole(hue * 360)) + "\u00b0"; }
+
+std::string MediaLayerCard::scaleText(double scale) { return std::to_string(whole(scale * 100)) + "%"; }
+
+VideoPace MediaLayerCard::pace(const std::string& name) {
+    const auto& names = JsonEnum<VideoPace>::names;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (names[i] == name) return static_cast<VideoPace>(i);
+    return VideoPace::own;
+}
+
+std::string MediaLayerCard::keyHelp(bool on) { return on ? "Turn this layer off" : "Turn this layer on"; }
+
+std::string MediaLayerCard::headerHelp(bool open) {
+    return open ? "Click to close" : "Click to open: this layer's picture";
+}
+
+bool MediaLayerCard::isExport(const char* id) {
+    KitContext& kit = KitContext::current();
+    ImGui::PushID(id);
+    const ImGuiID key = ImGui::GetID("card");
+    ImGui::PopID();
+    if (!kit.onScreen(key)) return false;
+    return kit.state<CardState>(key).check->isExport;
+}
+
+void MediaLayerCard::show(const char* id) const {
+    if (!model) return;
+    KitContext& kit = KitContext::current();
+    const Theme& theme = kit.theme();
+    const RGB dim = theme.ink.movedTowards(theme.bg, kDim);
+    const RGB faint = theme.ink.movedTowards(theme.bg, kFaint);
+    const FontFace face = Font::ui13();
+    AppModel* m = model;
+    const Uuid lid = layer.id;
+    const SourceSettings& source = layer.source;
+    ImGui::PushID(id);
+    CardState& state = kit.state<CardState>(ImGui::GetID("card"));
+    runCheck(state, source);
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    const float width = std::max(ImGui::GetContentRegionAvail().x, 1.0f);
+    const float right = at.x + width;
+    const bool open = m->defaults().get(settings::layerCardOpen);
+    Painter painter = Painter::window();
+
+    // 1. The rule.
+    Rule{}.show(width);
+
+    // 2. The header.
+    const float top = ImGui::GetCursorScreenPos().y;
+    const float middle = top + kHeader / 2;
+    ImGui::SetCursorScreenPos({at.x, top});
+    const bool headerClicked =
+        ImGui::InvisibleButton("header", {width, kHeader}, ImGuiButtonFlags_AllowItemOverlap);
+    ImGui::SetItemAllowOverlap();
+    const bool overHeader = ImGui::IsMouseHoveringRect({at.x, top}, {right, top + kHeader}) &&
+                            ImGui::IsWindowHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem);
+    if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", headerHelp(open).c_str());
+    if (overHeader != state.hovering) {
+        state.hovering = overHeader;
+        if (kit.reduceMotion()) {
+            state.hover.jump(overHeader ? 1 : 0);
+        } else {
+            state.hover.animate(overHeader ? 1 : 0, Animation::tapSpring);
+        }
+    }
+    state.hover.step(kit.deltaTime());
+    const double shownButtons = std::clamp(state.hover.value(), 0.0, 1.0);
+
+    // The key: the layer's picture, sunk while the layer is on.
+    ImGui::SetCursorScreenPos({at.x, middle - kKey / 2});
+    bool keyHovered = false;
+    const bool toggled = KeyStyle{.sunk = layer.enabled, .padding = {0, 0, 0, 0}}.button(
+        "key", {kKey, kKey}, [&](ImVec2 corner) {
+            keyHovered = ImGui::IsItemHovered();
+            ImGui::SetCursorScreenPos(
+                {corner.x + (kKey - LayerThumb::kWidth) / 2, corner.y + (kKey - LayerThumb::kHeight) / 2});
+            LayerThumb{.source = source, .file = source.mediaPath, .on = layer.enabled}.show("thumb");
+        });
+    if (keyHovered) ImGui::SetTooltip("%s", keyHelp(layer.enabled).c_str());
+    if (toggled) {
+        kit.haptics().perform(Haptics::Pattern::generic);
+        Animation::withSpring(Animation::uiSpring, [&] { m->toggleMediaLayer(lid); });
+    }
+    float x = at.x + kKey + kSpacing + kGap + kSpacing;
+    const std::string name = "Layer " + std::to_string(number);
+    const ImVec2 nameSize = face.measure(name);
+    painter.text(face, {x, middle - nameSize.y / 2}, name, layer.enabled ? theme.ink : faint);
+    x += nameSize.x + kSpacing;
+    const ImVec2 arrow = face.measure(LayerCardOpen::Arrow::kText);
+    ImGui::SetCursorScreenPos({x, middle - arrow.y / 2});
+    LayerCardOpen::Arrow{open}.show("arrow");
+    x += arrow.x + kSpacing;
+
+    // The trailing end: the title, or the three buttons while the pointer is over the header.
+    if (shownButtons < 1) {
+        StyleAlpha fade(1 - shownButtons);
+        const std::string cut = middleTruncated(face, layer.title(), std::max(right - x, 0.0f));
+        const ImVec2 size = face.measure(cut);
+        painter.text(face, {right - size.x, middle - size.y / 2}, cut, dim);
+    }
+    if (shownButtons > 0) {
+        StyleAlpha fade(shownButtons);
+        const std::int64_t count = static_cast<std::int64_t>(m->stack.get().upper.size());
+        struct Button {
+            const char* glyph;
+            const char* help;
+            bool dimmed;
+            std::function<void()> action;
+        };
+        const std::vector<Button> buttons{
+            {"\u2193", "Move it under the layer below", number == 2,
+             [m, lid] { animateCard(CardAnimation::kSlower, [&] { m->moveMediaLayer(lid, -1); }); }},
+            {"\u2191", "Move it over the layer above", number == count + 1,
+             [m, lid] { animateCard(CardAnimation::kSlower, [&] { m->moveMediaLayer(lid, +1); }); }},
+            {"\u00d7", "Remove this layer and its effects", false,
+             [m, lid] { animateCard(CardAnimation::kSlower, [&] { m->removeMediaLayer(lid); }); }},
+        };
+        float bx = right;
+        for (auto it = buttons.rbegin(); it != buttons.rend(); ++it) {
+            const ImVec2 size = face.measure(it->glyph);
+            bx -= size.x;
+            ImGui::SetCursorScreenPos({bx, middle - size.y / 2});
+            GlyphButton{.glyph = it->glyph, .help = it->help, .dim = it->dimmed, .action = it->action}.show(
+                it->glyph);
+            bx -= kButtons;
+        }
+    }
+    if (headerClicked && !toggled) animateSource([&] { m->defaults().set(settings::layerCardOpen, !open); });
+
+    // 3. The rows.
+    float y = top + kHeader;
+    if (open) {
+        RowFocusScope scope(state.focus);
+        const float left = at.x + kLeading;
+        const auto next = [&](float height) {
+            ImGui::SetCursorScreenPos({left, y});
+            y += height + kRowSpacing;
+        };
+        const auto percent = [](const std::string& t) { return ParamScale::percent().position(t); };
+        const auto degrees = [](const std::string& t) { return ParamScale::degrees(360).position(t); };
+
+        next(SettingRowLayout::kHeight);
+        {
+            CardRow row("Kind", "Kind");
+            TabsRow{.title = "Kind",
+                    .tabs =
+                        [&] {
+                            const bool hasFile = source.mediaPath.has_value();
+                            TabPath<SourceKind>{
+                                .items = {SourceKind::ground, SourceKind::aura, SourceKind::picture},
+                                .title = [](const SourceKind& k) { return std::string(title(k)); },
+                                .selection = source.kind,
+                                .onSelect =
+                                    [m, lid, hasFile](const SourceKind& k) {
+                                        // A picture without a file asks for one first ("Use"); a
+                                        // cancelled chooser changes nothing.
+                                        if (k == SourceKind::picture && !hasFile) {
+                                            m->changeLayerMedia(lid);
+                                            return;
+                                        }
+                                        Animation::withSpring(Animation::uiSpring,
+                                                              [&] { m->setMediaSource(lid, k); });
+                                    }}
+                                .show("tabs");
+                        }}
+                .show("kind");
+        }
+
+        switch (source.kind) {
+            case SourceKind::ground:
+                break;
+            case SourceKind::aura: {
+                next(SettingRowLayout::kHeight);
+                {
+                    CardRow row("Hue", "Hue");
+                    SliderRow{.title = "Hue",
+                              .value = source.hue,
+                              .label = "Aura hue",
+                              .detent = 0.0,
+                              .format = hueText,
+                              .parse = degrees,
+                              .onChange = [m, lid](double v) { m->setMediaHue(lid, v); },
+                              .onReset = [m, lid] { m->setMediaHue(lid, 0); }}
+                        .show("hue");
+                }
+                next(SettingRowLayout::kHeight);
+                {
+                    CardRow row("Scale", "Scale");
+                    SliderRow{.title = "Scale",
+                              .value = source.scale,
+                              .label = "Aura scale",
+                              .detent = 0.4,
+                              .format = scaleText,
+                              .parse = percent,
+                              .onChange = [m, lid](double v) { m->setMediaSourceScale(lid, v); },
+                              .onReset = [m, lid] { m->setMediaSourceScale(lid, 0.4); }}
+                        .show("scale");
+                }
+                break;
+            }
+            case SourceKind::picture: {
+                next(SettingRowLayout::kHeight);
+                {
+                    CardRow row("Media", "Media");
+                    TabsRow{.title = "Media",
+                            .tabs =
+                                [&] {
+                                    GlyphButton{.glyph = "Change",
+                                                .help = "Use another video or image for this layer",
+                                                .dim = false,
+                                                .action = [m, lid] { m->changeLayerMedia(lid); }}
+                                        .show("change");
+                                }}
+                        .show("media");
+                }
+                if (state.check->isExport) {
+                    const FontFace small = Font::ui10_5();
+                    y += wrappedText(painter, small, {left + kNoteLeading, y}, right - left - kNoteLeading,
+                                     kExportNote, dim) +
+                         kNoteBottom + kRowSpacing;
+                }
+                next(SettingRowLayout::kHeight);
+                {
+                    CardRow row("Fit", "Fit");
+                    TabsRow{.title = "Fit",
+                            .tabs =
+                                [&] {
+                                    TabPath<int>{
+                                        .items = {0, 1},
+                                        .title = [](const int& i) { return std::string(i ? "Fit" : "Fill"); },
+                                        .selection = SourceCard::fitSelection(source.fit),
+                                        .onSelect = [m, lid](const int& i) { m->setMediaFit(lid, i); }}
+                                        .show("tabs");
+                                }}
+                        .show("fit");
+                }
+                if (source.mediaPath && MediaSource::kind(*source.mediaPath) == MediaSource::Kind::video) {
+                    ImGui::SetCursorScreenPos({left, y});
+                    ClipControls{.model = m,
+                                 .path = *source.mediaPath,
+                                 .clip = layer.clip,
+                                 .pace = pace(layer.pace),
+                                 .compact = false,
+                                 .onChange = [m, lid](const ClipSettings& c) { m->setMediaClip(lid, c); },
+                                 .onPace = [m, lid](VideoPace p) { m->setMediaPace(lid, p); }}
+                        .show("clip");
+                    y = ImGui::GetItemRectMax().y + kRowSpacing;
+                }
+                break;
+            }
+            case SourceKind::space: {
+                ImGui::SetCursorScreenPos({left, y});
+                SpaceRows{.source = source,
+                          .edit =
+                              [m, lid](const SpaceRows::Change& change) {
+                                  m->editMediaLayer(lid, "Change Layer",
+                                                    [&change](MediaLayer& l) { change(l.source); });
+                              }}
+                    .show("space");
+                y = ImGui::GetItemRectMax().y + kRowSpacing;
+                break;
+            }
+        }
+        y += kBottom - kRowSpacing;
+    }
+    ImGui::SetCursorScreenPos(at);
+    ImGui::Dummy({width, y - at.y});
+    ImGui::PopID();
+}
+
+}  // namespace tessaron
