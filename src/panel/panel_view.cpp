@@ -54,7 +54,42 @@ void space(float height) { ImGui::Dummy({1, height}); }
 
 using Alpha = StyleAlpha;
 
+// Scales what was drawn into `list` since vertex `from` by `scale` about `centre`: a dragged card and a
+// copy's ghost stand lifted out of the list that way. Every channel of a split list shares the vertices.
+void scaleDrawn(ImDrawList* list, int from, ImVec2 centre, float scale) {
+    for (int i = from; i < list->VtxBuffer.Size; ++i) {
+        ImVec2& p = list->VtxBuffer[i].pos;
+        p = {centre.x + (p.x - centre.x) * scale, centre.y + (p.y - centre.y) * scale};
+    }
+}
+
 }  // namespace
+
+void PanelView::RowTop::jump(double to) {
+    spring.jump(to);
+    eased.jump(to);
+    easing = false;
+}
+
+void PanelView::RowTop::springTo(double to, Spring on) {
+    if (easing) spring.jump(eased.value());
+    easing = false;
+    spring.animate(to, on);
+}
+
+void PanelView::RowTop::easeTo(double to, double seconds) {
+    if (!easing) eased.jump(spring.value());
+    easing = true;
+    eased.animate(to, Ease::easeInOut, seconds);
+}
+
+void PanelView::RowTop::step(double seconds) {
+    if (easing) {
+        eased.step(seconds);
+    } else {
+        spring.step(seconds);
+    }
+}
 
 PanelView::PanelView(AppModel& model) : m_model(model) {
     slots.mediaLayerCard = [this](const MediaLayer& layer, std::int64_t number) {
@@ -392,21 +427,27 @@ void PanelView::cardRows(const Stack& live, const std::vector<EffectLayer>& card
     std::map<Uuid, Placed> placed;
     ImDrawList* draw = ImGui::GetWindowDrawList();
 
-    // A change of the list moves the rows on the slow spring, a change of layer on the standard one.
+    // A change of the list moves the rows on the slow spring (in a scene glide: ease in and out over the
+    // glide's length), a change of layer on the standard one.
     std::vector<Uuid> ids;
     for (const EffectLayer& c : cards) ids.push_back(c.id);
     const LayerRef shown = m_model.shownLayer.get();
     std::optional<Spring> move;
+    std::optional<double> glide;
     if (m_rowsShown && !(*m_rowsShown == shown)) {
         move = Animation::uiSpring;
     } else if (m_rowsShown && ids != m_rowIds) {
-        move = Animation::softSpring;
+        glide = m_model.glideSeconds();
+        if (!glide) move = Animation::softSpring;
     }
-    if (KitContext::current().reduceMotion() || dragging) move.reset();
+    if (KitContext::current().reduceMotion() || dragging) {
+        move.reset();
+        glide.reset();
+    }
     m_rowIds = ids;
     m_rowsShown = shown;
     const double dt = KitContext::current().deltaTime();
-    std::map<Uuid, Animated> tops;
+    std::map<Uuid, RowTop> tops;
 
     // Raised cards draw over their neighbours: each row draws into its own channel, the raised one last.
     draw->ChannelsSplit(2);
@@ -435,14 +476,21 @@ void PanelView::cardRows(const Stack& live, const std::vector<EffectLayer>& card
             const double offset = row.moving ? m_reorder.draggedOffset() : m_reorder.cardOffset(row.card.id);
             const double natural = cardTop.y - m_columnTop;
             auto known = m_tops.find(row.card.id);
-            Animated top = known == m_tops.end() ? Animated(natural) : known->second;
+            RowTop top;
+            if (known == m_tops.end()) {
+                top.jump(natural);
+            } else {
+                top = known->second;
+            }
             if (top.target() != natural) {
-                if (move) {
-                    top.animate(natural, *move);
+                if (glide) {
+                    top.easeTo(natural, *glide);
+                } else if (move) {
+                    top.springTo(natural, *move);
                 } else if (!top.moving()) {
                     top.jump(natural);
                 } else {
-                    top.animate(natural, Animation::softSpring);
+                    top.springTo(natural, Animation::softSpring);
                 }
             }
             top.step(dt);
@@ -459,13 +507,20 @@ void PanelView::cardRows(const Stack& live, const std::vector<EffectLayer>& card
                                            : std::optional<AppModel::Arrival>(arrival->second)};
             // The card takes the width left after the indent.
             ImGui::SetCursorScreenPos({cardTop.x + indent, y});
+            const int cardVertices = draw->VtxBuffer.Size;
             card.show("card");
-            const float cardHeight = ImGui::GetItemRectSize().y;
+            const ImVec2 cardMin = ImGui::GetItemRectMin();
+            const ImVec2 cardMax = ImGui::GetItemRectMax();
+            const float cardHeight = cardMax.y - cardMin.y;
             if (row.indented) {
                 Painter::window().rect({cardTop.x + kGroupLine, y},
                                        {cardTop.x + kGroupLine + 1, y + cardHeight}, theme.keyShadow().rgb,
                                        theme.keyShadow().opacity * 0.8);
             }
+            // The moved card is lifted: drawn, with its group line, a little larger about its centre.
+            if (row.moving)
+                scaleDrawn(draw, cardVertices, {(cardTop.x + cardMax.x) / 2, (cardMin.y + cardMax.y) / 2},
+                           kLifted);
             if (row.copied) {
                 // The copy's ghost follows the pointer over the card, which stays.
                 const bool ghostIndent = m_reorder.groupOf.get().count(m_reorder.copyID) != 0;
@@ -477,7 +532,12 @@ void PanelView::cardRows(const Stack& live, const std::vector<EffectLayer>& card
                 EffectCard ghost = card;
                 ghost.arrival = std::nullopt;
                 ghost.ghost = true;
+                const int ghostVertices = draw->VtxBuffer.Size;
                 ghost.show("ghost");
+                const ImVec2 ghostMin = ImGui::GetItemRectMin();
+                const ImVec2 ghostMax = ImGui::GetItemRectMax();
+                scaleDrawn(draw, ghostVertices,
+                           {(ghostMin.x + ghostMax.x) / 2, (ghostMin.y + ghostMax.y) / 2}, kLifted);
                 ImGui::EndDisabled();
                 draw->ChannelsSetCurrent(raised ? 1 : 0);
             }

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "app/app_model.h"
+#include "kit/easing.h"
 #include "kit/spring.h"
 #include "model/card_group.h"
 #include "model/effect_layer.h"
@@ -122,10 +123,26 @@ private:
     StackReorder m_reorder;
     PanelScroll m_scroll;
 
+    // A card row's drawn top (points in the column's content): on a spring, or on the ease-in-out curve
+    // over a scene glide's length.
+    struct RowTop {
+        Animated spring;
+        Eased eased;
+        bool easing = false;
+
+        double value() const { return easing ? eased.value() : spring.value(); }
+        double target() const { return easing ? eased.target() : spring.target(); }
+        bool moving() const { return easing ? eased.moving() : spring.moving(); }
+        void jump(double to);
+        void springTo(double to, Spring on);
+        void easeTo(double to, double seconds);
+        void step(double seconds);
+    };
+
     std::map<Uuid, Placed> m_placed;
-    // Each card row's drawn top (points in the column's content), easing to where the list puts it
-    // when the list's cards or the shown layer change.
-    std::map<Uuid, Animated> m_tops;
+    // Each card row's drawn top, easing to where the list puts it when the list's cards or the shown
+    // layer change.
+    std::map<Uuid, RowTop> m_tops;
     std::vector<Uuid> m_rowIds;
     std::optional<LayerRef> m_rowsShown;
     std::optional<std::size_t> m_lastCount;  // the shown layer's cards in the live stack

@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "cards/effect_card.h"
 #include "cards/view_model.h"
 #include "kit/painter.h"
+#include "model/scene_glide.h"
 
 namespace tessaron {
 namespace {
@@ -235,6 +237,74 @@ TEST_F(PanelViewTest, AddingACardScrollsToItDeletingDoesNot) {
     model.stack.modify([](Stack& s) { s.layers.erase(s.layers.begin()); });
     frame(20);
     EXPECT_LE(panel->scrollY(), before);
+}
+
+TEST_F(PanelViewTest, InASceneGlideRowsEaseInAndOutOverItsLength) {
+    frame(3);
+    const Uuid second = model.stack.get().layers[1].id;
+    const double before = panel->placed().at(second).top;
+    // A glide of two seconds: the panel shows its stack, which has lost the first card.
+    Stack to = model.stack.get();
+    to.layers.erase(to.layers.begin());
+    model.glide = SceneGlide{model.stack.get(), to, 0, 2.0};
+    model.panelGlide.set(to);
+    frame(1);
+    const double top = panel->placed().at(second).top;
+    const double distance = before - top;
+    ASSERT_GT(distance, 10);
+    // A quarter of the way through its time the curve has gone about an eighth of the way, where the
+    // slow spring would be all but there.
+    frame(29);
+    const double left = panel->placed().at(second).drawn - top;
+    EXPECT_GT(left, 0.75 * distance);
+    EXPECT_LT(left, 0.95 * distance);
+    frame(60);
+    EXPECT_LT(panel->placed().at(second).drawn - top, 0.5 * distance);
+    frame(40);
+    EXPECT_NEAR(panel->placed().at(second).drawn, top, 0.01);
+}
+
+TEST_F(PanelViewTest, TheMovedCardIsDrawnLifted) {
+    // The second card's title: where its text's dots begin against where it was laid out, in points.
+    const Uuid moved = model.stack.get().layers[1].id;
+    const std::string name(title(EffectKind::bloom));
+    const Theme& theme = Theme::dusk();
+    float laidOut = 0;
+    auto titleLeft = [&] {
+        frame(1);
+        const double drawn = panel->placed().at(moved).drawn;
+        const Mark* mark = nullptr;
+        for (const Mark& m : marks)
+            if (m.kind == Mark::Kind::text && m.text == name &&
+                std::abs(m.min.y - drawn) < EffectCard::kHeader)
+                mark = &m;
+        EXPECT_NE(mark, nullptr);
+        if (!mark) return 0.0;
+        laidOut = mark->min.x;
+        const gl::Image image = rig.h.render([&] { panel->show({10, 0}, {410, 500}); }, 2);
+        // Against the face under the text (lifted, the card's face is another colour).
+        const testkit::Rgb8 face = testkit::colourAt(image, static_cast<int>((mark->min.x - 4) * 2),
+                                                     static_cast<int>((mark->min.y + mark->max.y)));
+        const auto found = testkit::dots(
+            image, RGB::bytes(face.r, face.g, face.b), theme.ink,
+            {static_cast<int>((mark->min.x - 12) * 2), static_cast<int>((mark->min.y - 2) * 2),
+             static_cast<int>((mark->max.x + 12) * 2), static_cast<int>((mark->max.y + 2) * 2)});
+        EXPECT_FALSE(found.empty());
+        double left = 1e9;
+        for (const testkit::Dot& d : found) left = std::min(left, d.x - std::sqrt(d.area) / 2);
+        return left / 2 - mark->min.x;
+    };
+    frame(3);
+    const double resting = titleLeft();
+    panel->reorder().dragBegan(moved, model.stack.get().layers, model, false);
+    frame(30);
+    const double lifted = titleLeft();
+    // Scaled by 1.015 about the card's centre (x 210), the text moves out by 1.5 % of its distance from
+    // the centre (unscaled, the lifted face alone moves its dots' edge by about 0.4 %).
+    const double distance = 210 - laidOut;
+    EXPECT_GT(resting - lifted, 0.01 * distance);
+    EXPECT_LT(resting - lifted, 0.025 * distance);
+    panel->reorder().dragEnded(model);
 }
 
 }  // namespace
