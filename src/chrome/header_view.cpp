@@ -18,6 +18,7 @@
 #include "chrome/tempo_number.h"
 #include "chrome/theme_select.h"
 #include "chrome/update_badge.h"
+#include "export_sheet/export_chip.h"
 #include "kit/colour.h"
 #include "kit/dot_glyph_views.h"
 #include "kit/fonts.h"
@@ -261,7 +262,13 @@ void HeaderView::show(AppModel& model, float width) const {
         return ImVec2{(min.x + max.x) / 2, (min.y + max.y) / 2};
     };
     if (reads().hasExportActivity && reads().hasExportActivity(model)) {
-        // The export chip takes its place here once the export queue draws one.
+        // The export chip, first in the group, while exports go on behind a closed card.
+        const ExportChip chip{model};
+        const ImVec2 chipSize = chip.size();
+        ImGui::SetCursorScreenPos({x, centred(chipSize.y)});
+        chip.show("##export chip");
+        layout.keys["export"] = centre();
+        x += chipSize.x + kGroupSpacing;
     }
     follow(state.tempoOpacity, model.analyzing.get() ? 0.45 : 1, Animation::uiSpring, appeared, dt);
     follow(state.tempoShown, state.tempo.value ? 1 : 0, Animation::uiSpring, appeared, dt);

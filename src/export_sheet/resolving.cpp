@@ -22,7 +22,8 @@ namespace tessaron {
 
 namespace {
 
-constexpr std::size_t kCacheSize = 4;
+constexpr std::size_t kCacheSize =
+    16;  // more than are ever drawn in one frame: an evicted texture is deleted
 int g_imagesMade = 0;
 
 double held(double progress) { return std::isnan(progress) ? 0 : std::clamp(progress, 0.0, 1.0); }
