@@ -666,8 +666,17 @@ void StageLayer::handleInput(StageBox box, const Handles& handles, bool anyOpen)
         m_pinchSteps = 0;
         pinchEnded();
     }
+    // The second click of a double click whose first click was not the layer's (a sheet's button that
+    // closed under it) stays with what took the first: it neither presses nor toggles the stage.
+    bool stray = false;
+    if (ImGui::IsMouseClicked(ImGuiMouseButton_Left)) {
+        const double t = ImGui::GetTime();
+        stray = io.MouseDoubleClicked[ImGuiMouseButton_Left] &&
+                !(m_insideClickAt >= 0 && t - m_insideClickAt <= io.MouseDoubleClickTime);
+        m_insideClickAt = inside && !stray ? t : -1;
+    }
     // The drag surface: only while there are handles.
-    if (!handles.empty() && ImGui::IsItemActivated() && ImGui::IsMouseDown(ImGuiMouseButton_Left)) {
+    if (!handles.empty() && !stray && ImGui::IsItemActivated() && ImGui::IsMouseDown(ImGuiMouseButton_Left)) {
         m_pressed = true;
         m_pressStart = mouse;
         dragPointChanged(mouse, mouse, handles, w, h, mods);
@@ -677,7 +686,7 @@ void StageLayer::handleInput(StageBox box, const Handles& handles, bool anyOpen)
         m_pressed = false;
         dragPointEnded(anyOpen);
     }
-    if (inside && ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left)) toggleExpanded();
+    if (inside && !stray && ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left)) toggleExpanded();
     if (inside && ImGui::IsMouseClicked(ImGuiMouseButton_Right) && hooks().contextMenu)
         hooks().contextMenu(io.MousePos);
     const bool crossWanted = anyOpen || nearPoint.has_value();

@@ -247,6 +247,8 @@ private:
     void drawLower(StageBox box, const LowerShown& block, bool live);
     void drawHandles(StageBox box, const Handles& handles, bool visible);
     bool m_pressed = false;  // the drag surface holds a press
+    double m_insideClickAt =
+        -1;  // ImGui's time of the last left click on the layer; -1 when the last was not
     Pt m_pressStart;
     bool m_lastCrossWanted = false;
     double m_nextIdleCheck = -1;

@@ -212,6 +212,51 @@ TEST_F(StageLayerTest, ALayerGoingMidDragEndsItAsAReleaseDoes) {
     EXPECT_EQ(depth, 0);
 }
 
+TEST_F(StageLayerTest, ADoubleClickOnASheetsButtonStaysWithTheSheet) {
+    // A sheet over the stage whose "Close" closes it at the first click: the second click of a double
+    // click lands on the stage, which takes it neither as a press nor as a double click.
+    const Uuid id = addFlow(0.1, 0.1, true);  // a press on empty stage would bring this card's point
+    bool sheet = true;
+    ImVec2 close{};
+    const auto frameWithSheet = [&] {
+        h.frame([&] {
+            layer->show({{0, 0}, {static_cast<float>(kW), static_cast<float>(kH)}});
+            if (sheet && !ImGui::IsPopupOpen("Sheet")) ImGui::OpenPopup("Sheet");
+            ImGui::SetNextWindowPos({300, 150});
+            if (ImGui::BeginPopupModal("Sheet", nullptr, ImGuiWindowFlags_AlwaysAutoResize)) {
+                if (ImGui::Button("Close")) {
+                    sheet = false;
+                    ImGui::CloseCurrentPopup();
+                }
+                close = {(ImGui::GetItemRectMin().x + ImGui::GetItemRectMax().x) / 2,
+                         (ImGui::GetItemRectMin().y + ImGui::GetItemRectMax().y) / 2};
+                ImGui::EndPopup();
+            }
+        });
+    };
+    for (int i = 0; i < 3; ++i) frameWithSheet();
+    const auto doubleClick = [&] {
+        h.pointer(close);
+        frameWithSheet();
+        for (int i = 0; i < 2; ++i) {
+            h.pointer(close, true);
+            frameWithSheet();
+            h.pointer(close);
+            frameWithSheet();
+        }
+    };
+    doubleClick();
+    EXPECT_FALSE(sheet);
+    EXPECT_FALSE(m().expanded.get());
+    EXPECT_FALSE(layer->pointDrag);
+    EXPECT_DOUBLE_EQ(card(id).pointX, 0.1);
+    EXPECT_TRUE(labels().empty());
+    // With the sheet gone a double click there is the stage's.
+    h.frame([] {}, 0.5);
+    doubleClick();
+    EXPECT_TRUE(m().expanded.get());
+}
+
 TEST_F(StageLayerTest, TheCursorHidesAfterRestingOnTheExpandedStageOnly) {
     addFlow(0.5, 0.5, false);
     m().setExpanded(true);
