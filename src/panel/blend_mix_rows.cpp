@@ -13,10 +13,12 @@
 #include "kit/diamond.h"
 #include "kit/dot_slider.h"
 #include "kit/kit_context.h"
+#include "kit/style_alpha.h"
 #include "kit/tab_path.h"
 #include "kit/value_field.h"
 #include "kit/with_spring.h"
 #include "model/param_scale.h"
+#include "panel/fade_in.h"
 
 namespace tessaron {
 
@@ -133,6 +135,7 @@ void BlendMixRows::show(AppModel& model, const MediaLayer& layer) {
     // Moves with, while the music moves the mix.
     if (layer.mixReacts) {
         next();
+        StyleAlpha fade(fadeIn("pulseFade"));
         labelledRow("pulse", "Moves with", [&] {
             TabPath<Pulse>{.items = {Pulse::low, Pulse::mid, Pulse::high, Pulse::hit, Pulse::beat},
                            .title = [](const Pulse& p) { return std::string(title(p)); },

@@ -31,6 +31,7 @@
 #include "kit/with_spring.h"
 #include "model/param_scale.h"
 #include "panel/clip_controls.h"
+#include "panel/fade_in.h"
 #include "panel/layer_switch.h"
 #include "platform/core/haptics.h"
 #include "platform/core/main_queue.h"
@@ -254,6 +255,7 @@ void MediaLayerCard::show(const char* id) const {
     // 3. The rows.
     float y = top + kHeader;
     if (open) {
+        StyleAlpha rowsFade(fadeIn("rowsFade"));
         RowFocusScope scope(state.focus);
         const float left = at.x + kLeading;
         const auto next = [&](float height) {
@@ -338,6 +340,7 @@ void MediaLayerCard::show(const char* id) const {
                         .show("media");
                 }
                 if (state.check->isExport) {
+                    StyleAlpha noteFade(fadeIn("noteFade"));
                     const FontFace small = Font::ui10_5();
                     y += wrappedText(painter, small, {left + kNoteLeading, y}, right - left - kNoteLeading,
                                      kExportNote, dim) +

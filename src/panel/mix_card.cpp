@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 
 #include "app/app_model.h"
 #include "cards/action_menu_items.h"
@@ -18,6 +19,7 @@
 #include "kit/painter.h"
 #include "kit/panel_keys.h"
 #include "kit/setting_switch.h"
+#include "kit/spring.h"
 #include "kit/style_alpha.h"
 #include "kit/tab_path.h"
 #include "kit/values/dot_icon.h"
@@ -41,6 +43,9 @@ constexpr float kChipPadY = 1;
 
 struct CardState {
     RowFocus focus;
+    // Each entry's drawn top (points below the card's top), easing to its place when the layers move.
+    std::map<Uuid, Animated> tops;
+    std::vector<Uuid> ids;  // the media layers in the last frame, top first
 };
 
 // A text at x, centred on the line's middle; returns its width.
@@ -139,7 +144,13 @@ void MixCard::show(const char* id) const {
         y += kLine;
     }
 
-    // The media layers from the top of the stack down.
+    // The media layers from the top of the stack down; a change of their list moves the entries on the
+    // slow spring.
+    std::vector<Uuid> ids;
+    for (std::size_t k = upper.size(); k-- > 0;) ids.push_back(upper[k].id);
+    const bool moved = !state.ids.empty() && ids != state.ids && !kit.reduceMotion();
+    state.ids = ids;
+    std::map<Uuid, Animated> tops;
     for (std::size_t k = upper.size(); k-- > 0;) {
         const MediaLayer& layer = upper[k];
         const bool top = k + 1 == upper.size();
@@ -147,7 +158,19 @@ void MixCard::show(const char* id) const {
         const std::string number = std::to_string(k + 2);
         const Uuid lid = layer.id;
         ImGui::PushID(lid.text().c_str());
-        const float lineTop = y;
+        const float natural = y - at.y;
+        auto known = state.tops.find(lid);
+        Animated place = known == state.tops.end() ? Animated(natural) : known->second;
+        if (place.target() != natural) {
+            if (moved || place.moving()) {
+                place.animate(natural, Animation::softSpring);
+            } else {
+                place.jump(natural);
+            }
+        }
+        place.step(kit.deltaTime());
+        tops[lid] = place;
+        const float lineTop = at.y + static_cast<float>(place.value());
         const float middle = lineTop + kLine / 2;
 
         // 1. The key: the layer's picture on a key, sunk while the layer is on.
@@ -232,20 +255,20 @@ void MixCard::show(const char* id) const {
             ActionMenuItems{layerMenu(*m, layer, top, bottom)}.show();
             ImGui::EndPopup();
         }
-        y += kLine;
-
         // The rows, faded while the layer is off; they still work.
-        ImGui::SetCursorScreenPos({at.x + kLeading, y});
+        ImGui::SetCursorScreenPos({at.x + kLeading, lineTop + kLine});
         {
             StyleAlpha fade(layer.enabled ? 1.0 : kOffRows);
             blendMixRows(*m, layer);
         }
-        y = ImGui::GetItemRectMax().y + kRowsBottom;
+        y += ImGui::GetItemRectMax().y + kRowsBottom - lineTop;
         // The rule over the entry's top.
         ImGui::SetCursorScreenPos({at.x, lineTop});
         Rule{}.show(width);
         ImGui::PopID();
     }
+
+    state.tops = std::move(tops);
 
     // The base layer's line.
     {

@@ -95,6 +95,11 @@ TEST(MixCard, MovingTurningAndOpeningLayers) {
     rig.click(rig.onLine("2", "\u2191")->centre());
     EXPECT_EQ(rig.log, std::vector<std::string>{"Move Layer @0.34"});
     EXPECT_EQ(rig.layer(1).id, ground);
+    // Its entry slides up to its new place.
+    rig.draw();
+    const float sliding = rig.number("3")->min.y;
+    rig.draw(60);
+    EXPECT_GT(sliding, rig.number("3")->min.y + 2);
 
     // Layer 3 (the ground, now on top): its key takes it out, its switch puts it back.
     rig.log.clear();
