@@ -182,9 +182,20 @@ TEST(ClipTrimmer, DrawnOverItsStripAndDragged) {
         for (const Painter::Mark& m : marks) n += m.kind == Painter::Mark::Kind::image;
         return n;
     };
-    // Before the strip comes: no frames, no shade, the handles at the ends; a drag does nothing.
+    auto shades = [&] {
+        int n = 0;
+        for (const Painter::Mark& m : marks)
+            n += m.kind == Painter::Mark::Kind::rect && std::abs(m.opacity - 0.72) < 1e-6;
+        return n;
+    };
+    // Before the strip comes: no frames, no shade, the handles' lines at the ends; a drag does nothing.
     frame();
     EXPECT_EQ(images(), 0);
+    EXPECT_EQ(shades(), 0);
+    std::vector<float> lines;
+    for (const Painter::Mark& m : marks)
+        if (m.kind == Painter::Mark::Kind::rect && m.colour == Theme::dusk().live) lines.push_back(m.centre().x);
+    EXPECT_EQ(lines, (std::vector<float>{static_cast<float>(10 + at(0)), static_cast<float>(10 + at(1))}));
     h.pointer(over(0.25), true);
     frame();
     h.pointer(over(0.1), true);
@@ -195,10 +206,7 @@ TEST(ClipTrimmer, DrawnOverItsStripAndDragged) {
 
     for (int i = 0; i < 2000 && images() == 0; ++i) frame();
     EXPECT_EQ(images(), 10);
-    int shades = 0;
-    for (const Painter::Mark& m : marks)
-        shades += m.kind == Painter::Mark::Kind::rect && std::abs(m.opacity - 0.72) < 1e-6;
-    EXPECT_EQ(shades, 2);
+    EXPECT_EQ(shades(), 2);
 
     // The start handle dragged to 0.1 of the video.
     h.pointer(over(0.25), true);
