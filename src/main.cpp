@@ -44,6 +44,7 @@
 #include "sources/song_services.h"
 #include "sources/thumbnails.h"
 #include "stage/stage_output.h"
+#include "window/key_monitor.h"
 #include "window/menu_bar_view.h"
 #include "window/menu_keys.h"
 #include "window/modal_alert_view.h"
@@ -180,6 +181,8 @@ int main(int argc, char** argv) {
         if (app.quitRequested()) host->close();
     };
     menus.closeWindow = menus.quit;  // closing the main window ends the run
+    // The main window's keys, in front of the menus' chords and ImGui once the window shows.
+    tessaron::KeyMonitor keyMonitor(app.model());
     // The window's content: header, stage, panel and footer, or the mini player.
     tessaron::RootView root(app.model(), app.updater(), tessaron::Defaults::standard());
     root.hooks.stageTexture = [&](int width, int height) {
@@ -187,6 +190,8 @@ int main(int argc, char** argv) {
     };
     root.hooks.startScrollNudge = [&] { tessaron::ScrollNudge::shared().start(*host); };
     root.hooks.hasGraphicsDevice = [&] { return app.model().hasStageDevice; };
+    root.hooks.installKeyMonitor = [&] { keyMonitor.install(*host); };
+    root.hooks.removeKeyMonitor = [&] { keyMonitor.remove(); };
     tessaron::StageLayer::hooks().scenePicture = [&](int slot, int width, int height) {
         return app.drawScene(slot, width, height);
     };

@@ -217,9 +217,12 @@ void RootView::installKeyMonitor() {
     m_model.observeWindow();
     if (hooks.prewarmControllerKit) hooks.prewarmControllerKit(true, 3.0);
     if (hooks.startScrollNudge) hooks.startScrollNudge();
+    if (hooks.installKeyMonitor) hooks.installKeyMonitor();
 }
 
-void RootView::removeKeyMonitor() {}
+void RootView::removeKeyMonitor() {
+    if (hooks.removeKeyMonitor) hooks.removeKeyMonitor();
+}
 
 std::optional<double> RootView::panelWidth() const { return m_defaults.find(settings::panelWidth); }
 

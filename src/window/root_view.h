@@ -78,6 +78,10 @@ public:
         std::function<void(AppModel&)> closeExportSetup;
         // Whether the stage has a graphics device (the own deck's quick transition needs one).
         std::function<bool()> hasGraphicsDevice;
+        // The key monitor and its watch of the window's focus: installed at the first showing, removed
+        // with removeKeyMonitor.
+        std::function<void()> installKeyMonitor;
+        std::function<void()> removeKeyMonitor;
     };
 
     RootView(AppModel& model, const Updater& updater, Defaults& defaults);
@@ -98,7 +102,8 @@ public:
     void drawSheets();
 
     // The first showing: starts the entrance, the model's window observation, the controller models'
-    // preparation after 3 s and the scroll-wheel monitor. Once; later calls do nothing.
+    // preparation after 3 s, the scroll-wheel monitor and the key monitor. Once; later calls do nothing.
+    // removeKeyMonitor removes the key monitor only.
     void installKeyMonitor();
     void removeKeyMonitor();
     bool appeared() const { return m_appearedAt.has_value(); }

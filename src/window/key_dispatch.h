@@ -1,0 +1,96 @@
+// The main window's keyboard: what one key event does, as a function of the event's facts and the
+// model. The keys are tried in a fixed order: the release of held keys, an open dropdown, a settings
+// view waiting for a key, the learning of a key link, the Esc chain that closes what is open, the export
+// setup's keys, other windows, text fields and menu chords, Live mode's pad keys, the learned key links
+// and last the built-in performance keys (freeze, compare, blackout, pictures, beat nudges, the pin and
+// the scene slots). Each event is either consumed after the model's operations are called, or passed on
+// unchanged to the menus, ImGui and the focused field. No SDL and no ImGui here: the key monitor
+// (window/key_monitor.h) reads the facts from the platform. Main thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace tessaron {
+
+class AppModel;
+
+// Key positions, as SDL scancodes (the physical key, whatever the layout).
+namespace keycode {
+inline constexpr std::uint16_t b = 5, c = 6, f = 9, m = 16;
+inline constexpr std::uint16_t digit1 = 30, digit8 = 37, digit9 = 38, digit0 = 39;
+inline constexpr std::uint16_t escape = 41, space = 44;
+inline constexpr std::uint16_t leftBracket = 47, rightBracket = 48;  // [ and ]
+inline constexpr std::uint16_t comma = 54, period = 55;
+inline constexpr std::uint16_t right = 79, left = 80;
+}  // namespace keycode
+
+// Everything the dispatch reads of one key event.
+struct KeyFacts {
+    bool down = true;        // key down; false for the key's release
+    bool repeat = false;     // an automatic repeat of a held key
+    std::uint16_t code = 0;  // the key's scancode
+    bool shift = false;
+    bool command = false;  // Ctrl, Alt or Super held (Shift alone is none)
+    // The key's character on the layout in use, in lower case and without Shift (Shift+1 reads "1");
+    // empty for keys that type nothing.
+    std::string text;
+    bool dropdownOpen = false;  // a dropdown list is open: it takes the keys
+    bool otherWindow = false;   // a modal popup is open, or the event belongs to another window
+    bool textInput = false;     // a text field is being typed in
+};
+
+// What the dispatch did with the event, naming the model's operation it called.
+enum class KeyAction {
+    passed,                 // nothing matched: the event goes on
+    releasedHold,           // liveKeyUp: the key up let go of what its key down held
+    toDropdown,             // passed on to the open dropdown
+    toKeyListener,          // given to the settings view that waits for a key
+    learningCancelled,      // Esc while learning
+    learned,                // learnKey while learning
+    settingsClosed,         // Esc
+    templatesClosed,        // Esc
+    shelfClosed,            // Esc: closeExportsShelf
+    toOverlay,              // passed on to the settings, templates, shelf or welcome
+    exportPartShifted,      // ← or →: shiftExportPart by `value`, `fine` with Shift
+    exportPartPlayToggled,  // Space: togglePartPlay
+    exportRepeatIgnored,    // a repeated Space: consumed, nothing done
+    exportSetupClosed,      // Esc: closeExportSetup
+    selectionCleared,       // Esc
+    stageCollapsed,         // Esc: setExpanded(false)
+    liveModeLeft,           // Esc: setLiveMode(false)
+    toOtherWindow,          // passed on to a modal popup or another window
+    toTextField,            // passed on to the field typed in
+    toMenus,                // a chord with Ctrl, Alt or Super: passed on to the menus
+    padPlayed,              // liveKeyDown took it
+    linkPerformed,          // learnKey ran a learned key link
+    // The built-in keys.
+    freezeOn,        // F down
+    compareOn,       // C down
+    blackoutOn,      // B down
+    holdKept,        // a repeat of F, C or B: its entry recorded again
+    holdEnded,       // the up of F, C or B with no entry left: the hold turned off
+    pictureStepped,  // [ or ]: stepPicture by `value`
+    beatNudged,      // comma or period: nudgeBeat by `value` hundredths of a second
+    scenePinned,     // M: pinSceneAtPlayhead
+    sceneSaved,      // Shift + 1…8: saveScene(`value`)
+    sceneSwitched,   // 1…8: switchToScene(`value`)
+    keyTaken,        // a built-in key's repeat or up that does nothing more
+};
+
+struct KeyOutcome {
+    bool consumed = false;
+    KeyAction action = KeyAction::passed;
+    std::int64_t value = 0;  // the step, slot or direction the operation was given
+    bool fine = false;       // the export part's finer step
+    friend bool operator==(const KeyOutcome&, const KeyOutcome&) = default;
+};
+
+// Runs the event through the rules in order, calling the model's operations of the first rule that
+// takes it, and answers whether the event was consumed. Main thread.
+KeyOutcome dispatchKey(const KeyFacts& facts, AppModel& model);
+
+// The scene slot (0…7) of a top-row digit key 1…8; −1 for any other key (the keypad, 9 and 0).
+int sceneSlotOfKey(std::uint16_t code);
+
+}  // namespace tessaron
