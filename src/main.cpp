@@ -44,11 +44,14 @@
 #include "sources/song_services.h"
 #include "sources/thumbnails.h"
 #include "stage/stage_output.h"
+#include "window/drop_veil.h"
+#include "window/expand_bar.h"
 #include "window/key_monitor.h"
 #include "window/menu_bar_view.h"
 #include "window/menu_keys.h"
 #include "window/modal_alert_view.h"
 #include "window/root_view.h"
+#include "window/stage/stage_context_menu.h"
 #include "window/stage/stage_layer.h"
 
 namespace {
@@ -73,27 +76,6 @@ AppDelegate::URLs absolutePaths(const std::vector<std::string>& files) {
         if (!error) paths.push_back(path.lexically_normal());
     }
     return paths;
-}
-
-// What the window's events ask of the next frame. SDL's event watch sees each event as it is queued,
-// so a drop is known complete.
-struct WindowAsks {
-    bool inDrop = false;  // between SDL_DROPBEGIN and SDL_DROPCOMPLETE
-};
-
-int watchEvents(void* data, SDL_Event* event) {
-    auto* asks = static_cast<WindowAsks*>(data);
-    switch (event->type) {
-        case SDL_DROPBEGIN:
-            asks->inDrop = true;
-            break;
-        case SDL_DROPCOMPLETE:
-            asks->inDrop = false;
-            break;
-        default:
-            break;
-    }
-    return 1;
 }
 
 // The usable area of the window's display in points, when SDL knows it.
@@ -138,8 +120,6 @@ int main(int argc, char** argv) {
     };
     tessaron::StageLayer::hooks().popCursor = [&] { host->popCursor(); };
     tessaron::StageLayer::hooks().hideCursorUntilMoved = [&] { host->hideCursorUntilMoved(); };
-    WindowAsks asks;
-    SDL_AddEventWatch(watchEvents, &asks);
 
     TessaronApp::Shell shell;
     shell.startWatchers = [] { return tessaron::SystemWatchers::start(); };
@@ -168,8 +148,12 @@ int main(int argc, char** argv) {
         SDL_RaiseWindow(host->window());
     });
 
-    AppDelegate::URLs dropped;
-    host->onFileDropped([&](const std::string& path) { dropped.push_back(path); });
+    // Files dropped on the window go over in one list once the drop is complete, under the drop veil.
+    tessaron::DropDestination drops([](std::vector<std::string> paths) {
+        AppDelegate::application(AppDelegate::URLs(paths.begin(), paths.end()));
+    });
+    drops.install(*host);
+    tessaron::DropVeil dropVeil;
     host->onQuitRequested([&] { return app.quitRequested(); });
 
     // The menu bar, built anew for each frame and each key; its chords run as the keys arrive (the
@@ -190,6 +174,15 @@ int main(int argc, char** argv) {
     };
     root.hooks.startScrollNudge = [&] { tessaron::ScrollNudge::shared().start(*host); };
     root.hooks.hasGraphicsDevice = [&] { return app.model().hasStageDevice; };
+    root.views.dropVeil = [&](tessaron::RootView::Box window) {
+        dropVeil.show(window.min, window.max, drops.dropping(), drops.drops());
+    };
+    // The bar over the expanded stage, which watches the desktop's pointer.
+    tessaron::ExpandBar expandBar(app.model(), [&] { return host->globalPointer(); });
+    root.views.expandBar = [&](tessaron::RootView::Box window) { expandBar.show(window.min, window.max); };
+    // The stage's context menu, at a right click on the stage.
+    tessaron::StageContextMenu stageMenu(app.model());
+    tessaron::StageLayer::hooks().contextMenu = [&](ImVec2 at) { stageMenu.open(at); };
     root.hooks.installKeyMonitor = [&] { keyMonitor.install(*host); };
     root.hooks.removeKeyMonitor = [&] { keyMonitor.remove(); };
     tessaron::StageLayer::hooks().scenePicture = [&](int slot, int width, int height) {
@@ -231,9 +224,6 @@ int main(int argc, char** argv) {
             host->close();
             return;
         }
-        if (!asks.inDrop && !dropped.empty()) {
-            AppDelegate::application(std::exchange(dropped, {}));
-        }
         // The full window's least size follows its display; the mini player sets its own limits.
         if (app.model().mini.get()) {
             minimum = {0, 0};
@@ -260,6 +250,7 @@ int main(int argc, char** argv) {
             const tessaron::gl::RenderTarget* drawable = output->drawable();
             host->setOutputPicture(drawable ? drawable->texture().id() : 0, output->veil());
         }
+        stageMenu.draw();
         menuBarView.draw(tessaron::menuBar(menus), placement);
         menuBarView.runChosen();
         alertView.draw(tessaron::ModalAlert::app());
@@ -270,7 +261,7 @@ int main(int argc, char** argv) {
     host->run();
     kit.setMusicFrame({});  // the app goes before the kit
     tessaron::StageLayer::hooks().scenePicture = nullptr;
-    SDL_DelEventWatch(watchEvents, &asks);
+    tessaron::StageLayer::hooks().contextMenu = nullptr;
     instances.reset();
     return 0;
 }

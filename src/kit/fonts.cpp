@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cfloat>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@ struct LoadedFonts {
     ImFont* mono12 = nullptr;
     ImFont* display17 = nullptr;  // null without the display face
     ImFont* display34 = nullptr;
+    ImFont* plus72 = nullptr;  // null without DejaVu Sans ExtraLight
 };
 LoadedFonts g_fonts;
 
@@ -129,6 +131,16 @@ bool loadFonts(ImFontAtlas& atlas, const FontFiles& files) {
         fonts.display34 = addFont(atlas, files.display, 34);
         addFont(atlas, files.sans, 34, true);
     }
+    {  // The drop veil's large "+": DejaVu Sans ExtraLight beside the interface face, that glyph alone.
+        static const std::array<ImWchar, 3> plus{'+', '+', 0};
+        const std::string light =
+            (std::filesystem::path(files.sans).parent_path() / "DejaVuSans-ExtraLight.ttf").string();
+        if (readable(light)) {
+            ImFontConfig config;
+            config.PixelSnapH = false;
+            fonts.plus72 = atlas.AddFontFromFileTTF(light.c_str(), 72, &config, plus.data());
+        }
+    }
     if (!fonts.ui13) {
         ImFont* fallback = atlas.AddFontDefault();
         for (ImFont** font : {&fonts.ui13, &fonts.ui17, &fonts.ui15, &fonts.ui10_5}) *font = fallback;
@@ -146,6 +158,11 @@ FontFace Font::ui13() { return face(g_fonts.ui13, 13); }
 FontFace Font::ui10_5() { return face(g_fonts.ui10_5, 10.5f); }
 FontFace Font::mono12() { return face(g_fonts.mono12, 12); }
 FontFace Font::glyphic17() { return glyphic(17); }
+
+std::optional<FontFace> Font::plus72() {
+    if (!g_fonts.plus72) return std::nullopt;
+    return FontFace{g_fonts.plus72, 72};
+}
 
 FontFace Font::glyphic(float size) {
     if (g_fonts.display17) return face(size <= 17 ? g_fonts.display17 : g_fonts.display34, size);

@@ -1,11 +1,12 @@
 // The shared fonts, drawn by ImGui's FreeType builder: DejaVu Sans at 17, 15, 13 and 10.5 points, DejaVu
 // Sans Mono at 12, and the display face (Inter Regular, found by path) at 17 and 34 with DejaVu Sans
 // merged in for the signs it lacks. The atlas also carries the dashes, arrows, guillemets, ellipses and
-// key signs the panels show. Main thread.
+// key signs the panels show, and the drop veil's "+" alone in DejaVu Sans ExtraLight at 72. Main thread.
 #pragma once
 
 #include <imgui.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -40,6 +41,9 @@ struct Font {
     // The display face at `size`, scaled from the nearest loaded size at or above it (the largest when
     // none is); DejaVu Sans when the display face's file is missing.
     static FontFace glyphic(float size);
+    // The "+" alone in DejaVu Sans ExtraLight at 72 points (the sibling of the interface face's file);
+    // none when that file is missing.
+    static std::optional<FontFace> plus72();
 };
 
 // `text` as it fits in `width` points of `face` on one line: whole when it fits, else its start and its

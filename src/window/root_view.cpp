@@ -279,8 +279,8 @@ void RootView::draw(ImVec2 pos, ImVec2 size) {
     if (!m.started) {
         // Every layer window is made on the first frame, before any sheet can open: ImGui 1.86 fails an
         // assertion when a window is first made while a modal popup is open.
-        for (const char* name : {"##mini player", "##column", "##export setup", "##stage area", "##templates",
-                                 "##library", "##settings"}) {
+        for (const char* name : {"##mini player", "##column", "##export setup", "##stage area", "##drop veil",
+                                 "##templates", "##library", "##settings"}) {
             if (beginLayer(name, {pos, pos + ImVec2(1, 1)}, ImGuiWindowFlags_NoInputs)) {
             }
             ImGui::End();
@@ -303,10 +303,19 @@ void RootView::draw(ImVec2 pos, ImVec2 size) {
     }
     {
         ThemeScope scope(m_drawn.theme);
+        // The drop veil over the content (the full window or the mini player), under the overlays; it
+        // takes no pointer, so the drop reaches the window.
+        if (views.dropVeil) {
+            const Box window{pos, pos + size};
+            if (beginLayer("##drop veil", window, ImGuiWindowFlags_NoInputs)) views.dropVeil(window);
+            m.windows.push_back(ImGui::GetCurrentWindow());
+            ImGui::End();
+        }
         drawOverlays(pos, size, shows);
     }
     // Under every other window, in this order from the bottom: the column, the export setup, the stage
-    // area, the overlays. Each call puts a window at the very bottom, so the top one goes first.
+    // area, the drop veil, the overlays. Each call puts a window at the very bottom, so the top one goes
+    // first.
     for (auto it = m.windows.rbegin(); it != m.windows.rend(); ++it)
         if (*it) ImGui::BringWindowToDisplayBack(*it);
     m.started = true;

@@ -56,6 +56,7 @@ public:
         std::function<void(Box area, Box stage)> exportFrames;    // ExportFrames over the stage area
         std::function<void(Box layer, float corner)> stageLayer;  // StageLayer: the stage and its handles
         std::function<void(Box window)> expandBar;                // ExpandBar over the expanded stage
+        std::function<void(Box window)> dropVeil;                 // DropVeil over the window's content
         std::function<void(Box window)> templates;                // TemplatesView
         std::function<void(Box window)> library;                  // LibraryView
         std::function<void(Box window)> settings;                 // SettingsView

@@ -294,6 +294,25 @@ void WindowHost::applyCursor() {
 
 void WindowHost::makeCurrent() { SDL_GL_MakeCurrent(m_window, m_glContext); }
 
+std::pair<int, int> WindowHost::globalPointer() const {
+    // On X11 SDL answers from a cache that only raw motion events renew, and it does not ask for those
+    // unless the mouse is relative: the pointer is asked of the server itself.
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (m_window && SDL_GetWindowWMInfo(m_window, &info) && info.subsystem == SDL_SYSWM_X11) {
+        ::Display* display = info.info.x11.display;
+        ::Window root = 0, child = 0;
+        int rootX = 0, rootY = 0, windowX = 0, windowY = 0;
+        unsigned int mask = 0;
+        if (XQueryPointer(display, DefaultRootWindow(display), &root, &child, &rootX, &rootY, &windowX,
+                          &windowY, &mask))
+            return {rootX, rootY};
+    }
+    int x = 0, y = 0;
+    SDL_GetGlobalMouseState(&x, &y);
+    return {x, y};
+}
+
 bool WindowHost::runFrame() {
     if (!m_open) return false;
 

@@ -104,6 +104,9 @@ public:
     // system, so the move goes on outside the window). A call during a move starts afresh. Main thread.
     void moveWithPointer();
     bool movingWithPointer() const { return m_pointerMove.has_value(); }
+    // Where the pointer is on the desktop (screen coordinates, read from the window system), also outside
+    // the window. Main thread.
+    std::pair<int, int> globalPointer() const;
     // Minimises the window; maximises it, or gives it back its size when it is maximised.
     void minimize();
     void toggleMaximized();

@@ -410,5 +410,19 @@ TEST_F(WindowHostTest, TheCrosshairAndTheCursorHiddenUntilMoved) {
     m_host->popCursor();
 }
 
+// The desktop's pointer, wherever it goes: each move is seen, not only the first (SDL's own answer on
+// X11 is a cache that only relative mouse mode renews).
+TEST_F(WindowHostTest, TheGlobalPointerFollowsEveryMove) {
+    ::Display* display = XOpenDisplay(nullptr);
+    ASSERT_TRUE(display);
+    for (const std::pair<int, int>& at : {std::pair{123, 45}, std::pair{300, 200}, std::pair{301, 200}}) {
+        XWarpPointer(display, 0, DefaultRootWindow(display), 0, 0, 0, 0, at.first, at.second);
+        XSync(display, False);
+        ASSERT_TRUE(m_host->runFrame());
+        EXPECT_EQ(m_host->globalPointer(), at);
+    }
+    XCloseDisplay(display);
+}
+
 }  // namespace
 }  // namespace tessaron
