@@ -9,9 +9,12 @@
 #include <utility>
 
 #include "app/app_model.h"
+#include "app/updater.h"
 #include "cards/view_model.h"
 #include "chrome/icon_key.h"
 #include "controllers/controller_watch.h"
+#include "platform/store/defaults.h"
+#include "window/root_view.h"
 
 namespace tessaron {
 namespace {
@@ -133,6 +136,36 @@ TEST(ExpandBar, TheCollapseKeyEndsTheExpandedStage) {
     b.v.h.pointer(key, false);
     b.frames(KitHarness::kFrame * 2);
     EXPECT_FALSE(b.m().expanded.get());
+}
+
+// Over the root view's expanded stage, whose layer takes the stage's pointer, the bar's keys still take
+// their clicks.
+TEST(ExpandBar, ItsKeysWorkOverTheStage) {
+    testkit::ViewModel v{kWindow};
+    v.h.windowTakesInput = false;  // the root view's windows lie under the harness's
+    AppModel& m = *v.model;
+    m.welcome.set(false);
+    Updater updater;
+    RootView root(m, updater, Defaults::standard());
+    std::pair<int, int> pointer{500, 500};
+    ExpandBar bar(m, [&] { return pointer; });
+    root.views.expandBar = [&](RootView::Box window) { bar.show(window.min, window.max); };
+    m.expanded.set(true);
+    const auto frames = [&](int n) {
+        for (int i = 0; i < n; ++i) v.h.frame([&] { root.draw({0, 0}, kWindow); });
+    };
+    v.h.pointer({700, 300});
+    frames(90);
+    ASSERT_TRUE(bar.drawnBar);
+    const ExpandBar::Box at = *bar.drawnBar;
+    const ImVec2 key{at.max.x - ExpandBar::kPaddingX - IconKey::size().x / 2, (at.min.y + at.max.y) / 2};
+    v.h.pointer(key);
+    frames(2);
+    v.h.pointer(key, true);
+    frames(1);
+    v.h.pointer(key, false);
+    frames(2);
+    EXPECT_FALSE(m.expanded.get());
 }
 
 TEST(ExpandBar, ItsFillIsTheStageMovedTowardsInk) {
