@@ -182,7 +182,9 @@ int main(int argc, char** argv) {
     root.views.expandBar = [&](tessaron::RootView::Box window) { expandBar.show(window.min, window.max); };
     // The stage's context menu, at a right click on the stage.
     tessaron::StageContextMenu stageMenu(app.model());
-    tessaron::StageLayer::hooks().contextMenu = [&](ImVec2 at) { stageMenu.open(at); };
+    tessaron::StageLayer::hooks().contextMenu = [&](ImVec2 at) {
+        if (!expandBar.covers(at)) stageMenu.open(at);
+    };
     root.hooks.installKeyMonitor = [&] { keyMonitor.install(*host); };
     root.hooks.removeKeyMonitor = [&] { keyMonitor.remove(); };
     tessaron::StageLayer::hooks().scenePicture = [&](int slot, int width, int height) {

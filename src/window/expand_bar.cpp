@@ -122,6 +122,13 @@ void ExpandBar::tick(double now, bool isCompact) {
     }
 }
 
+bool ExpandBar::covers(ImVec2 point) const {
+    const std::uint64_t frame = KitContext::current().frame();
+    if (!drawnBar || !m_lastFrame || *m_lastFrame + 1 < frame) return false;
+    return point.x >= drawnBar->min.x && point.x < drawnBar->max.x && point.y >= drawnBar->min.y &&
+           point.y < drawnBar->max.y;
+}
+
 bool ExpandBar::visible(double now) const { return m_over || now - m_lastMove < kRest; }
 
 ImVec2 ExpandBar::drawForm(bool isCompact, ImVec2 at, double opacity, bool measure) {

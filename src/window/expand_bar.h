@@ -75,6 +75,9 @@ public:
         ImVec2 max;
     };
     std::optional<Box> drawnBar;  // the current form's bar in the last frame, where it was drawn
+    // Whether `point` (screen points) lies on the bar drawn in this frame or the one before: a right
+    // click there is the bar's, not the stage's under it.
+    bool covers(ImVec2 point) const;
 
 private:
     void reset(double now, bool compact);

@@ -163,9 +163,12 @@ TEST(ExpandBar, ItsKeysWorkOverTheStage) {
     frames(2);
     v.h.pointer(key, true);
     frames(1);
+    EXPECT_TRUE(bar.covers(key)) << "a right click there is the bar's";
+    EXPECT_FALSE(bar.covers({700, 300}));
     v.h.pointer(key, false);
-    frames(2);
+    frames(3);
     EXPECT_FALSE(m.expanded.get());
+    EXPECT_FALSE(bar.covers(key)) << "gone with the expanded stage";
 }
 
 TEST(ExpandBar, ItsFillIsTheStageMovedTowardsInk) {
