@@ -2,12 +2,14 @@
 // does not flicker while a glide or a compare draws another; the titles come from the stack drawn.
 #include "window/stage/chain_label.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/app_model.h"
 #include "kit/fonts.h"
 #include "kit/kit_context.h"
 #include "kit/painter.h"
+#include "kit/spring.h"
 #include "model/effect_kind.h"
 #include "model/layer_enums.h"
 #include "stage/media_source.h"
@@ -103,22 +105,38 @@ float ChainLabel::width(const AppModel& model) {
 }
 
 void ChainLabel::show(const AppModel& model, float height) {
-    const Theme& theme = KitContext::current().theme();
+    KitContext& kit = KitContext::current();
+    const Theme& theme = kit.theme();
+    const std::vector<std::string> list = items(model);
+    // A changed chain fades in on the ui spring.
+    struct FadeState {
+        std::vector<std::string> shown;
+        Animated fade{1};
+    };
+    bool appeared = false;
+    FadeState& state = kit.state<FadeState>(ImGui::GetID("chain label"), &appeared);
+    if (!appeared && list != state.shown) {
+        state.fade.jump(0);
+        state.fade.animate(1, Animation::uiSpring);
+    }
+    state.shown = list;
+    state.fade.step(kit.deltaTime());
+    const double opacity = std::clamp(state.fade.value(), 0.0, 1.0);
     const FontFace face{ImGui::GetFont(), ImGui::GetFontSize()};
     const ImVec2 at = ImGui::GetCursorScreenPos();
     const float top = at.y + (height - face.size) / 2 - 1;
     Painter painter = Painter::window();
     float x = at.x;
     bool first = true;
-    for (const std::string& item : items(model)) {
+    for (const std::string& item : list) {
         if (first) {
-            painter.text(face, {x, top}, item, chip::inkTowardsBg(theme, chip::kLabel));
+            painter.text(face, {x, top}, item, chip::inkTowardsBg(theme, chip::kLabel), opacity);
         } else {
             const RGB later = chip::inkTowardsBg(theme, chip::kFaint);
             x += kSpacing;
-            painter.text(face, {x, top}, kArrow, later);
+            painter.text(face, {x, top}, kArrow, later, opacity);
             x += face.measure(kArrow).x + kSpacing;
-            painter.text(face, {x, top}, item, later);
+            painter.text(face, {x, top}, item, later, opacity);
         }
         x += face.measure(item).x;
         first = false;

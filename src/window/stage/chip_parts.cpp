@@ -13,8 +13,17 @@
 namespace tessaron::chip {
 
 namespace {
+
 constexpr double kTooltipDelay = 0.5;  // seconds the pointer rests before a help tip shows
-}
+
+struct ButtonState {
+    Animated hover;
+    std::string shown;
+    std::string previous;
+    Animated fade{1};
+};
+
+}  // namespace
 
 RGB inkTowardsBg(const Theme& theme, double amount) { return theme.ink.movedTowards(theme.bg, amount); }
 
@@ -43,7 +52,19 @@ bool MenuButton::show(const char* id) const {
     const Theme& theme = kit.theme();
     const FontFace face = Font::ui13();
     bool appeared = false;
-    Animated& hover = kit.state<Animated>(ImHashStr("hover", 0, ImGui::GetID(id)), &appeared);
+    ButtonState& state = kit.state<ButtonState>(ImHashStr("look", 0, ImGui::GetID(id)), &appeared);
+    Animated& hover = state.hover;
+    // A new text fades in over the old one on the ui spring.
+    if (appeared) {
+        state.shown = text;
+    } else if (text != state.shown) {
+        state.previous = state.shown;
+        state.shown = text;
+        state.fade.jump(0);
+        state.fade.animate(1, Animation::uiSpring);
+    }
+    state.fade.step(kit.deltaTime());
+    const double fade = std::clamp(state.fade.value(), 0.0, 1.0);
     const bool clicked = QuietButtonStyle{}.button(id, {width(), kHeight}, [&](ImVec2 at) {
         const double target = ImGui::IsItemHovered() ? 1 : 0;
         if (appeared) {
@@ -53,7 +74,9 @@ bool MenuButton::show(const char* id) const {
         }
         hover.step(kit.deltaTime());
         const double h = std::clamp(hover.value(), 0.0, 1.0);
-        rowText(face, at.x, at.y, text, rest.movedTowards(hovered, h));
+        if (fade < 1 && !state.previous.empty())
+            rowText(face, at.x, at.y, state.previous, rest.movedTowards(hovered, h), 1 - fade);
+        rowText(face, at.x, at.y, text, rest.movedTowards(hovered, h), fade);
         const float textWidth = face.measure(text).x;
         drawChevron({at.x + textWidth + kButtonSpacing, at.y + (kHeight - kChevron) / 2},
                     inkTowardsBg(theme, kFaint).movedTowards(theme.ink, h));

@@ -231,6 +231,19 @@ void PictureList::show() const {
             ImGui::PushID(file.c_str());
             const ImVec2 top = ImGui::GetCursorScreenPos();
             const ImVec2 rowMax{top.x + width, top.y + kRowHeight};
+            const bool withLoop = video && file == *video;
+            if (!ImGui::IsRectVisible(top, {rowMax.x, rowMax.y + (withLoop ? kLoopRoom : 0)})) {
+                // Scrolled out of view: only its room, so its thumbnail is asked for when it shows.
+                ImGui::Dummy({width, kRowHeight + (withLoop ? kLoopRoom : 0)});
+                drawn.rows.push_back({.file = file,
+                                      .number = twoDigits(static_cast<std::int64_t>(p) + 1),
+                                      .name = file.filename().string(),
+                                      .centre = {top.x + width / 2, top.y + kRowHeight / 2},
+                                      .onStage = onStage && *onStage == static_cast<std::int64_t>(p),
+                                      .loop = withLoop});
+                ImGui::PopID();
+                continue;
+            }
             const bool inside = listHovered && ImGui::IsMouseHoveringRect(top, rowMax, false);
             bool& was = state.inside[file];
             if (inside != was) {
@@ -317,7 +330,7 @@ void PictureList::show() const {
                       isOnStage ? theme.ink : chip::inkTowardsBg(theme, chip::kLabel));
 
             ImGui::SetCursorScreenPos({top.x, rowMax.y});
-            if (video && file == *video) {
+            if (withLoop) {
                 row.loop = true;
                 const ImVec2 room{top.x + kPadding, rowMax.y};
                 if (const LoopView& view = loopView()) {
