@@ -65,8 +65,14 @@ TEST_F(StageMenuTest, ShapesAndThisWindowKeepTheMenuOpenADisplayClosesItFirst) {
     EXPECT_EQ(m().stageShape.get(), StageShape::wide);
     EXPECT_TRUE(Dropdown::shared().isOpen());
 
-    // A display row closes the menu and shows the stage there.
+    // A display row closes the menu before the stage is shown there.
+    std::vector<bool> openWhenShown;
+    const auto token = m().output.observe([&] {
+        if (m().output.get()) openWhenShown.push_back(Dropdown::shared().isOpen());
+    });
     click(row("HDMI-1"), [&] { draw(); });
+    m().output.forget(token);
+    EXPECT_EQ(openWhenShown, std::vector<bool>{false});
     EXPECT_FALSE(Dropdown::shared().isOpen());
     EXPECT_EQ(windows.outputOn, "HDMI-1#0");
 
