@@ -8,6 +8,7 @@
 #include <imgui.h>
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -113,7 +114,9 @@ private:
     View& touch(ImGuiID id, bool* appeared);
     void cancelTasks(View& view);
 
-    std::vector<Theme> m_themes;
+    // A deque: pushing a scope never moves the themes below it, so a view may hold the theme it drew
+    // with while something inside it pushes another.
+    std::deque<Theme> m_themes;
     bool m_reduceMotion = false;
     double m_now = 0;
     double m_delta = 0;

@@ -583,3 +583,28 @@ TEST(ThemeSelect, TheMenuOpensUnderTheKeyWithItsSwatches) {
 
 }  // namespace
 }  // namespace tessaron
+
+namespace tessaron {
+namespace {
+
+// The export chip comes first in the right group while exports go on behind a closed card.
+TEST(HeaderView, TheExportChipShowsWhileExportsWaitBehindTheCard) {
+    Bar bar;
+    bar.frame();
+    EXPECT_EQ(bar.layout().keys.count("export"), 0u);
+    const float before = bar.layout().rightMin.x;
+    ExportRequest waiting;
+    waiting.title = "Tides";
+    bar.m().exportQueue.set({waiting});
+    bar.frame();
+    bar.frame();
+    ASSERT_EQ(bar.layout().keys.count("export"), 1u);
+    EXPECT_LT(bar.layout().keys.at("export").x, bar.layout().keys.at("panel").x);
+    EXPECT_LT(bar.layout().rightMin.x, before);        // the group grew leftwards to hold it
+    bar.m().exportStage.set(AppModel::ExportStage{});  // the card shows: the chip goes
+    bar.frame();
+    EXPECT_EQ(bar.layout().keys.count("export"), 0u);
+}
+
+}  // namespace
+}  // namespace tessaron
