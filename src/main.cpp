@@ -32,6 +32,7 @@
 #include "kit/kit_context.h"
 #include "kit/scroll_nudge.h"
 #include "kit/theme.h"
+#include "panel/clip_controls.h"
 #include "panel/stack_reorder.h"
 #include "platform/core/folders.h"
 #include "platform/core/main_queue.h"
@@ -51,6 +52,7 @@
 #include "window/menu_keys.h"
 #include "window/modal_alert_view.h"
 #include "window/root_view.h"
+#include "window/stage/picture_list.h"
 #include "window/stage/stage_context_menu.h"
 #include "window/stage/stage_layer.h"
 
@@ -173,6 +175,20 @@ int main(int argc, char** argv) {
         return app.drawStage(width, height, [&](int fps) { host->setFramesPerSecond(fps); });
     };
     root.hooks.startScrollNudge = [&] { tessaron::ScrollNudge::shared().start(*host); };
+    // A video on stage carries its loop controls in the picture list, in the panel's compact form.
+    tessaron::PictureList::loopView() = [&](const tessaron::PictureList::LoopControls& loop, float width) {
+        ImGui::BeginChild("##loop", {width, tessaron::PictureList::kLoopRoom}, false,
+                          ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoBackground);
+        tessaron::ClipControls{.model = &app.model(),
+                               .path = loop.path.string(),
+                               .clip = loop.clip,
+                               .pace = loop.pace,
+                               .compact = true,
+                               .onChange = loop.onChange,
+                               .onPace = loop.onPace}
+            .show("clip");
+        ImGui::EndChild();
+    };
     root.hooks.hasGraphicsDevice = [&] { return app.model().hasStageDevice; };
     root.views.dropVeil = [&](tessaron::RootView::Box window) {
         dropVeil.show(window.min, window.max, drops.dropping(), drops.drops());
