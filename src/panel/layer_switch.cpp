@@ -86,7 +86,7 @@ struct ThumbState {
 
 void LayerThumb::show(const char* id) const {
     KitContext& kit = KitContext::current();
-    const Theme& theme = kit.theme();
+    const Theme theme = kit.theme();  // a copy: the thumb's glyph pushes another theme
     const ImVec2 at = ImGui::GetCursorScreenPos();
     const ImVec2 end{at.x + size.x, at.y + size.y};
     ImGui::PushID(id);
@@ -146,8 +146,10 @@ void LayerThumb::show(const char* id) const {
         }
         painter.premultipliedPolygon(st.texture ? st.texture->id() : 0, points, uvs, 1, image.get());
     } else {
+        // The stage colour is dark in every theme: the glyph takes the ink of dark surfaces.
         painter.rect(at, end, theme.stage, 1, kRadius);
         const float glyph = std::max(size.y - 4, 0.0f);
+        OnDarkScope dark;
         LiveGlyph(source.kind, on)
             .draw(painter, {at.x + (size.x - glyph) / 2, at.y + (size.y - glyph) / 2}, glyph,
                   ImGui::GetID("glyph"));
@@ -209,7 +211,7 @@ void LayerSwitch::pick(const LayerRef& segment) const {
 void LayerSwitch::show(const char* id) const {
     if (!model) return;
     KitContext& kit = KitContext::current();
-    const Theme& theme = kit.theme();
+    const Theme theme = kit.theme();  // a copy: the thumb's glyph pushes another theme
     const Stack& stack = model->stack.get();
     const std::vector<LayerRef> segs = segments(stack);
     const std::size_t picked = chosen(segs, model->shownLayer.get());

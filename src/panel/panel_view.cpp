@@ -231,9 +231,9 @@ void PanelView::header(ImVec2 min, float width) {
     ImGui::SetCursorScreenPos({min.x - kReach, min.y});
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {kReach, 0});
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {0, 0});
-    ImGui::BeginChild(
-        "header", {width + 2 * kReach, std::max(total, 1.0f)}, false,
-        ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoBackground);
+    ImGui::BeginChild("header", {width + 2 * kReach, std::max(total, 1.0f)}, false,
+                      ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse |
+                          ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_AlwaysUseWindowPadding);
     PanelHeader{&m_model, &m_scroll}.show(min, width);
     ImGui::EndChild();
     ImGui::PopStyleVar(2);
@@ -448,6 +448,8 @@ void PanelView::cardRows(const Stack& live, const std::vector<EffectLayer>& card
     m_rowsShown = shown;
     const double dt = KitContext::current().deltaTime();
     std::map<Uuid, RowTop> tops;
+    std::optional<Ghost> ghostNow;
+    std::optional<Pending> pendingNow;
 
     // Raised cards draw over their neighbours: each row draws into its own channel, the raised one last.
     draw->ChannelsSplit(2);
@@ -524,37 +526,21 @@ void PanelView::cardRows(const Stack& live, const std::vector<EffectLayer>& card
             if (row.copied) {
                 // The copy's ghost follows the pointer over the card, which stays.
                 const bool ghostIndent = m_reorder.groupOf.get().count(m_reorder.copyID) != 0;
-                const float gi = ghostIndent ? kIndent : 0;
-                const float gy = cardTop.y + static_cast<float>(m_reorder.offset.get());
-                draw->ChannelsSetCurrent(1);
-                ImGui::SetCursorScreenPos({cardTop.x + gi, gy});
-                ImGui::BeginDisabled();
-                EffectCard ghost = card;
-                ghost.arrival = std::nullopt;
-                ghost.ghost = true;
-                const int ghostVertices = draw->VtxBuffer.Size;
-                ghost.show("ghost");
-                const ImVec2 ghostMin = ImGui::GetItemRectMin();
-                const ImVec2 ghostMax = ImGui::GetItemRectMax();
-                scaleDrawn(draw, ghostVertices,
-                           {(ghostMin.x + ghostMax.x) / 2, (ghostMin.y + ghostMax.y) / 2}, kLifted);
-                ImGui::EndDisabled();
-                draw->ChannelsSetCurrent(raised ? 1 : 0);
+                ghostNow = Ghost{.card = row.card,
+                                 .index = row.index,
+                                 .count = static_cast<std::int64_t>(cards.size()),
+                                 .x = cardTop.x + (ghostIndent ? kIndent : 0),
+                                 .y = natural + m_reorder.offset.get()};
             }
             if (m_reorder.pending.get() && m_reorder.pendingAnchor.get() == row.card.id) {
                 // The group the held card would form, over the card it would join.
                 std::vector<EffectLayer> members{row.card};
                 for (const EffectLayer& c : cards)
                     if (m_reorder.draggingID.get() == c.id) members.push_back(c);
-                draw->ChannelsSetCurrent(1);
-                ImGui::SetCursorScreenPos({cardTop.x, y - kPendingLift});
-                GroupHeader{.model = &m_model,
-                            .group = *m_reorder.pending.get(),
-                            .count = 2,
-                            .members = members,
-                            .takesClicks = false}
-                    .show("pending");
-                draw->ChannelsSetCurrent(raised ? 1 : 0);
+                pendingNow = Pending{.group = *m_reorder.pending.get(),
+                                     .members = members,
+                                     .x = cardTop.x,
+                                     .y = y - m_columnTop - kPendingLift};
             }
             heights.emplace_back(row.card.id, cardHeight);
             placed[row.card.id] = {cardTop.y - m_columnTop, cardHeight, y - m_columnTop};
@@ -562,6 +548,56 @@ void PanelView::cardRows(const Stack& live, const std::vector<EffectLayer>& card
         }
         ImGui::PopID();
     }
+    // Over the rows: the ghost and the pending header, each fading in as it comes and out, where it
+    // last stood, as it goes.
+    draw->ChannelsSetCurrent(1);
+    const bool still = KitContext::current().reduceMotion();
+    auto fade = [&](Animated& showing, bool present) {
+        const double target = present ? 1 : 0;
+        if (still) {
+            showing.jump(target);
+        } else if (showing.target() != target) {
+            showing.animate(target, Animation::uiSpring);
+        }
+        showing.step(dt);
+        return std::clamp(showing.value(), 0.0, 1.0);
+    };
+    if (ghostNow) m_ghost = ghostNow;
+    if (const double opacity = fade(m_ghostFade, ghostNow.has_value()); m_ghost && opacity > 0) {
+        ImGui::PushID(m_ghost->card.id.text().c_str());
+        ImGui::SetCursorScreenPos({m_ghost->x, static_cast<float>(m_columnTop + m_ghost->y)});
+        Alpha faded(opacity);
+        ImGui::BeginDisabled();
+        const int ghostVertices = draw->VtxBuffer.Size;
+        EffectCard{.model = &m_model,
+                   .reorder = &m_reorder,
+                   .layer = m_ghost->card,
+                   .index = m_ghost->index,
+                   .count = m_ghost->count,
+                   .ghost = true}
+            .show("ghost");
+        const ImVec2 ghostMin = ImGui::GetItemRectMin();
+        const ImVec2 ghostMax = ImGui::GetItemRectMax();
+        scaleDrawn(draw, ghostVertices, {(ghostMin.x + ghostMax.x) / 2, (ghostMin.y + ghostMax.y) / 2},
+                   kLifted);
+        ImGui::EndDisabled();
+        ImGui::PopID();
+    }
+    if (!ghostNow && !m_ghostFade.moving()) m_ghost.reset();
+    if (pendingNow) m_pending = pendingNow;
+    if (const double opacity = fade(m_pendingFade, pendingNow.has_value()); m_pending && opacity > 0) {
+        ImGui::PushID(m_pending->members.front().id.text().c_str());
+        ImGui::SetCursorScreenPos({m_pending->x, static_cast<float>(m_columnTop + m_pending->y)});
+        Alpha faded(opacity);
+        GroupHeader{.model = &m_model,
+                    .group = m_pending->group,
+                    .count = 2,
+                    .members = m_pending->members,
+                    .takesClicks = false}
+            .show("pending");
+        ImGui::PopID();
+    }
+    if (!pendingNow && !m_pendingFade.moving()) m_pending.reset();
     draw->ChannelsMerge();
     m_tops = std::move(tops);
     // A card's height runs to the next card's top.

@@ -139,6 +139,26 @@ private:
         void step(double seconds);
     };
 
+    // A copy's ghost and the pending group's header, kept while they fade out. Their tops are in the
+    // column's content (points); x is on screen.
+    struct Ghost {
+        EffectLayer card;
+        std::int64_t index = 0;
+        std::int64_t count = 0;
+        float x = 0;
+        double y = 0;
+    };
+    struct Pending {
+        CardGroup group;
+        std::vector<EffectLayer> members;
+        float x = 0;
+        double y = 0;
+    };
+    std::optional<Ghost> m_ghost;
+    Animated m_ghostFade;
+    std::optional<Pending> m_pending;
+    Animated m_pendingFade;
+
     std::map<Uuid, Placed> m_placed;
     // Each card row's drawn top, easing to where the list puts it when the list's cards or the shown
     // layer change.

@@ -146,6 +146,7 @@ protected:
 };
 
 TEST_F(PanelViewTest, DrawsTheCardsOneUnderAnother) {
+    model.armedScene.set(0);  // the header shows its scene line
     frame(3);
     const auto& placed = panel->placed();
     ASSERT_EQ(placed.size(), 3u);
@@ -164,7 +165,8 @@ TEST_F(PanelViewTest, DrawsTheCardsOneUnderAnother) {
     EXPECT_NE(text("Open all"), nullptr);
     EXPECT_NE(text("Layers"), nullptr);
     EXPECT_EQ(text("editing one on its own"), nullptr);
-    // Nothing of the column reaches past the panel's sides.
+    // Nothing of the column or the header reaches past the panel's sides.
+    ASSERT_NE(text("Comes in on the beat"), nullptr);
     for (const Mark& m : marks) {
         if (m.kind == Mark::Kind::text) {
             EXPECT_LE(m.max.x, 410.5f) << m.text;
@@ -305,6 +307,38 @@ TEST_F(PanelViewTest, TheMovedCardIsDrawnLifted) {
     EXPECT_GT(resting - lifted, 0.01 * distance);
     EXPECT_LT(resting - lifted, 0.025 * distance);
     panel->reorder().dragEnded(model);
+}
+
+TEST_F(PanelViewTest, ACopysGhostFadesInAndOutWhereItLastStood) {
+    const Uuid copied = model.stack.get().layers[0].id;
+    const std::string name(title(EffectKind::bloom));
+    // The faded title marks below the drawn rows: the ghost's (rows are drawn at full opacity).
+    auto ghost = [&]() -> const Mark* {
+        const Mark* found = nullptr;
+        for (const Mark& m : marks)
+            if (m.kind == Mark::Kind::text && m.text == name && m.opacity < 0.999) found = &m;
+        return found;
+    };
+    frame(3);
+    EXPECT_EQ(ghost(), nullptr);
+    panel->reorder().dragBegan(copied, model.stack.get().layers, model, true);
+    panel->reorder().dragMoved(60, model);
+    frame(1);
+    ASSERT_NE(ghost(), nullptr);
+    const double coming = ghost()->opacity;
+    frame(30);
+    ASSERT_NE(ghost(), nullptr);
+    const double shown = ghost()->opacity;
+    const float at = ghost()->min.y;
+    EXPECT_LT(coming, shown);
+
+    panel->reorder().dragEnded(model);
+    frame(1);
+    ASSERT_NE(ghost(), nullptr);
+    EXPECT_LT(ghost()->opacity, shown);
+    EXPECT_NEAR(ghost()->min.y, at, 1);
+    frame(30);
+    EXPECT_EQ(ghost(), nullptr);
 }
 
 }  // namespace
