@@ -11,6 +11,7 @@
 #include "cards/view_model.h"
 #include "kit/painter.h"
 #include "platform/media/png_file.h"
+#include "sources/thumbnails.h"
 #include "stage/media_source.h"
 #include "testkit/waits.h"
 
@@ -143,6 +144,13 @@ TEST_F(LayerThumbPixels, APictureFillsTheFrameCuttingItsLongerSide) {
     EXPECT_TRUE(testkit::near(at(image, 0, 25.5f, 8.5f), green, 8));
     EXPECT_TRUE(testkit::near(at(image, 1, 13, 0.5f), blue, 8));
     EXPECT_TRUE(testkit::near(at(image, 1, 13, 16.5f), blue, 8));
+    // The thumb asked the shared cache at twice its size, 52 × 34 points: at the cache's 2 pixels a point
+    // the 4:1 picture was made 104 pixels wide, which the cache now gives whatever size is asked.
+    Thumbnails::Image made;
+    Thumbnails::shared().thumbnail(wide, 1000, 1000, [&](Thumbnails::Image i) { made = std::move(i); });
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->width, 104);
+    EXPECT_EQ(made->height, 26);
 }
 
 TEST_F(LayerThumbPixels, WithoutAThumbnailTheGlyphShowsOnTheStageAndOffFadesTo30Percent) {
