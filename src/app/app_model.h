@@ -1614,6 +1614,9 @@ public:
     void showReadyBatch(const Uuid& id);
     // Closes the done card; its batch stays ready.
     void putDoneCardAway();
+    // Stops the running export: sets its exporter's cancelled flag, nothing else (nothing without one).
+    // The exporter then removes its files and its end closes the card showing it, silently.
+    void cancelRunningExport();
     // Export work behind a closed card: an export running, requests waiting or batches ready.
     bool hasExportActivity() const;
 

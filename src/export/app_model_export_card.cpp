@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "app/app_model.h"
+#include "export/stage_exporter.h"
 #include "platform/core/main_queue.h"
 #include "sources/song_services.h"
 
@@ -80,6 +81,11 @@ void AppModel::putDoneCardAway() {
     const std::optional<ExportStage>& card = exportStage.get();
     if (!card || card->kind != ExportStage::Kind::done) return;
     exportStage.set(std::nullopt);
+}
+
+void AppModel::cancelRunningExport() {
+    TESSARON_ASSERT_MAIN();
+    if (exporter) exporter->cancelled.store(true);
 }
 
 bool AppModel::hasExportActivity() const {

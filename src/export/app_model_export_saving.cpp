@@ -32,14 +32,7 @@ bool folderAt(const fs::path& path) {
     return !path.empty() && fs::is_directory(path, error);
 }
 
-// A folder's name as the file manager shows it: its last component.
-std::string displayName(const fs::path& folder) {
-    fs::path normal = folder.lexically_normal();
-    if (normal.filename().empty() && normal.has_parent_path() && normal != normal.root_path()) {
-        normal = normal.parent_path();
-    }
-    return normal.filename().empty() ? normal.string() : normal.filename().string();
-}
+std::string displayName(const fs::path& folder) { return folderDisplayName(folder); }
 
 // `base` cut to at most `bytes` bytes, never inside a UTF-8 character; a "/" would make it a path.
 std::string cutName(std::string base, std::size_t bytes) {

@@ -18,6 +18,7 @@
 #include "controllers/controller_watch.h"
 #include "export_sheet/export_frames.h"
 #include "export_sheet/export_setup_view.h"
+#include "export_sheet/exporting_card.h"
 #include "kit/colour.h"
 #include "kit/fonts.h"
 #include "kit/glass.h"
@@ -175,7 +176,7 @@ struct RootView::Motion {
     bool started = false;
     std::optional<bool> lightAppearance;  // the ImGui style's appearance in use
     // The sheets open now, as popups.
-    bool exportSheetOpen = false, whatsNewOpen = false, welcomeOpen = false;
+    bool whatsNewOpen = false, welcomeOpen = false;
     std::string whatsNewVersion;  // of the notes the What's New sheet shows
     // The windows placed this frame, bottom first.
     std::vector<ImGuiWindow*> windows;
@@ -280,7 +281,7 @@ void RootView::draw(ImVec2 pos, ImVec2 size) {
         // Every layer window is made on the first frame, before any sheet can open: ImGui 1.86 fails an
         // assertion when a window is first made while a modal popup is open.
         for (const char* name : {"##mini player", "##column", "##export setup", "##stage area", "##drop veil",
-                                 "##templates", "##library", "##settings"}) {
+                                 "##templates", "##library", "##settings", "##export sheet"}) {
             if (beginLayer(name, {pos, pos + ImVec2(1, 1)}, ImGuiWindowFlags_NoInputs)) {
             }
             ImGui::End();
@@ -669,6 +670,23 @@ void RootView::drawOverlays(ImVec2 pos, ImVec2 size, const RootLayout::Shows& sh
         if (open) overlay.view(window);
         ImGui::End();
     }
+    // The export sheet over everything, the mini player included: its scrim takes every click, so
+    // nothing under it answers while it shows (ImGui's own modal popups would block the kit's
+    // dropdowns, which the sheet's folder picker and share menu open).
+    if (shows.exportSheet && views.exportSheet) {
+        ImGui::SetNextWindowPos(window.min);
+        ImGui::SetNextWindowSize({std::max(1.0f, size.x), std::max(1.0f, size.y)});
+        ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {0, 0});
+        ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+        ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
+        ImGui::PushStyleColor(ImGuiCol_WindowBg, IM_COL32(0, 0, 0, 0));
+        const bool open = ImGui::Begin("##export sheet", nullptr, kLayerFlags);
+        ImGui::PopStyleColor();
+        ImGui::PopStyleVar(3);
+        m.windows.push_back(ImGui::GetCurrentWindow());
+        if (open) views.exportSheet(window);
+        ImGui::End();
+    }
 }
 
 void RootView::drawSheets() {
@@ -709,9 +727,6 @@ void RootView::drawSheets() {
             dismissed();
         }
     };
-    sheet("Export##sheet", shows.exportSheet, m.exportSheetOpen, views.exportSheet, [this] {
-        if (hooks.closeExportSetup) hooks.closeExportSetup(m_model);
-    });
     // The What's New sheet is the sheet of one version: notes of another version make a new sheet.
     const std::optional<WhatsNew>& notes = m_model.whatsNew.get();
     const bool sameNotes = notes && notes->version == m.whatsNewVersion;
@@ -806,7 +821,7 @@ void RootView::installPlaceholders() {
         ImGui::Dummy({320, 12});
         return ImGui::Button("Close");
     };
-    views.exportSheet = [sheet] { return sheet("Export"); };
+    views.exportSheet = [this](Box window) { ExportSheet{m_model}.show(window.min, window.max); };
     views.whatsNew = [sheet](const WhatsNew& notes) {
         return sheet("What's New in Tessaron " + notes.version);
     };

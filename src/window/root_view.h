@@ -60,7 +60,7 @@ public:
         std::function<void(Box window)> templates;                // TemplatesView
         std::function<void(Box window)> library;                  // LibraryView
         std::function<void(Box window)> settings;                 // SettingsView
-        std::function<bool()> exportSheet;                        // ExportSheet's content
+        std::function<void(Box window)> exportSheet;              // ExportSheet over everything
         std::function<bool(const WhatsNew& notes)> whatsNew;      // WhatsNewView
         std::function<bool()> welcome;                            // WelcomeView
     };

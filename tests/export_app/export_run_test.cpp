@@ -359,6 +359,27 @@ TEST_F(ExportRunTest, TheCardShowingTheExportShowsItsBatchOrClosesAndTheSongCome
     EXPECT_EQ(model->message.get(), "The video of T is ready");
 }
 
+TEST_F(ExportRunTest, StoppingTheRunningExportClosesItsCardSilentlyAndGivesTheSongBack) {
+    begin();
+    model->cancelRunningExport();  // nothing runs: nothing happens
+    EXPECT_FALSE(model->exportStage.get());
+    fake->time = 42;
+    fake->playing = true;
+    model->openExport();
+    model->queueExport();
+    ASSERT_TRUE(model->exporter);
+    ASSERT_EQ(model->exportStage.get()->kind, Kind::exporting);
+    EXPECT_FALSE(fake->playing);
+    model->cancelRunningExport();
+    EXPECT_TRUE(model->exporter->cancelled.load());
+    EXPECT_TRUE(drainUntil([&] { return !model->exportJob.get(); }));
+    EXPECT_FALSE(model->exportStage.get());
+    EXPECT_FALSE(model->message.get());
+    EXPECT_TRUE(model->exportsReady.get().empty());
+    EXPECT_TRUE(fake->playing);
+    EXPECT_EQ(fake->time, 42);
+}
+
 TEST_F(ExportRunTest, AFailedExportSaysWhichWriterFailedAndACancelSaysNothing) {
     begin();
     const ExportRequest r = waiting("T", {VideoFormat::stage, VideoFormat::reel, VideoFormat::square});

@@ -189,7 +189,6 @@ TEST(RootView, SheetsWriteOnlyWhenTheyAreDismissed) {
     bool dismiss = false;
     r.root->views.whatsNew = [&](const WhatsNew&) { return dismiss; };
     r.root->views.welcome = [&] { return dismiss; };
-    r.root->views.exportSheet = [&] { return dismiss; };
     r.frame();
 
     std::vector<std::string> shown;
@@ -219,26 +218,30 @@ TEST(RootView, SheetsWriteOnlyWhenTheyAreDismissed) {
     dismiss = true;
     r.frame();
     EXPECT_FALSE(r.m().welcome.get());
+}
 
-    // The export sheet: the model hiding it writes nothing; dismissing it closes the setup once.
-    dismiss = false;
+TEST(RootView, TheExportSheetShowsOverEverythingWhileExportingOrDoneAndNothingDismissesIt) {
+    Root r;
+    int drawn = 0;
+    std::optional<RootView::Box> where;
+    r.root->views.exportSheet = [&](RootView::Box window) {
+        ++drawn;
+        where = window;
+    };
+    r.frame();
+    EXPECT_EQ(drawn, 0);
     AppModel::ExportStage exporting;
     exporting.kind = AppModel::ExportStage::Kind::exporting;
     r.m().exportStage.set(exporting);
     r.frame();
     r.frame();
+    EXPECT_EQ(drawn, 2);
+    ASSERT_TRUE(where);
+    EXPECT_GT(where->width(), 1000) << "over the whole window";
     r.m().exportStage.set(std::nullopt);
     r.frame();
-    r.frame();
-    EXPECT_EQ(r.closes, 0);
-    r.m().exportStage.set(exporting);
-    r.frame();
-    dismiss = true;
-    r.frame();
-    dismiss = false;
-    r.frame();
-    r.frame();
-    EXPECT_EQ(r.closes, 1);
+    EXPECT_EQ(drawn, 2);
+    EXPECT_EQ(r.closes, 0) << "the sheet going writes nothing";
 }
 
 TEST(RootView, TheExportSetupHoldsTheStageOrLeavesItTheWholeWindow) {

@@ -473,6 +473,12 @@ const DotIcon& DotIcon::placeholder() {
     return icon;
 }
 
+const DotIcon& DotIcon::exportFolder() {
+    static const DotIcon icon =
+        fromRows({".......", "XXX....", "XXXXXXX", "X.....X", "X.....X", "XXXXXXX", "......."});
+    return icon;
+}
+
 const DotIcon& DotIcon::shapeTab() {
     static const DotIcon icon =
         fromFrames(wipeFrames({"...X...", "..X.X..", "..X.X..", ".X...X.", ".X...X.", "X.....X", "XXXXXXX"}));

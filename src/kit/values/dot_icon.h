@@ -42,6 +42,8 @@ struct DotIcon {
     static const DotIcon& layerTab();
     static const DotIcon& musicTab();
     static const DotIcon& forTab(CardTab tab);
+    // The folder of the export folder picker and the library's deck bar; one still frame.
+    static const DotIcon& exportFolder();
 };
 
 // The builders the icons are drawn with, each giving a 7 × 7 picture. x = column − 3 and y = row − 3 are

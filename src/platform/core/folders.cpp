@@ -101,6 +101,14 @@ std::filesystem::path dataFolder() { return xdgBase("XDG_DATA_HOME", ".local/sha
 std::filesystem::path templatesFolder() { return dataFolder() / "Templates"; }
 std::filesystem::path workFolderPath() { return xdgBase("XDG_CACHE_HOME", ".cache") / kAppFolder / "work"; }
 
+std::string folderDisplayName(const std::filesystem::path& folder) {
+    std::filesystem::path normal = folder.lexically_normal();
+    if (normal.filename().empty() && normal.has_parent_path() && normal != normal.root_path()) {
+        normal = normal.parent_path();
+    }
+    return normal.filename().empty() ? normal.string() : normal.filename().string();
+}
+
 std::filesystem::path videosFolder() {
     auto fromFile = videosFromUserDirs();
     if (!fromFile.empty()) return fromFile;

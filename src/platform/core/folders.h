@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 
 #include "platform/core/file_io.h"
 
@@ -25,6 +26,8 @@ std::filesystem::path templatesFolder();
 std::filesystem::path videosFolder();
 // $XDG_CACHE_HOME/tessaron/work (default ~/.cache/tessaron/work). Any thread.
 std::filesystem::path workFolderPath();
+// A folder's name as the file manager shows it: its last component ("/" for the root). Pure.
+std::string folderDisplayName(const std::filesystem::path& folder);
 
 // Tessaron's private working folder, held for the life of the object. Every running Tessaron holds a
 // shared lock on the file ".lock" inside it; the leftovers of earlier runs are removed only by a

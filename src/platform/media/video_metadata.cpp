@@ -42,4 +42,34 @@ std::optional<std::vector<std::pair<std::string, std::string>>> readContainerMet
     return items;
 }
 
+std::optional<std::int64_t> videoPacketCount(const std::filesystem::path& path, double timeLimit) {
+    quietMediaLogs();
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
+    Deadline deadline{std::chrono::steady_clock::now() +
+                      std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                          std::chrono::duration<double>(timeLimit))};
+    AVFormatContext* format = avformat_alloc_context();
+    if (!format) return std::nullopt;
+    format->interrupt_callback = {&pastDeadline, &deadline};
+    if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0) return std::nullopt;
+    std::optional<std::int64_t> count;
+    const int stream = avformat_find_stream_info(format, nullptr) >= 0
+                           ? av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0)
+                           : -1;
+    AVPacket* packet = stream >= 0 ? av_packet_alloc() : nullptr;
+    if (packet) {
+        std::int64_t n = 0;
+        int read = 0;
+        while ((read = av_read_frame(format, packet)) >= 0) {
+            if (packet->stream_index == stream) ++n;
+            av_packet_unref(packet);
+        }
+        if (read == AVERROR_EOF) count = n;  // a cut-short read (the time limit) counts nothing
+        av_packet_free(&packet);
+    }
+    avformat_close_input(&format);
+    return count;
+}
+
 }  // namespace tessaron

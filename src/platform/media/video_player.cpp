@@ -14,8 +14,11 @@ constexpr double kTimeSlack = 1e-6;       // seconds: times closer than this cou
 
 }  // namespace
 
-VideoPlayer::VideoPlayer(std::filesystem::path path, Callbacks callbacks, double openTimeLimit)
-    : m_path(std::move(path)), m_callbacks(std::move(callbacks)), m_openTimeLimit(openTimeLimit) {
+VideoPlayer::VideoPlayer(std::filesystem::path path, Callbacks callbacks, double openTimeLimit, int maxSide)
+    : m_path(std::move(path)),
+      m_callbacks(std::move(callbacks)),
+      m_openTimeLimit(openTimeLimit),
+      m_maxSide(std::max(maxSide, 0)) {
     m_anchorHost = hostSeconds();
     m_thread = std::thread([this] { run(); });
 }
@@ -114,6 +117,7 @@ void VideoPlayer::run() {
     if (!m_decoder) {
         VideoDecoder::Options options = decoderOptions(m_openTimeLimit);
         options.cancel = &m_cancel;
+        options.maxSide = m_maxSide;
         std::unique_ptr<VideoDecoder> opened = VideoDecoder::open(m_path, options);
         const std::lock_guard lock(m_lock);
         m_decoder = std::move(opened);

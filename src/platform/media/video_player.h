@@ -35,8 +35,10 @@ public:
     };
 
     // Starts opening the file on the player's own thread and plays from 0 at rate 1. Opening gives up
-    // after `openTimeLimit` seconds; the player then stays without frames (failed() turns true).
-    VideoPlayer(std::filesystem::path path, Callbacks callbacks, double openTimeLimit = 10);
+    // after `openTimeLimit` seconds; the player then stays without frames (failed() turns true). Frames
+    // longer than `maxSide` pixels on their long side are scaled down on the player's thread (0: full
+    // size).
+    VideoPlayer(std::filesystem::path path, Callbacks callbacks, double openTimeLimit = 10, int maxSide = 0);
     // Plays a file already opened (with decoderOptions() and no cancel flag of its own): the player's
     // thread starts at once with it and never fails to open. Any thread.
     VideoPlayer(std::unique_ptr<VideoDecoder> opened, Callbacks callbacks);
@@ -72,6 +74,7 @@ private:
     std::filesystem::path m_path;
     Callbacks m_callbacks;
     double m_openTimeLimit;
+    int m_maxSide = 0;  // pixels; 0: full size
 
     mutable std::mutex m_lock;  // guards everything below; never held while decoding
     std::condition_variable m_wake;
