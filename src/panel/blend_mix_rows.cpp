@@ -13,12 +13,11 @@
 #include "kit/diamond.h"
 #include "kit/dot_slider.h"
 #include "kit/kit_context.h"
-#include "kit/style_alpha.h"
+#include "kit/presence.h"
 #include "kit/tab_path.h"
 #include "kit/value_field.h"
 #include "kit/with_spring.h"
 #include "model/param_scale.h"
-#include "panel/fade_in.h"
 
 namespace tessaron {
 
@@ -132,10 +131,11 @@ void BlendMixRows::show(AppModel& model, const MediaLayer& layer) {
             .show("diamond");
     });
 
-    // Moves with, while the music moves the mix.
-    if (layer.mixReacts) {
+    // Moves with, while the music moves the mix; it fades out in its place when the music lets go.
+    const Presence pulse = presence("pulseFade", layer.mixReacts);
+    if (pulse.drawn()) {
         next();
-        StyleAlpha fade(fadeIn("pulseFade"));
+        FadingScope fade(pulse);
         labelledRow("pulse", "Moves with", [&] {
             TabPath<Pulse>{.items = {Pulse::low, Pulse::mid, Pulse::high, Pulse::hit, Pulse::beat},
                            .title = [](const Pulse& p) { return std::string(title(p)); },

@@ -25,13 +25,13 @@
 #include "kit/kit_context.h"
 #include "kit/painter.h"
 #include "kit/panel_keys.h"
+#include "kit/presence.h"
 #include "kit/spring.h"
 #include "kit/style_alpha.h"
 #include "kit/tab_path.h"
 #include "kit/with_spring.h"
 #include "model/param_scale.h"
 #include "panel/clip_controls.h"
-#include "panel/fade_in.h"
 #include "panel/layer_switch.h"
 #include "platform/core/haptics.h"
 #include "platform/core/main_queue.h"
@@ -62,7 +62,9 @@ struct CardState {
         bool isExport = false;
     };
     std::shared_ptr<Check> check = std::make_shared<Check>();
-    bool checked = false;  // the check has been started for the present path
+    bool checked = false;        // the check has been started for the present path
+    Crossfade<SourceKind> kind;  // the kind whose rows show, and the one they replaced
+    Uuid shownLayer;             // a card moved onto another layer shows its rows at once
 };
 
 // Draws `text` from `at`, broken between words into lines at most `width` wide; returns its height.
@@ -252,20 +254,23 @@ void MediaLayerCard::show(const char* id) const {
     }
     if (headerClicked && !toggled) animateSource([&] { m->defaults().set(settings::layerCardOpen, !open); });
 
-    // 3. The rows.
+    // 3. The rows: they fade in as the card opens and out, in their place, as it folds; a change of kind
+    // cross-fades the kind's rows, and the export note fades as the check decides.
+    state.kind.follow(source.kind, Animation::uiSpring, kit.reduceMotion() || state.shownLayer != lid,
+                      kit.deltaTime());
+    state.shownLayer = lid;
+    const Presence rows = presence("rowsFade", open, kSourceSpring);
+    const Presence note = presence("noteFade", state.check->isExport);
     float y = top + kHeader;
-    if (open) {
-        StyleAlpha rowsFade(fadeIn("rowsFade"));
+    if (rows.drawn()) {
+        FadingScope rowsFade(rows);
         RowFocusScope scope(state.focus);
         const float left = at.x + kLeading;
-        const auto next = [&](float height) {
-            ImGui::SetCursorScreenPos({left, y});
-            y += height + kRowSpacing;
-        };
         const auto percent = [](const std::string& t) { return ParamScale::percent().position(t); };
         const auto degrees = [](const std::string& t) { return ParamScale::degrees(360).position(t); };
 
-        next(SettingRowLayout::kHeight);
+        ImGui::SetCursorScreenPos({left, y});
+        y += SettingRowLayout::kHeight + kRowSpacing;
         {
             CardRow row("Kind", "Kind");
             TabsRow{.title = "Kind",
@@ -292,64 +297,72 @@ void MediaLayerCard::show(const char* id) const {
                 .show("kind");
         }
 
-        switch (source.kind) {
-            case SourceKind::ground:
-                break;
-            case SourceKind::aura: {
-                next(SettingRowLayout::kHeight);
-                {
-                    CardRow row("Hue", "Hue");
-                    SliderRow{.title = "Hue",
-                              .value = source.hue,
-                              .label = "Aura hue",
-                              .detent = 0.0,
-                              .format = hueText,
-                              .parse = degrees,
-                              .onChange = [m, lid](double v) { m->setMediaHue(lid, v); },
-                              .onReset = [m, lid] { m->setMediaHue(lid, 0); }}
-                        .show("hue");
+        // The rows of `kind` from `from` down; gives where they end.
+        const auto kindRows = [&](SourceKind kind, float from) {
+            float ky = from;
+            const auto next = [&](float height) {
+                ImGui::SetCursorScreenPos({left, ky});
+                ky += height + kRowSpacing;
+            };
+            switch (kind) {
+                case SourceKind::ground:
+                    break;
+                case SourceKind::aura: {
+                    next(SettingRowLayout::kHeight);
+                    {
+                        CardRow row("Hue", "Hue");
+                        SliderRow{.title = "Hue",
+                                  .value = source.hue,
+                                  .label = "Aura hue",
+                                  .detent = 0.0,
+                                  .format = hueText,
+                                  .parse = degrees,
+                                  .onChange = [m, lid](double v) { m->setMediaHue(lid, v); },
+                                  .onReset = [m, lid] { m->setMediaHue(lid, 0); }}
+                            .show("hue");
+                    }
+                    next(SettingRowLayout::kHeight);
+                    {
+                        CardRow row("Scale", "Scale");
+                        SliderRow{.title = "Scale",
+                                  .value = source.scale,
+                                  .label = "Aura scale",
+                                  .detent = 0.4,
+                                  .format = scaleText,
+                                  .parse = percent,
+                                  .onChange = [m, lid](double v) { m->setMediaSourceScale(lid, v); },
+                                  .onReset = [m, lid] { m->setMediaSourceScale(lid, 0.4); }}
+                            .show("scale");
+                    }
+                    break;
                 }
-                next(SettingRowLayout::kHeight);
-                {
-                    CardRow row("Scale", "Scale");
-                    SliderRow{.title = "Scale",
-                              .value = source.scale,
-                              .label = "Aura scale",
-                              .detent = 0.4,
-                              .format = scaleText,
-                              .parse = percent,
-                              .onChange = [m, lid](double v) { m->setMediaSourceScale(lid, v); },
-                              .onReset = [m, lid] { m->setMediaSourceScale(lid, 0.4); }}
-                        .show("scale");
-                }
-                break;
-            }
-            case SourceKind::picture: {
-                next(SettingRowLayout::kHeight);
-                {
-                    CardRow row("Media", "Media");
-                    TabsRow{.title = "Media",
-                            .tabs =
-                                [&] {
-                                    GlyphButton{.glyph = "Change",
-                                                .help = "Use another video or image for this layer",
-                                                .dim = false,
-                                                .action = [m, lid] { m->changeLayerMedia(lid); }}
-                                        .show("change");
-                                }}
-                        .show("media");
-                }
-                if (state.check->isExport) {
-                    StyleAlpha noteFade(fadeIn("noteFade"));
-                    const FontFace small = Font::ui10_5();
-                    y += wrappedText(painter, small, {left + kNoteLeading, y}, right - left - kNoteLeading,
-                                     kExportNote, dim) +
-                         kNoteBottom + kRowSpacing;
-                }
-                next(SettingRowLayout::kHeight);
-                {
-                    CardRow row("Fit", "Fit");
-                    TabsRow{.title = "Fit",
+                case SourceKind::picture: {
+                    next(SettingRowLayout::kHeight);
+                    {
+                        CardRow row("Media", "Media");
+                        TabsRow{.title = "Media",
+                                .tabs =
+                                    [&] {
+                                        GlyphButton{.glyph = "Change",
+                                                    .help = "Use another video or image for this layer",
+                                                    .dim = false,
+                                                    .action = [m, lid] { m->changeLayerMedia(lid); }}
+                                            .show("change");
+                                    }}
+                            .show("media");
+                    }
+                    if (note.drawn()) {
+                        FadingScope noteFade(note);
+                        const FontFace small = Font::ui10_5();
+                        ky += wrappedText(painter, small, {left + kNoteLeading, ky},
+                                          right - left - kNoteLeading, kExportNote, dim) +
+                              kNoteBottom + kRowSpacing;
+                    }
+                    next(SettingRowLayout::kHeight);
+                    {
+                        CardRow row("Fit", "Fit");
+                        TabsRow{
+                            .title = "Fit",
                             .tabs =
                                 [&] {
                                     TabPath<int>{
@@ -359,36 +372,50 @@ void MediaLayerCard::show(const char* id) const {
                                         .onSelect = [m, lid](const int& i) { m->setMediaFit(lid, i); }}
                                         .show("tabs");
                                 }}
-                        .show("fit");
+                            .show("fit");
+                    }
+                    if (source.mediaPath &&
+                        MediaSource::kind(*source.mediaPath) == MediaSource::Kind::video) {
+                        ImGui::SetCursorScreenPos({left, ky});
+                        ClipControls{.model = m,
+                                     .path = *source.mediaPath,
+                                     .clip = layer.clip,
+                                     .pace = pace(layer.pace),
+                                     .compact = false,
+                                     .onChange = [m, lid](const ClipSettings& c) { m->setMediaClip(lid, c); },
+                                     .onPace = [m, lid](VideoPace p) { m->setMediaPace(lid, p); }}
+                            .show("clip");
+                        ky = ImGui::GetItemRectMax().y + kRowSpacing;
+                    }
+                    break;
                 }
-                if (source.mediaPath && MediaSource::kind(*source.mediaPath) == MediaSource::Kind::video) {
-                    ImGui::SetCursorScreenPos({left, y});
-                    ClipControls{.model = m,
-                                 .path = *source.mediaPath,
-                                 .clip = layer.clip,
-                                 .pace = pace(layer.pace),
-                                 .compact = false,
-                                 .onChange = [m, lid](const ClipSettings& c) { m->setMediaClip(lid, c); },
-                                 .onPace = [m, lid](VideoPace p) { m->setMediaPace(lid, p); }}
-                        .show("clip");
-                    y = ImGui::GetItemRectMax().y + kRowSpacing;
+                case SourceKind::space: {
+                    ImGui::SetCursorScreenPos({left, ky});
+                    SpaceRows{.source = source,
+                              .edit =
+                                  [m, lid](const SpaceRows::Change& change) {
+                                      m->editMediaLayer(lid, "Change Layer",
+                                                        [&change](MediaLayer& l) { change(l.source); });
+                                  }}
+                        .show("space");
+                    ky = ImGui::GetItemRectMax().y + kRowSpacing;
+                    break;
                 }
-                break;
             }
-            case SourceKind::space: {
-                ImGui::SetCursorScreenPos({left, y});
-                SpaceRows{.source = source,
-                          .edit =
-                              [m, lid](const SpaceRows::Change& change) {
-                                  m->editMediaLayer(lid, "Change Layer",
-                                                    [&change](MediaLayer& l) { change(l.source); });
-                              }}
-                    .show("space");
-                y = ImGui::GetItemRectMax().y + kRowSpacing;
-                break;
-            }
+            return ky;
+        };
+        // The new kind's rows first, so that they and not the leaving ones under the same pointer take
+        // the hovering; the leaving rows keep their room until they have gone.
+        float end = y;
+        {
+            FadingScope shown(state.kind.shown(), false);
+            end = kindRows(state.kind.key(), y);
         }
-        y += kBottom - kRowSpacing;
+        if (const auto& gone = state.kind.leaving()) {
+            FadingScope going(state.kind.going(), true);
+            end = std::max(end, kindRows(*gone, y));
+        }
+        y = end + kBottom - kRowSpacing;
     }
     ImGui::SetCursorScreenPos(at);
     ImGui::Dummy({width, y - at.y});

@@ -60,11 +60,13 @@ struct CardRig : testkit::LayerCardRig {
         return own;
     }
     fs::path file(const std::string& name) const { return xdg.home() / name; }
-    bool showsNote() const {
+    // The note's first line.
+    const Mark* note() const {
         for (const Mark& m : marks)
-            if (m.kind == Mark::Kind::text && m.text.rfind("An Tessaron export:", 0) == 0) return true;
-        return false;
+            if (m.kind == Mark::Kind::text && m.text.rfind("An Tessaron export:", 0) == 0) return &m;
+        return nullptr;
     }
+    bool showsNote() const { return note() != nullptr; }
 };
 
 TEST(MediaLayerCard, HeaderNumbersAndButtons) {
@@ -291,11 +293,53 @@ TEST(MediaLayerCard, TheNoteOnTessaronsOwnExports) {
     const Uuid id = rig.layer(0).id;
     rig.model->setMediaSource(id, SourceKind::aura);
     rig.draw(3);
+    const Mark* going = rig.note();
+    ASSERT_NE(going, nullptr);  // fading out with the picture's rows
+    EXPECT_LT(going->opacity, 1);
+    rig.draw(30);
     EXPECT_FALSE(rig.showsNote());
     fs::remove(stamped);
     rig.model->setMediaSource(id, SourceKind::picture);
     rig.draw(3);
     EXPECT_TRUE(rig.showsNote());
+}
+
+// Folding fades the rows out in their place, taking no clicks; a new kind's rows cross-fade with the old
+// kind's; under Reduce Motion both happen at once.
+TEST(MediaLayerCard, RowsFadeOutAsTheCardFoldsAndCrossFadeOnAKindChange) {
+    for (const bool reduced : {false, true}) {
+        CardRig rig;
+        rig.h.reduceMotion = reduced;
+        rig.open();
+        rig.source([](SourceSettings& s) { s.kind = SourceKind::aura; });
+        rig.draw(30);
+        const Uuid id = rig.layer(0).id;
+
+        rig.model->setMediaSource(id, SourceKind::ground);
+        rig.draw(2);
+        EXPECT_EQ(rig.shows("Hue"), !reduced) << reduced;
+        if (!reduced) {
+            EXPECT_LT(rig.text("Hue")->opacity, 1);
+        }
+        EXPECT_GT(rig.text("Kind")->opacity, 0.99) << reduced;
+        rig.draw(30);
+        EXPECT_FALSE(rig.shows("Hue")) << reduced;
+
+        const ImVec2 aura = rig.text("Aura")->centre();
+        rig.log.clear();
+        rig.click({testkit::LayerCardRig::kLeft + 200, rig.headerMiddle()});
+        rig.draw();
+        EXPECT_FALSE(rig.model->defaults().get(settings::layerCardOpen));
+        EXPECT_EQ(rig.shows("Kind"), !reduced) << reduced;
+        rig.click(aura);
+        EXPECT_EQ(rig.layer(0).source.kind, SourceKind::ground) << reduced;
+        EXPECT_TRUE(rig.log.empty()) << reduced;
+        if (!reduced) {
+            EXPECT_LT(rig.text("Kind")->opacity, 0.9);
+        }
+        rig.draw(30);
+        EXPECT_FALSE(rig.shows("Kind")) << reduced;
+    }
 }
 
 }  // namespace

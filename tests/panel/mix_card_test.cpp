@@ -263,6 +263,23 @@ TEST(BlendMixRows, BlendMixAndWhatMovesIt) {
     EXPECT_TRUE(rig.shows("Moves with"));
     rig.click(rig.text("Beat")->centre());
     EXPECT_EQ(rig.layer(0).mixPulse, Pulse::beat);
+
+    // The diamond again: "Moves with" fades out in its place, taking no clicks, then is gone.
+    rig.draw(30);
+    const ImVec2 high = rig.text(std::string(title(Pulse::high)))->centre();
+    rig.click({right - 11, row});
+    EXPECT_FALSE(rig.layer(0).mixReacts);
+    ASSERT_TRUE(rig.shows("Moves with"));
+    const double leaving = rig.text("Moves with")->opacity;
+    EXPECT_LT(leaving, 1);
+    rig.log.clear();
+    rig.click(high);
+    EXPECT_EQ(rig.layer(0).mixPulse, Pulse::beat);
+    EXPECT_TRUE(rig.log.empty());
+    ASSERT_TRUE(rig.shows("Moves with"));
+    EXPECT_LT(rig.text("Moves with")->opacity, leaving);
+    rig.draw(30);
+    EXPECT_FALSE(rig.shows("Moves with"));
 }
 
 TEST(BlendMixRows, TheSliderShowsTheMusicOnlyWhileItMovesTheMix) {
