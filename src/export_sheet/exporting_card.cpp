@@ -80,6 +80,10 @@ struct CardState {
     double tapeStepAt = -1;  // kit seconds of the last step taken
     ExportFrameTexture preview;
     const void* previewShown = nullptr;  // the job's preview on the card
+    // A press that closed an open dropdown (its filter sees the press first) closes only the dropdown:
+    // the key under it does not act on that click.
+    bool dropdownWasOpen = false;
+    bool swallowClick = false;
 };
 
 void help(const std::string& text) {
@@ -175,6 +179,9 @@ void ExportingCard::show(const char* id) const {
     input.seconds = state.seconds;
     input.bytes = state.bytes;
     const ExportCardFacts f = exportCardFacts(input);
+
+    if (ImGui::IsMouseClicked(0) && state.dropdownWasOpen) state.swallowClick = true;
+    if (!ImGui::IsMouseDown(0) && !ImGui::IsMouseReleased(0)) state.swallowClick = false;
 
     Drawn& drawn = lastDrawn();
     drawn = {};
@@ -338,7 +345,7 @@ void ExportingCard::show(const char* id) const {
                 drawn.keys[k.label] = {ImGui::GetItemRectMin(), ImGui::GetItemRectMax()};
                 drawn.enabled[k.label] = k.enabled;
                 drawn.helps[k.label] = k.help;
-                if (pressed && k.enabled && k.action) act = k.action;
+                if (pressed && k.enabled && k.action && !state.swallowClick) act = k.action;
             }
             x += w;
         }
@@ -353,6 +360,7 @@ void ExportingCard::show(const char* id) const {
     // Esc and Return: the cancel and default keys, once no dropdown or menu holds them.
     const ImGuiIO& io = ImGui::GetIO();
     const bool keysFree = !Dropdown::shared().isOpen() && !menuIsOpen() && !io.WantTextInput;
+    state.dropdownWasOpen = Dropdown::shared().isOpen();
     if (!act && keysFree && !keys.empty()) {
         if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) {
             act = keys.front().action;

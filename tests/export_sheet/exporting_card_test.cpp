@@ -412,6 +412,26 @@ TEST_F(ExportingCardTest, ShareOpensAtItsKeyCopiesThePathsAndShowsTheTickedFiles
     click(menu->rowCentres[1]);
     EXPECT_EQ(std::string(ImGui::GetClipboardText()),
               b.videos[0].url.string() + "\n" + b.videos[1].url.string());
+    frame();  // the menu is gone before the next press
+
+    // A press outside the open menu closes it (the window's filter sees it first) and only that: the
+    // key under it does not act.
+    click(centreOf("Share\u2026"));
+    frame();
+    ASSERT_TRUE(menuIsOpen());
+    const ImVec2 erase = centreOf("Erase");
+    SDL_Event press{};
+    press.type = SDL_MOUSEBUTTONDOWN;
+    press.button.button = SDL_BUTTON_LEFT;
+    press.button.x = static_cast<int>(erase.x);
+    press.button.y = static_cast<int>(erase.y);
+    Dropdown::shared().filter(press);
+    EXPECT_FALSE(menuIsOpen());
+    click(erase);
+    frame();
+    EXPECT_TRUE(std::filesystem::exists(b.videos[0].url)) << "nothing erased";
+    ASSERT_TRUE(model->exportStage.get());
+    frame();
 
     click(centreOf("Share\u2026"));
     frame();
