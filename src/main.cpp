@@ -242,6 +242,11 @@ int main(int argc, char** argv) {
             host->close();
             return;
         }
+        // The quit check answered "quit" after asking: the run has ended, the window goes.
+        if (app.closeRequested()) {
+            host->close();
+            return;
+        }
         // The full window's least size follows its display; the mini player sets its own limits.
         if (app.model().mini.get()) {
             minimum = {0, 0};

@@ -84,6 +84,7 @@ class ActiveListener;
 class Defaults;
 class StageExporter;
 class StageOutput;
+class StageRecorder;
 struct OpenPanelRequest;
 struct SavePanelRequest;
 struct Theme;
@@ -539,7 +540,7 @@ public:
     Observable<std::optional<InputChoice>> inputIntro;
     AlwaysObservable<std::shared_ptr<ListenerPort>> listenerBox;
     Observable<bool> recording{false};
-    std::shared_ptr<StageRecorderPort> recorder;
+    std::shared_ptr<StageRecorder> recorder;  // the running recording's writer; set exactly while recording
     std::pair<std::int64_t, std::int64_t> stagePixels{0, 0};
     Uuid analysisToken = Uuid::random();
     std::optional<MainQueue::Token> pendingSave;
@@ -1594,6 +1595,44 @@ public:
     // Closes the card from its setup: the song's choices are kept, the part's loop stops and the song is
     // given back as the card found it. Nothing in another stage.
     void closeExportSetup();
+
+    // ---- Live recording (export/app_model_recording.cpp) ----------------------------------------------
+    // The stage as drawn, with the sound heard, into an mp4 in the working folder; the finished file
+    // waits as a ready batch like an export's. Main thread; the recorder's completion comes back on the
+    // main queue and does nothing once the model has gone.
+
+    // The record key: stops the recording running, else starts one. Refused on the message line while
+    // an export runs ("The export's still going: record once it's done."), while the export card shows
+    // ("Put the export card away first.") and when no recorder can be made ("Couldn't start recording.").
+    // A paused song (not listening, not analysing) starts playing.
+    void toggleRecording();
+    // Ends the recording: the writer finishes on its own queue and recordingFinished follows. Nothing
+    // when nothing records.
+    void stopRecording();
+    // Points the recording's sound at what is heard: the listener's recorder slot while listening, else
+    // a tap on the song player; with no recording, empties the slot and removes the tap.
+    void setRecordingTap();
+    // The recorder's completion: the file becomes a ready batch (shown on the card when none shows), or
+    // "Nothing was recorded." / "The recording failed: " + the writer's text; then the export queue goes
+    // on. `url` none: no file.
+    void recordingFinished(std::optional<Path> url, const std::shared_ptr<StageRecorder>& finished,
+                           std::string name, ExportRecord record);
+    // The library record of a recording stopped now: what plays, its scene, its song; sound on.
+    ExportRecord recordingRecord() const;
+    std::vector<std::shared_ptr<StageRecorder>> recordersFinishing;  // stopped, their files not yet closed
+
+    // ---- The quit check (export/app_model_quit_check.cpp) ---------------------------------------------
+    // Asked before the run ends. With nothing unsaved and no export waiting or running: now. Otherwise an
+    // alert asks (unsaved videos first, else the exports) and the answer is later: `reply` then gets true
+    // (quit: every ready batch saved when asked, the exports stopped) or false (stay) on the main thread.
+    // A recording running or finishing counts as a video: it is stopped and the check runs once its batch
+    // is ready. A "Save and Quit" that leaves a video unsaved stays, saying "Couldn't save the video.".
+    TerminateReply quitCheck(std::function<void(bool quit)> reply);
+    // Stops the exports for the end of the run: the running export is cancelled and its thread met, and
+    // the queue is emptied.
+    void stopExportsForQuit();
+    std::function<void()> quitAfterRecording;  // the check waiting for a stopped recording's batch
+    bool quitAsking = false;                   // the quit alert shows, or waits for a recording
 
     // ---- The export card (export/app_model_export_card.cpp) ------------------------------------------
     // Main thread. The model only sets `exportStage`; how the card changes on screen is the views' affair.

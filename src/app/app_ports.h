@@ -92,11 +92,9 @@ public:
     static MicrophonePermission& system();
 };
 
-// The writer of a running live recording.
-class StageRecorderPort {
-public:
-    virtual ~StageRecorderPort() = default;
-};
+// The answer to a quit request: quit now, stay, or wait for the answer the quit check gives later
+// (an alert is asking the user; the answer ends the run through TessaronApp::replyToTerminate).
+enum class TerminateReply { now, cancel, later };
 
 // ---------------------------------------------------------------------------------------------------
 // Records of later subsystems

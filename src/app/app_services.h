@@ -53,6 +53,10 @@ bool modelLiveModeClaims(const AppModel& model, const MIDIMessage& message);
 void openModelExport(AppModel& model);
 // AppModel::startExportJob (export/app_model_export_run.cpp).
 void startModelExportJob(AppModel& model);
+// AppModel::toggleRecording, stopRecording and setRecordingTap (export/app_model_recording.cpp).
+void toggleModelRecording(AppModel& model);
+void stopModelRecording(AppModel& model);
+void setModelRecordingTap(AppModel& model);
 
 struct AppServices {
     // The engines the model makes once (inert ones by default).
@@ -156,15 +160,16 @@ struct AppServices {
     // The sound server's audio inputs; called off the main thread. Empty: InputTap::inputDevices.
     std::function<std::vector<InputChoice>()> inputDevices;
     // Points the live recording's sound at what is heard, after every start, stop or change of the
-    // listener. Default: nothing.
-    std::function<void(AppModel&)> setRecordingTap = [](AppModel&) {};
+    // listener. Default: the model's own (AppModel::setRecordingTap).
+    std::function<void(AppModel&)> setRecordingTap = setModelRecordingTap;
     // The short text for what listening hears: the input's name, the apps playing, or this computer.
     std::function<std::string(const AppModel&)> heardDescription = [](const AppModel&) {
         return std::string("this computer");
     };
-    // Starts a live recording of the stage, or stops the one running; stops the one running.
-    std::function<void(AppModel&)> toggleRecording = [](AppModel&) {};
-    std::function<void(AppModel&)> stopRecording = [](AppModel&) {};
+    // Starts a live recording of the stage, or stops the one running; stops the one running. Default:
+    // the model's own (AppModel::toggleRecording, AppModel::stopRecording).
+    std::function<void(AppModel&)> toggleRecording = toggleModelRecording;
+    std::function<void(AppModel&)> stopRecording = stopModelRecording;
     // Operations of later slices that the menus call. Default: nothing.
     // Asks for a name and saves the present look as one of the user's templates (the model's own).
     std::function<void(AppModel&)> saveAsTemplate = saveModelAsTemplate;

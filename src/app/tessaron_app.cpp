@@ -71,7 +71,6 @@ TessaronApp::Shell withDefaults(TessaronApp::Shell shell) {
             model.openFiles(files);
         };
     }
-    if (!shell.quitCheck) shell.quitCheck = [](AppModel&) { return TerminateReply::now; };
     if (!shell.playPause) shell.playPause = [](AppModel& model) { model.playPause(); };
     if (!shell.refreshInputs) shell.refreshInputs = [](AppModel& model) { model.refreshInputs(); };
     return shell;
@@ -103,6 +102,11 @@ TessaronApp::TessaronApp(Defaults& defaults, AppServices services, Shell shell)
         };
     }
     m_model = std::make_unique<AppModel>(defaults, std::move(services));
+    if (!m_shell.quitCheck) {
+        m_shell.quitCheck = [this](AppModel& model) {
+            return model.quitCheck([this](bool quit) { replyToTerminate(quit); });
+        };
+    }
 }
 
 TessaronApp::~TessaronApp() {
@@ -151,12 +155,20 @@ void TessaronApp::open(const std::vector<Path>& urls) {
 
 bool TessaronApp::quitRequested() {
     TESSARON_ASSERT_MAIN();
-    // "Later" waits for the export slice to answer; until then the window stays, as with cancel.
+    // "Later": the check asks the user and answers through replyToTerminate; the window stays meanwhile.
     if (AppDelegate::applicationShouldTerminate() != TerminateReply::now) return false;
     // Closing the main window ends the run here: the window is told first, then the run ends.
     m_model->windowWillClose(WindowControl::Window::main);
     terminate();
     return true;
+}
+
+void TessaronApp::replyToTerminate(bool quit) {
+    TESSARON_ASSERT_MAIN();
+    if (!quit || m_terminated) return;
+    m_model->windowWillClose(WindowControl::Window::main);
+    terminate();
+    m_closeRequested = true;
 }
 
 void TessaronApp::terminate() {

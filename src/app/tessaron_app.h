@@ -29,9 +29,6 @@ class Updater;
 class StageRenderer;
 class StageDisplay;
 
-// The answer to a quit request.
-enum class TerminateReply { now, cancel, later };
-
 // The process-wide bridge between the desktop's hand-overs and the model. Main thread only.
 struct AppDelegate {
     using URLs = std::vector<std::filesystem::path>;
@@ -67,7 +64,8 @@ public:
         std::function<void(AppModel&, const std::vector<Path>&)> openShareFiles;
         // Opens songs, pictures and videos, and folders of them (default: the model's own).
         std::function<void(AppModel&, const std::vector<Path>&)> openFiles;
-        // Asks before quitting while videos are unsaved or exports run (default: terminate now).
+        // Asks before quitting while videos are unsaved or exports run (default: the model's own,
+        // AppModel::quitCheck, whose later answers reach replyToTerminate).
         std::function<TerminateReply(AppModel&)> quitCheck;
         // Play / Pause (default: the model's own).
         std::function<void(AppModel&)> playPause;
@@ -109,6 +107,12 @@ public:
     bool quitRequested();
     // The run ends (also without asking, on SIGTERM): the model's end of the run, once. Main thread.
     void terminate();
+    // The quit check's later answer: quitting tells the model that the main window closes and ends the
+    // run (terminate); the window closes on the next frame (closeRequested). Staying changes nothing.
+    // Main thread.
+    void replyToTerminate(bool quit);
+    // Whether the run has ended through a later answer and the window is to close. Main thread.
+    bool closeRequested() const { return m_closeRequested; }
 
     // Space: plays or pauses the song. Main thread.
     void playPause();
@@ -138,6 +142,7 @@ private:
     std::shared_ptr<StageDisplay> m_scene;  // the scene preview's renderer while one shows
     int m_sceneSlot = -1;
     bool m_terminated = false;
+    bool m_closeRequested = false;
 };
 
 }  // namespace tessaron

@@ -8,6 +8,7 @@
 #include "app/app_model.h"
 #include "app/stage_model.h"
 #include "app/tessaron_app.h"
+#include "export/stage_recorder.h"
 #include "platform/gl/texture.h"
 #include "stage/media_source.h"
 #include "stage/stage_output.h"
@@ -32,8 +33,12 @@ public:
                       m_model.exportStage.get()->kind == AppModel::ExportStage::Kind::exporting;
         s.liveMode = m_model.liveMode.get();
         s.liveMaster = m_model.liveMaster.get();
+        // While recording the stage draws at the recording's size.
+        if (const std::shared_ptr<StageRecorder>& recorder = m_model.recorder)
+            s.recording = StageRenderer::PixelSize{recorder->width(), recorder->height()};
         return s;
     }
+    std::shared_ptr<RecordingFeed> recorder() override { return m_model.recorder; }
     std::shared_ptr<StageOutput> output() override { return m_model.output.get(); }
     void setStagePixels(int width, int height) override { m_model.stagePixels = {width, height}; }
     void stepSceneArming(double now) override { m_model.stepSceneArming(now); }

@@ -86,6 +86,9 @@ public:
 
     // The export thread once launched.
     const std::thread& thread() const { return m_thread; }
+    // Waits for the export thread to end (after a cancel it ends at its next frame); nothing when it is
+    // not running or is the caller. Main thread.
+    void waitForThread();
 
     // Starts the thread "tessaron.export" running run(completion) and returns at once. The exporter must
     // be held by a shared_ptr; the run keeps it alive until `completion` has run, exactly once, on the main

@@ -118,6 +118,10 @@ StageExporter::~StageExporter() {
     }
 }
 
+void StageExporter::waitForThread() {
+    if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id()) m_thread.join();
+}
+
 std::unique_ptr<StageExporter::Renderer> StageExporter::offlineRenderer(const Theme& theme,
                                                                         EffectPasses::LiveIntensity live) {
     return std::make_unique<OfflineRenderer>(theme, live);

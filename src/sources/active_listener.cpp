@@ -65,6 +65,9 @@ public:
             m_listener->publishTempo(*analyzer);
         }
     }
+    void setRecorder(std::shared_ptr<PcmRecorder> recorder) override {
+        m_listener->setRecorder(std::move(recorder));
+    }
     void send(MusicRemote::Command command, MusicApp app) override { m_listener->send(command, app); }
 
     bool start() override {

@@ -39,6 +39,7 @@ public:
     double currentTime() override { return m_player.currentTime(); }
     double volume() const override { return m_player.volume(); }
     void setVolume(double volume) override { m_player.setVolume(volume); }
+    void setTap(Tap tap) override { m_player.setTap(std::move(tap)); }
 
 private:
     AudioPlayer m_player;

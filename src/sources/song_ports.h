@@ -20,6 +20,8 @@
 #include "audio/live_track.h"
 #include "audio/music_app.h"
 #include "audio/music_remote.h"
+#include "audio/pcm_buffer.h"
+#include "audio/pcm_recorder.h"
 #include "stage/live_engine.h"
 
 namespace tessaron {
@@ -46,6 +48,11 @@ public:
     // The playing volume, 0…1; setVolume clamps to 0…1 and keeps it for later songs.
     virtual double volume() const = 0;
     virtual void setVolume(double volume) = 0;
+    // Starts handing the sound it plays to `tap` with the host time (seconds) at which each buffer will
+    // be heard; an empty tap stops it. The tap runs on the playback thread, the buffer valid only during
+    // the call.
+    using Tap = std::function<void(const PcmBuffer& buffer, double hostTime)>;
+    virtual void setTap(Tap tap) = 0;
 
     // The player on the sound server (AudioPlayer). Its end of song reaches onFinished.
     static std::unique_ptr<SongPlayer> make();
@@ -97,6 +104,9 @@ public:
     virtual void releaseFixedTempo() = 0;
     // Copies the analyser's tempo state into bpm, heardBPM and tempoFixed.
     virtual void publishTempo() = 0;
+    // Puts the recording into the listener's recorder slot (null empties it): every captured buffer then
+    // reaches it, stamped with its capture time plus the latency. Main thread.
+    virtual void setRecorder(std::shared_ptr<PcmRecorder> recorder) = 0;
     // Sends a transport command to a music app; play/pause shows at once on the announced track.
     virtual void send(MusicRemote::Command command, MusicApp app) = 0;
 

@@ -48,6 +48,7 @@ public:
     double currentTime() override { return time; }
     double volume() const override { return level; }
     void setVolume(double value) override { level = std::clamp(value, 0.0, 1.0); }
+    void setTap(Tap handler) override { tap = std::move(handler); }
 
     bool playing = false;
     bool startable = true;
@@ -57,6 +58,7 @@ public:
     std::filesystem::path loaded;
     std::vector<std::filesystem::path> loads;
     std::set<std::string> refused;  // file names that do not load
+    Tap tap;                        // the recording's tap, empty when none
 };
 
 class FakeActiveListener : public ActiveListener {
@@ -89,6 +91,7 @@ public:
         tempo = heard;
     }
     void publishTempo() override { ++publishes; }
+    void setRecorder(std::shared_ptr<PcmRecorder> recorder) override { slot = std::move(recorder); }
     void send(MusicRemote::Command command, MusicApp app) override { sent.push_back({command, app}); }
     bool start() override { return startable; }
     void stop() override { ++stops; }
@@ -130,6 +133,7 @@ public:
     std::set<MusicApp> refusing;      // the players that refused
     std::optional<MusicApp> steered;  // the listener's remote app
     std::vector<double> seeks;
+    std::shared_ptr<PcmRecorder> slot;  // the recorder slot
 };
 
 class SongModelTest : public AppModelTest {
