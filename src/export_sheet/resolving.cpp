@@ -22,20 +22,12 @@ namespace tessaron {
 
 namespace {
 
-constexpr std::size_t kCacheSize =
-    16;  // more than are ever drawn in one frame: an evicted texture is deleted
-int g_imagesMade = 0;
+ImageCache& cache() {
+    static ImageCache images(16);  // more than are ever drawn in one frame: an evicted texture is deleted
+    return images;
+}
 
 double held(double progress) { return std::isnan(progress) ? 0 : std::clamp(progress, 0.0, 1.0); }
-
-struct Cached {
-    std::string key;
-    Resolving::Image image;
-};
-std::list<Cached>& cache() {
-    static std::list<Cached> items;  // most recent first
-    return items;
-}
 
 }  // namespace
 
@@ -133,7 +125,7 @@ Resolving::Image Resolving::render(ImVec2 size, float scale, const Theme& theme)
     return image;
 }
 
-int Resolving::imagesMade() { return g_imagesMade; }
+int Resolving::imagesMade() { return cache().imagesMade(); }
 
 void Resolving::draw(Painter& painter, ImVec2 min, ImVec2 max, const Theme& theme) const {
     const float scale = std::max(ImGui::GetIO().DisplayFramebufferScale.x, 1.0f);
@@ -143,29 +135,8 @@ void Resolving::draw(Painter& painter, ImVec2 min, ImVec2 max, const Theme& them
                   "resolving %.2fx%.2f @%.3f p %.17g stage %.4f %.4f %.4f dots %.4f %.4f %.4f", size.x,
                   size.y, scale, held(progress), theme.stage.r, theme.stage.g, theme.stage.b,
                   theme.orbEmpty.r, theme.orbEmpty.g, theme.orbEmpty.b);
-    std::list<Cached>& items = cache();
-    auto found = std::find_if(items.begin(), items.end(), [&](const Cached& c) { return c.key == key; });
-    if (found != items.end()) {
-        items.splice(items.begin(), items, found);
-    } else {
-        Image made = render(size, scale, theme);
-        if (made.rgba.empty()) return;
-        ++g_imagesMade;
-        items.push_front({key, std::move(made)});
-        while (items.size() > kCacheSize) {
-            KitContext::current().dropTexture(items.back().key);
-            items.pop_back();
-        }
-    }
-    const Cached& shown = items.front();
-    const unsigned texture = KitContext::current().texture(shown.key, [&shown] {
-        auto made =
-            std::make_unique<gl::Texture>(shown.image.width, shown.image.height, gl::TextureFormat::rgba8);
-        made->upload(shown.image.rgba.data());  // rows from the top: texture coordinate 0 is the top
-        return made;
-    });
-    painter.premultipliedPolygon(texture, {min, {max.x, min.y}, max, {min.x, max.y}},
-                                 {{0, 0}, {1, 0}, {1, 1}, {0, 1}}, 1, &shown.image);
+    cache().draw(
+        painter, key, [&] { return render(size, scale, theme); }, min, max);
 }
 
 }  // namespace tessaron

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "kit/image_cache.h"
 #include "kit/theme.h"
 
 namespace tessaron {
@@ -37,14 +38,7 @@ struct Resolving {
 
     // The picture as premultiplied RGBA, rows from the top, `scale` pixels a point, colours in stored
     // sRGB. Empty when the size is too small or Cairo fails.
-    struct Image {
-        int width = 0;
-        int height = 0;
-        std::vector<std::uint8_t> rgba;
-        std::uint8_t alpha(int x, int y) const {
-            return rgba[(static_cast<std::size_t>(y) * width + x) * 4 + 3];
-        }
-    };
+    using Image = PremultipliedImage;
     Image render(ImVec2 size, float scale, const Theme& theme) const;
 
     // Paints it over `min`…`max` at the display's scale, through a texture kept while neither the

@@ -23,15 +23,8 @@ namespace tessaron {
 
 namespace {
 
-constexpr std::size_t kCacheSize = 8;
-int g_imagesMade = 0;
-
-struct CachedPane {
-    std::string key;
-    GlassPane::Image image;
-};
-std::list<CachedPane>& paneCache() {
-    static std::list<CachedPane> cache;  // most recent first
+ImageCache& paneCache() {
+    static ImageCache cache(8);
     return cache;
 }
 
@@ -134,13 +127,7 @@ void GlassScreen::draw(ImVec2 min, ImVec2 max, const std::function<void(ImVec2, 
 
 // [SECTION] Pane
 
-std::array<int, 4> GlassPane::Image::at(int x, int y) const {
-    const std::size_t k =
-        (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4;
-    return {rgba[k], rgba[k + 1], rgba[k + 2], rgba[k + 3]};
-}
-
-int GlassPane::imagesMade() { return g_imagesMade; }
+int GlassPane::imagesMade() { return paneCache().imagesMade(); }
 
 GlassPane::Image GlassPane::render(ImVec2 size, float corner, double sheen, bool light, float scale) {
     const int width = static_cast<int>(std::lround(size.x * scale));
@@ -265,29 +252,8 @@ void GlassPane::draw(Painter& painter, ImVec2 min, ImVec2 max, const Theme& them
     std::snprintf(key, sizeof key, "glass %.2fx%.2f corner %.3f sheen %.4f %s @%.3f", size.x, size.y, corner,
                   sheen, theme.isLight ? "light" : "dark", scale);
 
-    std::list<CachedPane>& cache = paneCache();
-    auto found = std::find_if(cache.begin(), cache.end(), [&](const CachedPane& c) { return c.key == key; });
-    if (found != cache.end()) {
-        cache.splice(cache.begin(), cache, found);
-    } else {
-        Image made = render(size, corner, sheen, theme.isLight, scale);
-        if (made.rgba.empty()) return;
-        ++g_imagesMade;
-        cache.push_front({key, std::move(made)});
-        while (cache.size() > kCacheSize) {
-            KitContext::current().dropTexture(cache.back().key);
-            cache.pop_back();
-        }
-    }
-    const CachedPane& pane = cache.front();
-    const unsigned texture = KitContext::current().texture(pane.key, [&pane] {
-        auto made =
-            std::make_unique<gl::Texture>(pane.image.width, pane.image.height, gl::TextureFormat::rgba8);
-        made->upload(pane.image.rgba.data());  // rows from the top: texture coordinate 0 is the top
-        return made;
-    });
-    painter.premultipliedPolygon(texture, {min, {max.x, min.y}, max, {min.x, max.y}},
-                                 {{0, 0}, {1, 0}, {1, 1}, {0, 1}}, 1, &pane.image);
+    paneCache().draw(
+        painter, key, [&] { return render(size, corner, sheen, theme.isLight, scale); }, min, max);
 }
 
 }  // namespace tessaron

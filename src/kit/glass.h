@@ -12,6 +12,7 @@
 #include <functional>
 #include <vector>
 
+#include "kit/image_cache.h"
 #include "kit/key_face.h"
 #include "kit/theme.h"
 
@@ -42,12 +43,7 @@ struct GlassPane {
 
     // The pane as premultiplied RGBA pixels, rows from the top, `scale` pixels a point, for a frame of
     // `size` points. Empty when the size is too small to draw or Cairo fails.
-    struct Image {
-        int width = 0;
-        int height = 0;
-        std::vector<std::uint8_t> rgba;
-        std::array<int, 4> at(int x, int y) const;  // r, g, b, a
-    };
+    using Image = PremultipliedImage;
     static Image render(ImVec2 size, float corner, double sheen, bool light, float scale);
     // Images made since start (each cached one counts once), for tests of the cache.
     static int imagesMade();
