@@ -194,7 +194,8 @@ TEST(ClipTrimmer, DrawnOverItsStripAndDragged) {
     EXPECT_EQ(shades(), 0);
     std::vector<float> lines;
     for (const Painter::Mark& m : marks)
-        if (m.kind == Painter::Mark::Kind::rect && m.colour == Theme::dusk().live) lines.push_back(m.centre().x);
+        if (m.kind == Painter::Mark::Kind::rect && m.colour == Theme::dusk().live)
+            lines.push_back(m.centre().x);
     EXPECT_EQ(lines, (std::vector<float>{static_cast<float>(10 + at(0)), static_cast<float>(10 + at(1))}));
     h.pointer(over(0.25), true);
     frame();
