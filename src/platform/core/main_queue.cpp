@@ -13,8 +13,10 @@ std::thread::id g_mainId;
 }  // namespace
 
 MainQueue& MainQueue::shared() {
-    static MainQueue queue;
-    return queue;
+    // Never destroyed: worker threads still finishing as the process exits may post to it after the
+    // exit handlers have run.
+    static MainQueue* queue = new MainQueue;
+    return *queue;
 }
 
 MainQueue::Token MainQueue::post(std::function<void()> task) { return postAfter(0, std::move(task)); }
