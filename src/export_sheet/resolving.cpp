@@ -97,30 +97,7 @@ Resolving::Image Resolving::render(ImVec2 size, float scale, const Theme& theme)
 
     const bool drawn = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
     cairo_destroy(cr);
-    cairo_surface_flush(surface);
-    Image image;
-    if (drawn) {
-        image.width = width;
-        image.height = height;
-        image.rgba.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
-        const unsigned char* data = cairo_image_surface_get_data(surface);
-        const int stride = cairo_image_surface_get_stride(surface);
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) {
-                std::uint32_t p = 0;  // Cairo's ARGB32: premultiplied, native-endian words
-                std::memcpy(
-                    &p, data + static_cast<std::ptrdiff_t>(y) * stride + static_cast<std::ptrdiff_t>(x) * 4,
-                    4);
-                std::uint8_t* out =
-                    &image.rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-                                 static_cast<std::size_t>(x)) *
-                                4];
-                out[0] = static_cast<std::uint8_t>(p >> 16);
-                out[1] = static_cast<std::uint8_t>(p >> 8);
-                out[2] = static_cast<std::uint8_t>(p);
-                out[3] = static_cast<std::uint8_t>(p >> 24);
-            }
-    }
+    Image image = drawn ? PremultipliedImage::fromCairo(surface) : Image{};
     cairo_surface_destroy(surface);
     return image;
 }

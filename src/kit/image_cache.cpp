@@ -1,6 +1,9 @@
 #include "kit/image_cache.h"
 
+#include <cairo.h>
+
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 #include "kit/kit_context.h"
@@ -8,6 +11,29 @@
 #include "platform/gl/texture.h"
 
 namespace tessaron {
+
+PremultipliedImage PremultipliedImage::fromCairo(cairo_surface_t* surface) {
+    cairo_surface_flush(surface);
+    PremultipliedImage image;
+    image.width = cairo_image_surface_get_width(surface);
+    image.height = cairo_image_surface_get_height(surface);
+    image.rgba.resize(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 4);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    if (!data) return {};
+    std::uint8_t* out = image.rgba.data();
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x, out += 4) {
+            std::uint32_t p = 0;
+            std::memcpy(
+                &p, data + static_cast<std::ptrdiff_t>(y) * stride + static_cast<std::ptrdiff_t>(x) * 4, 4);
+            out[0] = static_cast<std::uint8_t>(p >> 16);
+            out[1] = static_cast<std::uint8_t>(p >> 8);
+            out[2] = static_cast<std::uint8_t>(p);
+            out[3] = static_cast<std::uint8_t>(p >> 24);
+        }
+    return image;
+}
 
 std::array<int, 4> PremultipliedImage::at(int x, int y) const {
     const std::size_t k =

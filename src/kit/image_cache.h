@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+struct _cairo_surface;
+
 namespace tessaron {
 
 class Painter;
@@ -21,6 +23,9 @@ struct PremultipliedImage {
     int width = 0;
     int height = 0;
     std::vector<std::uint8_t> rgba;
+
+    // The pixels of a Cairo ARGB32 image surface (premultiplied, native-endian words), flushed first.
+    static PremultipliedImage fromCairo(_cairo_surface* surface);
 
     std::array<int, 4> at(int x, int y) const;  // r, g, b, a
     std::uint8_t alpha(int x, int y) const { return static_cast<std::uint8_t>(at(x, y)[3]); }
