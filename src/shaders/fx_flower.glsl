@@ -86,16 +86,20 @@ float sinPi(float x) {
 }
 
 // One petal lying along the x axis of its sector, raised from the stem's axis (y) toward `dir` (sin and
-// cos of the lift), `nrm` its normal (cos, −sin).
-float petal(vec3 q, vec2 dir, vec2 nrm, float len, vec3 inv, vec3 inv2, out float along) {
+// cos of the lift), `nrm` its normal (cos, −sin). `reach` is the radius of a ball round the petal's middle
+// that holds all of it, cupped and swollen.
+float petal(vec3 q, vec2 dir, vec2 nrm, float len, float reach, vec3 inv, vec3 inv2, out float along) {
     float a = dot(q.xy, dir);
     float n = dot(q.xy, nrm);
+    // The ellipsoid's estimate falls far below the true distance away from the petal (it is thin), which
+    // would keep rays passing nearby creeping; the distance to the ball is never more than the true one.
+    float ball = length(vec3(a - 0.5 * len, n, q.z)) - reach;
     along = clamp(a / len, 0.0, 1.0);
     // The petal cups: its middle dips and its sides curl up.
     n += 0.22 * len * along * (1.0 - along) - 0.9 * q.z * q.z / len;
     float taper = 0.3 + 0.7 * sinPi(clamp(along * 0.92 + 0.08, 0.0, 1.0));
     vec3 e = vec3(a - 0.5 * len, n, q.z / taper);
-    return ellipsoid(e, inv, inv2) * 0.8;
+    return max(ellipsoid(e, inv, inv2) * 0.8, ball);
 }
 
 // Signed distance to the flower (x) and what was hit (y: 0 petal, 1 heart, 2 stem), at q in the
@@ -113,7 +117,7 @@ vec2 flower(vec3 q) {
                       vec2(-0.9009689, 0.4338837));
     float along;
     float d = petal(vec3(xz.x * cs.x + xz.y * cs.y - 0.07, q.y, xz.y * cs.x - xz.x * cs.y), gDir, gNrm, 1.0,
-                    gOuterInv, gOuterInv2, along);
+                    0.62, gOuterInv, gOuterInv2, along);
     best = d;
     gAlong = along;
     gPetal = below ? -n : n;
@@ -123,7 +127,7 @@ vec2 flower(vec3 q) {
                        vec2(-1.0, 0.0));
     float along2;
     float d2 = petal(vec3(xz.x * cs2.x + xz.y * cs2.y - 0.05, q.y + 0.02, xz.y * cs2.x - xz.x * cs2.y), gInnerDir,
-                     gInnerNrm, 0.72, gInnerInv, gInnerInv2, along2);
+                     gInnerNrm, 0.72, 0.48, gInnerInv, gInnerInv2, along2);
     if (d2 < best) {
         best = d2;
         gAlong = along2;
@@ -175,6 +179,29 @@ void main() {
     // The march runs in the flower's own frame: from the eye along the turned ray.
     vec3 qd = vTurn * rd;
 
+    // Rays that pass well clear of the flower are not marched at all: they hit nothing, and the shadow they
+    // would take from it is far below one level of colour. Clear means farther than `CLEAR` from a sphere
+    // round the head (every petal's ball lies within 1.2 of the heart) and from a capsule round the stem
+    // (its bend stays within 0.09 of the straight line from the heart to its end). They run the loop
+    // below no turn at all; a branch round it would still be worked through for their neighbours' sake.
+    const float CLEAR = 0.5;
+    float along0 = dot(-vEye, qd);
+    float headMiss = length(vEye + qd * max(along0, 0.0));
+    vec3 stemEnd = vec3(0.324, -3.0, 0.0);
+    // The closest points of the ray and the stem's segment.
+    vec3 w = vEye;
+    float b = dot(qd, stemEnd);
+    float c = dot(stemEnd, stemEnd);
+    float dd = dot(qd, w);
+    float ee = dot(stemEnd, w);
+    float den = c - b * b;
+    float sc = den > 1e-6 ? clamp((ee - dd * b) / den, 0.0, 1.0) : 0.0;
+    float tc = max(b * sc - dd, 0.0);
+    sc = clamp((tc * b + ee) / c, 0.0, 1.0);
+    float stemMiss = length(w + qd * tc - stemEnd * sc);
+    bool clear = headMiss > 1.25 + CLEAR && stemMiss > 0.15 + CLEAR;
+    int turns = clear ? 0 : STEPS + 4;
+
     // The march, then for a ray that hit, the normal there: the distance a step away along four world
     // directions, weighted by those directions. Both run in one loop, one distance per turn, so that
     // a ray that missed does not wait for its neighbours' normals: the renderer runs the loop for a
@@ -190,7 +217,7 @@ void main() {
     vec3 normalSum = vec3(0.0);
     int marched = 0;
     int probe = 0;  // after a hit: the next of the four normal probes, 1…4
-    for (int i = 0; i < STEPS + 4; ++i) {
+    for (int i = 0; i < turns; ++i) {
         vec3 probeStep = probe == 1 ? e.xyy : (probe == 2 ? e.yyx : (probe == 3 ? e.yxy : e.xxx));
         vec3 probeTurned = probe == 1 ? vProbe[0] : (probe == 2 ? vProbe[1] : (probe == 3 ? vProbe[2] : vProbe[3]));
         vec2 h = flower(hit ? q + probeTurned : vEye + qd * dist);
