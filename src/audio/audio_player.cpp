@@ -49,7 +49,7 @@ std::optional<AudioPlayer::LoadFailure> AudioPlayer::load(const std::filesystem:
     m_sampleRate = m_file->sampleRate();
     m_length = m_file->length();
     m_duration = m_sampleRate > 0 ? static_cast<double>(m_length) / m_sampleRate : 0;
-    m_startFrame = 0;
+    m_startTime = 0;
     m_pausedTime = 0;
     if (int error = m_output->connect()) {
         return LoadFailure{LoadFailure::Cause::output, error, PulsePlayback::errorText(error)};
@@ -93,11 +93,17 @@ bool AudioPlayer::schedule(double from) {
     // The old stream goes first: from here on nothing else reads the file.
     m_output->closeStream();
     if (!m_file->seek(start)) return false;
-    m_startFrame = start;
+    m_startTime = from;
     m_segmentLeft = count;
+    m_segmentHanded = 0;
+    m_held.clear();
+    m_heldFrames = 0;
     PulsePlayback::Format format{static_cast<int>(m_sampleRate), m_file->channels()};
     const std::uint64_t stream = m_output->openStream(
-        format, [this](float* out, int frames, double until) { return fillFromFile(out, frames, until); },
+        format,
+        [this](float* out, int frames, std::optional<double> until) {
+            return fillFromFile(out, frames, until);
+        },
         false, m_volume);
     if (stream == 0) return false;
     m_segmentStream = stream;
@@ -105,23 +111,47 @@ bool AudioPlayer::schedule(double from) {
     return true;
 }
 
-int AudioPlayer::fillFromFile(float* out, int frames, double secondsUntilHeard) {
+int AudioPlayer::fillFromFile(float* out, int frames, std::optional<double> secondsUntilHeard) {
     const int wanted = static_cast<int>(std::min<std::int64_t>(frames, m_segmentLeft));
     int got = wanted > 0 ? m_file->read(out, wanted) : 0;
     if (got < 0) got = 0;  // a read failure ends the song where it is
     m_segmentLeft -= got;
-    if (got > 0) {
-        std::shared_ptr<const TapHandler> tap;
-        {
-            std::lock_guard lock(m_tapLock);
-            tap = m_tap;
-        }
-        if (tap) {
-            const PcmBuffer buffer{out, got, m_file->channels(), m_sampleRate, true};
-            forwardTapBuffer(buffer, std::nullopt, secondsUntilHeard, *tap);
-        }
-    }
+    if (got > 0) tapBlock(out, got, secondsUntilHeard, got < frames || m_segmentLeft == 0);
+    m_segmentHanded += got;
     return got;
+}
+
+void AudioPlayer::tapBlock(const float* samples, int frames, std::optional<double> secondsUntilHeard,
+                           bool last) {
+    std::shared_ptr<const TapHandler> tap;
+    {
+        std::lock_guard lock(m_tapLock);
+        tap = m_tap;
+    }
+    const int channels = m_file->channels();
+    if (!tap) {
+        m_held.clear();
+        m_heldFrames = 0;
+        return;
+    }
+    // A stream's first sound goes out before the server has said when it will be heard (a sink can
+    // start a second late): it waits, up to a second of it, and is stamped with the sound that follows
+    // it. Should the song end first, it goes out as if heard now.
+    if (!secondsUntilHeard && !last && m_heldFrames < static_cast<std::int64_t>(m_sampleRate)) {
+        m_held.push_back({std::vector<float>(samples, samples + static_cast<std::size_t>(frames) * channels),
+                          frames, m_segmentHanded});
+        m_heldFrames += frames;
+        return;
+    }
+    const double until = secondsUntilHeard.value_or(0.0);
+    for (const HeldBlock& held : m_held) {
+        const double earlier = static_cast<double>(m_segmentHanded - held.at) / m_sampleRate;
+        forwardTapBuffer(PcmBuffer{held.samples.data(), held.frames, channels, m_sampleRate, true},
+                         std::nullopt, until - earlier, *tap);
+    }
+    m_held.clear();
+    m_heldFrames = 0;
+    forwardTapBuffer(PcmBuffer{samples, frames, channels, m_sampleRate, true}, std::nullopt, until, *tap);
 }
 
 void AudioPlayer::stopSound() { m_output->stopStream(); }
@@ -150,7 +180,7 @@ void AudioPlayer::stop() {
     ++m_generation;
     stopSound();
     m_isPlaying = false;
-    m_startFrame = 0;
+    m_startTime = 0;
     m_pausedTime = 0;
 }
 
@@ -158,8 +188,9 @@ double AudioPlayer::currentTime() {
     if (!m_isPlaying) return m_pausedTime;
     const std::optional<double> heard = m_output->streamTime();
     if (!heard) return m_pausedTime;
-    // The stream's time already has the sink's latency taken off, and it starts at 0 with each segment.
-    const double t = std::clamp(static_cast<double>(m_startFrame) / m_sampleRate + *heard, 0.0, m_duration);
+    // The stream's time is what has been heard of it (the sink's latency taken off), starting at 0 with
+    // each segment; the tap's stamps come from the same count.
+    const double t = std::clamp(m_startTime + *heard, 0.0, m_duration);
     m_lastHeard = t;
     return t;
 }

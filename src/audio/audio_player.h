@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "audio/pcm_buffer.h"
 
@@ -81,7 +82,8 @@ private:
     bool openIdleStream();
     void segmentDone(std::uint64_t stream);
     void engineChanged(std::uint64_t stream);
-    int fillFromFile(float* out, int frames, double secondsUntilHeard);  // playback thread
+    int fillFromFile(float* out, int frames, std::optional<double> secondsUntilHeard);  // playback thread
+    void tapBlock(const float* samples, int frames, std::optional<double> secondsUntilHeard, bool last);
 
     std::unique_ptr<PulsePlayback> m_output;
     std::unique_ptr<AudioFile> m_file;
@@ -93,13 +95,24 @@ private:
     double m_volume = 0.8;
     double m_sampleRate = 44100;            // Hz, of the loaded song
     std::int64_t m_length = 0;              // frames of the loaded song
-    std::int64_t m_startFrame = 0;          // the song frame at which the present segment starts
+    double m_startTime = 0;                 // seconds: where in the song the present segment starts
     double m_pausedTime = 0;                // seconds
     double m_lastHeard = 0;                 // seconds: the last time the clock gave while playing
     std::uint64_t m_generation = 0;         // every stop and every new segment makes earlier segments stale
     std::uint64_t m_segmentStream = 0;      // stream serial of the present segment
     std::uint64_t m_segmentGeneration = 0;  // generation of the present segment
     std::int64_t m_segmentLeft = 0;         // frames the present segment still hands out; playback thread
+    std::int64_t m_segmentHanded = 0;       // frames the present segment handed out; playback thread
+
+    // Sound handed to the stream before the server said when it is heard, waiting for the tap until it
+    // does. Playback thread (and schedule(), between streams).
+    struct HeldBlock {
+        std::vector<float> samples;
+        int frames = 0;
+        std::int64_t at = 0;  // frames into the segment
+    };
+    std::vector<HeldBlock> m_held;
+    std::int64_t m_heldFrames = 0;
 
     std::mutex m_tapLock;  // held only to copy or swap the tap
     std::shared_ptr<const TapHandler> m_tap;

@@ -6,10 +6,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
@@ -370,6 +373,46 @@ TEST_F(AudioPlayerTest, TapHandsOutTheSoundThatPlaysWithTheTimeItIsHeard) {
     AudioPlayer::forwardTapBuffer(PcmBuffer{&sample, 1, 1, 44100, true}, 100.0, 0.25,
                                   [&](const PcmBuffer&, double hostTime) { handed = hostTime; });
     EXPECT_DOUBLE_EQ(handed, 100.25);
+}
+
+// The test server's null sink may start a stream's sound late, by up to two seconds: the clock waits
+// for the sound, and each tapped block is stamped with when the clock reaches it, so a frame drawn at
+// the clock's time and the sound recorded from the tap stay in step.
+TEST_F(AudioPlayerTest, TheTapStampsEachBlockWithTheMomentTheClockReachesIt) {
+    std::mutex lock;
+    std::vector<std::pair<double, double>> stamps;  // song seconds of a block's first frame, host time
+    std::int64_t handed = 0;
+    player.setTap([&](const PcmBuffer& buffer, double hostTime) {
+        std::lock_guard guard(lock);
+        stamps.emplace_back(static_cast<double>(handed) / buffer.sampleRate, hostTime);
+        handed += buffer.frames;
+    });
+    load("long.wav");
+    player.play();
+    std::vector<std::pair<double, double>> clock;  // host time, the clock then
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            const double t = player.currentTime();
+            clock.emplace_back(hostSeconds(), t);
+            return t > 1.5;
+        },
+        8));
+    player.setTap({});
+    player.stop();
+
+    std::lock_guard guard(lock);
+    ASSERT_FALSE(stamps.empty());
+    int compared = 0;
+    double worst = 0;
+    for (const auto& [host, t] : clock) {
+        if (t < 0.05 || t >= stamps.back().first) continue;
+        auto block = std::upper_bound(stamps.begin(), stamps.end(), std::pair(t, HUGE_VAL)) - 1;
+        const double heard = block->second + (t - block->first);
+        worst = std::max(worst, std::abs(heard - host));
+        ++compared;
+    }
+    EXPECT_GT(compared, 100);
+    EXPECT_LT(worst, 0.03) << "seconds between the clock and the tap's stamp of the same sound";
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -107,9 +108,10 @@ protected:
     std::unique_ptr<gl::OffscreenContext> m_context;
 };
 
-// Off until the sound's time stamps are mended: on a fresh test server the click lands about 1.4 s after
-// the frame drawn as it was heard (the song tap's blocks are stamped late).
-TEST_F(RecordingFileTest, DISABLED_TwoSecondsOfAPlayingSongMakeOneVideoWithSoundInStep) {
+// The test server's null sink may start a stream's sound up to two seconds late: the song's clock and
+// the tap's stamps both wait for it, so the frames and the click still meet, and the recording runs
+// that much longer.
+TEST_F(RecordingFileTest, TwoSecondsOfAPlayingSongMakeOneVideoWithSoundInStep) {
     // The real song player on the test sound server, and the real host clock.
     AppServices s = songServices();
     s.makePlayer = [] { return std::unique_ptr<SongPlayerPort>(SongPlayer::make()); };
@@ -130,6 +132,7 @@ TEST_F(RecordingFileTest, DISABLED_TwoSecondsOfAPlayingSongMakeOneVideoWithSound
 
     // The stage's frames at 30 a second: white from the moment the click is heard.
     double next = hostSeconds();
+    std::optional<double> firstFrame, lastFrame;
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (songs->currentTime() < kClickAt + 0.7 && std::chrono::steady_clock::now() < until) {
         MainQueue::shared().drain();
@@ -141,7 +144,9 @@ TEST_F(RecordingFileTest, DISABLED_TwoSecondsOfAPlayingSongMakeOneVideoWithSound
         SinkFrame frame = m.recorder->nextFrame();
         if (!frame) continue;  // every frame is with the encoder: dropped, as the stage drops it
         drawFrame(frame, songs->currentTime() >= kClickAt);
-        m.recorder->appendFrame(frame, hostSeconds());
+        lastFrame = hostSeconds();
+        if (!firstFrame) firstFrame = lastFrame;
+        m.recorder->appendFrame(frame, *lastFrame);
     }
     ASSERT_GE(songs->currentTime(), kClickAt + 0.7) << "the song did not play on";
     m.toggleRecording();
@@ -174,9 +179,14 @@ TEST_F(RecordingFileTest, DISABLED_TwoSecondsOfAPlayingSongMakeOneVideoWithSound
     EXPECT_EQ((*picture)["height"], 240);
     EXPECT_EQ((*sound)["codec_name"], "aac");
     EXPECT_EQ((*sound)["sample_rate"], "48000");
+    // The file runs as long as the frames were handed over; the sound written ahead of what was heard
+    // when the recording stopped may run on a little past them.
+    ASSERT_TRUE(firstFrame && lastFrame);
+    const double recorded = *lastFrame - *firstFrame;
     const double length = std::stod(probed.at("format").at("duration").get<std::string>());
-    EXPECT_GT(length, 1.5);
-    EXPECT_LT(length, 4.0);
+    EXPECT_GT(recorded, 2.0);
+    EXPECT_GT(length, recorded - 0.1);
+    EXPECT_LT(length, recorded + 0.3);
 
     // Where the click sounds in the file, and where the first white frame shows.
     const std::string file = testkit::shellQuoted(video.url);

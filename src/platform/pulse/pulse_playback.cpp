@@ -4,9 +4,11 @@
 #include <pulse/error.h>
 #include <pulse/introspect.h>
 #include <pulse/stream.h>
+#include <pulse/timeval.h>
 #include <pulse/volume.h>
 
 #include <algorithm>
+#include <chrono>
 
 namespace tessaron {
 namespace {
@@ -14,6 +16,11 @@ namespace {
 // About a tenth of a second buffered: enough against hiccups of the decoder, little to wait for when
 // the stream is replaced.
 constexpr pa_usec_t kTargetBuffer = 100000;
+
+// The clock the timing reports are carried on with: monotonic, and the same on every thread.
+double monotonicSeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 pa_cvolume volumeFor(double volume, int channels) {
     pa_cvolume cv;
@@ -63,6 +70,7 @@ std::uint64_t PulsePlayback::openStream(Format format, Source source, bool corke
     pa_stream_set_write_callback(stream, onWrite, this);
     pa_stream_set_state_callback(stream, onState, this);
     pa_stream_set_moved_callback(stream, onMoved, this);
+    pa_stream_set_latency_update_callback(stream, onTiming, this);
 
     pa_buffer_attr attr;
     attr.maxlength = static_cast<std::uint32_t>(-1);
@@ -70,15 +78,18 @@ std::uint64_t PulsePlayback::openStream(Format format, Source source, bool corke
     attr.prebuf = static_cast<std::uint32_t>(-1);
     attr.minreq = static_cast<std::uint32_t>(-1);
     attr.fragsize = static_cast<std::uint32_t>(-1);
-    auto flags =
-        static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE |
-                                       PA_STREAM_ADJUST_LATENCY | (corked ? PA_STREAM_START_CORKED : 0));
+    // No PA_STREAM_INTERPOLATE_TIMING: its estimate runs on while a sink that starts late has not read
+    // a frame of the stream yet, then stands still until the sound catches up. The reports themselves
+    // (onTiming) say what was heard.
+    auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_ADJUST_LATENCY |
+                                                (corked ? PA_STREAM_START_CORKED : 0));
     const pa_cvolume cv = volumeFor(m_volume, format.channels);
     if (pa_stream_connect_playback(stream, m_sink.empty() ? nullptr : m_sink.c_str(), &attr, flags, &cv,
                                    nullptr) < 0) {
         pa_stream_set_write_callback(stream, nullptr, nullptr);
         pa_stream_set_state_callback(stream, nullptr, nullptr);
         pa_stream_set_moved_callback(stream, nullptr, nullptr);
+        pa_stream_set_latency_update_callback(stream, nullptr, nullptr);
         pa_stream_unref(stream);
         return 0;
     }
@@ -87,6 +98,9 @@ std::uint64_t PulsePlayback::openStream(Format format, Source source, bool corke
     m_format = format;
     m_source = std::move(source);
     m_draining = false;
+    m_written = 0;
+    m_heard.reset();
+    m_lastTime = 0;
     return m_serial;
 }
 
@@ -113,12 +127,16 @@ void PulsePlayback::closeLocked() {
     pa_stream_set_write_callback(m_stream, nullptr, nullptr);
     pa_stream_set_state_callback(m_stream, nullptr, nullptr);
     pa_stream_set_moved_callback(m_stream, nullptr, nullptr);
+    pa_stream_set_latency_update_callback(m_stream, nullptr, nullptr);
     pa_stream_disconnect(m_stream);
     pa_stream_unref(m_stream);
     m_stream = nullptr;
     m_serial = 0;
     m_source = nullptr;
     m_draining = false;
+    m_written = 0;
+    m_heard.reset();
+    m_lastTime = 0;
 }
 
 std::uint64_t PulsePlayback::stream() {
@@ -129,22 +147,27 @@ std::uint64_t PulsePlayback::stream() {
 std::optional<double> PulsePlayback::streamTime() {
     PulseLoop::Lock lock(m_loop);
     if (!m_stream || pa_stream_get_state(m_stream) != PA_STREAM_READY) return std::nullopt;
-    pa_usec_t usec = 0;
-    if (pa_stream_get_time(m_stream, &usec) < 0) return std::nullopt;
-    return static_cast<double>(usec) / 1e6;
+    const std::optional<double> heard = heardLocked(monotonicSeconds());
+    if (!heard) return std::nullopt;
+    // A fresh report may put the stream a little behind the last estimate: hold until it catches up.
+    m_lastTime = std::max({*heard, 0.0, m_lastTime});
+    return m_lastTime;
 }
 
-double PulsePlayback::latency() {
-    PulseLoop::Lock lock(m_loop);
-    return latencyLocked();
+std::optional<double> PulsePlayback::heardLocked(double now) const {
+    if (!m_heard) return std::nullopt;
+    // The sink's clock runs on whether or not it takes the stream's sound: a sink holding sound ahead of
+    // the stream (one that started late) comes nearer to it with every moment. But a stream that does
+    // not play has nothing more heard than what the sink has read of it, and no stream more than was
+    // written.
+    const double written = static_cast<double>(m_written) / m_format.sampleRate;
+    return std::min(m_heard->seconds + (now - m_heard->at), m_heard->playing ? written : m_heard->read);
 }
 
-double PulsePlayback::latencyLocked() {
-    if (!m_stream || pa_stream_get_state(m_stream) != PA_STREAM_READY) return 0;
-    pa_usec_t usec = 0;
-    int negative = 0;
-    if (pa_stream_get_latency(m_stream, &usec, &negative) < 0 || negative) return 0;
-    return static_cast<double>(usec) / 1e6;
+std::optional<double> PulsePlayback::untilHeardLocked(double now) const {
+    const std::optional<double> heard = heardLocked(now);
+    if (!heard) return std::nullopt;
+    return static_cast<double>(m_written) / m_format.sampleRate - *heard;
 }
 
 void PulsePlayback::setVolume(double volume) {
@@ -170,16 +193,22 @@ void PulsePlayback::onWrite(pa_stream* stream, std::size_t bytes, void* userdata
     auto* self = static_cast<PulsePlayback*>(userdata);
     if (stream != self->m_stream || !self->m_source || self->m_draining) return;
     const std::size_t frameBytes = sizeof(float) * static_cast<std::size_t>(self->m_format.channels);
+    // Until the server reports the stream playing, ask it how far it is at every request rather than
+    // at the slowing pace of the automatic reports: the stream's clock stands still until it does.
+    if (!self->m_heard || !self->m_heard->playing) {
+        if (pa_operation* op = pa_stream_update_timing_info(stream, nullptr, nullptr)) pa_operation_unref(op);
+    }
     while (bytes >= frameBytes) {
         void* data = nullptr;
         std::size_t size = bytes;
         if (pa_stream_begin_write(stream, &data, &size) < 0 || !data) return;
         const int frames = static_cast<int>(std::min(size, bytes) / frameBytes);
-        const int got =
-            std::clamp(self->m_source(static_cast<float*>(data), frames, self->latencyLocked()), 0, frames);
+        const std::optional<double> until = self->untilHeardLocked(monotonicSeconds());
+        const int got = std::clamp(self->m_source(static_cast<float*>(data), frames, until), 0, frames);
         if (got > 0) {
             pa_stream_write(stream, data, static_cast<std::size_t>(got) * frameBytes, nullptr, 0,
                             PA_SEEK_RELATIVE);
+            self->m_written += got;
         } else {
             pa_stream_cancel_write(stream);
         }
@@ -198,6 +227,24 @@ void PulsePlayback::onDrained(pa_stream* stream, int success, void* userdata) {
     if (!success || stream != self->m_stream || !self->m_draining) return;
     self->m_draining = false;
     self->emitLocked(Event::drained);
+}
+
+void PulsePlayback::onTiming(pa_stream* stream, void* userdata) {
+    auto* self = static_cast<PulsePlayback*>(userdata);
+    if (stream != self->m_stream) return;
+    const pa_timing_info* info = pa_stream_get_timing_info(stream);
+    if (!info || info->read_index_corrupt || info->read_index < 0) return;
+    // What the sink has read of the stream, less what it still holds before that is heard, as it stood
+    // when the server took the report. The report's age is kept within reason should the wall clock
+    // it is stamped with step meanwhile.
+    const double frameBytes = sizeof(float) * static_cast<double>(self->m_format.channels);
+    const double age = std::min(static_cast<double>(pa_timeval_age(&info->timestamp)) / 1e6, 0.5);
+    Heard heard;
+    heard.at = monotonicSeconds() - age;
+    heard.read = static_cast<double>(info->read_index) / frameBytes / self->m_format.sampleRate;
+    heard.seconds = heard.read - static_cast<double>(info->sink_usec) / 1e6;
+    heard.playing = info->playing != 0;
+    self->m_heard = heard;
 }
 
 void PulsePlayback::onState(pa_stream* stream, void* userdata) {

@@ -1,8 +1,11 @@
 // Playing sound through the sound server: one PulseAudio playback stream at a time on a connection and
 // threaded main loop of its own ("tessaron.play"). The stream pulls its sound from a source function on
 // the loop's thread, reports when that sound has been played out, and reports when the server moved it
-// to another sink or lost it. Stream time comes from the server's timing with the sink's latency already
-// taken off.
+// to another sink or lost it. One clock says how much of the stream's sound has been heard: the
+// server's last timing report (the sink's read position less the sink's latency), carried on with the
+// monotonic clock up to what the sink had read (a stream that does not play) or what was written. The
+// stream's time and the time until a frame being written is heard both come from it, so they agree with
+// each other even when the sink starts late.
 #pragma once
 
 #include <cstdint>
@@ -24,8 +27,9 @@ public:
     };
     // Fills up to `frames` frames at `out` and returns how many it wrote; fewer than asked ends the
     // stream's sound, which then plays out. secondsUntilHeard: how long until the first of these frames
-    // is heard. Runs on the loop's thread with its lock held: it must not call back into this object.
-    using Source = std::function<int(float* out, int frames, double secondsUntilHeard)>;
+    // is heard; nothing while the server has not reported the stream's timing yet (the first request of
+    // a stream). Runs on the loop's thread with its lock held: it must not call back into this object.
+    using Source = std::function<int(float* out, int frames, std::optional<double> secondsUntilHeard)>;
     enum class Event {
         drained,  // the stream's sound has been played out to its end
         moved,    // the server moved the stream to another sink (new streams go there too)
@@ -62,10 +66,9 @@ public:
     std::uint64_t stream();
 
     // Seconds of the stream's sound heard so far, the sink's latency taken off; nothing before the server
-    // has sent its first timing. Interpolated between timings and never decreasing. Main thread.
+    // has sent its first timing. Carried on between timings, never beyond what the sink had read while
+    // the stream does not play nor beyond what was written, and never decreasing. Main thread.
     std::optional<double> streamTime();
-    // Seconds until a frame written now would be heard (0 without a stream). Main thread.
-    double latency();
     // Sets the stream's volume, 0…1, and keeps it for later streams. Main thread.
     void setVolume(double volume);
 
@@ -74,8 +77,10 @@ private:
     static void onState(pa_stream* stream, void* self);
     static void onMoved(pa_stream* stream, void* self);
     static void onDrained(pa_stream* stream, int success, void* self);
+    static void onTiming(pa_stream* stream, void* self);
     void closeLocked();
-    double latencyLocked();
+    std::optional<double> heardLocked(double now) const;
+    std::optional<double> untilHeardLocked(double now) const;
     void applyVolumeLocked();
     void emitLocked(Event event);
 
@@ -87,6 +92,18 @@ private:
     Format m_format;
     Source m_source;
     bool m_draining = false;
+    std::int64_t m_written = 0;  // frames written to the present stream
+    // The server's last timing report on the present stream: seconds of its sound heard by `at`
+    // (monotonic seconds), less than 0 while the sink still holds sound ahead of it; seconds of it the
+    // sink had read; whether it played.
+    struct Heard {
+        double at = 0;
+        double seconds = 0;
+        double read = 0;
+        bool playing = false;
+    };
+    std::optional<Heard> m_heard;
+    double m_lastTime = 0;  // what streamTime() gave last, for this stream
     double m_volume = 1.0;
     std::string m_sink;  // where new streams go; empty for the default sink
     EventHandler m_handler;
