@@ -66,7 +66,12 @@ function(tessaron_test name folder)
   target_compile_definitions(${name} PRIVATE TESSARON_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/${folder}/data")
   set(props TIMEOUT 300)
   if(A_LABELS)
-    list(APPEND props LABELS ${A_LABELS})
+    # The discovered tests take their properties as one flat list of names and values, so two labels
+    # are joined into one ("audio+gl"): left apart, the second would be read as a property's name and
+    # the properties after it (the locks and the environment below) would be lost. `ctest -L` matches
+    # part of a label all the same.
+    string(REPLACE ";" "+" labels "${A_LABELS}")
+    list(APPEND props LABELS "${labels}")
   endif()
   # Tests on the shared sound server or session bus hear and see each other's streams and players:
   # they take turns.
@@ -76,6 +81,11 @@ function(tessaron_test name folder)
   # Likewise the clients of the JACK server list each other's ports.
   if("jack" IN_LIST A_LABELS)
     list(APPEND props RESOURCE_LOCK jack_server)
+  endif()
+  # And the windows on the test X server share one pointer and one focus: a window mapped or moved over
+  # by another test's, or the pointer warped by it, would reach a test checking hover, the cursor or keys.
+  if("x11" IN_LIST A_LABELS)
+    list(APPEND props RESOURCE_LOCK x_display)
   endif()
   # LeakSanitizer's tracer crashes now and then while stopping the GL driver's threads at a GL test's exit,
   # after the test passed: the GL tests run without the leak check (AddressSanitizer still checks them).

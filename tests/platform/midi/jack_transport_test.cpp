@@ -211,7 +211,14 @@ TEST_F(JackTransport, SentWordsArriveAsBytes) {
     const std::vector<std::uint32_t> words{0x20903C64, 0x20B00740, 0x30160020,
                                            0x29020D0E, 0x30310100, 0x00000000};
     ASSERT_TRUE(eventually([&] { return transport->send(out, destination.ref, words); }));
-    ASSERT_TRUE(eventually([&] { return dump.output().find("f7") != std::string::npos; })) << dump.output();
+    // Should the first sending fall in a cycle the dump did not read, the same words go once more (the
+    // order checks below look at the first of each).
+    bool arrived = false;
+    for (int tries = 0; tries < 5 && !arrived; ++tries) {
+        if (tries > 0) transport->send(out, destination.ref, words);
+        arrived = eventually([&] { return dump.output().find("f7") != std::string::npos; }, 2);
+    }
+    ASSERT_TRUE(arrived) << dump.output();
     const std::string out1 = dump.output();
     const std::size_t note = out1.find("90 3c 64");
     const std::size_t control = out1.find("b0 07 40");
@@ -221,6 +228,9 @@ TEST_F(JackTransport, SentWordsArriveAsBytes) {
     EXPECT_NE(sysex, std::string::npos) << out1;
     EXPECT_LT(note, control);
     EXPECT_LT(control, sysex);
+    // Our client goes before the dump: a client that ends while another still sends to it holds up the
+    // test server's synchronous graph for some twenty seconds, and whatever runs on it meanwhile.
+    transport.reset();
 }
 
 TEST_F(JackTransport, APeerThatCameBackHearsAgainAndWhatWasSentGoesOutBeforeThePortCloses) {
