@@ -294,7 +294,7 @@ void WindowHost::applyCursor() {
 
 void WindowHost::makeCurrent() { SDL_GL_MakeCurrent(m_window, m_glContext); }
 
-std::pair<int, int> WindowHost::globalPointer() const {
+WindowHost::PointerState WindowHost::pointerState() const {
     // On X11 SDL answers from a cache that only raw motion events renew, and it does not ask for those
     // unless the mouse is relative: the pointer is asked of the server itself.
     SDL_SysWMinfo info;
@@ -306,11 +306,17 @@ std::pair<int, int> WindowHost::globalPointer() const {
         unsigned int mask = 0;
         if (XQueryPointer(display, DefaultRootWindow(display), &root, &child, &rootX, &rootY, &windowX,
                           &windowY, &mask))
-            return {rootX, rootY};
+            return {rootX, rootY, (mask & Button1Mask) != 0};
     }
-    int x = 0, y = 0;
-    SDL_GetGlobalMouseState(&x, &y);
-    return {x, y};
+    PointerState state;
+    const Uint32 buttons = SDL_GetGlobalMouseState(&state.x, &state.y);
+    state.leftDown = (buttons & SDL_BUTTON_LMASK) != 0;
+    return state;
+}
+
+std::pair<int, int> WindowHost::globalPointer() const {
+    const PointerState state = pointerState();
+    return {state.x, state.y};
 }
 
 bool WindowHost::runFrame() {
@@ -457,22 +463,24 @@ void WindowHost::restore() { SDL_RestoreWindow(m_window); }
 
 void WindowHost::moveWithPointer() {
     PointerMove move;
-    SDL_GetGlobalMouseState(&move.pointerX, &move.pointerY);
+    const PointerState pointer = pointerState();
+    move.pointerX = pointer.x;
+    move.pointerY = pointer.y;
     SDL_GetWindowPosition(m_window, &move.windowX, &move.windowY);
     move.placed = {move.windowX, move.windowY};
     m_pointerMove = move;
 }
 
 void WindowHost::followPointer() {
-    int x = 0, y = 0;
-    const Uint32 buttons = SDL_GetGlobalMouseState(&x, &y);
+    const PointerState pointer = pointerState();
     PointerMove& move = *m_pointerMove;
-    const std::pair<int, int> to{move.windowX + x - move.pointerX, move.windowY + y - move.pointerY};
+    const std::pair<int, int> to{move.windowX + pointer.x - move.pointerX,
+                                 move.windowY + pointer.y - move.pointerY};
     if (to != move.placed) {
         move.placed = to;
         SDL_SetWindowPosition(m_window, to.first, to.second);
     }
-    if (!(buttons & SDL_BUTTON_LMASK)) m_pointerMove.reset();
+    if (!pointer.leftDown) m_pointerMove.reset();
 }
 
 void WindowHost::minimize() { SDL_MinimizeWindow(m_window); }

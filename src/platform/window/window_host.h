@@ -144,6 +144,13 @@ public:
 
 private:
     WindowHost() = default;
+    // The desktop's pointer and whether its left button is down, read from the window system.
+    struct PointerState {
+        int x = 0;
+        int y = 0;
+        bool leftDown = false;
+    };
+    PointerState pointerState() const;
     // Draws the output picture into the output window and swaps it, then makes the main window current
     // again.
     void presentOutput();
