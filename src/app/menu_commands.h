@@ -12,10 +12,12 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/app_ports.h"
 #include "model/effect_kind.h"
+#include "stage/stage_shape.h"
 
 namespace tessaron {
 
@@ -71,6 +73,33 @@ struct MenuEntry {
     static MenuEntry section(std::string title);
     static MenuEntry submenu(std::string title, std::vector<MenuEntry> entries, bool enabled = true);
 };
+
+// One row of a `pickerEntry`: a value and its title.
+template <typename Value>
+struct MenuChoice {
+    Value value;
+    const char* title;
+};
+
+// A submenu with one toggle per value, checked at the value in force; choosing a row hands its value to
+// `choose`.
+template <typename Value, typename Choose>
+MenuEntry pickerEntry(std::string title, const std::vector<MenuChoice<Value>>& rows, Value present,
+                      Choose choose, bool enabled = true) {
+    std::vector<MenuEntry> entries;
+    for (const MenuChoice<Value>& row : rows)
+        entries.push_back(MenuEntry::toggle(row.title, row.value == present,
+                                            [choose, value = row.value] { choose(value); }));
+    return MenuEntry::submenu(std::move(title), std::move(entries), enabled);
+}
+
+// The stage's shapes as the menus list them.
+inline const std::vector<MenuChoice<StageShape>>& stageShapeChoices() {
+    static const std::vector<MenuChoice<StageShape>> choices{
+        {StageShape::window, "Window"}, {StageShape::wide, "16:9"}, {StageShape::classic, "4:3"},
+        {StageShape::square, "1:1"},    {StageShape::post, "4:5"},  {StageShape::tall, "9:16"}};
+    return choices;
+}
 
 struct Menu {
     std::string title;

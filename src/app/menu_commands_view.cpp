@@ -14,24 +14,6 @@ namespace tessaron {
 
 namespace {
 
-template <typename Value>
-struct Choice {
-    Value value;
-    const char* title;
-};
-
-// A submenu with one checked item per value; choosing a row hands its value to `choose`.
-template <typename Value, typename Choose>
-MenuEntry picker(std::string title, const std::vector<Choice<Value>>& rows, Value present, Choose choose,
-                 bool enabled = true) {
-    std::vector<MenuEntry> entries;
-    for (const Choice<Value>& row : rows) {
-        entries.push_back(MenuEntry::toggle(row.title, row.value == present,
-                                            [choose, value = row.value] { choose(value); }));
-    }
-    return MenuEntry::submenu(std::move(title), std::move(entries), enabled);
-}
-
 MiniLayout nextLayout(MiniLayout layout) {
     switch (layout) {
         case MiniLayout::portrait:
@@ -102,7 +84,7 @@ Menu viewMenu(const MenuContext& context) {
             model.services().setLiveMode(model, !leaving);
         },
         !exportCard, altShift('l')));
-    e.push_back(picker<MiniLayout>(
+    e.push_back(pickerEntry<MiniLayout>(
         "Mini Player Size",
         {{MiniLayout::portrait, "Portrait"},
          {MiniLayout::landscape, "Landscape"},
@@ -115,16 +97,9 @@ Menu viewMenu(const MenuContext& context) {
     e.push_back(MenuEntry::item(
         model.panelHidden.get() ? "Show Panel" : "Hide Panel",
         [&model] { model.setPanelHidden(!model.panelHidden.get()); }, true, altShift('s')));
-    e.push_back(picker<StageShape>("Stage Shape",
-                                   {{StageShape::window, "Window"},
-                                    {StageShape::wide, "16:9"},
-                                    {StageShape::classic, "4:3"},
-                                    {StageShape::square, "1:1"},
-                                    {StageShape::post, "4:5"},
-                                    {StageShape::tall, "9:16"}},
-                                   model.stageShape.get(),
-                                   [&model](StageShape shape) { model.setStageShape(shape); }));
-    e.push_back(picker<StageQuality>(
+    e.push_back(pickerEntry<StageShape>("Stage Shape", stageShapeChoices(), model.stageShape.get(),
+                                        [&model](StageShape shape) { model.setStageShape(shape); }));
+    e.push_back(pickerEntry<StageQuality>(
         "Stage Quality",
         {{StageQuality::full, "Full"}, {StageQuality::lighter, "Lighter: Easier on this computer"}},
         model.quality.get(), [&model](StageQuality quality) { model.setQuality(quality); }));

@@ -113,6 +113,51 @@ std::string SourceCard::scaleText(double scale) { return std::to_string(nearest(
 
 int SourceCard::fitSelection(double fit) { return fit > 0.5 ? 1 : 0; }
 
+void AuraRows::show(const std::function<void(float height)>& next) const {
+    const auto degrees = [](const std::string& t) { return ParamScale::degrees(360).position(t); };
+    const auto percent = [](const std::string& t) { return ParamScale::percent().position(t); };
+    next(SettingRowLayout::kHeight);
+    {
+        CardRow row("Hue", "Hue");
+        SliderRow{.title = "Hue",
+                  .value = hue,
+                  .label = "Aura hue",
+                  .detent = 0.0,
+                  .format = hueText,
+                  .parse = degrees,
+                  .onChange = setHue,
+                  .onReset = [set = setHue] { set(0); }}
+            .show("hue");
+    }
+    next(SettingRowLayout::kHeight);
+    {
+        CardRow row("Scale", "Scale");
+        SliderRow{.title = "Scale",
+                  .value = scale,
+                  .label = "Aura scale",
+                  .detent = 0.4,
+                  .format = scaleText,
+                  .parse = percent,
+                  .onChange = setScale,
+                  .onReset = [set = setScale] { set(0.4); }}
+            .show("scale");
+    }
+}
+
+void FitRow::show() const {
+    CardRow row("Fit", "Fit");
+    TabsRow{.title = "Fit",
+            .tabs =
+                [&] {
+                    TabPath<int>{.items = {0, 1},
+                                 .title = [](const int& i) { return std::string(i ? "Fit" : "Fill"); },
+                                 .selection = SourceCard::fitSelection(fit),
+                                 .onSelect = [choose = choose](const int& i) { choose(i); }}
+                        .show("tabs");
+                }}
+        .show("fit");
+}
+
 void SourceCard::show(const char* id) const {
     if (!model) return;
     KitContext& kit = KitContext::current();
@@ -211,59 +256,26 @@ void SourceCard::show(const char* id) const {
         switch (source.kind) {
             case SourceKind::ground:
                 break;
-            case SourceKind::aura: {
-                const auto degrees = [](const std::string& t) {
-                    return ParamScale::degrees(360).position(t);
-                };
-                const auto percent = [](const std::string& t) { return ParamScale::percent().position(t); };
-                next(SettingRowLayout::kHeight);
-                {
-                    CardRow row("Hue", "Hue");
-                    SliderRow{.title = "Hue",
-                              .value = source.hue,
-                              .label = "Aura hue",
-                              .detent = 0.0,
-                              .format = hueText,
-                              .parse = degrees,
-                              .onChange = [edit](double v) { edit([v](SourceSettings& s) { s.hue = v; }); },
-                              .onReset = [edit] { edit([](SourceSettings& s) { s.hue = 0; }); }}
-                        .show("hue");
-                }
-                next(SettingRowLayout::kHeight);
-                {
-                    CardRow row("Scale", "Scale");
-                    SliderRow{.title = "Scale",
-                              .value = source.scale,
-                              .label = "Aura scale",
-                              .detent = 0.4,
-                              .format = scaleText,
-                              .parse = percent,
-                              .onChange = [edit](double v) { edit([v](SourceSettings& s) { s.scale = v; }); },
-                              .onReset = [edit] { edit([](SourceSettings& s) { s.scale = 0.4; }); }}
-                        .show("scale");
-                }
+            case SourceKind::aura:
+                AuraRows{.hue = source.hue,
+                         .scale = source.scale,
+                         .hueText = hueText,
+                         .scaleText = scaleText,
+                         .setHue = [edit](double v) { edit([v](SourceSettings& s) { s.hue = v; }); },
+                         .setScale = [edit](double v) { edit([v](SourceSettings& s) { s.scale = v; }); }}
+                    .show(next);
                 break;
-            }
             case SourceKind::picture: {
                 const SourceCard self = *this;
                 if (loaded) {
                     next(SettingRowLayout::kHeight);
-                    CardRow row("Fit", "Fit");
-                    TabsRow{.title = "Fit",
-                            .tabs =
-                                [&] {
-                                    TabPath<int>{
-                                        .items = {0, 1},
-                                        .title = [](const int& i) { return std::string(i ? "Fit" : "Fill"); },
-                                        .selection = fitSelection(source.fit),
-                                        .onSelect =
-                                            [edit](const int& i) {
-                                                const double fit = i;
-                                                edit([fit](SourceSettings& s) { s.fit = fit; });
-                                            }}
-                                        .show("tabs");
-                                }}
-                        .show("fit");
+                    FitRow{.fit = source.fit,
+                           .choose =
+                               [edit](int i) {
+                                   const double fit = i;
+                                   edit([fit](SourceSettings& s) { s.fit = fit; });
+                               }}
+                        .show();
                 }
                 next(SettingRowLayout::kHeight);
                 CardRow row("Media", "Media");

@@ -14,6 +14,7 @@
 
 #include <imgui.h>
 
+#include <functional>
 #include <string>
 
 #include "app/app_model.h"
@@ -63,6 +64,29 @@ struct SourceCard {
 
     // Draws the card at the cursor, as wide as the window offers. `id` names its state.
     void show(const char* id) const;
+};
+
+// The aura's Hue and Scale rows, as the source card and the media layer cards show them: each placed by
+// `next` (given the row's height), its value written by its text function; a change or a reset (to 0 and
+// 0.4) goes to its setter.
+struct AuraRows {
+    double hue = 0;
+    double scale = 0.4;
+    std::string (*hueText)(double) = nullptr;
+    std::string (*scaleText)(double) = nullptr;
+    std::function<void(double)> setHue;
+    std::function<void(double)> setScale;
+
+    void show(const std::function<void(float height)>& next) const;
+};
+
+// The picture's Fit row: "Fill" or "Fit" chosen as `fit` stands (`SourceCard::fitSelection`); a choice
+// hands 0 or 1 to `choose`. At the cursor.
+struct FitRow {
+    double fit = 0;
+    std::function<void(int)> choose;
+
+    void show() const;
 };
 
 struct AddEffectMenu {

@@ -11,6 +11,7 @@
 #include "kit/fonts.h"
 #include "kit/kit_context.h"
 #include "kit/painter.h"
+#include "kit/presence.h"
 #include "kit/spring.h"
 #include "platform/core/clock.h"
 #include "platform/core/haptics.h"
@@ -172,9 +173,7 @@ HoldKey::Look HoldKey::look(ImGuiID id) {
 namespace {
 struct GlyphState {
     Animated hover;
-    std::string shown;     // the glyph fading in
-    std::string previous;  // the one fading out
-    Animated fade{1};      // 0 the previous … 1 the shown
+    TextFade glyph;
 };
 }  // namespace
 
@@ -187,15 +186,7 @@ void GlyphButton::show(const char* id) const {
     KitContext& kit = KitContext::current();
     bool appeared = false;
     GlyphState& state = kit.state<GlyphState>(partId(id, "glyph"), &appeared);
-    if (appeared) {
-        state.shown = glyph;
-    } else if (glyph != state.shown) {
-        state.previous = state.shown;
-        state.shown = glyph;
-        state.fade.jump(0);
-        state.fade.animate(1, Animation::uiSpring);
-    }
-    state.fade.step(kit.deltaTime());
+    state.glyph.follow(glyph, appeared, kit.deltaTime());
     const FontFace face{ImGui::GetFont(), ImGui::GetFontSize()};
     const bool clicked = QuietButtonStyle{}.button(id, face.measure(glyph), [&](ImVec2 at) {
         const Theme& theme = kit.theme();
@@ -203,9 +194,9 @@ void GlyphButton::show(const char* id) const {
         const RGB shown =
             colour(theme, false, dim).movedTowards(theme.ink, std::clamp(state.hover.value(), 0.0, 1.0));
         Painter painter = Painter::window();
-        const double fade = std::clamp(state.fade.value(), 0.0, 1.0);
-        if (fade < 1 && !state.previous.empty()) painter.text(face, at, state.previous, shown, 1 - fade);
-        painter.text(face, at, state.shown, shown, fade);
+        const double fade = state.glyph.opacity();
+        if (state.glyph.crossing()) painter.text(face, at, state.glyph.previous, shown, 1 - fade);
+        painter.text(face, at, state.glyph.shown, shown, fade);
     });
     helpTip(help);
     if (clicked && action) action();

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <string>
 
 #include "kit/kit_context.h"
 #include "kit/spring.h"
@@ -112,6 +113,30 @@ private:
     std::optional<Key> m_key;
     std::optional<Key> m_leaving;
     Animated m_in{1}, m_out{0};
+};
+
+// A text that changes by fading in over the one it replaced, on the ui spring; the first text shows at
+// once. Keep it in the view's state and follow it on every frame, then draw `previous` at 1 − `opacity()`
+// (while not empty and not faded) and `shown` at `opacity()`.
+struct TextFade {
+    std::string shown;
+    std::string previous;
+    Animated fade{1};  // 0 the previous … 1 the shown
+
+    // `appeared`: the view's first frame on screen.
+    void follow(const std::string& text, bool appeared, double dt) {
+        if (appeared) {
+            shown = text;
+        } else if (text != shown) {
+            previous = shown;
+            shown = text;
+            fade.jump(0);
+            fade.animate(1, Animation::uiSpring);
+        }
+        fade.step(dt);
+    }
+    double opacity() const { return std::clamp(fade.value(), 0.0, 1.0); }
+    bool crossing() const { return opacity() < 1 && !previous.empty(); }
 };
 
 }  // namespace tessaron

@@ -266,8 +266,6 @@ void MediaLayerCard::show(const char* id) const {
         FadingScope rowsFade(rows);
         RowFocusScope scope(state.focus);
         const float left = at.x + kLeading;
-        const auto percent = [](const std::string& t) { return ParamScale::percent().position(t); };
-        const auto degrees = [](const std::string& t) { return ParamScale::degrees(360).position(t); };
 
         ImGui::SetCursorScreenPos({left, y});
         y += SettingRowLayout::kHeight + kRowSpacing;
@@ -307,35 +305,15 @@ void MediaLayerCard::show(const char* id) const {
             switch (kind) {
                 case SourceKind::ground:
                     break;
-                case SourceKind::aura: {
-                    next(SettingRowLayout::kHeight);
-                    {
-                        CardRow row("Hue", "Hue");
-                        SliderRow{.title = "Hue",
-                                  .value = source.hue,
-                                  .label = "Aura hue",
-                                  .detent = 0.0,
-                                  .format = hueText,
-                                  .parse = degrees,
-                                  .onChange = [m, lid](double v) { m->setMediaHue(lid, v); },
-                                  .onReset = [m, lid] { m->setMediaHue(lid, 0); }}
-                            .show("hue");
-                    }
-                    next(SettingRowLayout::kHeight);
-                    {
-                        CardRow row("Scale", "Scale");
-                        SliderRow{.title = "Scale",
-                                  .value = source.scale,
-                                  .label = "Aura scale",
-                                  .detent = 0.4,
-                                  .format = scaleText,
-                                  .parse = percent,
-                                  .onChange = [m, lid](double v) { m->setMediaSourceScale(lid, v); },
-                                  .onReset = [m, lid] { m->setMediaSourceScale(lid, 0.4); }}
-                            .show("scale");
-                    }
+                case SourceKind::aura:
+                    AuraRows{.hue = source.hue,
+                             .scale = source.scale,
+                             .hueText = hueText,
+                             .scaleText = scaleText,
+                             .setHue = [m, lid](double v) { m->setMediaHue(lid, v); },
+                             .setScale = [m, lid](double v) { m->setMediaSourceScale(lid, v); }}
+                        .show(next);
                     break;
-                }
                 case SourceKind::picture: {
                     next(SettingRowLayout::kHeight);
                     {
@@ -359,21 +337,7 @@ void MediaLayerCard::show(const char* id) const {
                               kNoteBottom + kRowSpacing;
                     }
                     next(SettingRowLayout::kHeight);
-                    {
-                        CardRow row("Fit", "Fit");
-                        TabsRow{
-                            .title = "Fit",
-                            .tabs =
-                                [&] {
-                                    TabPath<int>{
-                                        .items = {0, 1},
-                                        .title = [](const int& i) { return std::string(i ? "Fit" : "Fill"); },
-                                        .selection = SourceCard::fitSelection(source.fit),
-                                        .onSelect = [m, lid](const int& i) { m->setMediaFit(lid, i); }}
-                                        .show("tabs");
-                                }}
-                            .show("fit");
-                    }
+                    FitRow{.fit = source.fit, .choose = [m, lid](int i) { m->setMediaFit(lid, i); }}.show();
                     if (source.mediaPath &&
                         MediaSource::kind(*source.mediaPath) == MediaSource::Kind::video) {
                         ImGui::SetCursorScreenPos({left, ky});

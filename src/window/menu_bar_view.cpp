@@ -53,17 +53,18 @@ float MenuBarView::draw(const std::vector<Menu>& menus, Placement placement) {
     return placement == Placement::atop ? height() : 0;
 }
 
-void MenuBarView::drawEntries(const std::vector<MenuEntry>& entries) {
+void drawMenuEntries(const std::vector<MenuEntry>& entries, std::function<void()>& chosen,
+                     const std::function<void(const std::string& title, ImVec2 min, ImVec2 max)>& drawn) {
     for (const MenuEntry& entry : entries) {
         switch (entry.kind) {
             case MenuEntry::Kind::item: {
                 const std::string keys = entry.shortcut ? entry.shortcut->text() : std::string();
-                const bool chosen =
+                const bool picked =
                     entry.effect ? EffectMenuLabel{*entry.effect}.item(entry.title.c_str(), entry.enabled)
                                  : ImGui::MenuItem(entry.title.c_str(), keys.empty() ? nullptr : keys.c_str(),
                                                    entry.checked.value_or(false), entry.enabled);
-                if (chosen) m_chosen = entry.action;
-                drawnAt[entry.title] = {ImGui::GetItemRectMin(), ImGui::GetItemRectMax()};
+                if (picked) chosen = entry.action;
+                drawn(entry.title, ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
                 break;
             }
             case MenuEntry::Kind::divider:
@@ -77,15 +78,20 @@ void MenuBarView::drawEntries(const std::vector<MenuEntry>& entries) {
                 const ImVec2 before = ImGui::GetCursorScreenPos();
                 const float width = ImGui::GetContentRegionAvail().x;
                 if (ImGui::BeginMenu(entry.title.c_str(), entry.enabled)) {
-                    drawEntries(entry.entries);
+                    drawMenuEntries(entry.entries, chosen, drawn);
                     ImGui::EndMenu();
                 }
-                drawnAt[entry.title] = {before,
-                                        ImVec2(before.x + width, before.y + ImGui::GetTextLineHeight())};
+                drawn(entry.title, before, ImVec2(before.x + width, before.y + ImGui::GetTextLineHeight()));
                 break;
             }
         }
     }
+}
+
+void MenuBarView::drawEntries(const std::vector<MenuEntry>& entries) {
+    drawMenuEntries(entries, m_chosen, [this](const std::string& title, ImVec2 min, ImVec2 max) {
+        drawnAt[title] = {min, max};
+    });
 }
 
 void MenuBarView::runChosen() {

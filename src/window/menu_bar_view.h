@@ -18,6 +18,13 @@
 
 namespace tessaron {
 
+// Draws `entries` as ImGui menu rows: items with their chord's text, check mark, enabled state or effect
+// label, dividers, section headers and submenus as they nest. The chosen row's action goes into `chosen`
+// (to run once the menu is drawn); `drawn` hears where each row went (a submenu's row from the cursor
+// down one line). Inside an open ImGui menu or popup.
+void drawMenuEntries(const std::vector<MenuEntry>& entries, std::function<void()>& chosen,
+                     const std::function<void(const std::string& title, ImVec2 min, ImVec2 max)>& drawn);
+
 class MenuBarView {
 public:
     enum class Placement {

@@ -8,6 +8,7 @@
 #include "kit/key_face.h"
 #include "kit/kit_context.h"
 #include "kit/painter.h"
+#include "kit/presence.h"
 #include "kit/spring.h"
 
 namespace tessaron::chip {
@@ -18,9 +19,7 @@ constexpr double kTooltipDelay = 0.5;  // seconds the pointer rests before a hel
 
 struct ButtonState {
     Animated hover;
-    std::string shown;
-    std::string previous;
-    Animated fade{1};
+    TextFade text;  // a new text fades in over the old one
 };
 
 }  // namespace
@@ -54,17 +53,8 @@ bool MenuButton::show(const char* id) const {
     bool appeared = false;
     ButtonState& state = kit.state<ButtonState>(ImHashStr("look", 0, ImGui::GetID(id)), &appeared);
     Animated& hover = state.hover;
-    // A new text fades in over the old one on the ui spring.
-    if (appeared) {
-        state.shown = text;
-    } else if (text != state.shown) {
-        state.previous = state.shown;
-        state.shown = text;
-        state.fade.jump(0);
-        state.fade.animate(1, Animation::uiSpring);
-    }
-    state.fade.step(kit.deltaTime());
-    const double fade = std::clamp(state.fade.value(), 0.0, 1.0);
+    state.text.follow(text, appeared, kit.deltaTime());
+    const double fade = state.text.opacity();
     const bool clicked = QuietButtonStyle{}.button(id, {width(), kHeight}, [&](ImVec2 at) {
         const double target = ImGui::IsItemHovered() ? 1 : 0;
         if (appeared) {
@@ -74,8 +64,8 @@ bool MenuButton::show(const char* id) const {
         }
         hover.step(kit.deltaTime());
         const double h = std::clamp(hover.value(), 0.0, 1.0);
-        if (fade < 1 && !state.previous.empty())
-            rowText(face, at.x, at.y, state.previous, rest.movedTowards(hovered, h), 1 - fade);
+        if (state.text.crossing())
+            rowText(face, at.x, at.y, state.text.previous, rest.movedTowards(hovered, h), 1 - fade);
         rowText(face, at.x, at.y, text, rest.movedTowards(hovered, h), fade);
         const float textWidth = face.measure(text).x;
         drawChevron({at.x + textWidth + kButtonSpacing, at.y + (kHeight - kChevron) / 2},

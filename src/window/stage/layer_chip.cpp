@@ -9,6 +9,7 @@
 #include "kit/kit_context.h"
 #include "kit/painter.h"
 #include "kit/panel_keys.h"
+#include "kit/presence.h"
 #include "kit/spring.h"
 #include "model/media_layer.h"
 #include "window/stage/chip_parts.h"
@@ -21,13 +22,6 @@ constexpr const char* kLeft = "\u2190";
 constexpr const char* kRight = "\u2192";
 
 float glyphTop(float rowTop) { return rowTop + (chip::kHeight - Font::ui13().size) / 2 - 1; }
-
-// The position text of the last frames: the new one fades in over the old one, which fades out.
-struct PositionState {
-    std::string shown;
-    std::string previous;
-    Animated fade{1};
-};
 
 }  // namespace
 
@@ -102,21 +96,13 @@ void LayerChip::show(AppModel& model, const char* id) {
     x += face.measure("/").x + chip::kSpacing;
 
     const std::string text = positionText(model, count(model));
+    // The position text: a new one fades in over the old one, which fades out.
     bool appeared = false;
-    PositionState& state = kit.state<PositionState>(ImGui::GetID("position"), &appeared);
-    if (appeared) {
-        state.shown = text;
-    } else if (text != state.shown) {
-        state.previous = state.shown;
-        state.shown = text;
-        state.fade.jump(0);
-        state.fade.animate(1, Animation::uiSpring);
-    }
-    state.fade.step(kit.deltaTime());
-    const double fade = std::clamp(state.fade.value(), 0.0, 1.0);
-    if (fade < 1 && !state.previous.empty())
-        chip::rowText(face, x, at.y, state.previous, theme.ink, 1 - fade);
-    chip::rowText(face, x, at.y, state.shown, theme.ink, fade);
+    TextFade& position = kit.state<TextFade>(ImGui::GetID("position"), &appeared);
+    position.follow(text, appeared, kit.deltaTime());
+    const double fade = position.opacity();
+    if (position.crossing()) chip::rowText(face, x, at.y, position.previous, theme.ink, 1 - fade);
+    chip::rowText(face, x, at.y, position.shown, theme.ink, fade);
     ImGui::PopID();
 }
 

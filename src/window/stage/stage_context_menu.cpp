@@ -5,28 +5,13 @@
 #include <utility>
 
 #include "app/app_model.h"
+#include "window/menu_bar_view.h"
 
 namespace tessaron {
 
 namespace {
 
 constexpr const char* kPopup = "##stage context menu";
-
-template <typename Value>
-struct Choice {
-    Value value;
-    const char* title;
-};
-
-// A submenu with a check mark at the value in force; choosing a row hands its value to `choose`.
-template <typename Value, typename Choose>
-MenuEntry picker(std::string title, const std::vector<Choice<Value>>& choices, Value present, Choose choose) {
-    std::vector<MenuEntry> entries;
-    for (const Choice<Value>& choice : choices)
-        entries.push_back(MenuEntry::toggle(choice.title, choice.value == present,
-                                            [choose, value = choice.value] { choose(value); }));
-    return MenuEntry::submenu(std::move(title), std::move(entries));
-}
 
 }  // namespace
 
@@ -43,16 +28,9 @@ std::vector<MenuEntry> StageContextMenu::rows(AppModel& model) {
                                      [&model] { model.blackout.set(!model.blackout.get()); }));
     rows.push_back(MenuEntry::divider());
 
-    rows.push_back(picker<StageShape>("Shape",
-                                      {{StageShape::window, "Window"},
-                                       {StageShape::wide, "16:9"},
-                                       {StageShape::classic, "4:3"},
-                                       {StageShape::square, "1:1"},
-                                       {StageShape::post, "4:5"},
-                                       {StageShape::tall, "9:16"}},
-                                      model.stageShape.get(),
-                                      [&model](StageShape shape) { model.setStageShape(shape); }));
-    rows.push_back(picker<StageQuality>(
+    rows.push_back(pickerEntry<StageShape>("Shape", stageShapeChoices(), model.stageShape.get(),
+                                           [&model](StageShape shape) { model.setStageShape(shape); }));
+    rows.push_back(pickerEntry<StageQuality>(
         "Quality", {{StageQuality::full, "Full"}, {StageQuality::lighter, "Lighter"}}, model.quality.get(),
         [&model](StageQuality quality) { model.setQuality(quality); }));
     std::vector<MenuEntry> displays;
@@ -119,33 +97,9 @@ void StageContextMenu::draw() {
 }
 
 void StageContextMenu::drawEntries(const std::vector<MenuEntry>& entries) {
-    for (const MenuEntry& entry : entries) {
-        switch (entry.kind) {
-            case MenuEntry::Kind::item:
-                if (ImGui::MenuItem(entry.title.c_str(), nullptr, entry.checked.value_or(false),
-                                    entry.enabled))
-                    m_chosen = entry.action;
-                drawnAt.emplace_back(entry.title, Box{ImGui::GetItemRectMin(), ImGui::GetItemRectMax()});
-                break;
-            case MenuEntry::Kind::divider:
-                ImGui::Separator();
-                break;
-            case MenuEntry::Kind::section:
-                ImGui::TextDisabled("%s", entry.title.c_str());
-                break;
-            case MenuEntry::Kind::submenu: {
-                const ImVec2 before = ImGui::GetCursorScreenPos();
-                const float width = ImGui::GetContentRegionAvail().x;
-                if (ImGui::BeginMenu(entry.title.c_str(), entry.enabled)) {
-                    drawEntries(entry.entries);
-                    ImGui::EndMenu();
-                }
-                drawnAt.emplace_back(entry.title, Box{before, ImVec2(before.x + width,
-                                                                     before.y + ImGui::GetTextLineHeight())});
-                break;
-            }
-        }
-    }
+    drawMenuEntries(entries, m_chosen, [this](const std::string& title, ImVec2 min, ImVec2 max) {
+        drawnAt.emplace_back(title, Box{min, max});
+    });
 }
 
 }  // namespace tessaron
