@@ -19,21 +19,33 @@ int pastDeadline(void* opaque) {
     return std::chrono::steady_clock::now() > static_cast<Deadline*>(opaque)->at ? 1 : 0;
 }
 
+Deadline deadlineIn(double seconds) {
+    return {std::chrono::steady_clock::now() +
+            std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                std::chrono::duration<double>(seconds))};
+}
+
+// Opens the container at `path`, its reads given up at `deadline` (which must outlive the context);
+// null for anything but a regular file, since a FIFO or a device would block in open() or read(), where
+// no time limit can reach.
+AVFormatContext* openUntil(const std::filesystem::path& path, Deadline& deadline) {
+    quietMediaLogs();
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) return nullptr;
+    AVFormatContext* format = avformat_alloc_context();
+    if (!format) return nullptr;
+    format->interrupt_callback = {&pastDeadline, &deadline};
+    if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0) return nullptr;
+    return format;
+}
+
 }  // namespace
 
 std::optional<std::vector<std::pair<std::string, std::string>>> readContainerMetadata(
     const std::filesystem::path& path, double timeLimit) {
-    quietMediaLogs();
-    // A FIFO or a device would block in open() or read(), where no time limit can reach.
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
-    Deadline deadline{std::chrono::steady_clock::now() +
-                      std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                          std::chrono::duration<double>(timeLimit))};
-    AVFormatContext* format = avformat_alloc_context();
+    Deadline deadline = deadlineIn(timeLimit);
+    AVFormatContext* format = openUntil(path, deadline);
     if (!format) return std::nullopt;
-    format->interrupt_callback = {&pastDeadline, &deadline};
-    if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0) return std::nullopt;
     std::vector<std::pair<std::string, std::string>> items;
     const AVDictionaryEntry* entry = nullptr;
     while ((entry = av_dict_get(format->metadata, "", entry, AV_DICT_IGNORE_SUFFIX)))
@@ -43,16 +55,9 @@ std::optional<std::vector<std::pair<std::string, std::string>>> readContainerMet
 }
 
 std::optional<std::int64_t> videoPacketCount(const std::filesystem::path& path, double timeLimit) {
-    quietMediaLogs();
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
-    Deadline deadline{std::chrono::steady_clock::now() +
-                      std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                          std::chrono::duration<double>(timeLimit))};
-    AVFormatContext* format = avformat_alloc_context();
+    Deadline deadline = deadlineIn(timeLimit);
+    AVFormatContext* format = openUntil(path, deadline);
     if (!format) return std::nullopt;
-    format->interrupt_callback = {&pastDeadline, &deadline};
-    if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0) return std::nullopt;
     std::optional<std::int64_t> count;
     const int stream = avformat_find_stream_info(format, nullptr) >= 0
                            ? av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0)
