@@ -18,6 +18,7 @@
 #include "export_sheet/export_file_facts.h"
 #include "kit/dropdown.h"
 #include "platform/core/main_queue.h"
+#include "platform/dbus/fake_file_manager.h"
 #include "platform/dbus/mpris_peers.h"
 #include "platform/dbus/session_bus.h"
 #include "platform/dbus/show_in_folder.h"
@@ -260,40 +261,6 @@ protected:
         model->exportStage.set(
             AppModel::ExportStage{AppModel::ExportStage::Kind::exporting, job, std::nullopt});
     }
-};
-
-// A file manager on the private bus that records what it was asked to show.
-class FakeFileManager {
-public:
-    FakeFileManager() {
-        m_connection = sdbus::createSessionBusConnection();
-        m_object = sdbus::createObject(*m_connection, "/org/freedesktop/FileManager1");
-        m_object->registerMethod("ShowItems")
-            .onInterface("org.freedesktop.FileManager1")
-            .withInputParamNames("URIs", "StartupId")
-            .implementedAs([this](std::vector<std::string> uris, std::string) {
-                std::lock_guard guard(m_lock);
-                m_shown.push_back(std::move(uris));
-            });
-        m_object->finishRegistration();
-        m_connection->enterEventLoopAsync();
-        m_connection->requestName("org.freedesktop.FileManager1");
-    }
-    ~FakeFileManager() {
-        m_object.reset();
-        m_connection->releaseName("org.freedesktop.FileManager1");
-        m_connection->leaveEventLoop();
-    }
-    std::vector<std::vector<std::string>> shown() const {
-        std::lock_guard guard(m_lock);
-        return m_shown;
-    }
-
-private:
-    std::unique_ptr<sdbus::IConnection> m_connection;
-    std::unique_ptr<sdbus::IObject> m_object;
-    mutable std::mutex m_lock;
-    std::vector<std::vector<std::string>> m_shown;
 };
 
 TEST_F(ExportingCardTest, StopCancelsTheRunningExportAndKeepWorkingPutsTheCardAway) {

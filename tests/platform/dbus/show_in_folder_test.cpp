@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/dbus/fake_file_manager.h"
 #include "platform/dbus/mpris_peers.h"
 #include "platform/dbus/session_bus.h"
 #include "platform/dbus/show_in_folder.h"
@@ -18,42 +19,6 @@ namespace tessaron {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A file manager on the private bus that records what it was asked to show, or refuses.
-class FakeFileManager {
-public:
-    explicit FakeFileManager(bool refuse = false) : m_refuse(refuse) {
-        m_connection = sdbus::createSessionBusConnection();
-        m_object = sdbus::createObject(*m_connection, "/org/freedesktop/FileManager1");
-        m_object->registerMethod("ShowItems")
-            .onInterface("org.freedesktop.FileManager1")
-            .withInputParamNames("URIs", "StartupId")
-            .implementedAs([this](std::vector<std::string> uris, std::string) {
-                if (m_refuse) throw sdbus::Error("org.freedesktop.DBus.Error.Failed", "refused by the test");
-                std::lock_guard guard(m_lock);
-                m_shown.push_back(std::move(uris));
-            });
-        m_object->finishRegistration();
-        m_connection->enterEventLoopAsync();
-        m_connection->requestName("org.freedesktop.FileManager1");
-    }
-    ~FakeFileManager() {
-        m_object.reset();
-        m_connection->releaseName("org.freedesktop.FileManager1");
-        m_connection->leaveEventLoop();
-    }
-    std::vector<std::vector<std::string>> shown() const {
-        std::lock_guard guard(m_lock);
-        return m_shown;
-    }
-
-private:
-    bool m_refuse;
-    std::unique_ptr<sdbus::IConnection> m_connection;
-    std::unique_ptr<sdbus::IObject> m_object;
-    mutable std::mutex m_lock;
-    std::vector<std::vector<std::string>> m_shown;
-};
 
 // An xdg-open of our own on PATH that writes its arguments, one a line, to a file.
 class FakeXdgOpen {
