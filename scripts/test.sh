@@ -5,18 +5,38 @@
 # then run a second time on PipeWire.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+
+# The time of each stage, printed at the end, so a CI log shows where the time went.
+stages=()
+stage_start=$(date +%s)
+stage_done() {  # stage_done <name>: the stage that started at stage_start has ended
+    local now; now=$(date +%s)
+    stages+=("$(printf '%-22s %5d s' "$1" $((now - stage_start)))")
+    stage_start=$now
+}
+print_stages() {
+    [ ${#stages[@]} -gt 0 ] || return 0
+    echo "Time by stage:"
+    printf '  %s\n' "${stages[@]}"
+}
+
+trap print_stages EXIT
 "$top/scripts/install-deps.sh"
+stage_done packages
 "$top/scripts/check-layers.sh"
 if [ -z "${TESSARON_SKIP_FORMAT:-}" ] && command -v clang-format >/dev/null; then
-    git -C "$top" ls-files -z '*.h' '*.cpp' | (cd "$top" && xargs -0 -r clang-format --dry-run --Werror)
+    git -C "$top" ls-files -z '*.h' '*.cpp' | (cd "$top" && xargs -0 -r -P "$(nproc)" -n 50 clang-format --dry-run --Werror)
 fi
+stage_done "layers and format"
 build="$top/build/test"
 "$top/scripts/build.sh" "$build" -DCMAKE_BUILD_TYPE=Debug -DTESSARON_SANITIZE=address,undefined -DTESSARON_TESTS=ON
+stage_done "configure and build"
 
 # shellcheck source=test_services.sh
 . "$top/scripts/test_services.sh"
-trap "set +e; stop_services" EXIT  # the services are stopped whatever the tests gave
+trap "set +e; stop_services; print_stages" EXIT  # the services are stopped whatever the tests gave
 start_services
+stage_done "services"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export LSAN_OPTIONS="suppressions=$top/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
@@ -42,6 +62,7 @@ if [ "$status" -ne 0 ] && [ -f Testing/Temporary/LastTestsFailed.log ]; then
         ctest --output-on-failure -R "^($names)\$" || status=$?
     fi
 fi
+stage_done tests
 
 # The sound-server tests of capture, one app's sound, inputs and device events run once more against
 # PipeWire's PulseAudio service, which most desktops now run (TESSARON_SKIP_PIPEWIRE=1 leaves them out).
@@ -49,10 +70,16 @@ sound_server_tests='^(MacTap|MacListenerPulse|InputTap|PulseDevices|PulseLoop|Au
 if [ -z "${TESSARON_SKIP_PIPEWIRE:-}" ]; then
     mapfile -t again < <(ctest -N "$@" | sed -n 's/^ *Test *#[0-9]*: //p' | grep -E "$sound_server_tests" || true)
     if [ ${#again[@]} -gt 0 ]; then
-        stop_services || true  # its wait on the forked bus daemon fails, which must not end this script
-        AUDIO_SERVER=pipewire start_services audio
-        names=$(printf '%s\n' "${again[@]}" | sed 's/[][\.^$*+?(){}|]/\\&/g' | paste -sd'|')
-        ctest --output-on-failure -R "^($names)\$" || status=$?
+        stop_services
+        # A machine on which PipeWire cannot start at all skips the reruns, saying why; a test that fails
+        # on a running PipeWire fails the run.
+        if AUDIO_SERVER=pipewire start_services audio; then
+            names=$(printf '%s\n' "${again[@]}" | sed 's/[][\.^$*+?(){}|]/\\&/g' | paste -sd'|')
+            ctest --output-on-failure -R "^($names)\$" || status=$?
+        else
+            echo "PipeWire could not be started here (above): the sound-server tests ran on PulseAudio only."
+        fi
+        stage_done "PipeWire reruns"
     fi
 fi
 exit $status
