@@ -15,6 +15,16 @@ if(TESSARON_SANITIZE)
   add_link_options(-fsanitize=${TESSARON_SANITIZE})
 endif()
 
+# Linking every test executable against the whole tree is a large part of a build: mold (or lld) links
+# in a fraction of GNU ld's time.
+find_program(TESSARON_MOLD mold)
+find_program(TESSARON_LLD ld.lld)
+if(TESSARON_MOLD)
+  add_link_options(-fuse-ld=mold)
+elseif(TESSARON_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+
 # tessaron_library(<name> <folder> [LINK libs...] [PRIVATE_LINK libs...])
 # Builds every .cpp under <folder> (relative to src/) into one static library. Headers are included
 # from src/ ("platform/core/clock.h", "model/stack.h").

@@ -29,7 +29,9 @@ if [ -z "${TESSARON_SKIP_FORMAT:-}" ] && command -v clang-format >/dev/null; the
 fi
 stage_done "layers and format"
 build="$top/build/test"
-"$top/scripts/build.sh" "$build" -DCMAKE_BUILD_TYPE=Debug -DTESSARON_SANITIZE=address,undefined -DTESSARON_TESTS=ON
+# Line tables are all the sanitizers' reports need, and full debug information costs a third of the build.
+"$top/scripts/build.sh" "$build" -DCMAKE_BUILD_TYPE=Debug -DTESSARON_SANITIZE=address,undefined -DTESSARON_TESTS=ON \
+    -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1
 stage_done "configure and build"
 
 # shellcheck source=test_services.sh
