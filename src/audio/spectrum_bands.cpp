@@ -100,12 +100,13 @@ __attribute__((target_clones("avx2", "default"))) void windowFrame(const float* 
 __attribute__((target_clones("avx2", "default"))) void powerOf(const float* __restrict spectrum,
                                                                float* __restrict power) {
     // FFTW gives X_k itself; the analysis scale is 2 X_k per component, so the power is 4 |X_k|². The
-    // Nyquist term (k = 1024) is dropped and the DC term has no imaginary part.
-    power[0] = 4.0f * spectrum[0] * spectrum[0];
-    for (int k = 1; k < kAnalysisBins; ++k) {
+    // Nyquist term (k = 1024) is dropped and the DC term has no imaginary part. The loop runs over whole
+    // vectors and the DC term is set after it.
+    for (int k = 0; k < kAnalysisBins; ++k) {
         const float re = spectrum[2 * k], im = spectrum[2 * k + 1];
         power[k] = 4.0f * (re * re + im * im);
     }
+    power[0] = 4.0f * spectrum[0] * spectrum[0];
 }
 
 }  // namespace
