@@ -6,6 +6,7 @@
 //
 //   live_analyzer_bench [file]
 #include "audio/live_analyzer.h"
+#include "build_line.h"
 #include "platform/media/audio_file.h"
 
 #include <time.h>
@@ -64,6 +65,7 @@ std::vector<float> drumPattern(double rate) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    printBuildLine();
     std::string source = "generated";
     std::vector<float> samples;
     int channels = 1;

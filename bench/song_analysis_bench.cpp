@@ -2,17 +2,19 @@
 // the duration, tempo, beat offset and number of strikes found, the wall time of the analysis and the wall
 // time of decoding the same file to mono without analysing it (each the best of three runs), their ratio,
 // the same ratio of the processor time that they take (all threads), and the analysis time per minute of
-// audio. A last line gives the median ratios over the compressed files (WAV decodes at disk speed, so its
-// ratio is shown apart) and the analysis time per minute over all. On a busy machine the wall times follow
-// the cores that happen to be free; the processor times much less so.
+// audio. Then one line per format (file extension) with its median ratios, and a last line with the median
+// ratios over the compressed files (WAV decodes at disk speed, so its ratio is shown apart) and the
+// analysis time per minute over all. The first line names the build type and compiler flags. On a busy
+// machine the wall times follow the cores that happen to be free; the processor times much less so.
 //   song_analysis_bench [song files...]
-// Without files, a set of songs of 1, 3 and 6 minutes in MP3, Ogg Vorbis and FLAC, and WAV of the same
-// lengths, is made with sox and ffmpeg in a temporary folder first.
+// Without files, a set of songs of 1, 3 and 6 minutes in MP3, Ogg Vorbis, FLAC, Opus and M4A (AAC), and WAV
+// of the same lengths, is made with sox and ffmpeg in a temporary folder first.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +23,7 @@
 #include <unistd.h>
 
 #include "audio/song_analysis.h"
+#include "build_line.h"
 
 namespace {
 
@@ -82,8 +85,11 @@ std::vector<std::string> makeSongs(const fs::path& dir) {
             std::fprintf(stderr, "sox could not make %s\n", wav.c_str());
             continue;
         }
-        const std::pair<const char*, const char*> codecs[] = {
-            {".mp3", "-c:a libmp3lame -b:a 192k"}, {".ogg", "-c:a libvorbis -q:a 5"}, {".flac", "-c:a flac"}};
+        const std::pair<const char*, const char*> codecs[] = {{".mp3", "-c:a libmp3lame -b:a 192k"},
+                                                              {".ogg", "-c:a libvorbis -q:a 5"},
+                                                              {".flac", "-c:a flac"},
+                                                              {".opus", "-c:a libopus -b:a 128k"},
+                                                              {".m4a", "-c:a aac -b:a 192k"}};
         for (auto [extension, codec] : codecs) {
             const std::string out = base + extension;
             if (shell("ffmpeg -v error -y -i '" + wav + "' " + codec + " '" + out + "' </dev/null")) {
@@ -112,6 +118,7 @@ std::optional<Times> decodeTimes(const std::string& path) {
 
 int main(int argc, char** argv) {
     using namespace tessaron;
+    printBuildLine();
     std::vector<std::string> files(argv + 1, argv + argc);
     fs::path made;
     if (files.empty()) {
@@ -121,6 +128,7 @@ int main(int argc, char** argv) {
     }
     int failures = 0;
     std::vector<double> compressed, wav, compressedCpu, wavCpu;
+    std::map<std::string, std::pair<std::vector<double>, std::vector<double>>> formats;  // wall, CPU ratios
     double analysisTotal = 0, minutesTotal = 0;
     for (const std::string& path : files) {
         std::optional<Times> decoded = decodeTimes(path);
@@ -149,6 +157,9 @@ int main(int argc, char** argv) {
         const bool isWav = fs::path(path).extension() == ".wav";
         (isWav ? wav : compressed).push_back(ratio);
         (isWav ? wavCpu : compressedCpu).push_back(cpuRatio);
+        auto& format = formats[fs::path(path).extension().string()];
+        format.first.push_back(ratio);
+        format.second.push_back(cpuRatio);
         analysisTotal += analysis.wall;
         minutesTotal += minutes;
         std::printf(
@@ -159,6 +170,12 @@ int main(int argc, char** argv) {
             a->beatOffset, a->strikes.size(), analysis.wall, decode.wall, ratio, cpuRatio,
             minutes > 0 ? analysis.wall / minutes : 0.0);
         std::fflush(stdout);
+    }
+    for (const auto& [extension, ratios] : formats) {
+        std::printf(
+            "{\"format\":%s,\"files\":%zu,\"medianAnalysisOverDecode\":%.2f,"
+            "\"medianAnalysisCpuOverDecodeCpu\":%.2f}\n",
+            quoted(extension).c_str(), ratios.first.size(), median(ratios.first), median(ratios.second));
     }
     std::printf(
         "{\"summary\":true,\"files\":%zu,\"medianAnalysisOverDecode\":%.2f,\"wavMedianAnalysisOverDecode\":%."

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "audio/song_analysis.h"
+#include "build_line.h"
 #include "kit/theme.h"
 #include "model/effect_kind.h"
 #include "model/stack.h"
@@ -208,6 +209,7 @@ bool parse(int argc, char** argv, Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    printBuildLine();
     Options options;
     if (!parse(argc, argv, options)) {
         std::fprintf(stderr,

@@ -5,11 +5,14 @@
 #include <condition_variable>
 #include <deque>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include <pthread.h>
+#include <sched.h>
 
 #include "audio/spectrum_bands.h"
 
@@ -23,6 +26,28 @@ int truncated(double x) {
     if (!(x == x)) return 0;
     return static_cast<int>(std::clamp(x, -2.0e9, 2.0e9));
 }
+
+// An allocator whose resize() leaves new floats unset: the samples' buffer is grown before every read
+// only for the decoder to write into, and clearing it first cost a pass over every sample.
+template <class T>
+struct UnsetAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = UnsetAllocator<U>;
+    };
+    UnsetAllocator() = default;
+    template <class U>
+    explicit UnsetAllocator(const UnsetAllocator<U>&) noexcept {}
+    template <class U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+using Samples = std::vector<float, UnsetAllocator<float>>;
 
 // The raw measures of one song, grown frame by frame while the file is read.
 struct RawCurves {
@@ -48,11 +73,11 @@ class MeasuringThreads {
 public:
     using Task = std::function<void(Workspace&)>;
 
-    // The program's threads: one fewer than the cores (one core stays with the decoder), at least one and
-    // at most eight. Never destroyed: an analysis still running while the program exits keeps them.
+    // The program's threads: one fewer than the cores it may run on (one core stays with the decoder), at
+    // least one and at most eight. Never destroyed: an analysis still running while the program exits
+    // keeps them.
     static MeasuringThreads& shared() {
-        static MeasuringThreads* const threads = new MeasuringThreads(
-            static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 2u, 9u)) - 1);
+        static MeasuringThreads* const threads = new MeasuringThreads(std::clamp(usableCores(), 2, 9) - 1);
         return *threads;
     }
 
@@ -100,6 +125,15 @@ private:
         int* pending;
         Task task;
     };
+
+    // The cores this process may run on: fewer than the machine's when it is confined to some of them
+    // (taskset, a container's CPU set), where more threads than cores would only take turns.
+    static int usableCores() {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
+        return static_cast<int>(std::thread::hardware_concurrency());
+    }
 
     explicit MeasuringThreads(int count) {
         for (int t = 0; t < count; ++t) {
@@ -228,7 +262,7 @@ private:
     struct Batch {
         int count = 0;
         int pending = 0;
-        std::vector<float> samples;
+        Samples samples;
         std::vector<float> rows;
         std::vector<float> firstLogs, lastLogs;
     };
@@ -356,7 +390,7 @@ private:
     RawCurves& m_out;
     MeasuringThreads& m_threads;
     std::unique_ptr<Workspace> m_workspace;  // for the runs measured on the caller's thread
-    std::vector<float> m_window;             // samples from the start of the next frame on
+    Samples m_window;                        // samples from the start of the next frame on
     std::size_t m_filled = 0;                // samples of m_window written and committed
     std::deque<std::unique_ptr<Batch>> m_inFlight;
     std::vector<std::unique_ptr<Batch>> m_spare;  // collected batches, kept for their buffers

@@ -65,7 +65,7 @@ namespace {
 
 // Σ x² (or Σ x) in double, over four interleaved partial sums that the compiler can keep in one vector.
 template <bool kSquare>
-double sumOf(const float* values, int count) {
+[[gnu::always_inline]] inline double sumOf(const float* values, int count) {
     double lanes[4] = {0, 0, 0, 0};
     int i = 0;
     for (; i + 4 <= count; i += 4) {
@@ -79,16 +79,46 @@ double sumOf(const float* values, int count) {
     return sum;
 }
 
+// The sums below run four doubles at a time where the processor has AVX2: the four partial sums are the
+// vector's lanes, so the values are the same on every processor.
+__attribute__((target_clones("avx2", "default"))) double sumOfSquares(const float* values, int count) {
+    return sumOf<true>(values, count);
+}
+
+__attribute__((target_clones("avx2", "default"))) double sumOfValues(const float* values, int count) {
+    return sumOf<false>(values, count);
+}
+
+// The windowed frame and the power of its spectrum, eight values at a time where the processor has AVX2;
+// each value is computed alone, so the same on every processor.
+__attribute__((target_clones("avx2", "default"))) void windowFrame(const float* __restrict samples,
+                                                                   const float* __restrict window,
+                                                                   float* __restrict out) {
+    for (int n = 0; n < kAnalysisFrame; ++n) out[n] = samples[n] * window[n];
+}
+
+__attribute__((target_clones("avx2", "default"))) void powerOf(const float* __restrict spectrum,
+                                                               float* __restrict power) {
+    // FFTW gives X_k itself; the analysis scale is 2 X_k per component, so the power is 4 |X_k|². The
+    // Nyquist term (k = 1024) is dropped and the DC term has no imaginary part. The loop runs over whole
+    // vectors and the DC term is set after it.
+    for (int k = 0; k < kAnalysisBins; ++k) {
+        const float re = spectrum[2 * k], im = spectrum[2 * k + 1];
+        power[k] = 4.0f * (re * re + im * im);
+    }
+    power[0] = 4.0f * spectrum[0] * spectrum[0];
+}
+
 }  // namespace
 
 float levelDb(const float* samples, int count) {
-    const double squares = sumOf<true>(samples, count);
+    const double squares = sumOfSquares(samples, count);
     float rms = count > 0 ? static_cast<float>(std::sqrt(squares / count)) : 0.0f;
     return 20.0f * std::log10(rms + 1e-7f);
 }
 
 float rangeDb(const float* power, BinRange range) {
-    const double sum = range.size() > 0 ? sumOf<false>(power + range.lo, range.size()) : 0.0;
+    const double sum = range.size() > 0 ? sumOfValues(power + range.lo, range.size()) : 0.0;
     float mean = range.size() > 0 ? static_cast<float>(sum / range.size()) : 0.0f;
     return 10.0f * std::log10(mean + 1e-12f);
 }
@@ -111,16 +141,9 @@ FrameSpectrum::~FrameSpectrum() {
 }
 
 void FrameSpectrum::compute(const float* samples, float* power) {
-    const auto& window = analysisWindow();
-    for (int n = 0; n < kAnalysisFrame; ++n) m_in[n] = samples[n] * window[n];
+    windowFrame(samples, analysisWindow().data(), m_in);
     fftwf_execute(m_plan);
-    // FFTW gives X_k itself; the analysis scale is 2 X_k per component, so the power is 4 |X_k|². The
-    // Nyquist term (k = 1024) is dropped and the DC term has no imaginary part.
-    power[0] = 4.0f * m_out[0] * m_out[0];
-    for (int k = 1; k < kAnalysisBins; ++k) {
-        float re = m_out[2 * k], im = m_out[2 * k + 1];
-        power[k] = 4.0f * (re * re + im * im);
-    }
+    powerOf(m_out, power);
 }
 
 namespace {
@@ -143,11 +166,12 @@ inline float lnAtLeastOne(float y) {
 
 // Eight bins at a time where the processor has AVX2, four elsewhere; the same operations in the same order
 // either way (this file is built without contraction into fused multiply-adds), so the same values.
-__attribute__((target_clones("avx2", "default"))) void logMagnitude(const float* power, float* logMag) {
+__attribute__((target_clones("avx2", "default"))) void logMagnitude(const float* __restrict power,
+                                                                    float* __restrict logMag) {
     for (int k = 0; k < kAnalysisBins; ++k) logMag[k] = lnAtLeastOne(1.0f + 100.0f * std::sqrt(power[k]));
 }
 
-Flux spectralFlux(const float* logMag, float* prevLog, BinRange lowRange) {
+Flux spectralFlux(const float* __restrict logMag, float* __restrict prevLog, BinRange lowRange) {
     Flux flux;
     const int lo = std::clamp(lowRange.lo, 0, kAnalysisBins), hi = std::clamp(lowRange.hi, lo, kAnalysisBins);
     for (int k = lo; k < hi; ++k) flux.low += std::max(logMag[k] - prevLog[k], 0.0f);
