@@ -159,7 +159,7 @@ void StageImageWriter::handOnFrame(const SinkFrame& frame) {
         m_handedChanged.notify_all();
     };
     if (m_kind == VideoKind::frames) {
-        writer.async([this, frame, number, handedBack] {
+        writer.async([this, frame = SinkFrame(frame), number, handedBack]() mutable {
             if (!m_stopped.load() && !failure()) {
                 char name[32];
                 std::snprintf(name, sizeof name, "%06d.png", number);
@@ -168,16 +168,18 @@ void StageImageWriter::handOnFrame(const SinkFrame& frame) {
                 else
                     record("frame " + std::to_string(number) + " couldn't be written: is the disk full?");
             }
+            frame.reset();  // back in the pool before the next frame is asked for
             handedBack();
         });
         return;
     }
     // A GIF frame is quantised on its writer and encoded on the writer's queue, in the order it came.
     auto quantised = std::make_shared<std::promise<std::shared_ptr<GifEncoder::Quantised>>>();
-    writer.async([this, frame, quantised] {
+    writer.async([this, frame = SinkFrame(frame), quantised]() mutable {
         std::shared_ptr<GifEncoder::Quantised> made;
         if (!m_stopped.load() && !failure())
             made = GifEncoder::quantise(m_width, m_height, frame->bgra(), frame->stride());
+        frame.reset();  // back in the pool before the next frame is asked for
         quantised->set_value(std::move(made));
     });
     m_queue->async([this, next = quantised->get_future().share(), handedBack] {
@@ -233,6 +235,8 @@ bool StageImageWriter::appendSound(const SoundBlock& block) {
 }
 
 void StageImageWriter::releaseFrames() {
+    // The frames the frame writers still hold come back first, to be deleted here under their context.
+    awaitFrameWriters();
     if (m_pool) m_pool->releaseFrames();
 }
 
