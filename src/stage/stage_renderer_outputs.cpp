@@ -142,6 +142,14 @@ bool StageRenderer::renderExportFrame(const LiveEngine::Frame& frame, const Look
     if (!isTarget(slot)) return false;
     const gl::RenderTarget& drawn = *m_targets[static_cast<std::size_t>(*slot)];
 
+    // The preview is drawn before the read-backs begin, so that their fences cover it too and reading
+    // it in the completion waits for nothing.
+    if (preview) {
+        gl::FullScreenPass pass;
+        pass.load = gl::LoadAction::dontCare;
+        pass.textures[0] = drawn.texture();
+        m_encoder->draw(preview->framebuffer(), *copy, pass);
+    }
     std::vector<std::shared_ptr<gl::RecordFrame>> frames;
     for (const ExportOutput& out : outputs) {
         gl::RecordFrame& into = *out.frame;
@@ -165,12 +173,6 @@ bool StageRenderer::renderExportFrame(const LiveEngine::Frame& frame, const Look
         m_encoder->draw(into.target().framebuffer(), *crop, pass);
         into.beginReadback();
         frames.push_back(out.frame);
-    }
-    if (preview) {
-        gl::FullScreenPass pass;
-        pass.load = gl::LoadAction::dontCare;
-        pass.textures[0] = drawn.texture();
-        m_encoder->draw(preview->framebuffer(), *copy, pass);
     }
     m_pending.push_back({std::move(frames), std::move(completion)});
     return true;
