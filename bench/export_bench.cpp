@@ -188,11 +188,14 @@ void finishAndRemove(ExportSink& sink) {
     }
 }
 
-// Hands the renderer the starter look.
+// Hands the renderer the starter look, made once (a new one each frame would be new cards each frame).
 class BenchModel final : public StageRenderer::Model {
 public:
-    Stack stageStack() override { return Stack::starter(); }
-    SourceKind sourceKind() override { return Stack::starter().source.kind; }
+    Stack stageStack() override { return m_stack; }
+    SourceKind sourceKind() override { return m_stack.source.kind; }
+
+private:
+    Stack m_stack = Stack::starter();
 };
 
 // The live engine's frames of a steady 120 BPM beat, 1/fps apart.
