@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <future>
 #include <system_error>
 #include <thread>
 
@@ -23,6 +24,12 @@ constexpr int kPoolFrames = 3;
 constexpr double kPollSeconds = 0.0015;
 constexpr double kSoundWaitLimit = 20.0;
 constexpr const char* kSoundFile = "Sound.m4a";
+
+// PNG frames are written by this many threads side by side: half the cores, two to four.
+int frameWriterCount() {
+    const int cores = static_cast<int>(std::thread::hardware_concurrency());
+    return std::clamp(cores / 2, 2, 4);
+}
 
 }  // namespace
 
@@ -77,17 +84,29 @@ std::unique_ptr<StageImageWriter> StageImageWriter::make(const Options& o) {
             w->m_url = o.folder / (base + ".png");
             break;
     }
-    w->m_pool = std::make_unique<gl::RecordFramePool>(size.width, size.height, kPoolFrames);
+    int frames = kPoolFrames;
+    if (o.kind == VideoKind::frames || o.kind == VideoKind::gif) {
+        // Each frame writer holds the frame it writes or quantises.
+        const int writers = frameWriterCount();
+        for (int i = 0; i < writers; ++i)
+            w->m_frameWriters.push_back(
+                std::make_unique<SerialQueue>("tessaron.images." + std::to_string(i)));
+        frames += writers;
+    }
+    w->m_pool = std::make_unique<gl::RecordFramePool>(size.width, size.height, frames);
     w->m_queue = std::make_unique<SerialQueue>("tessaron.images");
     return w;
 }
 
-StageImageWriter::~StageImageWriter() { m_queue.reset(); }
+StageImageWriter::~StageImageWriter() {
+    m_frameWriters.clear();  // runs what is handed to them first
+    m_queue.reset();
+}
 
 bool StageImageWriter::started() {
     bool started = false;
     m_queue->sync([&] { started = m_count > 0; });
-    return started;
+    return started || m_written.load() > 0;
 }
 
 std::optional<std::string> StageImageWriter::failure() const {
@@ -96,6 +115,14 @@ std::optional<std::string> StageImageWriter::failure() const {
 }
 
 bool StageImageWriter::stopped() const { return m_stopped.load(); }
+
+void StageImageWriter::stop() {
+    {
+        std::lock_guard guard(m_handedLock);
+        m_stopped.store(true);
+    }
+    m_handedChanged.notify_all();
+}
 
 void StageImageWriter::record(const std::string& text) {
     std::lock_guard guard(m_failureLock);
@@ -108,22 +135,70 @@ SinkFrame StageImageWriter::nextFrame() {
 }
 
 void StageImageWriter::write(const SinkFrame& frame, double seconds) {
+    if (!m_frameWriters.empty()) return handOnFrame(frame);
     m_queue->sync([&] { writeFrame(frame, seconds); });
+}
+
+void StageImageWriter::handOnFrame(const SinkFrame& frame) {
+    if (m_finishing.load() || failure()) return;
+    if (!frame) return record("a frame couldn't be read");
+    const int writers = static_cast<int>(m_frameWriters.size());
+    {
+        std::unique_lock lock(m_handedLock);
+        m_handedChanged.wait(lock, [&] { return m_handed < writers || m_stopped.load(); });
+        if (m_stopped.load()) return;
+        ++m_handed;
+    }
+    const int number = ++m_named;
+    SerialQueue& writer = *m_frameWriters[static_cast<std::size_t>(number % writers)];
+    const auto handedBack = [this] {
+        {
+            std::lock_guard guard(m_handedLock);
+            --m_handed;
+        }
+        m_handedChanged.notify_all();
+    };
+    if (m_kind == VideoKind::frames) {
+        writer.async([this, frame = SinkFrame(frame), number, handedBack]() mutable {
+            if (!m_stopped.load() && !failure()) {
+                char name[32];
+                std::snprintf(name, sizeof name, "%06d.png", number);
+                if (writePng(m_url / name, frame->bgra(), m_width, m_height, frame->stride()))
+                    ++m_written;
+                else
+                    record("frame " + std::to_string(number) + " couldn't be written: is the disk full?");
+            }
+            frame.reset();  // back in the pool before the next frame is asked for
+            handedBack();
+        });
+        return;
+    }
+    // A GIF frame is quantised on its writer and encoded on the writer's queue, in the order it came.
+    auto quantised = std::make_shared<std::promise<std::shared_ptr<GifEncoder::Quantised>>>();
+    writer.async([this, frame = SinkFrame(frame), quantised]() mutable {
+        std::shared_ptr<GifEncoder::Quantised> made;
+        if (!m_stopped.load() && !failure())
+            made = GifEncoder::quantise(m_width, m_height, frame->bgra(), frame->stride());
+        frame.reset();  // back in the pool before the next frame is asked for
+        quantised->set_value(std::move(made));
+    });
+    m_queue->async([this, next = quantised->get_future().share(), handedBack] {
+        const std::shared_ptr<GifEncoder::Quantised> made = next.get();
+        if (!m_finishing.load() && !failure() && !m_stopped.load()) {
+            if (!m_gifBroken && (!made || !m_gif->addQuantised(*made))) m_gifBroken = true;
+            ++m_count;
+        }
+        handedBack();
+    });
+}
+
+void StageImageWriter::awaitFrameWriters() {
+    for (const auto& writer : m_frameWriters) writer->sync([] {});
 }
 
 void StageImageWriter::writeFrame(const SinkFrame& frame, double seconds) {
     if (m_finishing.load() || failure()) return;
     switch (m_kind) {
-        case VideoKind::frames: {
-            if (!frame) return record("a frame couldn't be read");
-            char name[32];
-            std::snprintf(name, sizeof name, "%06d.png", m_count + 1);
-            if (!writePng(m_url / name, frame->bgra(), m_width, m_height, frame->stride()))
-                return record("frame " + std::to_string(m_count + 1) +
-                              " couldn't be written: is the disk full?");
-            ++m_count;
-            break;
-        }
         case VideoKind::still: {
             if (m_count != 0 || seconds < m_keepFrom - 0.5 / m_fps) return;
             if (!frame) return record("a frame couldn't be read");
@@ -160,6 +235,8 @@ bool StageImageWriter::appendSound(const SoundBlock& block) {
 }
 
 void StageImageWriter::releaseFrames() {
+    // The frames the frame writers still hold come back first, to be deleted here under their context.
+    awaitFrameWriters();
     if (m_pool) m_pool->releaseFrames();
 }
 
@@ -172,7 +249,8 @@ void StageImageWriter::finishSound() {
 void StageImageWriter::finish(std::function<void(std::optional<std::filesystem::path>)> completion) {
     m_queue->async([this, completion = std::move(completion)] {
         m_finishing.store(true);
-        bool good = m_count >= 1 && !failure();
+        awaitFrameWriters();
+        bool good = m_count + m_written.load() >= 1 && !failure();
         if (m_gif) good = m_gif->finish() && !m_gifBroken && good;
         if (m_sound) {
             if (m_soundStarted) {

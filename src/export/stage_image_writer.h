@@ -1,16 +1,21 @@
 // The writer of the exports that are no movies: a looping GIF (at most 480 pixels on its long side, 0.05 s
 // a frame), one still PNG (the first frame from the still's time on), or a folder of PNG frames
-// ("000001.png" on) with the song's sound beside them in "Sound.m4a". All file work runs on its own
-// serial queue "tessaron.images"; the output is made in the working folder and removed again by the
-// writer when it ends without a good output.
+// ("000001.png" on) with the song's sound beside them in "Sound.m4a". File work runs on its own serial
+// queue "tessaron.images", except the PNG frames, which a few frame writers write side by side (each
+// frame's name fixed in the order the frames came, at most one frame per writer waiting), and the GIF's
+// frames, which the frame writers quantise side by side before the queue encodes them in order. The
+// output is made in the working folder and removed again by the writer when it ends without a good
+// output.
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "export/export_sink.h"
 #include "platform/core/serial_queue.h"
@@ -56,13 +61,14 @@ public:
     bool stopped() const override;
 
     SinkFrame nextFrame() override;
-    // Writes the frame on the writer's queue and returns once it is written or refused.
+    // Writes the frame on the writer's queue and returns once it is written or refused; a PNG
+    // or GIF frame is handed to a free frame writer instead (waiting for one) and returns at once.
     void write(const SinkFrame& frame, double seconds) override;
     // Waits (up to 20 s, giving up when stopped or failed) until the sound file takes more, then appends.
     bool appendSound(const SoundBlock& block) override;
     void finishVideo() override {}
     void finishSound() override;
-    void stop() override { m_stopped.store(true); }
+    void stop() override;
     void releaseFrames() override;
     void finish(std::function<void(std::optional<std::filesystem::path>)> completion) override;
 
@@ -72,6 +78,11 @@ public:
 private:
     StageImageWriter() = default;
     void writeFrame(const SinkFrame& frame, double seconds);
+    // Hands a PNG or GIF frame to the frame writers, waiting while every one of them is busy. Caller's
+    // thread.
+    void handOnFrame(const SinkFrame& frame);
+    // Waits until the frame writers have written every frame handed to them.
+    void awaitFrameWriters();
     void record(const std::string& text);
 
     std::filesystem::path m_url;
@@ -86,6 +97,13 @@ private:
     std::unique_ptr<GifEncoder> m_gif;
     std::unique_ptr<MovieEncoder> m_sound;
     std::unique_ptr<SerialQueue> m_queue;  // "tessaron.images"
+    // The frame writers ("tessaron.images.N"), and the frames handed to them and not yet written.
+    std::vector<std::unique_ptr<SerialQueue>> m_frameWriters;
+    std::mutex m_handedLock;
+    std::condition_variable m_handedChanged;
+    int m_handed = 0;
+    int m_named = 0;                // frames named so far (the caller of write())
+    std::atomic<int> m_written{0};  // PNG frames written
 
     // On m_queue only.
     int m_count = 0;

@@ -139,6 +139,13 @@ void LookWatch::watch(const std::vector<EffectLayer>& layers, const SourceSettin
         clearSnapshot(canvas.snapshot, canvas.theme);
         fade.needsBackdropClear = false;
     }
+    if (!canvas.started && !canvas.riseFromStage) {
+        // Drawn for a file: its first frame is the look as the stage shows it now, with no fade in.
+        fade.holdingBackdrop = false;
+        fade.fade = 0;
+        record();
+        return;
+    }
     if (!canvas.started) {
         clearSnapshot(canvas.snapshot, canvas.theme);
         fade.holdingBackdrop = true;

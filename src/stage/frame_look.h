@@ -2,8 +2,8 @@
 // shows (buildLook): which stack, which kind of background source, which picture textures. Once per
 // rendered frame, LookWatch compares the look with the last one and starts a crossfade from the last
 // finished picture when the order of the cards, a card's choice settings, the picture, the source or
-// the palette changed, or when a crossfade was asked for. The very first frame fades in from the
-// palette's stage colour.
+// the palette changed, or when a crossfade was asked for. The very first frame of a view fades in from
+// the palette's stage colour; an offline renderer's first frame (an export's) shows the look settled.
 //
 // What the look reads of the application comes through LookModel (stage/look_model.h), so that the stage
 // library does not depend on the application core. Everything here runs on the renderer's thread.
@@ -71,6 +71,7 @@ public:
         bool started = false;                           // a frame has been rendered
         const gl::RenderTarget* lastPicture = nullptr;  // the target holding the last finished picture
         const gl::RenderTarget* snapshot = nullptr;
+        bool riseFromStage = true;  // the first frame fades in from the stage colour (views only)
     };
 
     // Compares the frame's look with the last one and starts a fade when it changed (see the .cpp);

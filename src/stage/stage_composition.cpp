@@ -180,7 +180,8 @@ std::optional<int> StageComposition::renderStack(Canvas& canvas, LookModel& mode
     };
     if (mode == Kind::stage || mode == Kind::offline) {
         m_watch.watch(look.baseCards, look.stack.source, look.basePictureIdentity, dissolve,
-                      glide.has_value(), {canvas.theme, canvas.started, lastPicture(), canvas.snapshot},
+                      glide.has_value(),
+                      {canvas.theme, canvas.started, lastPicture(), canvas.snapshot, mode != Kind::offline},
                       canvas.fade);
     }
 

@@ -151,12 +151,14 @@ public:
     // Outputs
 
     // Renders one export frame (mode offline only): `look` for `frame` at the look size, into targets of
-    // the draw size (pixels), then each output's crop of it into the output's frame with "fx_crop", and
-    // the whole of it into `preview` (when given) with "fx_copy"; starts every output's read-back and
-    // answers true. `completion` runs from finishFrames() once the GPU is done. A stack that draws nothing
-    // shows the previous frame again. False, drawing nothing more and never running the completion, in
-    // another mode, without a device, when the targets cannot be had, without "fx_crop" or "fx_copy", or
-    // when there is no picture at all. Thread of the context it draws under (the export thread).
+    // the draw size (pixels), then each output's crop of it into the output's frame with "fx_crop" (a
+    // crop that is the output's own size of pixels on whole pixels, the whole frame most often, is read
+    // back from the drawn picture itself with no pass), and the whole of it into `preview` (when given) with
+    // "fx_copy"; starts every output's read-back and answers true. `completion` runs from finishFrames() once
+    // the GPU is done. A stack that draws nothing shows the previous frame again. False, drawing nothing more
+    // and never running the completion, in another mode, without a device, when the targets cannot be had,
+    // without "fx_crop" or "fx_copy", or when there is no picture at all. Thread of the context it draws
+    // under (the export thread).
     bool renderExportFrame(const LiveEngine::Frame& frame, const Look& look, std::optional<double> dissolve,
                            std::optional<double> glide, double dt, PixelSize drawSize, PixelSize lookSize,
                            const std::vector<ExportOutput>& outputs, const gl::RenderTarget* preview,
@@ -228,6 +230,9 @@ private:
     std::array<float, 4> stageColour() const;
     // Feeds the live recording and the output display with targets[output] (stage mode, from present).
     void recordFrame(std::optional<int> output);
+    // Draws `drawn` into a recorded frame veiled by `amount` (0…1) of the stage colour with "fx_veil".
+    void veilInto(gl::RecordFrame& frame, const gl::RenderTarget& drawn, const gl::Program& veil,
+                  double amount);
     void presentOutput(std::optional<int> output);
     bool isTarget(std::optional<int> output) const;
 

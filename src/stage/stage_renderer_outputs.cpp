@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 #include <utility>
 
 #include "platform/core/clock.h"
@@ -29,6 +30,23 @@ std::array<int, 4> pixelsOf(const StageRect& r) {
             static_cast<int>(std::lround(r.y + r.height)) - y};
 }
 
+// The lower-left corner (GL's rows run upwards) of `crop` in a `source` of pixels when the crop is
+// `into` pixels of it exactly, on whole pixels: such a crop is a plain read of those pixels. None when
+// the crop scales or falls between pixels, or reaches outside the source.
+std::optional<std::array<int, 2>> plainCrop(const StageRect& crop, int sourceWidth, int sourceHeight,
+                                            int intoWidth, int intoHeight) {
+    const double x = crop.x * sourceWidth, y = crop.y * sourceHeight;
+    const double w = crop.width * sourceWidth, h = crop.height * sourceHeight;
+    const auto whole = [](double v, int target) { return std::abs(v - target) < 1e-3; };
+    const int left = static_cast<int>(std::lround(x));
+    const int top = static_cast<int>(std::lround(y));
+    if (!whole(x, left) || !whole(y, top) || !whole(w, intoWidth) || !whole(h, intoHeight))
+        return std::nullopt;
+    if (left < 0 || top < 0 || left + intoWidth > sourceWidth || top + intoHeight > sourceHeight)
+        return std::nullopt;
+    return std::array<int, 2>{left, sourceHeight - top - intoHeight};
+}
+
 }  // namespace
 
 bool StageRenderer::isTarget(std::optional<int> output) const {
@@ -51,21 +69,32 @@ void StageRenderer::recordFrame(std::optional<int> output) {
     const Model::State state = m_model.state();
     const double live = state.liveMode ? 1.0 - state.liveMaster : 0.0;
     const double amount = std::clamp(std::max(m_outputDark, live), 0.0, 1.0);
-    const std::array<float, 4> block{static_cast<float>(amount), static_cast<float>(m_theme.stage.r),
-                                     static_cast<float>(m_theme.stage.g),
-                                     static_cast<float>(m_theme.stage.b)};
-    gl::FullScreenPass pass;
-    pass.load = gl::LoadAction::dontCare;
-    pass.textures[0] = m_targets[static_cast<std::size_t>(*output)]->texture();
-    pass.buffers[0] = gl::PassBytes::of(block);
-    m_encoder->draw(frame->target().framebuffer(), *veil, pass);
-    frame->beginReadback();
+    const gl::RenderTarget& drawn = *m_targets[static_cast<std::size_t>(*output)];
+    if (amount <= 0 && drawn.width() == frame->width() && drawn.height() == frame->height()) {
+        // Nothing veils the picture: the recording reads it as drawn, with no pass.
+        frame->beginReadback(drawn.framebuffer(), 0, 0);
+    } else {
+        veilInto(*frame, drawn, *veil, amount);
+        frame->beginReadback();
+    }
     // The frame's time is the moment it was encoded; it reaches the recorder only once read back, and
     // the completion keeps the recorder alive until then.
     const double stamp = hostSeconds();
     m_pending.push_back({{frame}, [recorder, frame, stamp](bool readBack) {
                              if (readBack) recorder->appendFrame(frame, stamp);
                          }});
+}
+
+void StageRenderer::veilInto(gl::RecordFrame& frame, const gl::RenderTarget& drawn, const gl::Program& veil,
+                             double amount) {
+    const std::array<float, 4> block{static_cast<float>(amount), static_cast<float>(m_theme.stage.r),
+                                     static_cast<float>(m_theme.stage.g),
+                                     static_cast<float>(m_theme.stage.b)};
+    gl::FullScreenPass pass;
+    pass.load = gl::LoadAction::dontCare;
+    pass.textures[0] = drawn.texture();
+    pass.buffers[0] = gl::PassBytes::of(block);
+    m_encoder->draw(frame.target().framebuffer(), veil, pass);
 }
 
 void StageRenderer::presentOutput(std::optional<int> output) {
@@ -113,9 +142,24 @@ bool StageRenderer::renderExportFrame(const LiveEngine::Frame& frame, const Look
     if (!isTarget(slot)) return false;
     const gl::RenderTarget& drawn = *m_targets[static_cast<std::size_t>(*slot)];
 
+    // The preview is drawn before the read-backs begin, so that their fences cover it too and reading
+    // it in the completion waits for nothing.
+    if (preview) {
+        gl::FullScreenPass pass;
+        pass.load = gl::LoadAction::dontCare;
+        pass.textures[0] = drawn.texture();
+        m_encoder->draw(preview->framebuffer(), *copy, pass);
+    }
     std::vector<std::shared_ptr<gl::RecordFrame>> frames;
     for (const ExportOutput& out : outputs) {
-        const gl::RecordFrame& into = *out.frame;
+        gl::RecordFrame& into = *out.frame;
+        // A crop at the output's own size (the whole frame, most often) is read from the drawn picture.
+        if (const auto corner =
+                plainCrop(out.crop, drawn.width(), drawn.height(), into.width(), into.height())) {
+            into.beginReadback(drawn.framebuffer(), (*corner)[0], (*corner)[1]);
+            frames.push_back(out.frame);
+            continue;
+        }
         const std::array<float, 4> rect{static_cast<float>(out.crop.x), static_cast<float>(out.crop.y),
                                         static_cast<float>(out.crop.width),
                                         static_cast<float>(out.crop.height)};
@@ -127,14 +171,8 @@ bool StageRenderer::renderExportFrame(const LiveEngine::Frame& frame, const Look
         pass.buffers[0] = gl::PassBytes::of(rect);
         pass.buffers[1] = gl::PassBytes::of(perPixel);
         m_encoder->draw(into.target().framebuffer(), *crop, pass);
-        out.frame->beginReadback();
+        into.beginReadback();
         frames.push_back(out.frame);
-    }
-    if (preview) {
-        gl::FullScreenPass pass;
-        pass.load = gl::LoadAction::dontCare;
-        pass.textures[0] = drawn.texture();
-        m_encoder->draw(preview->framebuffer(), *copy, pass);
     }
     m_pending.push_back({std::move(frames), std::move(completion)});
     return true;

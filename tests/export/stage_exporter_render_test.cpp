@@ -1,8 +1,12 @@
-// Whole exports with the stage renderer and the real writers, read back with ffprobe: every output's
-// frames counted exactly, its sound starting at 0 on its own clock.
+// Whole exports with the stage renderer and the real writers, read back with ffprobe and ffmpeg: every
+// output's frames counted exactly, its sound starting at 0 on its own clock, its first frame the look
+// itself rather than a fade in from the stage colour.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -64,6 +68,21 @@ protected:
     }
 
     static double number(const Json& value) { return std::stod(value.get<std::string>()); }
+
+    // The mean of every RGB byte of picture `index` of a movie, a GIF or a PNG; −1 when it cannot be read.
+    double brightness(const fs::path& file, int index) {
+        const fs::path raw = xdg.root() / "picture.rgb";
+        if (!testkit::runFfmpeg("-i " + testkit::shellQuoted(file) + " -vf \"select=eq(n\\," +
+                                std::to_string(index) + ")\" -frames:v 1 -f rawvideo -pix_fmt rgb24 " +
+                                testkit::shellQuoted(raw)))
+            return -1;
+        std::ifstream in(raw, std::ios::binary);
+        const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
+        if (bytes.empty()) return -1;
+        double sum = 0;
+        for (char c : bytes) sum += static_cast<std::uint8_t>(c);
+        return sum / static_cast<double>(bytes.size());
+    }
 
     fs::path song;
     std::vector<ExportJob::Video> videos;
@@ -131,6 +150,53 @@ TEST_F(StageExporterRenderTest, AFramesExportWritesEveryFrameWithItsSound) {
     ASSERT_TRUE(sound) << probed.dump();
     EXPECT_NEAR(number((*sound)["start_time"]), 0.0, 0.03);
     EXPECT_NEAR(number((*sound)["duration"]), 1.0, 0.05);
+}
+
+// A fresh renderer used to rise from the stage colour over its first second, so every export began
+// black and a looping GIF flashed black at each loop. The first frame is the look itself: as bright as
+// one drawn a second later.
+TEST_F(StageExporterRenderTest, TheFirstFrameOfEveryKindShowsTheLookNotTheStageColour) {
+    struct Case {
+        VideoKind kind;
+        int fps;
+    };
+    for (const Case c : {Case{VideoKind::mp4, 30}, Case{VideoKind::gif, 20}, Case{VideoKind::frames, 30}}) {
+        SCOPED_TRACE(std::string(enumName(c.kind)));
+        videos.clear();
+        auto e = exporter(1.5);
+        std::shared_ptr<ExportSink> sink;
+        if (isMovie(c.kind)) {
+            StageRecorder::Options o;
+            o.folder = xdg.root();
+            o.stageWidth = 320;
+            o.stageHeight = 180;
+            o.fps = c.fps;
+            o.sound = false;
+            sink = StageRecorder::make(o);
+        } else {
+            StageImageWriter::Options o;
+            o.folder = xdg.root();
+            o.stageWidth = 320;
+            o.stageHeight = 180;
+            o.fps = c.fps;
+            o.kind = c.kind;
+            sink = StageImageWriter::make(o);
+        }
+        ASSERT_TRUE(sink);
+        const int frames = static_cast<int>(1.5 * c.fps);
+        add(*e, sink, {0, 0, 1, 1}, {0, frames});
+        e->sound = false;
+        const auto report = run(*e, c.fps, 1.5);
+        ASSERT_TRUE(report);
+        ASSERT_EQ(report->size(), 1u);
+        const fs::path url = (*report)[0].url;
+        const bool folder = c.kind == VideoKind::frames;
+        const double first = folder ? brightness(url / "000001.png", 0) : brightness(url, 0);
+        const double later = folder ? brightness(url / "000031.png", 0) : brightness(url, c.fps);
+        ASSERT_GT(later, 10) << "the look itself must not be dark for this test to tell";
+        EXPECT_GT(first, 0.6 * later) << first << " against " << later;
+        fs::remove_all(url);
+    }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "export/export_test_frames.h"
+#include "platform/media/gif_encoder.h"
 #include "platform/media/movie_encoder.h"
 
 namespace tessaron {
@@ -84,6 +85,33 @@ TEST_F(StageImageWriterTest, AGifOfTenFramesLoopsForEverAtAFrameEveryFiftyMillis
     const std::size_t at = bytes.find("NETSCAPE2.0");
     ASSERT_NE(at, std::string::npos);
     EXPECT_EQ(bytes.substr(at + 11, 4), std::string("\x03\x01\x00\x00", 4));
+}
+
+// The writer quantises GIF frames side by side on its frame writers; the file is byte for byte the one
+// the encoder makes from the same frames one after another.
+TEST_F(StageImageWriterTest, AGifQuantisedSideBySideIsTheGifWrittenFrameByFrame) {
+    auto writer = StageImageWriter::make(options(VideoKind::gif));
+    ASSERT_TRUE(writer);
+    const fs::path alone = xdg.root() / "alone.gif";
+    std::unique_ptr<GifEncoder> encoder = GifEncoder::open(alone, writer->width(), writer->height());
+    ASSERT_TRUE(encoder);
+    for (int i = 0; i < 8; ++i) {
+        SinkFrame frame = writer->nextFrame();
+        ASSERT_TRUE(frame);
+        draw(frame, i * 25);
+        ASSERT_TRUE(encoder->addFrame(frame->bgra(), frame->stride()));
+        writer->write(frame, i / 20.0);
+    }
+    ASSERT_TRUE(encoder->finish());
+    const std::optional<fs::path> url = finishAndWait(*writer);
+    ASSERT_TRUE(url);
+    auto bytes = [](const fs::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), {});
+    };
+    const std::string written = bytes(*url);
+    EXPECT_GT(written.size(), 1000u);
+    EXPECT_TRUE(written == bytes(alone));
 }
 
 TEST_F(StageImageWriterTest, FramesAreNumberedInOrderWithTheirSoundBeside) {
@@ -201,10 +229,9 @@ TEST_F(StageImageWriterTest, AFrameThatCannotBeWrittenEndsTheOutput) {
         draw(frame, i);
         writer->write(frame, i / 20.0);
     }
-    EXPECT_EQ(writer->failure(), "frame 12 couldn't be written: is the disk full?");
-    EXPECT_TRUE(fs::exists(writer->url() / "000011.png"));
-    EXPECT_FALSE(fs::exists(writer->url() / "000013.png"));
+    // Frames are written side by side, so the ones after it may be written too; the output still ends.
     EXPECT_EQ(finishAndWait(*writer), std::nullopt);
+    EXPECT_EQ(writer->failure(), "frame 12 couldn't be written: is the disk full?");
     EXPECT_FALSE(fs::exists(writer->url()));
 }
 

@@ -32,14 +32,16 @@ RecordFrame::~RecordFrame() {
     }
 }
 
-void RecordFrame::beginReadback() {
+void RecordFrame::beginReadback() { beginReadback(m_target->framebuffer(), 0, 0); }
+
+void RecordFrame::beginReadback(const Framebuffer& source, int x, int y) {
     GLint previous = 0;
     glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previous);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, m_target->framebuffer().id());
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, source.id());
     glReadBuffer(GL_COLOR_ATTACHMENT0);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glBindBuffer(GL_PIXEL_PACK_BUFFER, m_pbo);
-    glReadPixels(0, 0, width(), height(), GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+    glReadPixels(x, y, width(), height(), GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
     glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previous));
     m_fence = std::make_unique<Fence>(Fence::insert());

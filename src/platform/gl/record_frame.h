@@ -36,6 +36,10 @@ public:
     // Queues the copy of the drawn frame into the pixel buffer (as BGRA) and a fence. Thread of the
     // making context, after the drawing.
     void beginReadback();
+    // The same, from the frame's own size of pixels of `source` whose lower-left corner (GL's rows run
+    // upwards) is at `x`, `y`: a frame whose picture is a part of another target at its own size is read
+    // from there, with no pass to draw it first. The rectangle must lie inside `source`.
+    void beginReadback(const Framebuffer& source, int x, int y);
     // Whether endReadback() would not wait: the GPU has passed the copy's fence, or no copy is pending.
     // Thread of the making context.
     bool readbackReady() const;

@@ -12,6 +12,8 @@ extern "C" {
 }
 
 #include <cstring>
+#include <memory>
+#include <string>
 
 #include "platform/media/audio_file.h"
 #include "platform/media/media_log.h"
@@ -20,7 +22,60 @@ namespace tessaron {
 
 namespace {
 constexpr int kDelay = 5;  // hundredths of a second a frame
+
+// The filters that give a frame its own palette and map it onto it. A negative FFmpeg code on failure.
+int makeGraph(int width, int height, AVFilterGraph*& graph, AVFilterContext*& source,
+              AVFilterContext*& sink) {
+    graph = avfilter_graph_alloc();
+    if (!graph) return AVERROR(ENOMEM);
+    const std::string args = "video_size=" + std::to_string(width) + "x" + std::to_string(height) +
+                             ":pix_fmt=" + std::to_string(AV_PIX_FMT_BGRA) +
+                             ":time_base=1/100:pixel_aspect=1/1";
+    int r = avfilter_graph_create_filter(&source, avfilter_get_by_name("buffer"), "in", args.c_str(), nullptr,
+                                         graph);
+    if (r < 0) return r;
+    r = avfilter_graph_create_filter(&sink, avfilter_get_by_name("buffersink"), "out", nullptr, nullptr,
+                                     graph);
+    if (r < 0) return r;
+    AVFilterInOut* outputs = avfilter_inout_alloc();
+    AVFilterInOut* inputs = avfilter_inout_alloc();
+    outputs->name = av_strdup("in");
+    outputs->filter_ctx = source;
+    inputs->name = av_strdup("out");
+    inputs->filter_ctx = sink;
+    r = avfilter_graph_parse_ptr(
+        graph, "split[a][b];[b]palettegen=stats_mode=single:reserve_transparent=0[p];[a][p]paletteuse=new=1",
+        &inputs, &outputs, nullptr);
+    avfilter_inout_free(&inputs);
+    avfilter_inout_free(&outputs);
+    if (r < 0) return r;
+    return avfilter_graph_config(graph, nullptr);
 }
+
+// A BGRA frame of `width` × `height` at `pts` holding a copy of the caller's pixels; null when out of memory.
+AVFrame* bgraFrame(int width, int height, const std::uint8_t* bgra, int stride, std::int64_t pts) {
+    AVFrame* frame = av_frame_alloc();
+    if (!frame) return nullptr;
+    frame->format = AV_PIX_FMT_BGRA;
+    frame->width = width;
+    frame->height = height;
+    if (av_frame_get_buffer(frame, 0) < 0) {
+        av_frame_free(&frame);
+        return nullptr;
+    }
+    for (int y = 0; y < height; ++y)
+        std::memcpy(frame->data[0] + static_cast<std::ptrdiff_t>(y) * frame->linesize[0],
+                    bgra + static_cast<std::ptrdiff_t>(y) * stride, static_cast<std::size_t>(width) * 4);
+    frame->pts = pts;
+    return frame;
+}
+
+}  // namespace
+
+struct GifEncoder::Quantised {
+    AVFrame* frame = nullptr;  // palettised, with its palette
+    ~Quantised() { av_frame_free(&frame); }
+};
 
 struct GifEncoder::State {
     int width = 0;
@@ -106,30 +161,7 @@ std::unique_ptr<GifEncoder> GifEncoder::open(const std::filesystem::path& file, 
     avcodec_parameters_from_context(s->stream->codecpar, s->codec);
     s->stream->time_base = s->codec->time_base;
 
-    s->graph = avfilter_graph_alloc();
-    const std::string args = "video_size=" + std::to_string(width) + "x" + std::to_string(height) +
-                             ":pix_fmt=" + std::to_string(AV_PIX_FMT_BGRA) +
-                             ":time_base=1/100:pixel_aspect=1/1";
-    r = avfilter_graph_create_filter(&s->source, avfilter_get_by_name("buffer"), "in", args.c_str(), nullptr,
-                                     s->graph);
-    if (r < 0) return fail(r, "");
-    r = avfilter_graph_create_filter(&s->sink, avfilter_get_by_name("buffersink"), "out", nullptr, nullptr,
-                                     s->graph);
-    if (r < 0) return fail(r, "");
-    AVFilterInOut* outputs = avfilter_inout_alloc();
-    AVFilterInOut* inputs = avfilter_inout_alloc();
-    outputs->name = av_strdup("in");
-    outputs->filter_ctx = s->source;
-    inputs->name = av_strdup("out");
-    inputs->filter_ctx = s->sink;
-    r = avfilter_graph_parse_ptr(
-        s->graph,
-        "split[a][b];[b]palettegen=stats_mode=single:reserve_transparent=0[p];[a][p]paletteuse=new=1",
-        &inputs, &outputs, nullptr);
-    avfilter_inout_free(&inputs);
-    avfilter_inout_free(&outputs);
-    if (r < 0) return fail(r, "");
-    r = avfilter_graph_config(s->graph, nullptr);
+    r = makeGraph(width, height, s->graph, s->source, s->sink);
     if (r < 0) return fail(r, "");
 
     r = avio_open(&s->format->pb, file.c_str(), AVIO_FLAG_WRITE);
@@ -149,22 +181,44 @@ GifEncoder::~GifEncoder() = default;
 
 bool GifEncoder::addFrame(const std::uint8_t* bgra, int stride) {
     State& s = *m_state;
-    AVFrame* frame = av_frame_alloc();
-    frame->format = AV_PIX_FMT_BGRA;
-    frame->width = s.width;
-    frame->height = s.height;
-    if (av_frame_get_buffer(frame, 0) < 0) {
-        av_frame_free(&frame);
-        return false;
-    }
-    for (int y = 0; y < s.height; ++y)
-        std::memcpy(frame->data[0] + static_cast<std::ptrdiff_t>(y) * frame->linesize[0],
-                    bgra + static_cast<std::ptrdiff_t>(y) * stride, static_cast<std::size_t>(s.width) * 4);
-    frame->pts = s.next;
+    AVFrame* frame = bgraFrame(s.width, s.height, bgra, stride, s.next);
+    if (!frame) return false;
     s.next += kDelay;
     const int r = av_buffersrc_add_frame(s.source, frame);
     av_frame_free(&frame);
     return r >= 0 && s.drain();
+}
+
+std::shared_ptr<GifEncoder::Quantised> GifEncoder::quantise(int width, int height, const std::uint8_t* bgra,
+                                                            int stride) {
+    quietMediaLogs();
+    AVFilterGraph* graph = nullptr;
+    AVFilterContext* source = nullptr;
+    AVFilterContext* sink = nullptr;
+    auto made = std::make_shared<Quantised>();
+    if (makeGraph(width, height, graph, source, sink) >= 0) {
+        AVFrame* frame = bgraFrame(width, height, bgra, stride, 0);
+        // The frame and then the end go in, so that the filters give the frame out at once.
+        if (frame && av_buffersrc_add_frame(source, frame) >= 0 &&
+            av_buffersrc_add_frame(source, nullptr) >= 0) {
+            made->frame = av_frame_alloc();
+            if (made->frame && av_buffersink_get_frame(sink, made->frame) < 0) av_frame_free(&made->frame);
+        }
+        av_frame_free(&frame);
+    }
+    avfilter_graph_free(&graph);
+    return made->frame ? made : nullptr;
+}
+
+bool GifEncoder::addQuantised(const Quantised& quantised) {
+    State& s = *m_state;
+    AVFrame* frame = av_frame_clone(quantised.frame);
+    if (!frame) return false;
+    frame->pts = s.next;
+    s.next += kDelay;
+    const bool ok = s.encode(frame);
+    av_frame_free(&frame);
+    return ok;
 }
 
 bool GifEncoder::finish() {

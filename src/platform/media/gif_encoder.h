@@ -1,6 +1,7 @@
 // Writing a looping GIF with FFmpeg: each BGRA frame gets its own palette (palettegen and paletteuse,
 // streamed, so no frame is held back) and a delay of five hundredths of a second; the file loops for
-// ever.
+// ever. A frame's palette depends on that frame alone, so frames may be quantised side by side on other
+// threads (quantise) and then encoded in order (addQuantised), with the same file as addFrame makes.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +26,15 @@ public:
     // Adds one frame (BGRA, rows from the top, `stride` bytes apart, the file's size). False on failure.
     // One caller at a time.
     bool addFrame(const std::uint8_t* bgra, int stride);
+
+    // A frame mapped onto its own palette, ready to encode.
+    struct Quantised;
+    // Quantises one frame (BGRA, rows from the top, `stride` bytes apart, `width` × `height`) as addFrame
+    // would; null on failure. Any thread, any number at once.
+    static std::shared_ptr<Quantised> quantise(int width, int height, const std::uint8_t* bgra, int stride);
+    // Encodes a quantised frame of the file's size as the next frame. False on failure. One caller at a
+    // time, as addFrame.
+    bool addQuantised(const Quantised& frame);
 
     // Flushes the frames and writes the trailer. False on failure. Once only.
     bool finish();

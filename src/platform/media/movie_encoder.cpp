@@ -14,6 +14,7 @@ extern "C" {
 #include <algorithm>
 #include <cmath>
 #include <system_error>
+#include <thread>
 
 #include "platform/media/audio_file.h"
 #include "platform/media/media_log.h"
@@ -24,6 +25,15 @@ namespace {
 constexpr AVRational kVideoTimeBase{1, 600000};
 
 std::string errorText(int code) { return mediaError(code).message; }
+
+// The colour conversion's threads: one per core, leaving one to the encoder's own, at most eight.
+int conversionThreads() {
+    const int cores = static_cast<int>(std::thread::hardware_concurrency());
+    return std::clamp(cores - 1, 1, 8);
+}
+
+// The caller's pixels as a frame the scaler reads in place: the buffer reference frees nothing.
+void noRelease(void*, std::uint8_t*) {}
 
 struct Job {
     AVFrame* video = nullptr;  // owned; null for a sound block
@@ -244,10 +254,18 @@ std::unique_ptr<MovieEncoder> MovieEncoder::open(const Settings& settings, std::
     state->headerWritten = true;
 
     if (settings.video) {
-        state->scale =
-            sws_getContext(settings.width, settings.height, AV_PIX_FMT_BGRA, settings.width, settings.height,
-                           state->video->pix_fmt, SWS_BICUBIC, nullptr, nullptr, nullptr);
-        if (!state->scale) return fail("no pixel conversion");
+        // The conversion runs in slices over the machine's cores (FFmpeg's threaded scaler).
+        SwsContext* scale = state->scale = sws_alloc_context();
+        if (!scale) return fail("no pixel conversion");
+        av_opt_set_int(scale, "srcw", settings.width, 0);
+        av_opt_set_int(scale, "srch", settings.height, 0);
+        av_opt_set_int(scale, "src_format", AV_PIX_FMT_BGRA, 0);
+        av_opt_set_int(scale, "dstw", settings.width, 0);
+        av_opt_set_int(scale, "dsth", settings.height, 0);
+        av_opt_set_int(scale, "dst_format", state->video->pix_fmt, 0);
+        av_opt_set_int(scale, "sws_flags", SWS_BICUBIC, 0);
+        av_opt_set_int(scale, "threads", conversionThreads(), 0);
+        if (sws_init_context(scale, nullptr, nullptr) < 0) return fail("no pixel conversion");
         const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
         sws_setColorspaceDetails(state->scale, bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
     }
@@ -312,9 +330,22 @@ void MovieEncoder::addFrame(const std::uint8_t* bgra, int stride, double seconds
         s.fail("out of memory");
         return;
     }
-    const std::uint8_t* const source[1] = {bgra};
-    const int sourceStride[1] = {stride};
-    sws_scale(s.scale, source, sourceStride, 0, s.settings.height, frame->data, frame->linesize);
+    AVFrame* source = av_frame_alloc();
+    const std::size_t bytes = static_cast<std::size_t>(stride) * s.settings.height;
+    source->buf[0] =
+        av_buffer_create(const_cast<std::uint8_t*>(bgra), bytes, noRelease, nullptr, AV_BUFFER_FLAG_READONLY);
+    source->data[0] = const_cast<std::uint8_t*>(bgra);
+    source->linesize[0] = stride;
+    source->format = AV_PIX_FMT_BGRA;
+    source->width = s.settings.width;
+    source->height = s.settings.height;
+    const int converted = source->buf[0] ? sws_scale_frame(s.scale, frame, source) : AVERROR(ENOMEM);
+    av_frame_free(&source);
+    if (converted < 0) {
+        av_frame_free(&frame);
+        s.fail(errorText(converted));
+        return;
+    }
     frame->pts = pts;
     s.lastPts = pts;
     std::lock_guard guard(s.lock);

@@ -1,9 +1,10 @@
 // Writing a movie file with FFmpeg: one video stream (H.264, HEVC or ProRes 422 from BGRA frames,
 // tagged BT.709, limited range) and optionally one AAC sound stream (48 kHz stereo), with title, artist
-// and comment metadata; or a sound file alone (M4A). Frames are converted on the caller's thread and encoded
-// on the encoder's own thread behind a short queue, so a caller can ask whether the encoder takes more before
-// handing it a frame. Sound is laid on the file's clock by sample position: sound before the file's start or
-// over sound already written is dropped, a gap is filled with silence.
+// and comment metadata; or a sound file alone (M4A). Frames are converted on the caller's thread (in
+// slices over the cores, the caller waiting) and encoded on the encoder's own thread behind a short queue, so
+// a caller can ask whether the encoder takes more before handing it a frame. Sound is laid on the file's
+// clock by sample position: sound before the file's start or over sound already written is dropped, a gap is
+// filled with silence.
 #pragma once
 
 #include <condition_variable>
