@@ -90,8 +90,8 @@ bool writeSong(const fs::path& path, double seconds) {
         const double t = static_cast<double>(i) / rate;
         const double beat = t * 2;  // 120 BPM
         const double sinceBeat = (beat - std::floor(beat)) / 2;
-        const double kick =
-            std::exp(-sinceBeat * 18) * std::sin(2 * std::numbers::pi * (50 + 60 * std::exp(-sinceBeat * 30)) * t);
+        const double kick = std::exp(-sinceBeat * 18) *
+                            std::sin(2 * std::numbers::pi * (50 + 60 * std::exp(-sinceBeat * 30)) * t);
         noise = noise * 1664525u + 1013904223u;
         const double white = static_cast<double>(noise >> 8) / 8388608.0 - 1;
         const double sinceHat = std::fmod(beat + 0.5, 1.0) / 2;

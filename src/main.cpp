@@ -6,6 +6,7 @@
 // later start opened, and closing the window, Quit and SIGTERM ending the run with the pending save made.
 #include <SDL.h>
 #include <imgui.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -175,6 +176,12 @@ std::optional<std::pair<int, int>> usableArea(SDL_Window* window) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Freed memory stays with the process. Each frame the GL driver (Mesa's software renderer above all)
+    // allocates and frees the same large scratch blocks for the shapes it draws; with glibc's defaults
+    // they are handed back to the kernel as they are freed and faulted in afresh the next frame.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    mallopt(M_TOP_PAD, 16 << 20);
     tessaron::MainQueue::adoptMainThread();
     TessaronApp::catchTerminationSignal();
     const std::vector<std::string> files(argv + 1, argv + argc);
