@@ -6,8 +6,10 @@
 // later start opened, and closing the window, Quit and SIGTERM ending the run with the pending save made.
 #include <SDL.h>
 #include <imgui.h>
+#include <malloc.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -34,6 +36,7 @@
 #include "kit/theme.h"
 #include "panel/clip_controls.h"
 #include "panel/stack_reorder.h"
+#include "platform/core/clock.h"
 #include "platform/core/folders.h"
 #include "platform/core/main_queue.h"
 #include "platform/core/modal_alert.h"
@@ -41,6 +44,7 @@
 #include "platform/gl/texture.h"
 #include "platform/midi/midi_transport.h"
 #include "platform/store/defaults.h"
+#include "platform/window/frame_probe.h"
 #include "platform/window/window_host.h"
 #include "sources/song_services.h"
 #include "sources/thumbnails.h"
@@ -70,6 +74,87 @@ long framesBeforeExit() {
     return *end == '\0' && frames > 0 ? frames : 0;
 }
 
+// The bench mode of bench/window_fps_bench, on while TESSARON_BENCH_REPORT names a file: the window shows
+// the view TESSARON_BENCH_VIEW asks for ("panel", the default; "hidden", the panel hidden; "expanded",
+// the stage expanded), and once the song given on the command line has played for TESSARON_BENCH_WARMUP
+// seconds (2 by default) the frames of the next TESSARON_BENCH_SECONDS (10) are measured; their figures go
+// to the report as one JSON line and the window closes. A song that has not started after a minute
+// ends the run with a report of no frames.
+class BenchMode {
+public:
+    static std::optional<BenchMode> fromEnvironment() {
+        const char* report = std::getenv("TESSARON_BENCH_REPORT");
+        if (!report || !*report) return std::nullopt;
+        BenchMode mode;
+        mode.m_report = report;
+        if (const char* view = std::getenv("TESSARON_BENCH_VIEW"); view && *view) mode.m_view = view;
+        mode.m_warmup = seconds("TESSARON_BENCH_WARMUP", 2);
+        mode.m_seconds = seconds("TESSARON_BENCH_SECONDS", 10);
+        return mode;
+    }
+
+    // Once a frame, first thing. False once the run is over and the window should close.
+    bool frame(tessaron::AppModel& model) {
+        const double now = tessaron::hostSeconds();
+        if (m_openedAt < 0) {
+            m_openedAt = now;
+            if (m_view == "hidden") model.setPanelHidden(true);
+            if (m_view == "expanded") model.setExpanded(true);
+        }
+        if (m_playingAt < 0) {
+            if (model.player->isPlaying()) m_playingAt = now;
+            if (now - m_openedAt > 60) return finish();
+            return true;
+        }
+        if (!m_probe.started()) {
+            if (now - m_playingAt >= m_warmup) m_probe.start();
+            return true;
+        }
+        m_probe.frameDone();
+        // ImGui's counts of the frame just drawn.
+        m_vertices += ImGui::GetIO().MetricsRenderVertices;
+        m_indices += ImGui::GetIO().MetricsRenderIndices;
+        return m_probe.elapsed() < m_seconds || finish();
+    }
+    // The size the stage was last drawn at, in pixels.
+    void stageDrawn(int width, int height) { m_stage = {width, height}; }
+
+private:
+    static double seconds(const char* name, double otherwise) {
+        const char* text = std::getenv(name);
+        return text && *text ? std::max(0.0, std::atof(text)) : otherwise;
+    }
+    bool finish() {
+        const tessaron::FrameProbe::Summary s = m_probe.summary();
+        if (std::FILE* file = std::fopen(m_report.c_str(), "w")) {
+            std::fprintf(file,
+                         "{\"view\":\"%s\",\"frames\":%lld,\"seconds\":%.2f,\"fps\":%.2f,\"p50_ms\":%.2f,"
+                         "\"p95_ms\":%.2f,\"main_cpu_percent\":%.1f,\"faults_per_frame\":%.2f,"
+                         "\"major_faults_per_frame\":%.3f,\"ui_vertices_per_frame\":%.0f,"
+                         "\"ui_indices_per_frame\":%.0f,\"stage_width\":%d,\"stage_height\":%d}\n",
+                         m_view.c_str(), static_cast<long long>(s.frames), s.seconds, s.framesPerSecond,
+                         s.p50Milliseconds, s.p95Milliseconds, s.cpuPercent, s.faultsPerFrame,
+                         s.majorFaultsPerFrame, perFrame(m_vertices, s.frames), perFrame(m_indices, s.frames),
+                         m_stage.first, m_stage.second);
+            std::fclose(file);
+        }
+        return false;
+    }
+    static double perFrame(double total, long long frames) {
+        return frames > 0 ? total / static_cast<double>(frames) : 0;
+    }
+    std::string m_report;
+    std::string m_view = "panel";
+    double m_warmup = 2;
+    double m_seconds = 10;
+    double m_openedAt = -1;   // host seconds
+    double m_playingAt = -1;  // host seconds
+    tessaron::FrameProbe m_probe;
+    std::pair<int, int> m_stage{0, 0};
+    double m_vertices = 0;  // ImGui's vertices and indices over the counted frames
+    double m_indices = 0;
+};
+
 AppDelegate::URLs absolutePaths(const std::vector<std::string>& files) {
     AppDelegate::URLs paths;
     for (const std::string& file : files) {
@@ -91,6 +176,12 @@ std::optional<std::pair<int, int>> usableArea(SDL_Window* window) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Freed memory stays with the process. Each frame the GL driver (Mesa's software renderer above all)
+    // allocates and frees the same large scratch blocks for the shapes it draws; with glibc's defaults
+    // they are handed back to the kernel as they are freed and faulted in afresh the next frame.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    mallopt(M_TOP_PAD, 16 << 20);
     tessaron::MainQueue::adoptMainThread();
     TessaronApp::catchTerminationSignal();
     const std::vector<std::string> files(argv + 1, argv + argc);
@@ -171,7 +262,9 @@ int main(int argc, char** argv) {
     tessaron::KeyMonitor keyMonitor(app.model());
     // The window's content: header, stage, panel and footer, or the mini player.
     tessaron::RootView root(app.model(), app.updater(), tessaron::Defaults::standard());
+    std::optional<BenchMode> bench = BenchMode::fromEnvironment();
     root.hooks.stageTexture = [&](int width, int height) {
+        if (bench) bench->stageDrawn(width, height);
         return app.drawStage(width, height, [&](int fps) { host->setFramesPerSecond(fps); });
     };
     root.hooks.startScrollNudge = [&] { tessaron::ScrollNudge::shared().start(*host); };
@@ -229,6 +322,7 @@ int main(int argc, char** argv) {
             shown = true;
             app.installHooks();
         }
+        if (bench && !bench->frame(app.model())) host->close();
         tessaron::MainQueue::shared().drain();
         const tessaron::SystemWatchers* watchers = app.watchers();
         kit.beginFrame(tessaron::Theme::named(app.model().themeInUse()),

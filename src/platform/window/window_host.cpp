@@ -6,7 +6,6 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/shape.h>
-#include <backends/imgui_impl_opengl3.h>
 #include <backends/imgui_impl_sdl.h>
 #include <dlfcn.h>
 #include <imgui.h>
@@ -25,11 +24,14 @@
 #include "platform/core/clock.h"
 #include "platform/gl/gl_api.h"
 #include "platform/gl/program.h"
+#include "platform/window/imgui_renderer.h"
 
 namespace tessaron {
 namespace {
 
 bool g_hostOpen = false;  // SDL video and ImGui's context are process-wide: one host at a time
+// What draws the host's ImGui frames; there is one host at a time.
+std::unique_ptr<ImGuiRenderer> g_renderer;
 
 // Keeps the loaded Mesa DRI driver ("swrast_dri.so", "iris_dri.so", ...) in memory for the rest of the
 // process. Closing the window unloads it, and its process-wide caches would then be reported by the
@@ -170,7 +172,8 @@ std::unique_ptr<WindowHost> WindowHost::open(WindowError* errorOut) {
     ImGui::StyleColorsDark();
     host->m_imguiSdl = ImGui_ImplSDL2_InitForOpenGL(host->m_window, host->m_glContext);
     if (!host->m_imguiSdl) return fail(WindowError::Kind::imgui);
-    host->m_imguiGl = ImGui_ImplOpenGL3_Init("#version 330 core");
+    g_renderer = std::make_unique<ImGuiRenderer>();
+    host->m_imguiGl = g_renderer->init();
     if (!host->m_imguiGl) return fail(WindowError::Kind::imgui);
     return host;
 }
@@ -184,7 +187,8 @@ WindowHost::~WindowHost() {
     for (SDL_Cursor* cursor : m_cursors) {
         if (cursor) SDL_FreeCursor(cursor);
     }
-    if (m_imguiGl) ImGui_ImplOpenGL3_Shutdown();
+    if (g_renderer) g_renderer->shutdown();
+    g_renderer.reset();
     if (m_imguiSdl) ImGui_ImplSDL2_Shutdown();
     if (ImGui::GetCurrentContext()) ImGui::DestroyContext();
     if (m_glContext) SDL_GL_DeleteContext(m_glContext);
@@ -382,7 +386,7 @@ bool WindowHost::runFrame() {
 
     // Offscreen renderers on this thread may have left their own context current.
     makeCurrent();
-    ImGui_ImplOpenGL3_NewFrame();
+    g_renderer->newFrame();
     ImGui_ImplSDL2_NewFrame();
     ImGui::NewFrame();
     if (m_frame) m_frame();
@@ -394,7 +398,7 @@ bool WindowHost::runFrame() {
     glViewport(0, 0, width, height);
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
-    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    g_renderer->render(ImGui::GetDrawData());
     SDL_GL_SwapWindow(m_window);
     if (m_output) presentOutput();
 

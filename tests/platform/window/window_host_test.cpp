@@ -3,7 +3,6 @@
 #include "platform/window/window_host.h"
 
 #include <SDL.h>
-#include <backends/imgui_impl_opengl3.h>
 #include <backends/imgui_impl_sdl.h>
 #include <gtest/gtest.h>
 #include <imgui.h>
@@ -24,6 +23,7 @@
 #include "platform/gl/framebuffer.h"
 #include "platform/gl/gl_api.h"
 #include "platform/gl/texture.h"
+#include "platform/window/imgui_renderer.h"
 #include "testkit/private_display.h"
 
 // Xlib last: its macros (None, Bool, Status) would otherwise reach the headers above.
@@ -143,8 +143,10 @@ TEST_F(WindowHostTest, ShowTextureIsUpright) {
     gl::Texture picture(1, 2, gl::TextureFormat::rgba8);
     picture.upload(rows);
     ASSERT_TRUE(m_host->runFrame());  // let ImGui learn the window's size
+    ImGuiRenderer renderer;
+    ASSERT_TRUE(renderer.init());
 
-    ImGui_ImplOpenGL3_NewFrame();
+    renderer.newFrame();
     ImGui_ImplSDL2_NewFrame();
     ImGui::NewFrame();
     ImGui::SetNextWindowPos(ImVec2(0, 0));
@@ -166,8 +168,9 @@ TEST_F(WindowHostTest, ShowTextureIsUpright) {
     framebuffer.bind();
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
-    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    renderer.render(ImGui::GetDrawData());
     const gl::Image image = framebuffer.read();
+    renderer.shutdown();
     gl::Framebuffer::unbind();
 
     auto at = [&](int x, int y) {
@@ -177,6 +180,70 @@ TEST_F(WindowHostTest, ShowTextureIsUpright) {
     const int scale = static_cast<int>(drawData->FramebufferScale.y);
     EXPECT_EQ(at(100 * scale, 20 * scale), (std::array<int, 4>{255, 0, 0, 255}));
     EXPECT_EQ(at(100 * scale, 180 * scale), (std::array<int, 4>{0, 255, 0, 255}));
+}
+
+// The renderer puts every draw list of a frame into one pair of buffers: each list's shapes must still
+// land where they were drawn, also after a premultiplied callback and when the next frame needs more
+// room, and a frame like the last reuses the storage it has.
+TEST_F(WindowHostTest, EveryDrawListDrawsAtItsPlaceFromOneBuffer) {
+    ASSERT_TRUE(m_host->runFrame());  // let ImGui learn the window's size
+    ImGuiRenderer renderer;           // the host's own kind, drawing into a target of the test's
+    ASSERT_TRUE(renderer.init());
+    const std::array<ImU32, 3> colours{IM_COL32(255, 0, 0, 255), IM_COL32(0, 255, 0, 255),
+                                       IM_COL32(0, 0, 255, 255)};
+    // Three windows (three draw lists), each a square of its colour, the middle one with `dots`
+    // circles before its square and a premultiplied stretch around it.
+    auto drawFrame = [&](int dots) {
+        renderer.newFrame();
+        ImGui_ImplSDL2_NewFrame();
+        ImGui::NewFrame();
+        for (int i = 0; i < 3; ++i) {
+            ImGui::SetNextWindowPos(ImVec2(static_cast<float>(20 + 120 * i), 20));
+            ImGui::SetNextWindowSize(ImVec2(100, 100));
+            ImGui::Begin(("list" + std::to_string(i)).c_str(), nullptr, ImGuiWindowFlags_NoDecoration);
+            ImDrawList* list = ImGui::GetWindowDrawList();
+            const ImVec2 at = ImGui::GetWindowPos();
+            if (i == 1) {
+                for (int d = 0; d < dots; ++d)
+                    list->AddCircleFilled({at.x + 5, at.y + 95}, 2, IM_COL32_WHITE);
+                beginPremultipliedBlending(list);
+            }
+            list->AddRectFilled({at.x + 10, at.y + 10}, {at.x + 90, at.y + 90},
+                                colours[static_cast<std::size_t>(i)]);
+            if (i == 1) endPremultipliedBlending(list);
+            ImGui::End();
+        }
+        ImGui::Render();
+        const ImDrawData* data = ImGui::GetDrawData();
+        const int width = static_cast<int>(data->DisplaySize.x * data->FramebufferScale.x);
+        const int height = static_cast<int>(data->DisplaySize.y * data->FramebufferScale.y);
+        gl::Texture target(width, height, gl::TextureFormat::rgba8);
+        gl::Framebuffer framebuffer(target);
+        framebuffer.bind();
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        renderer.render(ImGui::GetDrawData());
+        const gl::Image image = framebuffer.read();
+        gl::Framebuffer::unbind();
+        const float scale = data->FramebufferScale.x;
+        for (int i = 0; i < 3; ++i) {
+            const std::uint8_t* p = image.pixel(static_cast<int>(static_cast<float>(70 + 120 * i) * scale),
+                                                static_cast<int>(70 * scale));
+            const ImU32 c = colours[static_cast<std::size_t>(i)];
+            EXPECT_EQ((std::array<int, 3>{p[0], p[1], p[2]}),
+                      (std::array<int, 3>{static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF),
+                                          static_cast<int>((c >> 16) & 0xFF)}))
+                << "list " << i << " with " << dots << " dots";
+        }
+    };
+    drawFrame(1);
+    const long long first = renderer.bufferBytes();
+    EXPECT_GT(first, 0);
+    drawFrame(1);
+    EXPECT_EQ(renderer.bufferBytes(), first);  // the same frame again: the same storage
+    drawFrame(4000);                           // more than the storage holds: it grows
+    EXPECT_GT(renderer.bufferBytes(), first);
+    renderer.shutdown();
 }
 
 TEST(DisplayIdentities, NameAndIndexAmongDisplaysOfThatName) {

@@ -1,0 +1,305 @@
+#include "platform/window/imgui_renderer.h"
+
+#include <imgui.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+#include "platform/gl/gl_api.h"
+#include "platform/gl/program.h"
+
+namespace tessaron {
+namespace {
+
+constexpr const char* kVertexShader = R"(#version 330 core
+layout (location = 0) in vec2 Position;
+layout (location = 1) in vec2 UV;
+layout (location = 2) in vec4 Color;
+uniform mat4 ProjMtx;
+out vec2 Frag_UV;
+out vec4 Frag_Color;
+void main() {
+    Frag_UV = UV;
+    Frag_Color = Color;
+    gl_Position = ProjMtx * vec4(Position.xy, 0, 1);
+}
+)";
+
+constexpr const char* kFragmentShader = R"(#version 330 core
+in vec2 Frag_UV;
+in vec4 Frag_Color;
+uniform sampler2D Texture;
+layout (location = 0) out vec4 Out_Color;
+void main() { Out_Color = Frag_Color * texture(Texture, Frag_UV.st); }
+)";
+
+// Storage for `needed` bytes: a half again as much, so a frame a little larger than the last does not
+// grow it again.
+GLsizeiptr grown(GLsizeiptr needed) { return needed + needed / 2 + 4096; }
+
+}  // namespace
+
+struct ImGuiRenderer::Gl {
+    std::optional<gl::Program> program;
+    GLint projection = -1;
+    GLint texture = -1;
+    GLuint vertexArray = 0;
+    GLuint vertices = 0;
+    GLuint indices = 0;
+    GLsizeiptr vertexBytes = 0;  // storage held
+    GLsizeiptr indexBytes = 0;
+    GLuint fontTexture = 0;
+};
+
+ImGuiRenderer::ImGuiRenderer() = default;
+
+ImGuiRenderer::~ImGuiRenderer() = default;
+
+bool ImGuiRenderer::init() {
+    gl::Program::Build build = gl::Program::build(kVertexShader, kFragmentShader);
+    if (!build) return false;
+    m_gl = std::make_unique<Gl>();
+    Gl& g = *m_gl;
+    g.program = std::move(build.program);
+    g.projection = g.program->uniformLocation("ProjMtx");
+    g.texture = g.program->uniformLocation("Texture");
+
+    GLint lastArrayBuffer = 0, lastVertexArray = 0;
+    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &lastArrayBuffer);
+    glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &lastVertexArray);
+
+    // One vertex array for the renderer's life, its attributes laid out as ImDrawVert is.
+    glGenBuffers(1, &g.vertices);
+    glGenBuffers(1, &g.indices);
+    glGenVertexArrays(1, &g.vertexArray);
+    glBindVertexArray(g.vertexArray);
+    glBindBuffer(GL_ARRAY_BUFFER, g.vertices);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.indices);
+    glEnableVertexAttribArray(0);
+    glEnableVertexAttribArray(1);
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(ImDrawVert),
+                          reinterpret_cast<void*>(offsetof(ImDrawVert, pos)));
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(ImDrawVert),
+                          reinterpret_cast<void*>(offsetof(ImDrawVert, uv)));
+    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(ImDrawVert),
+                          reinterpret_cast<void*>(offsetof(ImDrawVert, col)));
+
+    glBindVertexArray(static_cast<GLuint>(lastVertexArray));
+    glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(lastArrayBuffer));
+
+    ImGuiIO& io = ImGui::GetIO();
+    io.BackendRendererName = "tessaron_opengl3";
+    io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;  // lists of more than 64K vertices
+    return true;
+}
+
+void ImGuiRenderer::newFrame() {
+    if (!m_gl || m_gl->fontTexture) return;
+    Gl& g = *m_gl;
+    GLint lastTexture = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &lastTexture);
+    ImGuiIO& io = ImGui::GetIO();
+    unsigned char* pixels = nullptr;
+    int width = 0, height = 0;
+    io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+    glGenTextures(1, &g.fontTexture);
+    glBindTexture(GL_TEXTURE_2D, g.fontTexture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    io.Fonts->SetTexID(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(g.fontTexture)));
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(lastTexture));
+}
+
+void ImGuiRenderer::shutdown() {
+    if (!m_gl) return;
+    Gl& g = *m_gl;
+    if (g.vertexArray) glDeleteVertexArrays(1, &g.vertexArray);
+    if (g.vertices) glDeleteBuffers(1, &g.vertices);
+    if (g.indices) glDeleteBuffers(1, &g.indices);
+    if (g.fontTexture) glDeleteTextures(1, &g.fontTexture);
+    if (ImGui::GetCurrentContext()) {
+        ImGuiIO& io = ImGui::GetIO();
+        io.Fonts->SetTexID(nullptr);
+        io.BackendRendererName = nullptr;
+        io.BackendFlags &= ~ImGuiBackendFlags_RendererHasVtxOffset;
+    }
+    m_gl.reset();
+}
+
+long long ImGuiRenderer::bufferBytes() const {
+    return m_gl ? static_cast<long long>(m_gl->vertexBytes + m_gl->indexBytes) : 0;
+}
+
+namespace {
+
+// The state ImGui draws with; also what ImDrawCallback_ResetRenderState asks for.
+void setUp(const ImDrawData& data, int width, int height, GLuint program, GLint projection, GLint texture,
+           GLuint vertexArray) {
+    glEnable(GL_BLEND);
+    glBlendEquation(GL_FUNC_ADD);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_STENCIL_TEST);
+    glEnable(GL_SCISSOR_TEST);
+    glDisable(GL_PRIMITIVE_RESTART);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glViewport(0, 0, width, height);
+    const float l = data.DisplayPos.x;
+    const float r = data.DisplayPos.x + data.DisplaySize.x;
+    const float t = data.DisplayPos.y;
+    const float b = data.DisplayPos.y + data.DisplaySize.y;
+    const float ortho[16] = {
+        2.0f / (r - l),    0, 0, 0, 0, 2.0f / (t - b), 0, 0, 0, 0, -1, 0, (r + l) / (l - r),
+        (t + b) / (b - t), 0, 1};
+    glUseProgram(program);
+    glUniform1i(texture, 0);
+    glUniformMatrix4fv(projection, 1, GL_FALSE, ortho);
+    glBindSampler(0, 0);
+    glBindVertexArray(vertexArray);
+}
+
+}  // namespace
+
+void ImGuiRenderer::render(ImDrawData* data) {
+    if (!m_gl || !data) return;
+    Gl& g = *m_gl;
+    const int width = static_cast<int>(data->DisplaySize.x * data->FramebufferScale.x);
+    const int height = static_cast<int>(data->DisplaySize.y * data->FramebufferScale.y);
+    if (width <= 0 || height <= 0 || data->CmdListsCount == 0) return;
+
+    // What is put back afterwards.
+    GLint lastActiveTexture = 0, lastProgram = 0, lastTexture = 0, lastSampler = 0, lastArrayBuffer = 0,
+          lastVertexArray = 0;
+    GLint lastPolygonMode[2] = {0, 0}, lastViewport[4] = {0, 0, 0, 0}, lastScissor[4] = {0, 0, 0, 0};
+    GLint lastBlendSrcRgb = 0, lastBlendDstRgb = 0, lastBlendSrcAlpha = 0, lastBlendDstAlpha = 0;
+    GLint lastBlendEquationRgb = 0, lastBlendEquationAlpha = 0;
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &lastActiveTexture);
+    glActiveTexture(GL_TEXTURE0);
+    glGetIntegerv(GL_CURRENT_PROGRAM, &lastProgram);
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &lastTexture);
+    glGetIntegerv(GL_SAMPLER_BINDING, &lastSampler);
+    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &lastArrayBuffer);
+    glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &lastVertexArray);
+    glGetIntegerv(GL_POLYGON_MODE, lastPolygonMode);
+    glGetIntegerv(GL_VIEWPORT, lastViewport);
+    glGetIntegerv(GL_SCISSOR_BOX, lastScissor);
+    glGetIntegerv(GL_BLEND_SRC_RGB, &lastBlendSrcRgb);
+    glGetIntegerv(GL_BLEND_DST_RGB, &lastBlendDstRgb);
+    glGetIntegerv(GL_BLEND_SRC_ALPHA, &lastBlendSrcAlpha);
+    glGetIntegerv(GL_BLEND_DST_ALPHA, &lastBlendDstAlpha);
+    glGetIntegerv(GL_BLEND_EQUATION_RGB, &lastBlendEquationRgb);
+    glGetIntegerv(GL_BLEND_EQUATION_ALPHA, &lastBlendEquationAlpha);
+    const GLboolean lastBlend = glIsEnabled(GL_BLEND);
+    const GLboolean lastCullFace = glIsEnabled(GL_CULL_FACE);
+    const GLboolean lastDepthTest = glIsEnabled(GL_DEPTH_TEST);
+    const GLboolean lastStencilTest = glIsEnabled(GL_STENCIL_TEST);
+    const GLboolean lastScissorTest = glIsEnabled(GL_SCISSOR_TEST);
+    const GLboolean lastPrimitiveRestart = glIsEnabled(GL_PRIMITIVE_RESTART);
+
+    const GLuint program = g.program->id();
+    setUp(*data, width, height, program, g.projection, g.texture, g.vertexArray);
+
+    // Every list into the one pair of buffers, before any draw: the storage grows when a frame needs
+    // more than it holds and is otherwise written in place.
+    GLsizeiptr vertexBytes = 0, indexBytes = 0;
+    for (int n = 0; n < data->CmdListsCount; ++n) {
+        const ImDrawList* list = data->CmdLists[n];
+        vertexBytes +=
+            static_cast<GLsizeiptr>(list->VtxBuffer.Size) * static_cast<GLsizeiptr>(sizeof(ImDrawVert));
+        indexBytes +=
+            static_cast<GLsizeiptr>(list->IdxBuffer.Size) * static_cast<GLsizeiptr>(sizeof(ImDrawIdx));
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, g.vertices);
+    if (vertexBytes > g.vertexBytes) {
+        g.vertexBytes = grown(vertexBytes);
+        glBufferData(GL_ARRAY_BUFFER, g.vertexBytes, nullptr, GL_STREAM_DRAW);
+    }
+    if (indexBytes > g.indexBytes) {
+        g.indexBytes = grown(indexBytes);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, g.indexBytes, nullptr, GL_STREAM_DRAW);
+    }
+    GLsizeiptr vertexAt = 0, indexAt = 0;
+    for (int n = 0; n < data->CmdListsCount; ++n) {
+        const ImDrawList* list = data->CmdLists[n];
+        const auto vb =
+            static_cast<GLsizeiptr>(list->VtxBuffer.Size) * static_cast<GLsizeiptr>(sizeof(ImDrawVert));
+        const auto ib =
+            static_cast<GLsizeiptr>(list->IdxBuffer.Size) * static_cast<GLsizeiptr>(sizeof(ImDrawIdx));
+        if (vb > 0) glBufferSubData(GL_ARRAY_BUFFER, vertexAt, vb, list->VtxBuffer.Data);
+        if (ib > 0) glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, indexAt, ib, list->IdxBuffer.Data);
+        vertexAt += vb;
+        indexAt += ib;
+    }
+
+    const ImVec2 clipOffset = data->DisplayPos;
+    const ImVec2 clipScale = data->FramebufferScale;
+    GLint firstVertex = 0;  // of the list, in the shared buffer
+    GLsizeiptr firstIndexByte = 0;
+    GLuint boundTexture = 0;
+    bool textureBound = false;
+    for (int n = 0; n < data->CmdListsCount; ++n) {
+        const ImDrawList* list = data->CmdLists[n];
+        for (int c = 0; c < list->CmdBuffer.Size; ++c) {
+            const ImDrawCmd* cmd = &list->CmdBuffer[c];
+            if (cmd->UserCallback) {
+                if (cmd->UserCallback == ImDrawCallback_ResetRenderState) {
+                    setUp(*data, width, height, program, g.projection, g.texture, g.vertexArray);
+                } else {
+                    cmd->UserCallback(list, cmd);
+                }
+                textureBound = false;  // a callback may bind textures of its own
+                continue;
+            }
+            const ImVec2 clipMin((cmd->ClipRect.x - clipOffset.x) * clipScale.x,
+                                 (cmd->ClipRect.y - clipOffset.y) * clipScale.y);
+            const ImVec2 clipMax((cmd->ClipRect.z - clipOffset.x) * clipScale.x,
+                                 (cmd->ClipRect.w - clipOffset.y) * clipScale.y);
+            if (clipMax.x <= clipMin.x || clipMax.y <= clipMin.y) continue;
+            glScissor(static_cast<int>(clipMin.x), static_cast<int>(static_cast<float>(height) - clipMax.y),
+                      static_cast<int>(clipMax.x - clipMin.x), static_cast<int>(clipMax.y - clipMin.y));
+            const auto texture = static_cast<GLuint>(reinterpret_cast<std::uintptr_t>(cmd->GetTexID()));
+            if (!textureBound || texture != boundTexture) {
+                glBindTexture(GL_TEXTURE_2D, texture);
+                boundTexture = texture;
+                textureBound = true;
+            }
+            const GLsizeiptr indexByte = firstIndexByte + static_cast<GLsizeiptr>(cmd->IdxOffset) *
+                                                              static_cast<GLsizeiptr>(sizeof(ImDrawIdx));
+            glDrawElementsBaseVertex(GL_TRIANGLES, static_cast<GLsizei>(cmd->ElemCount),
+                                     sizeof(ImDrawIdx) == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT,
+                                     reinterpret_cast<void*>(static_cast<std::intptr_t>(indexByte)),
+                                     firstVertex + static_cast<GLint>(cmd->VtxOffset));
+        }
+        firstVertex += list->VtxBuffer.Size;
+        firstIndexByte +=
+            static_cast<GLsizeiptr>(list->IdxBuffer.Size) * static_cast<GLsizeiptr>(sizeof(ImDrawIdx));
+    }
+
+    glUseProgram(static_cast<GLuint>(lastProgram));
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(lastTexture));
+    glBindSampler(0, static_cast<GLuint>(lastSampler));
+    glActiveTexture(static_cast<GLenum>(lastActiveTexture));
+    glBindVertexArray(static_cast<GLuint>(lastVertexArray));
+    glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(lastArrayBuffer));
+    glBlendEquationSeparate(static_cast<GLenum>(lastBlendEquationRgb),
+                            static_cast<GLenum>(lastBlendEquationAlpha));
+    glBlendFuncSeparate(static_cast<GLenum>(lastBlendSrcRgb), static_cast<GLenum>(lastBlendDstRgb),
+                        static_cast<GLenum>(lastBlendSrcAlpha), static_cast<GLenum>(lastBlendDstAlpha));
+    const auto restore = [](GLenum cap, GLboolean on) { on ? glEnable(cap) : glDisable(cap); };
+    restore(GL_BLEND, lastBlend);
+    restore(GL_CULL_FACE, lastCullFace);
+    restore(GL_DEPTH_TEST, lastDepthTest);
+    restore(GL_STENCIL_TEST, lastStencilTest);
+    restore(GL_SCISSOR_TEST, lastScissorTest);
+    restore(GL_PRIMITIVE_RESTART, lastPrimitiveRestart);
+    glPolygonMode(GL_FRONT_AND_BACK, static_cast<GLenum>(lastPolygonMode[0]));
+    glViewport(lastViewport[0], lastViewport[1], lastViewport[2], lastViewport[3]);
+    glScissor(lastScissor[0], lastScissor[1], lastScissor[2], lastScissor[3]);
+}
+
+}  // namespace tessaron
