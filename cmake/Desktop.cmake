@@ -137,7 +137,7 @@ install(CODE "
       execute_process(COMMAND \${update_mime} \"\${share}/mime\")
     endif()
     if(update_desktop)
-      execute_process(COMMAND \${update_desktop} \"\${share}/applications\")
+      execute_process(COMMAND \${update_desktop} -q \"\${share}/applications\")
     endif()
   endif()
 ")
