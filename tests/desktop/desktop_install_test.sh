@@ -19,13 +19,24 @@ fail() {
 }
 
 work=$(mktemp -d)
-app_pid=""
+# The Tessaron the desktop started for this test: the one process whose settings folder is this test's.
+started_here() {
+    local environ
+    for environ in /proc/[0-9]*/environ; do
+        if grep -qzx "XDG_CONFIG_HOME=$work/config" "$environ" 2>/dev/null &&
+            [ "$(cat "${environ%/environ}/comm" 2>/dev/null)" = tessaron ]; then
+            environ=${environ%/environ}
+            echo "${environ#/proc/}"
+        fi
+    done
+}
 cleanup() {
-    if [ -n "$app_pid" ] && kill -0 "$app_pid" 2>/dev/null; then
-        kill -TERM "$app_pid" 2>/dev/null || true
-        for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
-        kill -KILL "$app_pid" 2>/dev/null || true
-    fi
+    local pid
+    for pid in $(started_here); do
+        kill -TERM "$pid" 2>/dev/null || true
+        for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+        kill -KILL "$pid" 2>/dev/null || true
+    done
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -139,28 +150,33 @@ sox -n -r 44100 -c 2 "$work/Tone.wav" synth 2 sine 440 vol 0.1
 
 windows() { xdotool search --class "$id" 2>/dev/null || true; }
 [ -z "$(windows)" ] || fail "a Tessaron window is open on this display already"
-gio open "$work/Night Drive.tessaron" || fail "gio open of the template"
+# Tessaron writes to the log, not to the test's output, which CTest would wait on while it runs.
+log=$work/tessaron.log
+gio open "$work/Night Drive.tessaron" >>"$log" 2>&1 || fail "gio open of the template"
 imported=$share/tessaron/Templates/$template_id.tessaron
-for _ in $(seq 600); do
+deadline=$((SECONDS + 90))  # a sanitized build starts slowly on a busy machine
+while [ $SECONDS -lt $deadline ]; do
     [ -n "$(windows)" ] && [ -f "$imported" ] && break
-    sleep 0.1
+    sleep 0.2
 done
 window=$(windows | head -1)
-[ -n "$window" ] || fail "no window of class $id after gio open"
+[ -n "$window" ] || { cat "$log"; fail "no window of class $id after gio open"; }
 app_pid=$(xdotool getwindowpid "$window")
+[ "$app_pid" = "$(started_here)" ] || fail "the window is not the Tessaron the desktop started"
 [ -f "$imported" ] || fail "the template was not imported"
 grep -q '"name": "Night Drive"' "$imported" || fail "the imported template is not the one opened"
 
 # A song opened with Tessaron while it runs joins the open window's playlist; no second window comes.
-gio launch "$entry" "$work/Tone.wav" || fail "gio launch of the entry with a song"
+gio launch "$entry" "$work/Tone.wav" >>"$log" 2>&1 || fail "gio launch of the entry with a song"
 store=$XDG_CONFIG_HOME/tessaron/defaults.sqlite3
 playlist=""
-for _ in $(seq 300); do
+deadline=$((SECONDS + 60))
+while [ $SECONDS -lt $deadline ]; do
     playlist=$(sqlite3 -readonly -cmd ".timeout 1000" "$store" \
         "SELECT value FROM defaults WHERE key = 'tessaron.playlist'" 2>/dev/null || true)
     [[ $playlist == *Tone.wav* ]] && break
-    sleep 0.1
+    sleep 0.2
 done
-[[ $playlist == *Tone.wav* ]] || fail "the song did not reach the running window (playlist: $playlist)"
+[[ $playlist == *Tone.wav* ]] || { cat "$log"; fail "the song did not reach the running window (playlist: $playlist)"; }
 [ "$(windows | wc -l)" -eq 1 ] || fail "$(windows | wc -l) windows of class $id"
 kill -0 "$app_pid" || fail "the first Tessaron ended"
