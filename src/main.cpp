@@ -28,6 +28,7 @@
 #include "app/updater.h"
 #include "controllers/controller_watch.h"
 #include "controllers/midi_input.h"
+#include "desktop/desktop_id.h"
 #include "export/export_record.h"
 #include "kit/dropdown.h"
 #include "kit/fonts.h"
@@ -194,8 +195,15 @@ int main(int argc, char** argv) {
     // Files from the command line wait for the window like any file handed over before it shows.
     AppDelegate::application(absolutePaths(files));
 
+    // The window's class (X11) and app id (Wayland) name the desktop entry, so the dock shows its icon and
+    // groups the window with it. This SDL reads these hints from the environment only, once, as its video
+    // starts; they are taken away again so that programs started from Tessaron keep their own.
+    constexpr const char* kClassHints[] = {"SDL_VIDEO_X11_WMCLASS", "SDL_VIDEO_WAYLAND_WMCLASS",
+                                           "SDL_APP_ID"};
+    for (const char* hint : kClassHints) setenv(hint, tessaron::kDesktopId, 1);
     tessaron::WindowError error;
     auto host = tessaron::WindowHost::open(&error);
+    for (const char* hint : kClassHints) unsetenv(hint);
     if (!host) {
         std::fprintf(stderr, "tessaron: %s\n", error.message().c_str());
         return 1;

@@ -5,14 +5,13 @@
 #include <algorithm>
 #include <cctype>
 
+#include "desktop/file_types.h"
 #include "platform/store/defaults.h"
 
 namespace tessaron {
 
 const std::set<std::string>& AppModel::songExtensions() {
-    // Ogg Vorbis and Opus are as common as MP3 on Linux, and FFmpeg plays them.
-    static const std::set<std::string> extensions{"mp3",  "m4a", "aac",  "wav",  "wave", "aif", "aiff",
-                                                  "aifc", "caf", "flac", "alac", "ogg",  "oga", "opus"};
+    static const std::set<std::string> extensions(kSongExtensions.begin(), kSongExtensions.end());
     return extensions;
 }
 

@@ -7,6 +7,7 @@
 #include "app/app_model.h"
 #include "app/system_watchers.h"
 #include "app/updater.h"
+#include "desktop/file_types.h"
 #include "platform/core/main_queue.h"
 
 namespace tessaron {
@@ -79,7 +80,7 @@ TessaronApp::Shell withDefaults(TessaronApp::Shell shell) {
 }  // namespace
 
 const std::vector<std::string>& TessaronApp::shareFileExtensions() {
-    static const std::vector<std::string> list = {"tessarondevice", "tessaronpads"};
+    static const std::vector<std::string> list(kShareFileExtensions.begin(), kShareFileExtensions.end());
     return list;
 }
 

@@ -52,9 +52,9 @@ class TessaronApp {
 public:
     using Path = std::filesystem::path;
 
-    // The file-type lists that route handed-over files, compared with the lower-cased extension.
-    static constexpr const char* kTemplateExtension = "tessaron";
-    static const std::vector<std::string>& shareFileExtensions();  // "tessarondevice", "tessaronpads"
+    // The share-file extensions that route handed-over files to openShareFiles, compared with the
+    // lower-cased extension (templates go by kTemplateExtension; both from desktop/file_types.h).
+    static const std::vector<std::string>& shareFileExtensions();
 
     // Operations of slices that come later, as hooks with a safe default.
     struct Shell {

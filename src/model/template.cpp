@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "desktop/file_types.h"
 #include "platform/core/folders.h"
 #include "platform/core/trash.h"
 
@@ -18,7 +19,11 @@ namespace tessaron {
 
 namespace {
 
-constexpr std::string_view kExtension = ".tessaron";
+// ".tessaron": the file names of the user's templates.
+const std::string& dotExtension() {
+    static const std::string text = std::string(".") + kTemplateExtension;
+    return text;
+}
 
 std::string upperAscii(std::string s) {
     for (char& c : s)
@@ -150,7 +155,7 @@ std::vector<Template> Template::loadMine() {
     for (; it != std::filesystem::directory_iterator(); it.increment(error)) {
         if (error) break;
         const std::filesystem::path& file = it->path();
-        if (file.extension() != kExtension) continue;  // case-sensitive: "C.TESSARON" is not listed
+        if (file.extension() != dotExtension()) continue;  // case-sensitive: "C.TESSARON" is not listed
         std::optional<Template> t = readTemplateFile(file);
         if (!t) continue;
         t->upgrade();
@@ -187,7 +192,7 @@ Template::ImportResult Template::importFiles(const std::vector<std::filesystem::
         std::optional<Uuid> uuid = Uuid::parse(t->id);
         std::error_code error;
         bool keep = uuid && !taken.count(uuid->text()) &&
-                    !std::filesystem::exists(dir / (uuid->text() + std::string(kExtension)), error) && !error;
+                    !std::filesystem::exists(dir / (uuid->text() + dotExtension()), error) && !error;
         t->id = keep ? uuid->text() : Uuid::random().text();
         taken.insert(t->id);
         t->kind = "Yours";
@@ -197,7 +202,7 @@ Template::ImportResult Template::importFiles(const std::vector<std::filesystem::
             ++result.unsaved;
             continue;
         }
-        t->file = dir / (t->id + std::string(kExtension));
+        t->file = dir / (t->id + dotExtension());
         result.imported.push_back(std::move(*t));
     }
     return result;
@@ -207,7 +212,7 @@ FileResult Template::write(const Template& t) {
     if (!isPlainFileName(t.id)) return FileResult::fail(FileFailure::open, EINVAL);
     std::optional<std::string> text = jsonText(t.toJSON(), JsonStyle::prettySorted);
     if (!text) return FileResult::fail(FileFailure::write, EILSEQ);
-    return writeFileAtomically(folder() / (t.id + std::string(kExtension)), *text);
+    return writeFileAtomically(folder() / (t.id + dotExtension()), *text);
 }
 
 int Template::removeLeftovers() {
@@ -222,7 +227,7 @@ int Template::removeLeftovers() {
         return 0;
     }
     // write() names its temporary ".<id>.tessaron.tmp-" followed by six characters of mkostemp.
-    const std::string middle = std::string(kExtension) + ".tmp-";
+    const std::string middle = dotExtension() + ".tmp-";
     std::vector<std::string> leftovers;
     while (const dirent* entry = ::readdir(listing)) {
         const std::string_view name = entry->d_name;

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "desktop/file_types.h"
 #include "platform/core/clock.h"
 #include "platform/core/main_queue.h"
 #include "platform/media/picture_decoder.h"
@@ -19,10 +20,6 @@
 
 namespace tessaron {
 namespace {
-
-constexpr std::array<std::string_view, 10> kImageExtensions{"png", "jpg", "jpeg", "heic", "heif",
-                                                            "gif", "tif", "tiff", "bmp",  "webp"};
-constexpr std::array<std::string_view, 3> kVideoExtensions{"mov", "mp4", "m4v"};
 
 std::string lowered(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
@@ -41,7 +38,8 @@ std::optional<MediaSource::Kind> MediaSource::kind(const std::filesystem::path& 
     std::string extension = path.extension().string();
     if (extension.size() < 2) return std::nullopt;
     extension = lowered(extension.substr(1));
-    if (std::find(kImageExtensions.begin(), kImageExtensions.end(), extension) != kImageExtensions.end())
+    if (std::find(kPictureExtensions.begin(), kPictureExtensions.end(), extension) !=
+        kPictureExtensions.end())
         return Kind::image;
     if (std::find(kVideoExtensions.begin(), kVideoExtensions.end(), extension) != kVideoExtensions.end())
         return Kind::video;
@@ -49,7 +47,7 @@ std::optional<MediaSource::Kind> MediaSource::kind(const std::filesystem::path& 
 }
 
 std::vector<std::string> MediaSource::extensions(Kind kind) {
-    if (kind == Kind::image) return {kImageExtensions.begin(), kImageExtensions.end()};
+    if (kind == Kind::image) return {kPictureExtensions.begin(), kPictureExtensions.end()};
     return {kVideoExtensions.begin(), kVideoExtensions.end()};
 }
 
