@@ -27,6 +27,8 @@
 #include "kit/panel_keys.h"
 #include "kit/spring.h"
 #include "platform/core/uuid.h"
+#include "platform/gl/current_context.h"
+#include "platform/gl/texture.h"
 
 namespace tessaron {
 
@@ -41,6 +43,7 @@ constexpr float kSongSpacing = 8;
 constexpr float kTempoPairSpacing = 10;   // between the tempo dial and the number
 constexpr float kTempoGroupSpacing = 14;  // between the number and the tempo keys
 constexpr float kArtwork = 18;
+constexpr float kArtworkRadius = 2;
 constexpr float kSlide = 3;  // points a new song line slides up by
 constexpr double kTooltipDelay = 0.5;
 
@@ -68,7 +71,81 @@ struct HeaderState {
     Animated library{0};     // the library key's opacity
     float rightWidth = 0;
     float trayHeight = 0;
+    // The artwork on show (kept while it fades out) and its texture, made once for that picture.
+    std::shared_ptr<const MusicRemote::Picture> artwork;
+    std::unique_ptr<gl::Texture> artworkTexture;
+    Animated artworkShown{0};  // its opacity
+    int artworkUploads = 0;
 };
+
+// The pixels to upload for a picture: premultiplied, as the painter draws textures, and averaged down
+// box by box so that its shorter side is at most `shortSide` pixels (an 18-point frame at up to three
+// pixels a point), which keeps a large cover smooth when drawn that small.
+struct Shrunk {
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> rgba;
+};
+Shrunk shrunkPremultiplied(const MusicRemote::Picture& picture, int shortSide = 54) {
+    const int w = picture.width, h = picture.height;
+    const double k = std::min(1.0, static_cast<double>(shortSide) / std::min(w, h));
+    Shrunk out{std::max(1, static_cast<int>(std::lround(w * k))),
+               std::max(1, static_cast<int>(std::lround(h * k))),
+               {}};
+    out.rgba.resize(static_cast<std::size_t>(out.width) * out.height * 4);
+    for (int ty = 0; ty < out.height; ++ty) {
+        const int y0 = ty * h / out.height, y1 = std::max(y0 + 1, (ty + 1) * h / out.height);
+        for (int tx = 0; tx < out.width; ++tx) {
+            const int x0 = tx * w / out.width, x1 = std::max(x0 + 1, (tx + 1) * w / out.width);
+            std::uint64_t sum[4] = {0, 0, 0, 0};
+            for (int y = y0; y < y1; ++y)
+                for (int x = x0; x < x1; ++x) {
+                    const std::uint8_t* p = &picture.rgba[(static_cast<std::size_t>(y) * w + x) * 4];
+                    for (int c = 0; c < 3; ++c) sum[c] += static_cast<std::uint64_t>(p[c]) * p[3];
+                    sum[3] += p[3];
+                }
+            const std::uint64_t n = static_cast<std::uint64_t>(x1 - x0) * (y1 - y0);
+            std::uint8_t* q = &out.rgba[(static_cast<std::size_t>(ty) * out.width + tx) * 4];
+            for (int c = 0; c < 3; ++c) q[c] = static_cast<std::uint8_t>((sum[c] + n * 127) / (n * 255));
+            q[3] = static_cast<std::uint8_t>((sum[3] + n / 2) / n);
+        }
+    }
+    return out;
+}
+
+bool drawable(const MusicRemote::Picture& picture) {
+    return picture.width > 0 && picture.height > 0 &&
+           picture.rgba.size() >= static_cast<std::size_t>(picture.width) * picture.height * 4;
+}
+
+// A `side`-point square at `at` with corners of `radius`, as a polygon whose every point takes the UV of
+// its place in the square; the picture (width × height) fills the square, its longer side cut evenly.
+void roundedFill(ImVec2 at, float side, float radius, int width, int height, std::vector<ImVec2>& points,
+                 std::vector<ImVec2>& uvs) {
+    const double have = static_cast<double>(width) / height;
+    float u0 = 0, u1 = 1, v0 = 0, v1 = 1;
+    if (have > 1) {
+        u0 = static_cast<float>((1 - 1 / have) / 2);
+        u1 = 1 - u0;
+    } else {
+        v0 = static_cast<float>((1 - have) / 2);
+        v1 = 1 - v0;
+    }
+    const ImVec2 end{at.x + side, at.y + side};
+    const ImVec2 centres[] = {{end.x - radius, at.y + radius},
+                              {end.x - radius, end.y - radius},
+                              {at.x + radius, end.y - radius},
+                              {at.x + radius, at.y + radius}};
+    constexpr int kSteps = 3;
+    for (int corner = 0; corner < 4; ++corner) {
+        for (int i = 0; i <= kSteps; ++i) {
+            const double angle = (corner - 1 + static_cast<double>(i) / kSteps) * M_PI / 2;
+            const ImVec2 p{centres[corner].x + radius * static_cast<float>(std::cos(angle)),
+                           centres[corner].y + radius * static_cast<float>(std::sin(angle))};
+            points.push_back(p);
+            uvs.push_back({u0 + (u1 - u0) * (p.x - at.x) / side, v0 + (v1 - v0) * (p.y - at.y) / side});
+        }
+    }
+}
 
 void helpTip(const std::string& help) {
     if (!help.empty() && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled) &&
@@ -162,8 +239,6 @@ const DotIcon& HeaderView::settingsIcon() {
 
 HeaderView::Reads& HeaderView::reads() {
     static Reads reads{
-        .listenSounding = [](const AppModel& model) { return model.listeningPlays(); },
-        .listenArtwork = [](const AppModel&) { return 0u; },
         .hasExportActivity = [](const AppModel& model) { return model.hasExportActivity(); },
     };
     return reads;
@@ -386,8 +461,7 @@ void HeaderView::show(AppModel& model, float width) const {
     const float lineTop = top + name.y + kColumnSpacing;
     const float lineHeight = std::max(face.measure("Tessaron").y, kArtwork);
     float leading = 0;
-    follow(state.dot, listening ? (reads().listenSounding(model) ? 1 : 0.35) : 0, Animation::uiSpring,
-           appeared, dt);
+    follow(state.dot, listening ? (model.listenSounding() ? 1 : 0.35) : 0, Animation::uiSpring, appeared, dt);
     if (state.dot.value() > 0.01) {
         ImGui::PushStyleVar(ImGuiStyleVar_Alpha,
                             ImGui::GetStyle().Alpha * static_cast<float>(state.dot.value()));
@@ -399,13 +473,40 @@ void HeaderView::show(AppModel& model, float width) const {
         layout.dotOpacity = state.dot.value();
     }
     if (listening) leading += LivePulseDot::kSize + kSongSpacing;
-    if (const unsigned artwork = reads().listenArtwork(model); artwork != 0) {
-        const ImVec2 at{origin.x + leading, lineTop + (lineHeight - kArtwork) / 2};
-        ImGui::GetWindowDrawList()->AddImageRounded(
-            reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(artwork)), at,
-            {at.x + kArtwork, at.y + kArtwork}, {0, 0}, {1, 1}, IM_COL32_WHITE, 2);
-        leading += kArtwork + kSongSpacing;
+    // The artwork: a new picture replaces the texture of the old one; a picture that goes stays on show
+    // while it fades out, and its texture goes with it.
+    const std::shared_ptr<const MusicRemote::Picture> heard = model.listenArtwork();
+    const bool artworkHeard = heard && drawable(*heard);
+    if (artworkHeard && heard != state.artwork) {
+        state.artwork = heard;
+        state.artworkTexture.reset();
     }
+    follow(state.artworkShown, artworkHeard ? 1 : 0, Animation::uiSpring, appeared, dt);
+    if (!artworkHeard && state.artworkShown.value() <= 0.01) {
+        state.artwork.reset();
+        state.artworkTexture.reset();
+    }
+    if (state.artwork && !state.artworkTexture && gl::hasCurrentContext()) {
+        const Shrunk pixels = shrunkPremultiplied(*state.artwork);
+        state.artworkTexture =
+            std::make_unique<gl::Texture>(pixels.width, pixels.height, gl::TextureFormat::rgba8);
+        state.artworkTexture->upload(pixels.rgba.data());
+        ++state.artworkUploads;
+    }
+    layout.artworkUploads = state.artworkUploads;
+    if (state.artwork && state.artworkShown.value() > 0.01) {
+        const ImVec2 at{origin.x + leading, lineTop + (lineHeight - kArtwork) / 2};
+        std::vector<ImVec2> points, uvs;
+        roundedFill(at, kArtwork, kArtworkRadius, state.artwork->width, state.artwork->height, points, uvs);
+        const double opacity = std::clamp(state.artworkShown.value(), 0.0, 1.0);
+        painter.premultipliedPolygon(state.artworkTexture ? state.artworkTexture->id() : 0, points, uvs,
+                                     opacity, state.artwork.get());
+        layout.artworkMin = at;
+        layout.artworkMax = {at.x + kArtwork, at.y + kArtwork};
+        layout.artworkOpacity = opacity;
+        layout.artwork = state.artwork.get();
+    }
+    if (artworkHeard) leading += kArtwork + kSongSpacing;
     follow(state.textX, leading, Animation::uiSpring, appeared, dt);
 
     const RGB quiet = theme.ink.movedTowards(theme.bg, 0.38);

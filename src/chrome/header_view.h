@@ -1,9 +1,10 @@
 // `HeaderView`: the bar above the stage. The left column names the application (with the update badge)
-// and what plays: the listening dot, the heard artwork and the song line, which slides in anew when its
-// text changes. The right group holds the tempo (while one is on show), the Panel/Live tray with its
-// note, the mini player, expand, palette, library and settings keys. Every key calls an AppModel
-// operation; the bar changes nothing itself but its own view state (the tempo on show and its light).
-// Main thread, inside an ImGui frame.
+// and what plays: the listening dot (full while the heard sound is above the silence gate, dim while it is
+// quiet), the heard track's artwork and the song line, which slides in anew when its text changes. The
+// artwork is uploaded once per picture and its texture dropped when the picture changes or goes. The right
+// group holds the tempo (while one is on show), the Panel/Live tray with its note, the mini player, expand,
+// palette, library and settings keys. Every key calls an AppModel operation; the bar changes nothing itself
+// but its own view state (the tempo on show and its light). Main thread, inside an ImGui frame.
 #pragma once
 
 #include <imgui.h>
@@ -54,10 +55,6 @@ struct HeaderView {
 
     // What the bar reads of parts of the model built elsewhere; the defaults stand in until then.
     struct Reads {
-        // Whether the listened sound is heard now (the dot at full strength).
-        std::function<bool(const AppModel&)> listenSounding;
-        // The GL texture of the heard track's artwork; 0 for none.
-        std::function<unsigned(const AppModel&)> listenArtwork;
         // Whether exports run, wait or are ready (the export chip shows).
         std::function<bool(const AppModel&)> hasExportActivity;
     };
@@ -90,6 +87,12 @@ struct HeaderView {
         ImVec2 tempoNumberMin;              // the tempo number's top-left corner
         bool dotShown = false;
         double dotOpacity = 0;
+        // The heard track's artwork while it shows: its frame, its opacity, the picture it shows, and how
+        // many pictures the bar has uploaded so far (one per picture, kept while it stays the same).
+        ImVec2 artworkMin, artworkMax;
+        double artworkOpacity = 0;
+        const void* artwork = nullptr;
+        int artworkUploads = 0;
     };
     static std::optional<Layout> lastLayout();
 };

@@ -1,18 +1,17 @@
-// Until the stage column's dot-matrix scene number is available, the number on the key is drawn in the
-// kit's dot digits at the same pitch and dot. The status's colour follows `savingInto` on the ui spring
-// and a new status text cross-fades with the old one.
+// The number on the key is the scene keys' dot-matrix number, all its rows full. The status's colour
+// follows `savingInto` on the ui spring and a new status text cross-fades with the old one.
 #include "panel/scene_line.h"
 
 #include <algorithm>
 
 #include "app/app_model.h"
-#include "kit/dot_digits.h"
 #include "kit/fonts.h"
 #include "kit/key_face.h"
 #include "kit/kit_context.h"
 #include "kit/painter.h"
 #include "kit/spring.h"
 #include "kit/values/clamp.h"
+#include "window/stage/scene_key.h"
 
 namespace tessaron {
 
@@ -130,10 +129,14 @@ void SceneLine::draw(const Shown& shownLine) const {
         painter.rect(keyMin, keyMax, theme.ink, kWaitOpacity, kKeyRadius);
         ImGui::PopClipRect();
     }
-    const DotDigits number{
-        .text = std::to_string(line->slot + 1), .pitch = kDigitPitch, .dot = kDigitDot, .colour = theme.ink};
-    const ImVec2 digits = number.size();
-    number.draw(painter, {keyMin.x + (kKey - digits.x) / 2, keyMin.y + (kKey - digits.y) / 2}, theme);
+    const SceneNumber number{.number = static_cast<int>(line->slot + 1),
+                             .colour = theme.ink,
+                             .faint = faint,
+                             .filled = std::nullopt,
+                             .gone = 0,
+                             .pitch = kDigitPitch,
+                             .dot = kDigitDot};
+    number.draw(painter, keyMin, {kKey, kKey});
 
     // The texts, on one baseline.
     const float baseline = at.y + (height - title.size) / 2 + ascent(title);

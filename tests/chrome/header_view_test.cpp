@@ -5,6 +5,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <set>
 #include <utility>
 
@@ -16,6 +17,7 @@
 #include "chrome/update_badge.h"
 #include "export/export_record.h"
 #include "kit/painter.h"
+#include "sources/song_fakes.h"
 
 namespace tessaron {
 namespace {
@@ -229,18 +231,89 @@ TEST(HeaderView, ASongShowsItsTitleAndCreditInTheirColours) {
                         {"Night drive", theme.ink}, {"  Mira", theme.ink.movedTowards(theme.bg, 0.38)}}));
 }
 
+// The dot follows the listener: full while the heard sound is above its silence gate, dim while it is
+// quiet, whether or not the song player plays.
 TEST(HeaderView, ListeningShowsTheBeatDotDimWhileNothingSounds) {
     Bar bar;
-    HeaderView::reads().listenSounding = [](const AppModel&) { return false; };
+    auto listener = std::make_shared<FakeActiveListener>();
+    listener->isSounding = false;
+    bar.m().listenerBox.set(listener);
     bar.m().listening.set(true);
     bar.frame();
     bar.frame(1.0);
     EXPECT_TRUE(bar.layout().dotShown);
     EXPECT_NEAR(bar.layout().dotOpacity, 0.35, 0.01);
-    HeaderView::reads().listenSounding = [](const AppModel&) { return true; };
+    listener->isSounding = true;
     bar.frame(1.0);
     EXPECT_NEAR(bar.layout().dotOpacity, 1, 0.01);
-    HeaderView::reads().listenSounding = [](const AppModel& model) { return model.listeningPlays(); };
+    listener->isSounding = false;
+    bar.frame(1.0);
+    EXPECT_NEAR(bar.layout().dotOpacity, 0.35, 0.01);
+    bar.m().listening.set(false);
+    bar.frame(1.0);
+    EXPECT_FALSE(bar.layout().dotShown);
+}
+
+// A picture of `width` × `height` pixels in one colour, or with `sides` in its left and right thirds.
+std::shared_ptr<const MusicRemote::Picture> picture(int width, int height, std::array<std::uint8_t, 3> colour,
+                                                    std::optional<std::array<std::uint8_t, 3>> sides = {}) {
+    auto made = std::make_shared<MusicRemote::Picture>();
+    made->width = width;
+    made->height = height;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const auto& c = sides && (x < width / 3 || x >= width * 2 / 3) ? *sides : colour;
+            made->rgba.insert(made->rgba.end(), {c[0], c[1], c[2], 255});
+        }
+    return made;
+}
+
+// The heard track's cover shows beside the dot, 18 points square and filled (a wide picture shows its
+// middle), while the listener announces a track; its texture is made once for each picture however many
+// frames show it, and a new picture replaces it.
+TEST(HeaderView, TheHeardTracksArtworkShowsUploadedOncePerPicture) {
+    Bar bar;
+    auto listener = std::make_shared<FakeActiveListener>();
+    listener->announced = LiveTrack{};
+    listener->cover = picture(300, 100, {230, 20, 20}, std::array<std::uint8_t, 3>{20, 200, 20});
+    bar.song("Night drive");
+    bar.m().listenerBox.set(listener);
+    bar.m().listening.set(true);
+    const auto render = [&](double seconds = KitHarness::kFrame) {
+        return bar.h().render([&] { HeaderView{.updater = &bar.updater}.show(bar.m(), 900); }, 1, seconds);
+    };
+    render();
+    gl::Image image = render(1.0);
+    HeaderView::Layout layout = bar.layout();
+    EXPECT_EQ(layout.artwork, listener->cover.get());
+    EXPECT_NEAR(layout.artworkOpacity, 1, 0.01);
+    EXPECT_FLOAT_EQ(layout.artworkMax.x - layout.artworkMin.x, 18);
+    EXPECT_FLOAT_EQ(layout.artworkMax.y - layout.artworkMin.y, 18);
+    EXPECT_GT(layout.songMin.x, layout.artworkMax.x) << "the song text follows the artwork";
+    const ImVec2 middle = centre(layout.artworkMin, layout.artworkMax);
+    for (float x : {middle.x, layout.artworkMin.x + 3, layout.artworkMax.x - 3})
+        EXPECT_TRUE(testkit::near(testkit::colourAt(image, static_cast<int>(x), static_cast<int>(middle.y)),
+                                  {230, 20, 20}, 3))
+            << x;
+    EXPECT_EQ(layout.artworkUploads, 1);
+    for (int i = 0; i < 5; ++i) render();
+    EXPECT_EQ(bar.layout().artworkUploads, 1) << "uploaded again while the picture stayed the same";
+
+    listener->cover = picture(3, 3, {20, 20, 230});
+    image = render(1.0);
+    EXPECT_EQ(bar.layout().artworkUploads, 2);
+    EXPECT_EQ(bar.layout().artwork, listener->cover.get());
+    EXPECT_TRUE(testkit::near(
+        testkit::colourAt(image, static_cast<int>(middle.x), static_cast<int>(middle.y)), {20, 20, 230}, 3));
+
+    // No track heard: the artwork fades out and the text moves back beside the dot.
+    listener->announced.reset();
+    render();
+    render(1.0);
+    layout = bar.layout();
+    EXPECT_EQ(layout.artwork, nullptr);
+    EXPECT_LT(layout.songMin.x, middle.x);
+    EXPECT_EQ(layout.artworkUploads, 2);
 }
 
 TEST(HeaderView, AnalysingDimsTheKeptTempo) {

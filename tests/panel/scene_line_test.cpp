@@ -10,6 +10,7 @@
 
 #include "cards/view_model.h"
 #include "kit/painter.h"
+#include "window/stage/scene_key.h"
 
 namespace tessaron {
 namespace {
@@ -163,6 +164,20 @@ TEST_F(SceneLineTest, DrawsTheKeyTextsAndBar) {
     };
 
     std::vector<Mark> marks = marksOf();
+    // The key's number is the scene keys' dot number 3, every dot in ink, centred in the key.
+    const ImVec2 key{0, 10 + (SceneLine::height() - SceneLine::kKey) / 2};
+    std::vector<std::pair<float, float>> drawnDots, numberDots;
+    for (const Mark& m : marks)
+        if (m.kind == Mark::Kind::circle && m.colour == theme.ink)
+            drawnDots.push_back({m.centre().x - key.x, m.centre().y - key.y});
+    const SceneNumber three{.number = 3, .colour = theme.ink, .faint = faint, .pitch = 2.2f, .dot = 1.6f};
+    for (const SceneNumber::Dot& d : three.dots({SceneLine::kKey, SceneLine::kKey}))
+        numberDots.push_back({d.centre.x, d.centre.y});
+    ASSERT_EQ(drawnDots.size(), numberDots.size());
+    for (std::size_t i = 0; i < drawnDots.size(); ++i) {
+        EXPECT_NEAR(drawnDots[i].first, numberDots[i].first, 0.01) << i;
+        EXPECT_NEAR(drawnDots[i].second, numberDots[i].second, 0.01) << i;
+    }
     ASSERT_NE(text(marks, "Scene 3"), nullptr);
     EXPECT_EQ(text(marks, "Scene 3")->colour, theme.ink);
     ASSERT_NE(text(marks, "on layer 1"), nullptr);

@@ -1,4 +1,4 @@
-// Every effect kind that draws, the way the app draws it: a stack holding one card of the kind, drawn by
+// Every effect kind, the way the app draws it: a stack holding one card of the kind, drawn by
 // an offline StageRenderer over a moving picture with fixed live frames, must look different from the
 // same stack without the card, and a setting the card holds must reach the kind's shaders (changing it
 // changes the picture). This checks the effect passes' packing end to end, kind by kind.
@@ -13,11 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "audio/song_analysis.h"
 #include "model/effect_kind.h"
 #include "platform/gl/framebuffer.h"
 #include "platform/gl/offscreen_context.h"
 #include "platform/gl/render_target.h"
 #include "platform/gl/texture.h"
+#include "stage/beads.h"
 #include "stage/stage_renderer.h"
 
 namespace tessaron {
@@ -66,11 +68,30 @@ constexpr double kStep = 0.25;
 
 // Frame k of the music: fixed levels with a hit on the first frame. The last frame falls on a beat (not
 // playing, beats run at two a second), so the stutter holds there.
-LiveEngine::Frame liveFrame(int k) {
+// With `song`, the frames are 150 s into it.
+LiveEngine::Frame liveFrame(int k, const std::shared_ptr<const SongAnalysis>& song = nullptr) {
     LiveEngine::Frame frame = LiveEngine::Frame::empty();
     frame.clock = 10.0 - kStep * (kFrames - 1 - k);
     frame.pulses = {0.6, 0.4, 0.3, k == 0 ? 1.0 : 0.9, 0.5};
+    if (song) {
+        frame.song = song;
+        frame.songTime = 150 - kStep * (kFrames - 1 - k);
+        frame.progress = frame.songTime / song->duration;
+    }
     return frame;
+}
+
+// The song the bead kinds grow on: three minutes whose growth curves rise over the first 30 s, with a
+// strike every 1.5 s of a strength between 0.35 and 1. Its spots, threads and ferns are grown by 150 s.
+std::shared_ptr<const SongAnalysis> grownSong() {
+    auto analysis = std::make_shared<SongAnalysis>();
+    analysis->duration = 180;
+    analysis->frameRate = 10;
+    for (auto& curve : analysis->growthCurves)
+        for (int i = 0; i <= 1800; ++i) curve.push_back(static_cast<float>(std::min(i / 300.0, 1.0)));
+    for (double t = 1; t < 180; t += 1.5)
+        analysis->strikes.push_back({t, 0.35 + 0.65 * unitHash(static_cast<std::int64_t>(t * 10))});
+    return analysis;
 }
 
 class EffectKindsRendererTest : public ::testing::Test {
@@ -86,9 +107,10 @@ protected:
         m_context.reset();
     }
 
-    // The last of kFrames frames of `stack` drawn by a new offline renderer, as the stage shows it;
-    // `passes` takes the names of the effect passes drawn.
-    gl::Image draw(const Stack& stack, std::vector<std::string>* passes = nullptr) {
+    // The last of kFrames frames of `stack` drawn by a new offline renderer, as the stage shows it, over
+    // `song` when given; `passes` takes the names of the effect passes drawn.
+    gl::Image draw(const Stack& stack, std::vector<std::string>* passes = nullptr,
+                   const std::shared_ptr<const SongAnalysis>& song = nullptr) {
         PictureModel model(*m_picture);
         model.stack = stack;
         StageRenderer renderer(model, StageRenderer::Mode::offline());
@@ -99,8 +121,8 @@ protected:
             const auto look = renderer.look();
             EXPECT_TRUE(look);
             if (!look) return {};
-            output =
-                renderer.renderStack(liveFrame(k), kSize, kSize, *look, std::nullopt, std::nullopt, kStep);
+            output = renderer.renderStack(liveFrame(k, song), kSize, kSize, *look, std::nullopt, std::nullopt,
+                                          kStep);
         }
         EXPECT_TRUE(output);
         if (!output) return {};
@@ -161,20 +183,20 @@ const std::vector<KindCase>& kindCases() {
         {EffectKind::slitscan, "Direction", value(1, 1.0)},
         {EffectKind::flower, "Style", value(4, 1.0)},
         {EffectKind::poppies, "Stems", value(0, 0.0)},
+        {EffectKind::mycelium, "Threads", value(0, 1.0)},
+        {EffectKind::colony, "Size", value(1, 1.0)},
         {EffectKind::flock, "Count", value(0, 1.0)},
+        {EffectKind::frost, "Reach", value(1, 1.0)},
     };
     return cases;
 }
 
-// Every image kind is in the table. Of the grown kinds, those whose shapes show at this size are: the
-// colony's few beads and the kinds that lay out nothing yet are tested with the grown passes.
-TEST(EffectKindsTable, EveryImageKindIsListed) {
+// Every kind is in the table, the grown ones too (drawn grown), so a kind that stops drawing fails.
+TEST(EffectKindsTable, EveryKindIsListed) {
     for (EffectKind kind : allEffectKinds()) {
         const bool listed = std::any_of(kindCases().begin(), kindCases().end(),
                                         [&](const KindCase& c) { return c.kind == kind; });
-        if (!isGrown(kind)) {
-            EXPECT_TRUE(listed) << fragmentName(kind) << " is missing from the table";
-        }
+        EXPECT_TRUE(listed) << rawName(kind) << " is missing from the table";
     }
 }
 
@@ -184,19 +206,21 @@ class EffectKindDrawsTest : public EffectKindsRendererTest,
 
 TEST_P(EffectKindDrawsTest, ItDrawsAndItsSettingReachesTheShader) {
     const KindCase& c = kindCases().at(GetParam());
-    SCOPED_TRACE(std::string(fragmentName(c.kind)) + ", " + c.setting);
+    SCOPED_TRACE(std::string(rawName(c.kind)) + ", " + c.setting);
     EffectLayer card(c.kind);
     card.mixReacts = false;
     card.reacts.assign(card.reacts.size(), false);
     card.pointX = 0.4;
     card.pointY = 0.45;
-    card.start = 0.0;  // a grown card is already grown
+    // Drawn grown: the poppies grown all along, the bead kinds late in a song whose growth has risen.
+    const std::shared_ptr<const SongAnalysis> song = drawsBeads(c.kind) ? grownSong() : nullptr;
+    if (!song) card.start = 0.0;
     Stack with;
     with.layers = {card};
 
-    const gl::Image without = draw(Stack{});
+    const gl::Image without = draw(Stack{}, nullptr, song);
     std::vector<std::string> passes;
-    const gl::Image drawn = draw(with, &passes);
+    const gl::Image drawn = draw(with, &passes, song);
     // The kind's own program drew, or one of its variants ("fx_flower+studio").
     const std::string program(fragmentName(c.kind));
     EXPECT_GT(std::count_if(passes.begin(), passes.end(),
@@ -208,14 +232,14 @@ TEST_P(EffectKindDrawsTest, ItDrawsAndItsSettingReachesTheShader) {
         << "the card changes nothing: " << changedShare(drawn, without);
 
     c.change(with.layers[0]);
-    const gl::Image changed = draw(with);
+    const gl::Image changed = draw(with, nullptr, song);
     EXPECT_TRUE(visiblyDifferent(changed, drawn))
         << "the setting does not reach the shader: " << changedShare(changed, drawn);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, EffectKindDrawsTest, ::testing::Range<std::size_t>(0, kindCases().size()),
                          [](const ::testing::TestParamInfo<std::size_t>& kindInfo) {
-                             std::string name(fragmentName(kindCases().at(kindInfo.param).kind));
+                             std::string name(rawName(kindCases().at(kindInfo.param).kind));
                              std::replace_if(
                                  name.begin(), name.end(), [](char ch) { return !std::isalnum(ch); }, '_');
                              return name;

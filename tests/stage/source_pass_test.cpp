@@ -1,12 +1,11 @@
 // The source pass: the space source's speed and rhythm arithmetic, its music-driven clock, the history
 // ring's row writes and refills, a ground that is only the stage colour, a picture placed from its own
-// pixel size, the sources that cannot be drawn, and pruning by source id. With TESSARON_SOURCE_SHOTS set
-// to a folder, one test also writes a picture of each source kind there for review.
+// pixel size, the sources that cannot be drawn, pruning by source id, and for the aura and the space
+// source the colours their settings and the music give.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
-#include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -220,68 +219,128 @@ TEST_F(SourcePassGl, HistoriesAndClocksAreKeptByTheSetOfSourceIds) {
     EXPECT_TRUE(pass.objectClocks().count(b));
 }
 
-// Not a check: pictures of each source kind for a person to look at.
-TEST_F(SourcePassGl, ScreenshotsOfEachSourceKind) {
-    const char* folder = std::getenv("TESSARON_SOURCE_SHOTS");
-    if (!folder) GTEST_SKIP() << "set TESSARON_SOURCE_SHOTS to a folder to write them";
-    const int w = 320, h = 180;
-    std::unique_ptr<gl::RenderTarget> shot = gl::RenderTarget::make(w, h);
-    const auto write = [&](const std::string& name) {
-        const gl::Image image = shot->framebuffer().read();
-        std::ofstream out(std::string(folder) + "/" + name + ".ppm", std::ios::binary);
-        out << "P6\n" << w << " " << h << "\n255\n";
-        for (int i = 0; i < w * h; ++i) out.write(reinterpret_cast<const char*>(&image.rgba[i * 4u]), 3);
-    };
+// The aura and space sources drawn on a small stage of the night theme, read where their settings decide
+// the colour. (A ground and a picture have their own tests above.)
+class SourceKindsGl : public SourcePassGl {
+protected:
+    static constexpr int kW = 96, kH = 54;
+    std::unique_ptr<gl::RenderTarget> shot = gl::RenderTarget::make(kW, kH);
     const Theme night = Theme::night();
-    SourceSettings source;
-    source.kind = SourceKind::ground;
-    StageUniforms block = StageComposition::baseBlock(frameAt(3), w, h, night);
-    pass.renderSource(source, SourceKind::ground, nullptr, block, frameAt(3), kId, shot->framebuffer(),
-                      night);
-    write("ground");
-    source.hue = 0.62;
-    source.scale = 0.5;
-    block.levels = {0.6f, 0.4f, 0.2f, 0};
-    pass.renderSource(source, SourceKind::aura, nullptr, block, frameAt(3), kId, shot->framebuffer(), night);
-    write("aura");
 
-    gl::Texture picture(64, 48, gl::TextureFormat::rgba8);
-    std::vector<std::uint8_t> pixels;
-    for (int y = 0; y < 48; ++y)
-        for (int x = 0; x < 64; ++x)
-            pixels.insert(pixels.end(), {static_cast<std::uint8_t>(x * 4), static_cast<std::uint8_t>(y * 5),
-                                         static_cast<std::uint8_t>(((x / 8 + y / 8) % 2) * 200), 255});
-    picture.upload(pixels.data());
-    for (double fit : {0.0, 1.0}) {
-        source.fit = fit;
-        pass.renderSource(source, SourceKind::picture, &picture, block, frameAt(3), kId, shot->framebuffer(),
-                          night);
-        write(fit == 0 ? "picture_fill" : "picture_fit");
+    gl::Image aura(double hue, float low) {
+        SourceSettings source;
+        source.hue = hue;
+        source.scale = 0.5;
+        StageUniforms block = StageComposition::baseBlock(frameAt(3), kW, kH, night);
+        block.levels = {low, 0, 0, 0};
+        EXPECT_TRUE(pass.renderSource(source, SourceKind::aura, nullptr, block, frameAt(3), kId,
+                                      shot->framebuffer(), night));
+        return shot->framebuffer().read();
     }
-
-    const std::pair<SpaceLook, SpaceStyle> spaces[] = {{SpaceLook::field, SpaceStyle::dots},
-                                                       {SpaceLook::terrain, SpaceStyle::studio},
-                                                       {SpaceLook::tunnel, SpaceStyle::print},
-                                                       {SpaceLook::field, SpaceStyle::studio}};
-    int n = 0;
-    for (const auto& [look, style] : spaces) {
-        SourceSettings sp = space(Rhythm::free, 0.5);
+    // A second of frames of a space source over a spectrum held at `level` in every band.
+    gl::Image space(SpaceLook look, SpaceStyle style, double colour, double level) {
+        SourceSettings sp = tessaron::space(Rhythm::free, 0.5);
         sp.look = look;
         sp.style = style;
         sp.height = 0.7;
-        sp.colour = 0.6;
-        const Uuid id = Uuid::derived("shot" + std::to_string(n++));
-        for (int i = 0; i < 200; ++i) {
-            LiveEngine::Frame frame = frameAt(i / 60.0);
-            for (int b = 0; b < 8; ++b)
-                frame.spectrum[static_cast<std::size_t>(b)] =
-                    0.5 + 0.5 * std::sin(i * 0.07 * (b + 1) + b) * std::exp(-b * 0.15);
-            pass.renderSource(sp, SourceKind::space, nullptr, StageComposition::baseBlock(frame, w, h, night),
-                              frame, id, shot->framebuffer(), night);
+        sp.colour = colour;
+        sp.movement = 0;
+        const Uuid id = Uuid::random();
+        for (int i = 0; i <= 60; ++i) {
+            LiveEngine::Frame frame = frameAt(3 + i / 60.0);
+            frame.spectrum.fill(level);
+            EXPECT_TRUE(pass.renderSource(sp, SourceKind::space, nullptr,
+                                          StageComposition::baseBlock(frame, kW, kH, night), frame, id,
+                                          shot->framebuffer(), night));
         }
-        write("space_" + std::to_string(static_cast<int>(look)) + "_" +
-              std::to_string(static_cast<int>(style)));
+        return shot->framebuffer().read();
     }
+    static Rgba at(const gl::Image& image, int x, int y) {
+        const std::uint8_t* p = image.pixel(x, y);
+        return {p[0], p[1], p[2], p[3]};
+    }
+    static Rgba of(const RGB& c) { return {byte(c.r), byte(c.g), byte(c.b), 255}; }
+    // The mean of each channel over rows y0…y1 (from the top).
+    static std::array<double, 3> mean(const gl::Image& image, int y0, int y1) {
+        std::array<double, 3> sum{};
+        for (int y = y0; y < y1; ++y)
+            for (int x = 0; x < image.width; ++x)
+                for (int c = 0; c < 3; ++c) sum[static_cast<std::size_t>(c)] += image.pixel(x, y)[c];
+        for (double& v : sum) v /= (y1 - y0) * image.width;
+        return sum;
+    }
+};
+
+TEST_F(SourceKindsGl, AnAuraIsOpaqueAroundItsHueAndSwellsWithTheLows) {
+    const struct {
+        double hue;
+        int strongest;  // channel
+    } cases[] = {{0, 0}, {1.0 / 3, 1}, {2.0 / 3, 2}, {0.95, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "hue " << c.hue);
+        const gl::Image image = aura(c.hue, 0);
+        const std::array<double, 3> colour = mean(image, 0, kH);
+        for (int other = 0; other < 3; ++other) {
+            if (other == c.strongest) continue;
+            EXPECT_GT(colour[static_cast<std::size_t>(c.strongest)],
+                      colour[static_cast<std::size_t>(other)] + 8)
+                << colour[0] << " " << colour[1] << " " << colour[2];
+        }
+        EXPECT_EQ(at(image, kW / 2, kH / 2)[3], 255);
+    }
+    const std::array<double, 3> quiet = mean(aura(0.5, 0), 0, kH), loud = mean(aura(0.5, 1), 0, kH);
+    EXPECT_GT(loud[0] + loud[1] + loud[2], (quiet[0] + quiet[1] + quiet[2]) * 1.2);
+}
+
+// Where the eye sees no surface (the sky of a field or of a terrain, the far end of a tunnel) each style
+// shows its own backdrop: dark paper for dots, the paper itself for print, the studio's soft backdrop
+// between the paper's shade and the live colour.
+TEST_F(SourceKindsGl, EachSpaceStyleShowsItsBackdropWhereTheEyeSeesNoSurface) {
+    const RGB paper = night.ink, live = night.live;  // a dark theme's paper is its ink
+    const auto mix = [](const RGB& a, const RGB& b, double k) {
+        return RGB{a.r + (b.r - a.r) * k, a.g + (b.g - a.g) * k, a.b + (b.b - a.b) * k};
+    };
+    const auto scaled = [](const RGB& c, double k) { return RGB{c.r * k, c.g * k, c.b * k}; };
+    const double top = 1 - 0.5 / kH;  // the top row's height up the stage, 0…1
+    const struct {
+        const char* name;
+        SpaceLook look;
+        SpaceStyle style;
+        int y;  // the row read, from the top, at the middle column
+        RGB backdrop;
+    } cases[] = {
+        {"field, dots: the sky", SpaceLook::field, SpaceStyle::dots, 0, scaled(paper, 0.04)},
+        {"terrain, studio: the sky", SpaceLook::terrain, SpaceStyle::studio, 0,
+         mix(scaled(paper, 0.08), scaled(live, 0.25), 0.5 + 0.5 * top)},
+        {"tunnel, dots: its far end", SpaceLook::tunnel, SpaceStyle::dots, kH / 2, scaled(paper, 0.04)},
+        {"tunnel, studio: its far end", SpaceLook::tunnel, SpaceStyle::studio, kH / 2,
+         mix(scaled(paper, 0.08), scaled(live, 0.25), 0.5 + 0.5 * (kH / 2 - 0.5) / kH)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const gl::Image image = space(c.look, c.style, 0.5, 0.8);
+        EXPECT_TRUE(near(at(image, kW / 2, c.y), of(c.backdrop), 3));
+    }
+    // Print: ink on paper; the sky is the paper but for the screen's finest specks.
+    const gl::Image print = space(SpaceLook::field, SpaceStyle::print, 0.5, 0.8);
+    int paperPixels = 0;
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < kW; ++x) paperPixels += near(at(print, x, y), of(paper), 3) ? 1 : 0;
+    EXPECT_GT(paperPixels, 4 * kW * 8 / 10);
+}
+
+// On the ground of a field in dots, the marks take the live colour as the colour setting rises, and
+// grow brighter as the music gets louder.
+TEST_F(SourceKindsGl, SpaceMarksFollowTheColourSettingAndTheMusic) {
+    const auto ground = [&](double colour, double level) {
+        return mean(space(SpaceLook::field, SpaceStyle::dots, colour, level), kH * 3 / 4, kH);
+    };
+    // The live colour (91, 184, 154) is green-blue; the paper (230, 230, 230) is grey.
+    const std::array<double, 3> grey = ground(0, 0.8), green = ground(1, 0.8);
+    EXPECT_NEAR(grey[0], grey[1], 2);
+    EXPECT_GT(green[1], green[0] * 1.5);
+    const std::array<double, 3> quiet = ground(0, 0.05);
+    EXPECT_GT(grey[0], quiet[0] * 1.3);
 }
 
 }  // namespace
