@@ -1775,6 +1775,9 @@ private:
     std::optional<std::filesystem::path> m_bookKeptAt;        // the stored scene book did not read: its copy
     std::vector<std::pair<std::string, Json>> m_unreadable;   // stored records that did not decode
     std::shared_ptr<void> m_life = std::make_shared<int>(0);  // expires with the model (see Weak)
+
+    // Files start-up would not read (no plain file, too large), as the message names them.
+    std::vector<std::string> m_refusedAtStart;
 };
 
 }  // namespace tessaron

@@ -13,6 +13,7 @@
 #include "app/settings_reading.h"
 #include "platform/core/file_io.h"
 #include "platform/core/folders.h"
+#include "platform/core/guarded_file.h"
 #include "platform/core/unreadable.h"
 #include "platform/store/defaults.h"
 #include "stage/media_source.h"
@@ -75,6 +76,14 @@ std::optional<std::string> unreadableMessage(
     return text + ". Copies of some are kept in " + folder + "; the others couldn't be kept.";
 }
 
+// Whether the look's picture or video is there but must not be read: no plain file, or too large.
+bool isRefusedMedia(const std::filesystem::path& path) {
+    const GuardedKind kind =
+        MediaSource::kind(path) == MediaSource::Kind::video ? GuardedKind::video : GuardedKind::picture;
+    const FileResult guarded = checkGuarded(path, kind);
+    return guarded.failure == FileFailure::notRegular || guarded.failure == FileFailure::tooLarge;
+}
+
 bool isFolder(const std::filesystem::path& path) {
     std::error_code error;
     return !path.empty() && std::filesystem::is_directory(path, error);
@@ -135,7 +144,9 @@ void AppModel::readSettings() {
     showsCardPreviews.set(readFlag(d, settings::cardPreviews));
 
     videoFPS.set(60);
-    exportShelf.set(m_services.loadExportShelf());
+    std::filesystem::path refusedLibrary;
+    exportShelf.set(m_services.loadExportShelf(&refusedLibrary));
+    if (!refusedLibrary.empty()) m_refusedAtStart.push_back(refusedLibrary.string());
     exportSound.set(true);
     exportShapes.set(readNameList<VideoFormat>(d, settings::exportShapes));
     exportKind.set(readName<VideoKind>(d, settings::exportKind));
@@ -232,7 +243,11 @@ void AppModel::startUp() {
 
     if (const std::optional<std::string>& mediaPath = stack.get().source.mediaPath;
         mediaPath && isFile(*mediaPath)) {
-        media.set(m_services.openMedia(*mediaPath));
+        if (isRefusedMedia(*mediaPath)) {
+            m_refusedAtStart.push_back(std::filesystem::path(*mediaPath).filename().string());
+        } else {
+            media.set(m_services.openMedia(*mediaPath));
+        }
     }
 
     std::vector<Path> found;
@@ -267,6 +282,11 @@ void AppModel::startUp() {
         playlist.set(std::vector<Path>(existing.begin(), existing.end()));
         chooseAndOpenSong(stored, existing);
     }
+    // A file that is no plain file (a named pipe, a device) or far too large is named once, after the
+    // song's opening has said its own.
+    if (!m_refusedAtStart.empty() && !message.get())
+        message.set("Couldn't open " + joinedWords(m_refusedAtStart) + ".");
+    m_refusedAtStart.clear();
 
     appearanceObservation = m_services.watchAppearance([model = weak()](bool isLight) {
         if (AppModel* m = model.lock()) {

@@ -12,6 +12,7 @@
 #include <unordered_set>
 
 #include "platform/core/folders.h"
+#include "platform/core/guarded_file.h"
 #include "platform/core/trash.h"
 
 namespace tessaron {
@@ -35,12 +36,8 @@ bool isPlainFileName(std::string_view id) {
 // Reads one template file; none for anything that is not a regular file of at most maxFileBytes holding
 // a template.
 std::optional<Template> readTemplateFile(const std::filesystem::path& file) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(file, error) || error) return std::nullopt;
-    std::uintmax_t size = std::filesystem::file_size(file, error);
-    if (error || size > Template::maxFileBytes) return std::nullopt;
     std::string bytes;
-    if (!readFile(file, bytes).ok() || bytes.size() > Template::maxFileBytes) return std::nullopt;
+    if (!readGuarded(file, GuardedKind::templateFile, bytes).ok()) return std::nullopt;
     std::optional<Json> json = parseJson(bytes);  // numbers that are not finite do not parse
     if (!json) return std::nullopt;
     return Template::fromJSON(*json);

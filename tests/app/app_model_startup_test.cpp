@@ -5,7 +5,12 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <functional>
+
 #include "app/settings_reading.h"
+#include "export/export_record.h"
+#include "platform/core/folders.h"
+#include "platform/core/guarded_file.h"
 #include "app_model_fixture.h"
 
 namespace tessaron {
@@ -465,6 +470,56 @@ TEST_F(AppModelTest, MissingSourcePictureIsNotOpenedNorListed) {
     EXPECT_FALSE(m.media.get());
     EXPECT_EQ(m.pictures.get(), std::vector<AppModel::Path>{kept});
     EXPECT_EQ(m.picturesAway, std::vector<std::string>{(xdg.home() / "gone.png").string()});
+}
+
+// The look's picture or the export library may be a named pipe, a link to a device or a file far too
+// large (a template can store any path as the look's picture): start-up opens none of them, shows the
+// window's model and names the file once, and the start after it does the same rather than hang.
+TEST_F(AppModelTest, SpecialFilesAreRefusedAndNamedOnceAtEveryStart) {
+    namespace fs = std::filesystem;
+    const fs::path library = dataFolder() / "Exports.json";
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        bool isLibrary;
+        std::string named;
+    };
+    const auto fifo = [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); };
+    const auto zero = [](const fs::path& p) { fs::create_symlink("/dev/zero", p); };
+    const Case cases[] = {
+        {"pipe.png", fifo, false, "pipe.png"},
+        {"zero.heic", zero, false, "zero.heic"},
+        {"huge.jpg",
+         [](const fs::path& p) {
+             std::ofstream(p) << "x";
+             fs::resize_file(p, guardedByteLimit(GuardedKind::picture) + 1);
+         },
+         false, "huge.jpg"},
+        {"Exports.json", fifo, true, library.string()},
+        {"Exports.json", zero, true, library.string()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = c.isLibrary ? library : xdg.home() / c.name;
+        fs::create_directories(file.parent_path());
+        c.make(file);
+        if (!c.isLibrary) {
+            Stack look = Stack::starter();
+            look.source.kind = SourceKind::picture;
+            look.source.mediaPath = file.string();
+            store().set(settings::stack, nlohmann::json(look.toJSON()));
+        }
+        for (int run = 0; run < 2; ++run) {
+            AppServices s = services();
+            s.loadExportShelf = [](fs::path* refused) { return ExportRecord::load(refused); };
+            AppModel& m = start(s);
+            EXPECT_FALSE(m.media.get());
+            EXPECT_EQ(m.message.get(), "Couldn't open " + c.named + ".");
+            restart();
+        }
+        fs::remove(file);
+        store().remove(settings::stack);
+    }
 }
 
 TEST_F(AppModelTest, MidiInputStartsLaterOnlyForMidiLinks) {

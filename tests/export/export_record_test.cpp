@@ -3,13 +3,16 @@
 #include "export/export_record.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
+#include <functional>
 
 #include "audio/song_analysis.h"
 #include "platform/core/bookmark.h"
 #include "platform/core/file_io.h"
 #include "platform/core/folders.h"
+#include "platform/core/guarded_file.h"
 #include "testkit/temp_xdg.h"
 
 namespace tessaron {
@@ -172,6 +175,55 @@ TEST_F(ExportLibraryFile, AFileThatIsNoListIsKeptAsideBeforeTheFirstStore) {
         ASSERT_EQ(aside.size(), 1u) << text;
         EXPECT_EQ(readText(aside[0]), text);
         EXPECT_EQ(ExportRecord::load().size(), 1u);
+    }
+}
+
+// A library file that is a named pipe, a link to a device or far too large is refused unread (a hang here
+// is the fault) and named; one with more records than a store keeps is read up to the newest. Each is
+// kept aside whole before the next store replaces it.
+TEST_F(ExportLibraryFile, SpecialHugeAndOverfullFilesAreKeptAsideBeforeTheFirstStore) {
+    std::vector<ExportRecord> many(ExportRecord::maxStored + 1);
+    for (std::size_t i = 0; i < many.size(); ++i) many[i].title = "Export " + std::to_string(i);
+    Json array = Json::array();
+    for (const ExportRecord& r : many) array.push_back(r.toJSON());
+    const std::string overfull = jsonText(array, JsonStyle::compact).value();
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        bool refused;
+        std::size_t records;
+        std::function<bool(const fs::path&)> keptWhole;
+    };
+    const std::uint64_t limit = guardedByteLimit(GuardedKind::exportLibrary);
+    const Case cases[] = {
+        {"pipe", [&] { ASSERT_EQ(::mkfifo(file().c_str(), 0600), 0); }, true, 0,
+         [](const fs::path& p) { return fs::is_fifo(fs::symlink_status(p)); }},
+        {"device", [&] { fs::create_symlink("/dev/zero", file()); }, true, 0,
+         [](const fs::path& p) { return fs::read_symlink(p) == "/dev/zero"; }},
+        {"huge",
+         [&] {
+             writeText(file(), "[");
+             fs::resize_file(file(), limit + 1);
+         },
+         true, 0, [&](const fs::path& p) { return fs::file_size(p) == limit + 1; }},
+        {"overfull", [&] { writeText(file(), overfull); }, false, ExportRecord::maxStored,
+         [&](const fs::path& p) { return readText(p) == overfull; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const fs::path& p : asideFiles()) fs::remove(p);
+        fs::remove(file());
+        c.make();
+        fs::path refused;
+        const std::vector<ExportRecord> read = ExportRecord::load(&refused);
+        EXPECT_EQ(read.size(), c.records);
+        EXPECT_EQ(refused, c.refused ? file() : fs::path());
+        if (!read.empty()) EXPECT_EQ(read.front(), many.front());
+        ExportRecord::store(read);
+        const std::vector<fs::path> aside = asideFiles();
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_TRUE(c.keptWhole(aside[0]));
+        EXPECT_EQ(ExportRecord::load().size(), c.records);
     }
 }
 

@@ -260,8 +260,8 @@ std::string describe(const FileResult& result) {
                                         "write failed",   "sync failed",           "rename failed",
                                         "already exists", "remove failed",         "not a folder",
                                         "is a link",      "owned by another user", "lock failed",
-                                        "unsupported"};
-    static_assert(std::size(names) == static_cast<size_t>(FileFailure::unsupported) + 1);
+                                        "unsupported",    "not a plain file",      "too large"};
+    static_assert(std::size(names) == static_cast<size_t>(FileFailure::tooLarge) + 1);
     std::string text = names[static_cast<int>(result.failure)];
     if (result.error != 0) text += std::string(": ") + std::strerror(result.error);
     return text;

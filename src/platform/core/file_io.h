@@ -13,18 +13,20 @@ namespace tessaron {
 
 enum class FileFailure {
     none,
-    open,        // a file or folder could not be opened or made
-    read,        // reading failed
-    write,       // writing failed (also a full disk)
-    sync,        // fsync of the file or its folder failed
-    rename,      // the final rename or link failed
-    exists,      // the target is already there; nothing was replaced
-    remove,      // a file could not be removed
-    notFolder,   // a path that must be a folder is something else
-    isLink,      // a path that must not be a symbolic link is one
-    notOwned,    // a private folder belongs to another user
-    lock,        // a lock could not be taken
-    unsupported  // the operation does not apply to this kind of file
+    open,         // a file or folder could not be opened or made
+    read,         // reading failed
+    write,        // writing failed (also a full disk)
+    sync,         // fsync of the file or its folder failed
+    rename,       // the final rename or link failed
+    exists,       // the target is already there; nothing was replaced
+    remove,       // a file could not be removed
+    notFolder,    // a path that must be a folder is something else
+    isLink,       // a path that must not be a symbolic link is one
+    notOwned,     // a private folder belongs to another user
+    lock,         // a lock could not be taken
+    unsupported,  // the operation does not apply to this kind of file
+    notRegular,   // a file that must be a plain file is a pipe, a device, a socket or a folder
+    tooLarge      // a file is larger than its kind may be (EFBIG)
 };
 
 // The outcome of a file operation: `failure` is none on success, else `error` holds the errno.
