@@ -749,6 +749,9 @@ public:
     // The profile a controller plays by: its known model's, else the own controller's in its finish,
     // with the model's chosen pad set laid on.
     ControllerProfile liveProfile(std::int32_t id, const std::string& name) const;
+    // The same, made once per controller and kept while the pad sets and the own controller's finish
+    // stay as they are: what every incoming event plays by.
+    std::shared_ptr<const ControllerProfile> playedProfile(std::int32_t id, const std::string& name) const;
     // The controller touched last, else the first listed, else the own controller (-1, "Tessaron").
     MIDIController controllerInUse() const;
     // Card n (from 1) of the list shown in the panel; none outside it.
@@ -1778,6 +1781,12 @@ private:
 
     // Files start-up would not read (no plain file, too large), as the message names them.
     std::vector<std::string> m_refusedAtStart;
+    struct PlayedProfiles {
+        std::string finish;      // the own controller's finish they were made in
+        std::uint64_t pads = 0;  // padBook's version they were made from
+        std::map<std::pair<std::int32_t, std::string>, std::shared_ptr<const ControllerProfile>> made;
+    };
+    mutable PlayedProfiles m_playedProfiles;  // see playedProfile()
 };
 
 }  // namespace tessaron
