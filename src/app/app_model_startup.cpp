@@ -342,8 +342,13 @@ void AppModel::cleanTemporaryFolder() {
     }
     // Held for the whole run: while this Tessaron runs, no other one removes anything in the folder.
     m_workFolder = WorkFolder::open(folder, true);
-    // The same lock says no other Tessaron is writing a template, so half-written ones can go.
-    if (m_workFolder && m_workFolder->wasSole()) Template::removeLeftovers();
+    // The same lock says no other Tessaron is writing, so what saves killed midway left can go: half-written
+    // templates, export libraries and kept copies of unreadable data.
+    if (m_workFolder && m_workFolder->wasSole()) {
+        Template::removeLeftovers();
+        if (const std::filesystem::path data = dataFolder(); !data.empty()) removeAtomicWriteLeftovers(data);
+        removeAtomicWriteLeftovers(unreadableFolder());
+    }
 }
 
 }  // namespace tessaron

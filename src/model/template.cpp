@@ -1,10 +1,5 @@
 #include "model/template.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <system_error>
@@ -208,32 +203,8 @@ FileResult Template::write(const Template& t) {
 }
 
 int Template::removeLeftovers() {
-    // Opened by descriptor, and every entry removed relative to it, so that nothing outside the folder
-    // is reached even if the folder is swapped for a link meanwhile.
-    const std::filesystem::path dir = templatesFolder();
-    const int folderFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (folderFd < 0) return 0;
-    DIR* listing = ::fdopendir(folderFd);
-    if (!listing) {
-        ::close(folderFd);
-        return 0;
-    }
-    // write() names its temporary ".<id>.tessaron.tmp-" followed by six characters of mkostemp.
-    const std::string middle = std::string(kExtension) + ".tmp-";
-    std::vector<std::string> leftovers;
-    while (const dirent* entry = ::readdir(listing)) {
-        const std::string_view name = entry->d_name;
-        if (name.size() < 1 + 1 + middle.size() + 6 || name.front() != '.') continue;
-        if (name.substr(name.size() - 6 - middle.size(), middle.size()) != middle) continue;
-        struct stat st {};
-        if (::fstatat(folderFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
-            continue;
-        leftovers.emplace_back(name);
-    }
-    int removed = 0;
-    for (const std::string& name : leftovers) removed += ::unlinkat(folderFd, name.c_str(), 0) == 0 ? 1 : 0;
-    ::closedir(listing);  // closes folderFd too
-    return removed;
+    // write() saves through writeFileAtomically, whose temporaries are ".<id>.tessaron.tmp-XXXXXX".
+    return removeAtomicWriteLeftovers(templatesFolder());
 }
 
 void Template::trash(const Template& t) {

@@ -11,6 +11,7 @@
 #include "export/export_record.h"
 #include "platform/core/folders.h"
 #include "platform/core/guarded_file.h"
+#include "platform/core/unreadable.h"
 #include "app_model_fixture.h"
 
 namespace tessaron {
@@ -420,21 +421,32 @@ TEST_F(AppModelTest, SaysSoWhenNoCopyOfUnreadableDataCouldBeKept) {
     EXPECT_EQ(m.message.get()->find("A copy is kept"), std::string::npos);
 }
 
-// A save killed midway leaves a hidden temporary in the templates folder: start-up removes it, unless
-// another Tessaron runs (it may be writing that very file).
-TEST_F(AppModelTest, StartUpRemovesHalfWrittenTemplatesWhenNoOtherTessaronRuns) {
-    const std::filesystem::path leftover =
-        Template::folder() / ("." + Uuid::random().text() + ".tessaron.tmp-q1W2e3");
-    ASSERT_TRUE(writeFileAtomically(leftover, "{\"id\": \"half").ok());
+// A save killed midway leaves a hidden temporary beside its file (a template, the export library, a kept
+// copy of unreadable data): start-up removes them, unless another Tessaron runs (it may be writing that
+// very file). The files themselves stay.
+TEST_F(AppModelTest, StartUpRemovesHalfWrittenSavesWhenNoOtherTessaronRuns) {
+    ASSERT_TRUE(writeFileAtomically(dataFolder() / "Exports.json", "[]").ok());
+    const std::vector<std::filesystem::path> leftovers = {
+        Template::folder() / ("." + Uuid::random().text() + ".tessaron.tmp-q1W2e3"),
+        dataFolder() / ".Exports.json.tmp-Ab3dE9",
+        unreadableFolder() / ".look-20260101-120000.json.tmp-zZ09aa",
+    };
+    for (const std::filesystem::path& leftover : leftovers) {
+        ASSERT_TRUE(makeFolders(leftover.parent_path()).ok());
+        ASSERT_TRUE(writeFileAtomically(leftover, "{\"id\": \"half").ok());
+    }
     {
         std::optional<WorkFolder> other = WorkFolder::open(xdg.cache() / "tessaron" / "work", false);
         ASSERT_TRUE(other);
         start();
-        EXPECT_TRUE(std::filesystem::exists(leftover));
+        for (const std::filesystem::path& leftover : leftovers)
+            EXPECT_TRUE(std::filesystem::exists(leftover));
         restart();
     }
     start();
-    EXPECT_FALSE(std::filesystem::exists(leftover));
+    for (const std::filesystem::path& leftover : leftovers)
+        EXPECT_FALSE(std::filesystem::exists(leftover)) << leftover;
+    EXPECT_TRUE(std::filesystem::exists(dataFolder() / "Exports.json"));
 }
 
 // A store that cannot be opened (here: a named pipe in its place, which used to hang start-up) is left

@@ -3,10 +3,15 @@
 #include "export/export_record.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <functional>
+#include <random>
+#include <thread>
 
 #include "audio/song_analysis.h"
 #include "platform/core/bookmark.h"
@@ -218,13 +223,66 @@ TEST_F(ExportLibraryFile, SpecialHugeAndOverfullFilesAreKeptAsideBeforeTheFirstS
         const std::vector<ExportRecord> read = ExportRecord::load(&refused);
         EXPECT_EQ(read.size(), c.records);
         EXPECT_EQ(refused, c.refused ? file() : fs::path());
-        if (!read.empty()) EXPECT_EQ(read.front(), many.front());
+        if (!read.empty()) {
+            EXPECT_EQ(read.front(), many.front());
+        }
         ExportRecord::store(read);
         const std::vector<fs::path> aside = asideFiles();
         ASSERT_EQ(aside.size(), 1u);
         EXPECT_TRUE(c.keptWhole(aside[0]));
         EXPECT_EQ(ExportRecord::load().size(), c.records);
     }
+}
+
+// A process storing the library without pause is killed with SIGKILL a hundred times, each time a
+// moment after a save wrote its temporary file (every fourth time while it is parked right there). The
+// library is then always whole, and the next start's clean-up leaves no temporary behind.
+int g_savesFd = -1;
+bool g_parkInSave = false;
+
+void noteSave(AtomicWriteStep step) {
+    if (step != AtomicWriteStep::tempWritten) return;
+    char written = 1;
+    if (write(g_savesFd, &written, 1) != 1) _exit(4);
+    while (g_parkInSave) pause();
+}
+
+TEST_F(ExportLibraryFile, KilledStoresLeaveNoTemporaryAfterTheNextStart) {
+    std::vector<ExportRecord> list(ExportRecord::maxStored);
+    for (std::size_t i = 0; i < list.size(); ++i) list[i].title = "Export " + std::to_string(i);
+    std::mt19937 random(7);
+    int leftBehind = 0;
+    for (int kill = 0; kill < 100; ++kill) {
+        const bool park = kill % 4 == 0;
+        int saves[2];
+        ASSERT_EQ(pipe(saves), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(saves[0]);
+            g_savesFd = saves[1];
+            g_parkInSave = park;
+            setAtomicWriteHookForTesting(noteSave);
+            for (;;) ExportRecord::store(list);
+        }
+        close(saves[1]);
+        char written = 0;
+        ASSERT_EQ(read(saves[0], &written, 1), 1);
+        if (!park) std::this_thread::sleep_for(std::chrono::microseconds(random() % 400));
+        ASSERT_EQ(::kill(child, SIGKILL), 0);
+        close(saves[0]);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status));
+
+        if (fs::exists(file())) {
+            EXPECT_EQ(ExportRecord::load().size(), list.size()) << "after kill " << kill;
+        }
+        leftBehind += removeAtomicWriteLeftovers(dataFolder());
+        for (const auto& entry : fs::directory_iterator(dataFolder()))
+            ASSERT_EQ(entry.path(), file()) << "left after kill " << kill;
+    }
+    EXPECT_GE(leftBehind, 25) << "every store parked in its write leaves its temporary";
 }
 
 TEST_F(ExportLibraryFile, NoFileIsAnEmptyLibraryWithNothingKeptAside) {

@@ -48,6 +48,12 @@ std::string describe(const FileResult& result);
 // temporary file is removed and the old file is untouched. Any thread.
 FileResult writeFileAtomically(const std::filesystem::path& file, std::string_view bytes, mode_t mode = 0644);
 
+// Removes the temporary files that writeFileAtomically left in `folder` when the process was killed
+// before its rename: plain files named as it names them (".<name>.tmp-" and six characters), nothing
+// else. The folder is opened by descriptor and never followed as a link. Only while no other writer can
+// be at work in the folder (no other instance running). Gives how many were removed. Any thread.
+int removeAtomicWriteLeftovers(const std::filesystem::path& folder);
+
 // Reads the whole of `file` into `bytes`. Any thread.
 FileResult readFile(const std::filesystem::path& file, std::string& bytes);
 
