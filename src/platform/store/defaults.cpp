@@ -401,14 +401,16 @@ std::vector<std::string> Defaults::get(const StringListKey& key) const {
 
 // Typed writes.
 
-StoreResult Defaults::set(const BoolKey& key, bool value) { return store(key.name, value); }
-StoreResult Defaults::set(const IntKey& key, std::int64_t value) { return store(key.name, value); }
-StoreResult Defaults::set(const DoubleKey& key, double value) { return store(key.name, value); }
+StoreResult Defaults::set(const BoolKey& key, bool value) { return store(key.name, value, key.maxBytes); }
+StoreResult Defaults::set(const IntKey& key, std::int64_t value) {
+    return store(key.name, value, key.maxBytes);
+}
+StoreResult Defaults::set(const DoubleKey& key, double value) { return store(key.name, value, key.maxBytes); }
 StoreResult Defaults::set(const StringKey& key, std::string_view value) {
-    return store(key.name, std::string(value));
+    return store(key.name, std::string(value), key.maxBytes);
 }
 StoreResult Defaults::set(const StringListKey& key, const std::vector<std::string>& value) {
-    return store(key.name, nlohmann::json(value));
+    return store(key.name, nlohmann::json(value), key.maxBytes);
 }
 StoreResult Defaults::set(const JsonKey& key, const nlohmann::json& value) {
     return store(key.name, value, key.maxBytes);

@@ -108,8 +108,8 @@ public:
     StoreResult set(const DoubleKey& key, double value);
     StoreResult set(const StringKey& key, std::string_view value);
     StoreResult set(const StringListKey& key, const std::vector<std::string>& value);
-    // A JSON document holding a non-finite number, or whose text is longer than the key's maxBytes, is
-    // refused (failure value).
+    // A value whose text is longer than the key's maxBytes, or a JSON document holding a non-finite
+    // number, is refused (failure value).
     StoreResult set(const JsonKey& key, const nlohmann::json& value);
 
     template <class Key>
