@@ -113,14 +113,15 @@ void AppModel::readSettings() {
     const Defaults& d = m_defaults;
 
     pictureClips.set(loadPictureClips());
-    tempoFixes = readLenientTable<std::vector<double>>(d, settings::tempo);
+    tempoFixes = readLenientTable<std::vector<double>>(m_defaults, settings::tempo);
 
     Loaded<SceneBook> savedBook = SceneBook::load(m_defaults);
     if (savedBook.unreadable) m_bookKeptAt = savedBook.keptAt;
     book.set(savedBook.value ? std::move(*savedBook.value) : SceneBook());
 
     padBook.set(m_services.loadPadBook(m_defaults));
-    controllerKeyboard.set(readTable<std::map<std::string, std::string>>(d, settings::controllerKeyboard));
+    controllerKeyboard.set(
+        readLenientTable<std::map<std::string, std::string>>(m_defaults, settings::controllerKeyboard));
     templates.set(Template::builtIn());
 
     panelHidden.set(readFlag(d, settings::panelHidden));

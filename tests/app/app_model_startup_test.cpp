@@ -8,11 +8,13 @@
 #include <functional>
 
 #include "app/settings_reading.h"
+#include "app_model_fixture.h"
+#include "controllers/control_mapping.h"
 #include "export/export_record.h"
 #include "platform/core/folders.h"
 #include "platform/core/guarded_file.h"
 #include "platform/core/unreadable.h"
-#include "app_model_fixture.h"
+#include "testkit/files.h"
 
 namespace tessaron {
 namespace {
@@ -531,6 +533,58 @@ TEST_F(AppModelTest, SpecialFilesAreRefusedAndNamedOnceAtEveryStart) {
         }
         fs::remove(file);
         store().remove(settings::stack);
+    }
+}
+
+// Stored lists and tables read entry by entry keep what reads, and what did not (a preset of a kind a newer
+// version made, a link on channel 300, a pad set's unknown job, a keyboard entry of the wrong type) is
+// copied aside before any save can drop it; the start says so once.
+TEST_F(AppModelTest, EntriesThatDoNotDecodeAreKeptAsideAndSaidOnce) {
+    Json preset = EffectPreset::make("Mine", {}, EffectKind::grain).toJSON();
+    preset["mine"] = true;
+    Json newer = preset;
+    newer["id"] = "future.mine";
+    newer["kind"] = "aKindFromLater";
+    const std::string goodLink =
+        R"({"id":"11111111-2222-3333-4444-555555555555","trigger":{"note":{"channel":0,"note":36}},)"
+        R"("action":{"cardOn":{"_0":"3f2504e0-4f89-41d3-9a0c-0305e82c3301"}}})";
+    const std::string farLink =
+        R"({"id":"11111111-2222-3333-4444-555555555556","trigger":{"note":{"channel":300,"note":1}},)"
+        R"("action":{"cardOn":{"_0":"3f2504e0-4f89-41d3-9a0c-0305e82c3301"}}})";
+    struct Case {
+        const char* what;
+        std::string_view key;
+        std::string stored;
+        std::function<std::size_t(const AppModel&)> readCount;
+        std::size_t reads;
+    };
+    const Case cases[] = {
+        {"presets", settings::presets.name, Json::array({preset, newer}).dump(),
+         [](const AppModel& m) { return m.myPresets.get().size(); }, 1},
+        {"links", settings::mappings.name, "[" + goodLink + "," + farLink + "]",
+         [](const AppModel& m) { return m.mappings.get().size(); }, 1},
+        {"pad sets", settings::controllerPadSets.name,
+         R"([{"name":"A","model":"M","jobs":{"n36":{},"n37":{"job":{"aJobFromLater":{}}}}}])",
+         [](const AppModel& m) { return m.padBook.get().sets.at(0).jobs.size(); }, 1},
+        {"keyboard", settings::controllerKeyboard.name, R"({"LPD8 mk2":{"n36":"q"},"APC mini mk2":{"n1":5}})",
+         [](const AppModel& m) { return m.controllerKeyboard.get().size(); }, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(store().set(JsonKey{c.key}, nlohmann::json::parse(c.stored)).ok());
+        restart();
+        AppServices s = services();
+        s.loadMappings = [] { return ControlMapping::loadAll(Defaults::standard()); };
+        AppModel& m = start(s);
+        EXPECT_EQ(c.readCount(m), c.reads);
+        ASSERT_TRUE(m.message.get());
+        EXPECT_NE(m.message.get()->find("couldn't be read"), std::string::npos) << *m.message.get();
+        const auto kept = std::find_if(store().unreadable().begin(), store().unreadable().end(),
+                                       [&](const UnreadableValue& u) { return u.key == c.key; });
+        ASSERT_NE(kept, store().unreadable().end());
+        EXPECT_EQ(nlohmann::json::parse(testkit::readWhole(kept->keptAt)), nlohmann::json::parse(c.stored));
+        store().remove(JsonKey{c.key});
+        restart();
     }
 }
 

@@ -246,6 +246,18 @@ void Defaults::readRow(const char* key, std::string_view text) {
     m_unreadable.push_back(std::move(kept));
 }
 
+void Defaults::keepUnreadable(std::string_view key, const nlohmann::json& stored) {
+    const std::string text = stored.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    UnreadableValue kept{std::string(key), keepUnreadableText(key, text)};
+    for (const UnreadableValue& listed : m_unreadable)
+        if (listed.key == kept.key) return;
+    log("part of the stored value of " + kept.key + " could not be read; " +
+        (kept.keptAt.empty() ? std::string("no copy of it could be kept")
+                             : "a copy is kept as " + kept.keptAt.string()) +
+        ".");
+    m_unreadable.push_back(std::move(kept));
+}
+
 void Defaults::moveAside() {
     std::string base = m_file.string() + ".broken-" + timeStamp();
     std::filesystem::path target = base;

@@ -80,8 +80,12 @@ public:
     // Where a broken store was moved, when one was.
     const std::filesystem::path& movedAside() const { return m_movedAside; }
     // The stored values that could not be read at open, in key order; each reads as absent until it is
-    // set again.
+    // set again. Then the values of which a reader could not decode everything (see keepUnreadable).
     const std::vector<UnreadableValue>& unreadable() const { return m_unreadable; }
+    // Keeps the stored value of `key` aside (as an unreadable row is kept) when its reader had to drop
+    // some of it (an entry of a newer kind, a damaged record): what the next save writes over is not
+    // lost. Listed in unreadable() once per key; a repeated call only finds the same copy. Main thread.
+    void keepUnreadable(std::string_view key, const nlohmann::json& stored);
 
     // The stored value, or the key's fallback when nothing or a value of another type is stored.
     bool get(const BoolKey& key) const;

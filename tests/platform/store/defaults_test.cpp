@@ -377,6 +377,19 @@ TEST(Defaults, EveryKeyHasAByteCap) {
     }
 }
 
+// A reader that had to drop part of a value keeps the stored value aside, once, and lists it once.
+TEST(Defaults, APartlyReadValueIsKeptAsideOnce) {
+    TempXdg xdg;
+    Defaults store(Defaults::standardPath());
+    const nlohmann::json links = nlohmann::json::parse(R"([{"channel": 300}])");
+    store.keepUnreadable(settings::mappings.name, links);
+    store.keepUnreadable(settings::mappings.name, links);
+    ASSERT_EQ(store.unreadable().size(), 1u);
+    EXPECT_EQ(store.unreadable()[0].key, settings::mappings.name);
+    EXPECT_EQ(nlohmann::json::parse(readWhole(store.unreadable()[0].keptAt)), links);
+    EXPECT_EQ(keptCopies(xdg.data() / "tessaron" / "Unreadable").size(), 1u);
+}
+
 TEST(Defaults, SaysWhenAnUnreadableValueCouldNotBeKept) {
     TempXdg xdg;
     const fs::path file = Defaults::standardPath();
