@@ -28,14 +28,46 @@ bool isPlainFileName(std::string_view id) {
            id.find('/') == std::string_view::npos && id.find('\0') == std::string_view::npos;
 }
 
+// A picture a template names by a relative path travels with it: it is looked for in the template's own
+// folder, and one whose path leads out of that folder is refused (left out, so the look keeps the user's
+// own picture), as an id that is no plain file name is. An absolute path is the user's own saved one.
+void resolvePicture(SourceSettings& source, const std::filesystem::path& folder) {
+    if (!source.mediaPath) return;
+    const std::filesystem::path path(*source.mediaPath);
+    if (path.is_absolute()) return;
+    const std::filesystem::path inside = path.lexically_normal();
+    if (folder.empty() || inside.empty() || inside == "." || *inside.begin() == "..") {
+        source.mediaPath.reset();
+        return;
+    }
+    source.mediaPath = (folder / inside).string();
+}
+
+void resolvePictures(Stack& stack, const std::filesystem::path& folder) {
+    resolvePicture(stack.source, folder);
+    for (MediaLayer& layer : stack.upper) resolvePicture(layer.source, folder);
+}
+
 // Reads one template file; none for anything that is not a regular file of at most maxFileBytes holding
-// a template.
+// a template. Its pictures' relative paths are made absolute from the file's folder.
 std::optional<Template> readTemplateFile(const std::filesystem::path& file) {
     std::string bytes;
     if (!readGuarded(file, GuardedKind::templateFile, bytes).ok()) return std::nullopt;
     std::optional<Json> json = parseJson(bytes);  // numbers that are not finite do not parse
     if (!json) return std::nullopt;
-    return Template::fromJSON(*json);
+    std::optional<Template> t = Template::fromJSON(*json);
+    if (!t) return std::nullopt;
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(file, error);
+    const std::filesystem::path folder =
+        error ? std::filesystem::path() : absolute.parent_path().lexically_normal();
+    resolvePictures(t->stack, folder);
+    for (Stack& scene : t->scenes) resolvePictures(scene, folder);
+    if (t->shelves)
+        for (auto& [key, slots] : *t->shelves)
+            for (std::optional<Stack>& slot : slots)
+                if (slot) resolvePictures(*slot, folder);
+    return t;
 }
 
 using IdMap = std::unordered_map<Uuid, Uuid>;
