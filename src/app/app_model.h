@@ -1195,7 +1195,8 @@ public:
 
     // ---- Adding, removing and moving media layers (editing/app_model_media_layers.cpp) --------------
 
-    static constexpr std::size_t maxMediaLayers = 3;  // adding is refused, silently, at this many
+    // Adding a media layer is refused, silently, at this many.
+    static constexpr std::size_t maxMediaLayers = Stack::maxUpperLayers;
 
     // The open panel for media layers' files: shows a panel for the request and hands the chosen paths
     // (none when cancelled) to its second argument on the main thread. Empty: the desktop's own panel.

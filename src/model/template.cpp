@@ -56,7 +56,14 @@ std::optional<Template> readTemplateFile(const std::filesystem::path& file) {
     std::optional<Json> json = parseJson(bytes);  // numbers that are not finite do not parse
     if (!json) return std::nullopt;
     std::optional<Template> t = Template::fromJSON(*json);
-    if (!t) return std::nullopt;
+    // A look beyond a stack's bounds would stall the stage once applied.
+    if (!t || !t->stack.withinBounds()) return std::nullopt;
+    for (const Stack& scene : t->scenes)
+        if (!scene.withinBounds()) return std::nullopt;
+    if (t->shelves)
+        for (const auto& [key, slots] : *t->shelves)
+            for (const std::optional<Stack>& slot : slots)
+                if (slot && !slot->withinBounds()) return std::nullopt;
     std::error_code error;
     const std::filesystem::path absolute = std::filesystem::absolute(file, error);
     const std::filesystem::path folder =

@@ -588,6 +588,24 @@ TEST_F(AppModelTest, EntriesThatDoNotDecodeAreKeptAsideAndSaidOnce) {
     }
 }
 
+// A look of more cards than a list holds would take minutes to draw at every start: it is kept aside and
+// the start shows the starter look with the one message.
+TEST_F(AppModelTest, ALookBeyondItsBoundsIsKeptAside) {
+    Stack many = Stack::starter();
+    many.layers.clear();
+    for (std::size_t i = 0; i <= Stack::maxCardsPerList; ++i)
+        many.layers.push_back(EffectLayer(EffectKind::grain));
+    ASSERT_TRUE(store().set(settings::stack, nlohmann::json(many.toJSON())).ok());
+    restart();
+    AppModel& m = start();
+    EXPECT_TRUE(isStarter(m.stack.get()));
+    ASSERT_TRUE(m.message.get());
+    EXPECT_NE(m.message.get()->find("Your saved look couldn't be read"), std::string::npos);
+    const auto copies = std::distance(std::filesystem::directory_iterator(unreadableFolder()),
+                                      std::filesystem::directory_iterator());
+    EXPECT_EQ(copies, 1);
+}
+
 TEST_F(AppModelTest, MidiInputStartsLaterOnlyForMidiLinks) {
     struct Case {
         ControlMapping::Trigger::Kind kind;

@@ -408,6 +408,19 @@ TEST(TemplateFiles, RelativePicturePathsStayInTheTemplatesFolder) {
     }
 }
 
+// A template whose look holds more cards than a list may is not read: applied, it would stall the stage.
+TEST(TemplateFiles, ALookBeyondItsBoundsIsNotRead) {
+    testkit::TempXdg xdg;
+    Template t = userTemplate(Uuid::random().text(), "Crowded");
+    for (std::size_t i = 0; i <= Stack::maxCardsPerList; ++i)
+        t.stack.finish.push_back(EffectLayer(EffectKind::grain));
+    const fs::path file = xdg.root() / "crowded.tessaron";
+    writeText(file, text(t));
+    const Template::ImportResult r = Template::importFiles({file});
+    EXPECT_TRUE(r.imported.empty());
+    EXPECT_EQ(r.unreadable, 1);
+}
+
 TEST(Template, FreshStacksShareOneIdMap) {
     Template t = userTemplate("x", "x");
     Uuid g = Uuid::random();
