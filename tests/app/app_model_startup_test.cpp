@@ -427,6 +427,7 @@ TEST_F(AppModelTest, SaysSoWhenNoCopyOfUnreadableDataCouldBeKept) {
 // copy of unreadable data): start-up removes them, unless another Tessaron runs (it may be writing that
 // very file). The files themselves stay.
 TEST_F(AppModelTest, StartUpRemovesHalfWrittenSavesWhenNoOtherTessaronRuns) {
+    ASSERT_TRUE(makeFolders(dataFolder()).ok());
     ASSERT_TRUE(writeFileAtomically(dataFolder() / "Exports.json", "[]").ok());
     const std::vector<std::filesystem::path> leftovers = {
         Template::folder() / ("." + Uuid::random().text() + ".tessaron.tmp-q1W2e3"),
