@@ -227,7 +227,9 @@ int main(int argc, char** argv) {
     shell.watchAudioDevices = true;
     tessaron::AppServices services;
     tessaron::useSongServices(services);
-    services.loadExportShelf = [] { return tessaron::ExportRecord::load(); };
+    services.loadExportShelf = [](std::filesystem::path* refused) {
+        return tessaron::ExportRecord::load(refused);
+    };
     services.loadMappings = [] { return tessaron::ControlMapping::loadAll(tessaron::Defaults::standard()); };
     services.makeMidiInput = [](tessaron::AppModel&) {
         return std::make_unique<tessaron::MIDIInput>([](std::function<void()> onSetupChanged) {

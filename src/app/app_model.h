@@ -749,6 +749,9 @@ public:
     // The profile a controller plays by: its known model's, else the own controller's in its finish,
     // with the model's chosen pad set laid on.
     ControllerProfile liveProfile(std::int32_t id, const std::string& name) const;
+    // The same, made once per controller and kept while the pad sets and the own controller's finish
+    // stay as they are: what every incoming event plays by.
+    std::shared_ptr<const ControllerProfile> playedProfile(std::int32_t id, const std::string& name) const;
     // The controller touched last, else the first listed, else the own controller (-1, "Tessaron").
     MIDIController controllerInUse() const;
     // Card n (from 1) of the list shown in the panel; none outside it.
@@ -1192,7 +1195,8 @@ public:
 
     // ---- Adding, removing and moving media layers (editing/app_model_media_layers.cpp) --------------
 
-    static constexpr std::size_t maxMediaLayers = 3;  // adding is refused, silently, at this many
+    // Adding a media layer is refused, silently, at this many.
+    static constexpr std::size_t maxMediaLayers = Stack::maxUpperLayers;
 
     // The open panel for media layers' files: shows a panel for the request and hands the chosen paths
     // (none when cancelled) to its second argument on the main thread. Empty: the desktop's own panel.
@@ -1775,6 +1779,15 @@ private:
     std::optional<std::filesystem::path> m_bookKeptAt;        // the stored scene book did not read: its copy
     std::vector<std::pair<std::string, Json>> m_unreadable;   // stored records that did not decode
     std::shared_ptr<void> m_life = std::make_shared<int>(0);  // expires with the model (see Weak)
+
+    // Files start-up would not read (no plain file, too large), as the message names them.
+    std::vector<std::string> m_refusedAtStart;
+    struct PlayedProfiles {
+        std::string finish;      // the own controller's finish they were made in
+        std::uint64_t pads = 0;  // padBook's version they were made from
+        std::map<std::pair<std::int32_t, std::string>, std::shared_ptr<const ControllerProfile>> made;
+    };
+    mutable PlayedProfiles m_playedProfiles;  // see playedProfile()
 };
 
 }  // namespace tessaron

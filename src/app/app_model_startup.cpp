@@ -13,6 +13,7 @@
 #include "app/settings_reading.h"
 #include "platform/core/file_io.h"
 #include "platform/core/folders.h"
+#include "platform/core/guarded_file.h"
 #include "platform/core/unreadable.h"
 #include "platform/store/defaults.h"
 #include "stage/media_source.h"
@@ -75,6 +76,14 @@ std::optional<std::string> unreadableMessage(
     return text + ". Copies of some are kept in " + folder + "; the others couldn't be kept.";
 }
 
+// Whether the look's picture or video is there but must not be read: no plain file, or too large.
+bool isRefusedMedia(const std::filesystem::path& path) {
+    const GuardedKind kind =
+        MediaSource::kind(path) == MediaSource::Kind::video ? GuardedKind::video : GuardedKind::picture;
+    const FileResult guarded = checkGuarded(path, kind);
+    return guarded.failure == FileFailure::notRegular || guarded.failure == FileFailure::tooLarge;
+}
+
 bool isFolder(const std::filesystem::path& path) {
     std::error_code error;
     return !path.empty() && std::filesystem::is_directory(path, error);
@@ -104,14 +113,15 @@ void AppModel::readSettings() {
     const Defaults& d = m_defaults;
 
     pictureClips.set(loadPictureClips());
-    tempoFixes = readLenientTable<std::vector<double>>(d, settings::tempo);
+    tempoFixes = readLenientTable<std::vector<double>>(m_defaults, settings::tempo);
 
     Loaded<SceneBook> savedBook = SceneBook::load(m_defaults);
     if (savedBook.unreadable) m_bookKeptAt = savedBook.keptAt;
     book.set(savedBook.value ? std::move(*savedBook.value) : SceneBook());
 
     padBook.set(m_services.loadPadBook(m_defaults));
-    controllerKeyboard.set(readTable<std::map<std::string, std::string>>(d, settings::controllerKeyboard));
+    controllerKeyboard.set(
+        readLenientTable<std::map<std::string, std::string>>(m_defaults, settings::controllerKeyboard));
     templates.set(Template::builtIn());
 
     panelHidden.set(readFlag(d, settings::panelHidden));
@@ -135,7 +145,9 @@ void AppModel::readSettings() {
     showsCardPreviews.set(readFlag(d, settings::cardPreviews));
 
     videoFPS.set(60);
-    exportShelf.set(m_services.loadExportShelf());
+    std::filesystem::path refusedLibrary;
+    exportShelf.set(m_services.loadExportShelf(&refusedLibrary));
+    if (!refusedLibrary.empty()) m_refusedAtStart.push_back(refusedLibrary.string());
     exportSound.set(true);
     exportShapes.set(readNameList<VideoFormat>(d, settings::exportShapes));
     exportKind.set(readName<VideoKind>(d, settings::exportKind));
@@ -232,7 +244,11 @@ void AppModel::startUp() {
 
     if (const std::optional<std::string>& mediaPath = stack.get().source.mediaPath;
         mediaPath && isFile(*mediaPath)) {
-        media.set(m_services.openMedia(*mediaPath));
+        if (isRefusedMedia(*mediaPath)) {
+            m_refusedAtStart.push_back(std::filesystem::path(*mediaPath).filename().string());
+        } else {
+            media.set(m_services.openMedia(*mediaPath));
+        }
     }
 
     std::vector<Path> found;
@@ -267,6 +283,11 @@ void AppModel::startUp() {
         playlist.set(std::vector<Path>(existing.begin(), existing.end()));
         chooseAndOpenSong(stored, existing);
     }
+    // A file that is no plain file (a named pipe, a device) or far too large is named once, after the
+    // song's opening has said its own.
+    if (!m_refusedAtStart.empty() && !message.get())
+        message.set("Couldn't open " + joinedWords(m_refusedAtStart) + ".");
+    m_refusedAtStart.clear();
 
     appearanceObservation = m_services.watchAppearance([model = weak()](bool isLight) {
         if (AppModel* m = model.lock()) {
@@ -322,8 +343,13 @@ void AppModel::cleanTemporaryFolder() {
     }
     // Held for the whole run: while this Tessaron runs, no other one removes anything in the folder.
     m_workFolder = WorkFolder::open(folder, true);
-    // The same lock says no other Tessaron is writing a template, so half-written ones can go.
-    if (m_workFolder && m_workFolder->wasSole()) Template::removeLeftovers();
+    // The same lock says no other Tessaron is writing, so what saves killed midway left can go: half-written
+    // templates, export libraries and kept copies of unreadable data.
+    if (m_workFolder && m_workFolder->wasSole()) {
+        Template::removeLeftovers();
+        if (const std::filesystem::path data = dataFolder(); !data.empty()) removeAtomicWriteLeftovers(data);
+        removeAtomicWriteLeftovers(unreadableFolder());
+    }
 }
 
 }  // namespace tessaron

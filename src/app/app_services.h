@@ -103,7 +103,9 @@ struct AppServices {
     std::function<std::vector<ControlMapping>()> loadMappings = [] { return std::vector<ControlMapping>{}; };
     std::function<std::map<std::string, ExportSongSetup>(const AppModel&)> loadExportSongSetups =
         modelExportSongSetups;
-    std::function<std::vector<ExportRecord>()> loadExportShelf = [] { return std::vector<ExportRecord>{}; };
+    // The export library; `refused` gets its file when that is there but no plain file or too large.
+    std::function<std::vector<ExportRecord>(std::filesystem::path* refused)> loadExportShelf =
+        [](std::filesystem::path*) { return std::vector<ExportRecord>{}; };
 
     // Discover's count and What's New at launch. On a first run the running version is only marked as
     // seen and no notes are shown. By default nothing is shown.

@@ -68,20 +68,25 @@ std::map<std::string, T> readTable(const Defaults& defaults, const JsonKey& key)
 
 // A table stored as one JSON object, read entry by entry: entries whose value does not read as T are
 // dropped and the others kept. Used for tables the app writes back whole after each change (the songs'
-// tempo fixes), so that one damaged entry cannot cost every other entry at the next write.
+// tempo fixes, the controller keyboard), so that one damaged entry cannot cost every other entry at the
+// next write; a table that lost anything is kept aside first (Defaults::keepUnreadable).
 template <class T>
-std::map<std::string, T> readLenientTable(const Defaults& defaults, const JsonKey& key) {
+std::map<std::string, T> readLenientTable(Defaults& defaults, const JsonKey& key) {
     std::map<std::string, T> table;
     std::optional<nlohmann::json> stored = defaults.find(key);
-    if (!stored || !stored->is_object()) {
-        return table;
-    }
-    for (const auto& [name, value] : stored->items()) {
-        T entry{};
-        if (readJson(Json(value), entry)) {
-            table.emplace(name, std::move(entry));
+    if (!stored) return table;
+    bool dropped = !stored->is_object();
+    if (stored->is_object()) {
+        for (const auto& [name, value] : stored->items()) {
+            T entry{};
+            if (readJson(Json(value), entry)) {
+                table.emplace(name, std::move(entry));
+            } else {
+                dropped = true;
+            }
         }
     }
+    if (dropped) defaults.keepUnreadable(key.name, *stored);
     return table;
 }
 

@@ -13,6 +13,7 @@
 #include "audio/music_remote.h"
 #include "audio/now_playing_players.h"
 #include "audio/player_names.h"
+#include "platform/core/guarded_file.h"
 
 namespace tessaron {
 
@@ -58,15 +59,9 @@ std::string pathOfFileURL(const std::string& url) {
 }
 
 std::optional<std::vector<std::uint8_t>> readFileCapped(const fs::path& path, std::size_t limit) {
-    std::error_code ec;
-    if (!fs::is_regular_file(path, ec)) return std::nullopt;
-    auto size = fs::file_size(path, ec);
-    if (ec || size > limit) return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    std::vector<std::uint8_t> data(size);
-    if (!in.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(size)))
-        return std::nullopt;
-    return data;
+    std::string bytes;
+    if (!readGuarded(path, GuardedKind::cover, bytes).ok() || bytes.size() > limit) return std::nullopt;
+    return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
 }
 
 struct Download {

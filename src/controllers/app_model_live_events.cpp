@@ -1,6 +1,7 @@
 // AppModel's way from a controller event to a job in Live mode, and the question the learned links ask
-// first: whether a controller job already takes a MIDI message. The play profile is made afresh for
-// every event and every question, so a new pad set, finish or controller counts at once.
+// first: whether a controller job already takes a MIDI message. The play profile is made once per
+// controller and made again when the pad sets or the own controller's finish change, so a new pad set,
+// finish or controller counts at once while a flood of events costs no profile each.
 #include "app/app_model.h"
 
 namespace tessaron {
@@ -21,7 +22,9 @@ void AppModel::controllerEvent(std::int32_t id, MIDIControlKey key, bool down, d
             }
         }
     }
-    const ControllerProfile profile = liveProfile(controller, name);
+    // Held while the job runs: choosing the next pad set makes a new profile.
+    const std::shared_ptr<const ControllerProfile> played = playedProfile(controller, name);
+    const ControllerProfile& profile = *played;
     const std::optional<ControllerProfile::Match> match = profile.partIndex(key);
     if (!match) return;
     const ControllerPart& part = profile.parts[static_cast<std::size_t>(match->index)];
@@ -57,9 +60,10 @@ bool AppModel::liveModeClaims(const MIDIMessage& received) const {
                                    ? MIDIControlKey::note(received.number)
                                    : MIDIControlKey::cc(received.number);
     for (const MIDIController& controller : liveWatch->controllers.get()) {
-        const ControllerProfile profile = liveProfile(controller.id, controller.name);
-        const std::optional<ControllerProfile::Match> match = profile.partIndex(key);
-        if (match && profile.parts[static_cast<std::size_t>(match->index)].role) return true;
+        const std::shared_ptr<const ControllerProfile> profile =
+            playedProfile(controller.id, controller.name);
+        const std::optional<ControllerProfile::Match> match = profile->partIndex(key);
+        if (match && profile->parts[static_cast<std::size_t>(match->index)].role) return true;
     }
     return false;
 }

@@ -21,6 +21,21 @@ ControllerProfile AppModel::liveProfile(std::int32_t id, const std::string& name
     return profile;
 }
 
+std::shared_ptr<const ControllerProfile> AppModel::playedProfile(std::int32_t id,
+                                                                 const std::string& name) const {
+    TESSARON_ASSERT_MAIN();
+    PlayedProfiles& cache = m_playedProfiles;
+    std::string finish = ownControllerFinish().id;
+    if (cache.finish != finish || cache.pads != padBook.version()) {
+        cache.made.clear();
+        cache.finish = std::move(finish);
+        cache.pads = padBook.version();
+    }
+    std::shared_ptr<const ControllerProfile>& profile = cache.made[{id, name}];
+    if (!profile) profile = std::make_shared<const ControllerProfile>(liveProfile(id, name));
+    return profile;
+}
+
 MIDIController AppModel::controllerInUse() const {
     const std::vector<MIDIController>& listed = liveWatch->controllers.get();
     if (const std::optional<std::int32_t> last = liveWatch->lastTouched.get()) {

@@ -152,8 +152,12 @@ Json ControlMapping::toJSON() const {
 std::vector<ControlMapping> ControlMapping::loadAll(Defaults& defaults) {
     std::optional<nlohmann::json> stored = defaults.find(settings::mappings);
     if (!stored) return {};
-    // Link by link: one damaged link must not cost the others, which the next save would write over.
-    return readLenientList<ControlMapping>(Json(*stored));
+    // Link by link: one damaged link must not cost the others, which the next save would write over; its
+    // text is kept first.
+    std::vector<ControlMapping> list = readLenientList<ControlMapping>(Json(*stored));
+    if (!stored->is_array() || list.size() != stored->size())
+        defaults.keepUnreadable(settings::mappings.name, *stored);
+    return list;
 }
 
 StoreResult ControlMapping::saveAll(const std::vector<ControlMapping>& list, Defaults& defaults) {

@@ -48,9 +48,10 @@ void ControllerWatch::start() {
         });
     });
     if (!client) return;
-    port = client->makeInputPort(
-        "Tessaron Controllers In",
-        [self](const MidiEventList& list, std::int64_t connection) { received(self, list, connection); });
+    port = client->makeInputPort("Tessaron Controllers In",
+                                 [self, batch = m_batch](const MidiEventList& list, std::int64_t connection) {
+                                     received(self, batch, list, connection);
+                                 });
     outPort = client->makeOutputPort("Tessaron Controllers Out");
     rescan();
 }

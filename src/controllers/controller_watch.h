@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "controllers/midi_batch.h"
 #include "controllers/midi_control_key.h"
 #include "platform/core/observable.h"
 #include "platform/midi/midi_transport.h"
@@ -58,6 +59,12 @@ public:
         std::uint8_t number = 0;  // 0…127
         std::uint8_t value = 0;   // 0…127
         friend bool operator==(const Event&, const Event&) = default;
+
+        // How events wait for the main thread (see MidiBatch): a control change keeps its latest value.
+        std::optional<std::uint16_t> control() const {
+            return kind == Kind::cc ? std::optional<std::uint16_t>(number) : std::nullopt;
+        }
+        bool release() const { return kind == Kind::off; }
     };
 
     // The latest strike of a key: when (host seconds) and how hard (0…1).
@@ -158,13 +165,19 @@ public:
     std::map<std::int32_t, std::vector<double>> ticks;  // the latest clock ticks (host seconds), ≤ 25
 
 private:
-    // On the client's thread: the events of one list, queued for the main thread when there are any.
-    static void received(const Weak& watch, const MidiEventList& list, std::int64_t connection);
+    // On the client's thread: the events of one list, added to the pending batch when there are any; the
+    // first addition to an empty batch posts the one main-queue step that applies it.
+    static void received(const Weak& watch, const std::shared_ptr<MidiBatch<Event>>& batch,
+                         const MidiEventList& list, std::int64_t connection);
+    // Applies what the batch holds, source by source in the order received. Main thread.
+    void receiveBatch(std::vector<MidiBatch<Event>::Item> items);
     // One timing clock tick of a controller at host time `now`.
     void clockTick(std::int32_t id, double now);
 
     Opener m_open;
     std::shared_ptr<void> m_life = std::make_shared<int>(0);  // expires with the watch (see Weak)
+    std::shared_ptr<MidiBatch<Event>> m_batch =
+        std::make_shared<MidiBatch<Event>>();  // shared with the client
 };
 
 }  // namespace tessaron

@@ -1,6 +1,6 @@
-// What controllers send. The client's thread only parses an event list and queues its events, one
-// main-queue step per list that carries any (clock-only traffic included: the tempo needs it; sensing
-// and System Exclusive queue nothing). The main queue applies them in order.
+// What controllers send. The client's thread only parses an event list and adds its events to the one
+// pending batch (clock-only traffic included: the tempo needs it; sensing and System Exclusive add
+// nothing), which a single main-queue step applies in order.
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -79,13 +79,28 @@ void ControllerWatch::parseWords(std::span<const std::uint32_t> words, std::vect
     }
 }
 
-void ControllerWatch::received(const Weak& watch, const MidiEventList& list, std::int64_t connection) {
+void ControllerWatch::received(const Weak& watch, const std::shared_ptr<MidiBatch<Event>>& batch,
+                               const MidiEventList& list, std::int64_t connection) {
     if (watch.expired()) return;
-    std::vector<Event> found = events(list);
-    if (found.empty()) return;
-    MainQueue::shared().post([watch, found = std::move(found), connection] {
-        if (ControllerWatch* w = watch.lock()) w->receive(found, connection);
+    const std::vector<Event> found = events(list);
+    if (found.empty() || !batch->add(connection, found)) return;
+    MainQueue::shared().post([watch, batch] {
+        std::vector<MidiBatch<Event>::Item> items = batch->take();
+        if (ControllerWatch* w = watch.lock()) w->receiveBatch(std::move(items));
     });
+}
+
+void ControllerWatch::receiveBatch(std::vector<MidiBatch<Event>::Item> items) {
+    TESSARON_ASSERT_MAIN();
+    const Weak self = weak();
+    std::vector<Event> run;
+    for (std::size_t i = 0; i < items.size();) {
+        const std::int64_t connection = items[i].source;
+        run.clear();
+        for (; i < items.size() && items[i].source == connection; ++i) run.push_back(items[i].event);
+        receive(run, connection);
+        if (!self.lock()) return;  // onEvent released the watch
+    }
 }
 
 void ControllerWatch::receive(const std::vector<Event>& list, std::int64_t connection) {

@@ -1,5 +1,5 @@
-// The client's thread only parses and queues: one main-queue step per event list that holds a message,
-// none for clock or sensing traffic. Everything else happens on the main thread, without locks.
+// The client's thread only parses and adds to the pending batch: one main-queue step per batch, none
+// for clock or sensing traffic. Everything else happens on the main thread, without locks.
 #include "controllers/midi_input.h"
 
 #include <algorithm>
@@ -19,8 +19,9 @@ MIDIInput::MIDIInput(const Opener& open) {
         });
     });
     if (!client) return;
-    port = client->makeInputPort("Tessaron In",
-                                 [self](const MidiEventList& list, std::int64_t) { receive(self, list); });
+    port = client->makeInputPort(
+        "Tessaron In",
+        [self, batch = m_batch](const MidiEventList& list, std::int64_t) { receive(self, batch, list); });
     connectSources();
 }
 
@@ -68,13 +69,16 @@ void MIDIInput::parse(const MidiPacket& packet, std::vector<MIDIMessage>& into) 
     }
 }
 
-void MIDIInput::receive(const Weak& input, const MidiEventList& list) {
+void MIDIInput::receive(const Weak& input, const std::shared_ptr<MidiBatch<MIDIMessage>>& batch,
+                        const MidiEventList& list) {
     if (input.expired()) return;
     std::vector<MIDIMessage> messages;
     for (const MidiPacket& packet : list.packets) parse(packet, messages);
-    if (messages.empty()) return;
-    MainQueue::shared().post([input, messages = std::move(messages)] {
-        if (MIDIInput* in = input.lock()) in->deliver(messages);
+    if (messages.empty() || !batch->add(0, messages)) return;
+    MainQueue::shared().post([input, batch] {
+        std::vector<MIDIMessage> pending;
+        for (const auto& item : batch->take()) pending.push_back(item.event);
+        if (MIDIInput* in = input.lock()) in->deliver(pending);
     });
 }
 

@@ -1,7 +1,8 @@
 // The MIDI input of learned links: a MIDI client of its own ("Tessaron") whose input port ("Tessaron In")
 // listens to every source the system lists, inter-application buses ("Midi Through") included, and is
 // connected again after every change of the setup. Of what arrives it keeps note-ons and control
-// changes, as MIDIMessage values, and hands them one by one to `onMessage` on the main queue. It is
+// changes, as MIDIMessage values, and hands them one by one to `onMessage` on the main queue (a control
+// turned many times while the main thread was busy gives its latest value once; see MidiBatch). It is
 // independent of the controller watch: the two share no client, port or state.
 #pragma once
 
@@ -10,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "controllers/midi_batch.h"
 #include "controllers/midi_message.h"
 #include "platform/midi/midi_transport.h"
 
@@ -65,10 +67,13 @@ public:
     void deliver(const std::vector<MIDIMessage>& messages);
 
 private:
-    // On the client's thread: the messages of one event list, handed to the main queue in one step.
-    static void receive(const Weak& input, const MidiEventList& list);
+    // On the client's thread: the messages of one event list, added to the pending batch; the first
+    // addition to an empty batch posts the one main-queue step that delivers it.
+    static void receive(const Weak& input, const std::shared_ptr<MidiBatch<MIDIMessage>>& batch,
+                        const MidiEventList& list);
 
     std::shared_ptr<void> m_life = std::make_shared<int>(0);  // expires with the input (see Weak)
+    std::shared_ptr<MidiBatch<MIDIMessage>> m_batch = std::make_shared<MidiBatch<MIDIMessage>>();
 };
 
 }  // namespace tessaron

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 namespace tessaron {
 
@@ -19,6 +20,12 @@ struct MIDIMessage {
         return {Kind::control, channel, number, value};
     }
     friend bool operator==(const MIDIMessage&, const MIDIMessage&) = default;
+
+    // How messages wait for the main thread (see MidiBatch): a control keeps its latest value.
+    std::optional<std::uint16_t> control() const {
+        return kind == Kind::control ? std::optional<std::uint16_t>(channel * 128 + number) : std::nullopt;
+    }
+    bool release() const { return false; }
 };
 
 }  // namespace tessaron

@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <utility>
 
-#include "platform/core/unreadable.h"
 #include "platform/store/defaults.h"
 
 namespace tessaron {
@@ -87,6 +86,25 @@ std::vector<PadSet> readPadSetList(const Json& data) {
 // ---------------------------------------------------------------------------------------------------
 // The stored book
 
+namespace {
+
+// The jobs the stored sets hold, and those the sets read from them hold.
+std::size_t jobsStored(const Json& data) {
+    std::size_t count = 0;
+    if (data.is_array())
+        for (const Json& set : data)
+            if (set.is_object() && set.contains("jobs") && set["jobs"].is_object())
+                count += set["jobs"].size();
+    return count;
+}
+std::size_t jobsRead(const std::vector<PadSet>& sets) {
+    std::size_t count = 0;
+    for (const PadSet& set : sets) count += set.jobs.size();
+    return count;
+}
+
+}  // namespace
+
 std::map<std::string, ControllerProfile::PadJobs> ControllerJobStore::load(const Defaults& defaults) {
     std::map<std::string, ControllerProfile::PadJobs> table;
     std::optional<nlohmann::json> stored = defaults.find(settings::controllerJobs);
@@ -109,11 +127,9 @@ PadSetBook PadSetBook::load(Defaults& defaults) {
     if (std::optional<nlohmann::json> stored = defaults.find(settings::controllerPadSets)) {
         const Json data(*stored);
         book.sets = readPadSetList(data);
-        // Sets that did not read are gone at the next save: keep their text first.
-        if (!data.is_array() || book.sets.size() != data.size()) {
-            if (std::optional<std::string> text = jsonText(data, JsonStyle::compact))
-                keepUnreadableText(settings::controllerPadSets.name, *text);
-        }
+        // Sets, and jobs of a set, that did not read are gone at the next save: keep their text first.
+        if (!data.is_array() || book.sets.size() != data.size() || jobsStored(data) != jobsRead(book.sets))
+            defaults.keepUnreadable(settings::controllerPadSets.name, *stored);
         std::map<std::string, std::string> chosen;
         if (std::optional<nlohmann::json> table = defaults.find(settings::controllerPadSetChosen)) {
             if (!readJson(Json(*table), chosen)) chosen.clear();

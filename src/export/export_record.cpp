@@ -18,6 +18,7 @@
 #include "platform/core/bookmark.h"
 #include "platform/core/file_io.h"
 #include "platform/core/folders.h"
+#include "platform/core/guarded_file.h"
 
 namespace tessaron {
 namespace {
@@ -246,15 +247,17 @@ void ExportRecord::store(const std::vector<ExportRecord>& list) {
     writeFileAtomically(*file, *text);
 }
 
-std::vector<ExportRecord> ExportRecord::load() {
+std::vector<ExportRecord> ExportRecord::load(std::filesystem::path* refused) {
     g_keepAsideBeforeStore = false;
     const std::optional<std::filesystem::path> file = storeURL();
     if (!file) return {};
     std::string bytes;
-    const FileResult read = readFile(*file, bytes);
+    const FileResult read = readGuarded(*file, GuardedKind::exportLibrary, bytes);
     if (!read.ok()) {
         // A missing file is a first run; anything else is a file we cannot read.
         if (read.error != ENOENT) g_keepAsideBeforeStore = true;
+        if (refused && (read.failure == FileFailure::notRegular || read.failure == FileFailure::tooLarge))
+            *refused = *file;
         return {};
     }
     const std::optional<Json> json = parseJson(bytes);
@@ -264,6 +267,11 @@ std::vector<ExportRecord> ExportRecord::load() {
     }
     std::vector<ExportRecord> list = readLenientList<ExportRecord>(*json);
     if (list.size() != json->size()) g_keepAsideBeforeStore = true;
+    // More than a store keeps: the file is kept whole before the next store drops the oldest.
+    if (list.size() > maxStored) {
+        list.resize(maxStored);
+        g_keepAsideBeforeStore = true;
+    }
     return list;
 }
 

@@ -77,10 +77,12 @@ struct ExportRecord {
     // the old file stays as it was.
     static void store(const std::vector<ExportRecord>& list);
 
-    // Reads "Exports.json" record by record: a record that does not read is dropped and the others stay.
-    // When anything was dropped, or the file is there but cannot be read, it is kept aside as
-    // "Exports.json.unreadable-<YYYYMMDD-HHMMSS>" before anything overwrites it. No file: empty.
-    static std::vector<ExportRecord> load();
+    // Reads "Exports.json" record by record: a record that does not read is dropped and the others stay,
+    // and only the newest `maxStored` are kept. When anything was dropped, or the file is there but
+    // cannot be read, it is kept aside as "Exports.json.unreadable-<YYYYMMDD-HHMMSS>" before anything
+    // overwrites it. Only a plain file of at most guardedByteLimit(exportLibrary) bytes is read; for
+    // anything else `refused` (when given) gets the file's path. No file: empty.
+    static std::vector<ExportRecord> load(std::filesystem::path* refused = nullptr);
 
     // `count` loudness values over start…end seconds of a song: the analysis's level curve read at the
     // middle of each of `count` equal slices (linearly between its points, held at its ends), divided by

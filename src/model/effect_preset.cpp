@@ -43,6 +43,9 @@ std::vector<EffectPreset> EffectPreset::loadMine(Defaults& defaults) {
     std::optional<nlohmann::json> stored = defaults.find(settings::presets);
     if (!stored) return {};
     std::vector<EffectPreset> list = readEffectPresetList(Json(*stored));
+    // A preset that does not read (one of a kind a newer version made) is gone at the next save.
+    if (!stored->is_array() || list.size() != stored->size())
+        defaults.keepUnreadable(settings::presets.name, *stored);
     for (EffectPreset& p : list) {
         p.mine = true;
         p.card.upgrade();

@@ -109,6 +109,8 @@ Loaded<SceneBook> SceneBook::load(Defaults& defaults) {
     if (!stored) return result;
     Json json(*stored);
     result.value = fromJSON(json);
+    // A scene beyond a look's bounds would stall the stage when recalled: the book is kept aside whole.
+    if (result.value && !result.value->withinBounds()) result.value.reset();
     if (result.value) {
         result.value->normalise();
     } else {
@@ -116,6 +118,13 @@ Loaded<SceneBook> SceneBook::load(Defaults& defaults) {
         result.keptAt = keepUnreadable(settings::scenes.name, json);
     }
     return result;
+}
+
+bool SceneBook::withinBounds() const {
+    for (const auto& [key, shelf] : shelves)
+        for (const std::optional<SavedScene>& scene : shelf.scenes)
+            if (scene && !scene->stack.withinBounds()) return false;
+    return true;
 }
 
 StoreResult SceneBook::save(Defaults& defaults) const {

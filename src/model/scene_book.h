@@ -69,6 +69,9 @@ struct SceneBook {
     // Sets it, making the shelf first when there is none.
     void setCurrent(std::optional<std::int64_t> slot);
 
+    // Whether every saved scene keeps within a stack's bounds (Stack::withinBounds).
+    bool withinBounds() const;
+
     // Writes the whole stack into the current slot of every shelf whose current slot lies within its
     // slots. Makes no shelf.
     void storeInCurrentScenes(const Stack& stack);

@@ -42,6 +42,16 @@ struct Stack {
     // A stack as read from storage: decoded, tidied and upgraded; none when it does not decode.
     static std::optional<Stack> decodeStored(const Json& json);
 
+    // --- Bounds ---
+
+    // The most picture and video layers a stack holds (adding one more is refused), and the most cards
+    // one list holds (the base cards, a media layer's, the mix): more than anyone adds by hand, few
+    // enough that a stored look never takes minutes to draw.
+    static constexpr std::size_t maxUpperLayers = 3;
+    static constexpr std::size_t maxCardsPerList = 64;
+    // Whether the stack keeps within both.
+    bool withinBounds() const;
+
     // --- Card lists ---
 
     // The cards under `ref`; an empty list for a media layer the stack does not have.

@@ -2,6 +2,8 @@
 
 #include "model/stack.h"
 
+#include <algorithm>
+
 #include "platform/store/defaults.h"
 #include "platform/store/settings_keys.h"
 
@@ -13,11 +15,20 @@ Loaded<Stack> Stack::load(Defaults& defaults) {
     if (!stored) return result;
     Json json(*stored);
     result.value = Stack::decodeStored(json);
+    // A look beyond the bounds is kept aside like one past its size: drawn, it would stall every start.
+    if (result.value && !result.value->withinBounds()) result.value.reset();
     if (!result.value) {
         result.unreadable = true;
         result.keptAt = keepUnreadable(settings::stack.name, json);
     }
     return result;
+}
+
+bool Stack::withinBounds() const {
+    if (upper.size() > maxUpperLayers || layers.size() > maxCardsPerList || finish.size() > maxCardsPerList)
+        return false;
+    return std::all_of(upper.begin(), upper.end(),
+                       [](const MediaLayer& layer) { return layer.cards.size() <= maxCardsPerList; });
 }
 
 StoreResult Stack::save(Defaults& defaults) const {

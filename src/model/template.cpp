@@ -1,10 +1,5 @@
 #include "model/template.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <system_error>
@@ -13,6 +8,7 @@
 
 #include "desktop/file_types.h"
 #include "platform/core/folders.h"
+#include "platform/core/guarded_file.h"
 #include "platform/core/trash.h"
 
 namespace tessaron {
@@ -37,18 +33,53 @@ bool isPlainFileName(std::string_view id) {
            id.find('/') == std::string_view::npos && id.find('\0') == std::string_view::npos;
 }
 
+// A picture a template names by a relative path travels with it: it is looked for in the template's own
+// folder, and one whose path leads out of that folder is refused (left out, so the look keeps the user's
+// own picture), as an id that is no plain file name is. An absolute path is the user's own saved one.
+void resolvePicture(SourceSettings& source, const std::filesystem::path& folder) {
+    if (!source.mediaPath) return;
+    const std::filesystem::path path(*source.mediaPath);
+    if (path.is_absolute()) return;
+    const std::filesystem::path inside = path.lexically_normal();
+    if (folder.empty() || inside.empty() || inside == "." || *inside.begin() == "..") {
+        source.mediaPath.reset();
+        return;
+    }
+    source.mediaPath = (folder / inside).string();
+}
+
+void resolvePictures(Stack& stack, const std::filesystem::path& folder) {
+    resolvePicture(stack.source, folder);
+    for (MediaLayer& layer : stack.upper) resolvePicture(layer.source, folder);
+}
+
 // Reads one template file; none for anything that is not a regular file of at most maxFileBytes holding
-// a template.
+// a template. Its pictures' relative paths are made absolute from the file's folder.
 std::optional<Template> readTemplateFile(const std::filesystem::path& file) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(file, error) || error) return std::nullopt;
-    std::uintmax_t size = std::filesystem::file_size(file, error);
-    if (error || size > Template::maxFileBytes) return std::nullopt;
     std::string bytes;
-    if (!readFile(file, bytes).ok() || bytes.size() > Template::maxFileBytes) return std::nullopt;
+    if (!readGuarded(file, GuardedKind::templateFile, bytes).ok()) return std::nullopt;
     std::optional<Json> json = parseJson(bytes);  // numbers that are not finite do not parse
     if (!json) return std::nullopt;
-    return Template::fromJSON(*json);
+    std::optional<Template> t = Template::fromJSON(*json);
+    // A look beyond a stack's bounds would stall the stage once applied.
+    if (!t || !t->stack.withinBounds()) return std::nullopt;
+    for (const Stack& scene : t->scenes)
+        if (!scene.withinBounds()) return std::nullopt;
+    if (t->shelves)
+        for (const auto& [key, slots] : *t->shelves)
+            for (const std::optional<Stack>& slot : slots)
+                if (slot && !slot->withinBounds()) return std::nullopt;
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(file, error);
+    const std::filesystem::path folder =
+        error ? std::filesystem::path() : absolute.parent_path().lexically_normal();
+    resolvePictures(t->stack, folder);
+    for (Stack& scene : t->scenes) resolvePictures(scene, folder);
+    if (t->shelves)
+        for (auto& [key, slots] : *t->shelves)
+            for (std::optional<Stack>& slot : slots)
+                if (slot) resolvePictures(*slot, folder);
+    return t;
 }
 
 using IdMap = std::unordered_map<Uuid, Uuid>;
@@ -216,32 +247,8 @@ FileResult Template::write(const Template& t) {
 }
 
 int Template::removeLeftovers() {
-    // Opened by descriptor, and every entry removed relative to it, so that nothing outside the folder
-    // is reached even if the folder is swapped for a link meanwhile.
-    const std::filesystem::path dir = templatesFolder();
-    const int folderFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (folderFd < 0) return 0;
-    DIR* listing = ::fdopendir(folderFd);
-    if (!listing) {
-        ::close(folderFd);
-        return 0;
-    }
-    // write() names its temporary ".<id>.tessaron.tmp-" followed by six characters of mkostemp.
-    const std::string middle = dotExtension() + ".tmp-";
-    std::vector<std::string> leftovers;
-    while (const dirent* entry = ::readdir(listing)) {
-        const std::string_view name = entry->d_name;
-        if (name.size() < 1 + 1 + middle.size() + 6 || name.front() != '.') continue;
-        if (name.substr(name.size() - 6 - middle.size(), middle.size()) != middle) continue;
-        struct stat st {};
-        if (::fstatat(folderFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
-            continue;
-        leftovers.emplace_back(name);
-    }
-    int removed = 0;
-    for (const std::string& name : leftovers) removed += ::unlinkat(folderFd, name.c_str(), 0) == 0 ? 1 : 0;
-    ::closedir(listing);  // closes folderFd too
-    return removed;
+    // write() saves through writeFileAtomically, whose temporaries are ".<id>.tessaron.tmp-XXXXXX".
+    return removeAtomicWriteLeftovers(templatesFolder());
 }
 
 void Template::trash(const Template& t) {

@@ -15,6 +15,7 @@
 
 #include "model/stack.h"
 #include "platform/core/file_io.h"
+#include "platform/core/guarded_file.h"
 #include "platform/core/json.h"
 
 namespace tessaron {
@@ -49,7 +50,7 @@ struct Template {
 
     // The largest template file read; anything bigger is refused unread. Real templates are a few
     // kilobytes; this is far beyond any, yet small enough that reading one never stalls the app.
-    static constexpr std::uintmax_t maxFileBytes = 4ull << 20;
+    static constexpr std::uintmax_t maxFileBytes = guardedByteLimit(GuardedKind::templateFile);
 
     // $XDG_DATA_HOME/tessaron/Templates, made (with its parents) when missing; failures are ignored.
     static std::filesystem::path folder();

@@ -5,8 +5,16 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <functional>
+
 #include "app/settings_reading.h"
 #include "app_model_fixture.h"
+#include "controllers/control_mapping.h"
+#include "export/export_record.h"
+#include "platform/core/folders.h"
+#include "platform/core/guarded_file.h"
+#include "platform/core/unreadable.h"
+#include "testkit/files.h"
 
 namespace tessaron {
 namespace {
@@ -415,21 +423,33 @@ TEST_F(AppModelTest, SaysSoWhenNoCopyOfUnreadableDataCouldBeKept) {
     EXPECT_EQ(m.message.get()->find("A copy is kept"), std::string::npos);
 }
 
-// A save killed midway leaves a hidden temporary in the templates folder: start-up removes it, unless
-// another Tessaron runs (it may be writing that very file).
-TEST_F(AppModelTest, StartUpRemovesHalfWrittenTemplatesWhenNoOtherTessaronRuns) {
-    const std::filesystem::path leftover =
-        Template::folder() / ("." + Uuid::random().text() + ".tessaron.tmp-q1W2e3");
-    ASSERT_TRUE(writeFileAtomically(leftover, "{\"id\": \"half").ok());
+// A save killed midway leaves a hidden temporary beside its file (a template, the export library, a kept
+// copy of unreadable data): start-up removes them, unless another Tessaron runs (it may be writing that
+// very file). The files themselves stay.
+TEST_F(AppModelTest, StartUpRemovesHalfWrittenSavesWhenNoOtherTessaronRuns) {
+    ASSERT_TRUE(makeFolders(dataFolder()).ok());
+    ASSERT_TRUE(writeFileAtomically(dataFolder() / "Exports.json", "[]").ok());
+    const std::vector<std::filesystem::path> leftovers = {
+        Template::folder() / ("." + Uuid::random().text() + ".tessaron.tmp-q1W2e3"),
+        dataFolder() / ".Exports.json.tmp-Ab3dE9",
+        unreadableFolder() / ".look-20260101-120000.json.tmp-zZ09aa",
+    };
+    for (const std::filesystem::path& leftover : leftovers) {
+        ASSERT_TRUE(makeFolders(leftover.parent_path()).ok());
+        ASSERT_TRUE(writeFileAtomically(leftover, "{\"id\": \"half").ok());
+    }
     {
         std::optional<WorkFolder> other = WorkFolder::open(xdg.cache() / "tessaron" / "work", false);
         ASSERT_TRUE(other);
         start();
-        EXPECT_TRUE(std::filesystem::exists(leftover));
+        for (const std::filesystem::path& leftover : leftovers)
+            EXPECT_TRUE(std::filesystem::exists(leftover));
         restart();
     }
     start();
-    EXPECT_FALSE(std::filesystem::exists(leftover));
+    for (const std::filesystem::path& leftover : leftovers)
+        EXPECT_FALSE(std::filesystem::exists(leftover)) << leftover;
+    EXPECT_TRUE(std::filesystem::exists(dataFolder() / "Exports.json"));
 }
 
 // A store that cannot be opened (here: a named pipe in its place, which used to hang start-up) is left
@@ -465,6 +485,126 @@ TEST_F(AppModelTest, MissingSourcePictureIsNotOpenedNorListed) {
     EXPECT_FALSE(m.media.get());
     EXPECT_EQ(m.pictures.get(), std::vector<AppModel::Path>{kept});
     EXPECT_EQ(m.picturesAway, std::vector<std::string>{(xdg.home() / "gone.png").string()});
+}
+
+// The look's picture or the export library may be a named pipe, a link to a device or a file far too
+// large (a template can store any path as the look's picture): start-up opens none of them, shows the
+// window's model and names the file once, and the start after it does the same rather than hang.
+TEST_F(AppModelTest, SpecialFilesAreRefusedAndNamedOnceAtEveryStart) {
+    namespace fs = std::filesystem;
+    const fs::path library = dataFolder() / "Exports.json";
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        bool isLibrary;
+        std::string named;
+    };
+    const auto fifo = [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); };
+    const auto zero = [](const fs::path& p) { fs::create_symlink("/dev/zero", p); };
+    const Case cases[] = {
+        {"pipe.png", fifo, false, "pipe.png"},
+        {"zero.heic", zero, false, "zero.heic"},
+        {"huge.jpg",
+         [](const fs::path& p) {
+             std::ofstream(p) << "x";
+             fs::resize_file(p, guardedByteLimit(GuardedKind::picture) + 1);
+         },
+         false, "huge.jpg"},
+        {"Exports.json", fifo, true, library.string()},
+        {"Exports.json", zero, true, library.string()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = c.isLibrary ? library : xdg.home() / c.name;
+        fs::create_directories(file.parent_path());
+        c.make(file);
+        if (!c.isLibrary) {
+            Stack look = Stack::starter();
+            look.source.kind = SourceKind::picture;
+            look.source.mediaPath = file.string();
+            store().set(settings::stack, nlohmann::json(look.toJSON()));
+        }
+        for (int run = 0; run < 2; ++run) {
+            AppServices s = services();
+            s.loadExportShelf = [](fs::path* refused) { return ExportRecord::load(refused); };
+            AppModel& m = start(s);
+            EXPECT_FALSE(m.media.get());
+            EXPECT_EQ(m.message.get(), "Couldn't open " + c.named + ".");
+            restart();
+        }
+        fs::remove(file);
+        store().remove(settings::stack);
+    }
+}
+
+// Stored lists and tables read entry by entry keep what reads, and what did not (a preset of a kind a newer
+// version made, a link on channel 300, a pad set's unknown job, a keyboard entry of the wrong type) is
+// copied aside before any save can drop it; the start says so once.
+TEST_F(AppModelTest, EntriesThatDoNotDecodeAreKeptAsideAndSaidOnce) {
+    Json preset = EffectPreset::make("Mine", {}, EffectKind::grain).toJSON();
+    preset["mine"] = true;
+    Json newer = preset;
+    newer["id"] = "future.mine";
+    newer["kind"] = "aKindFromLater";
+    const std::string goodLink =
+        R"({"id":"11111111-2222-3333-4444-555555555555","trigger":{"note":{"channel":0,"note":36}},)"
+        R"("action":{"cardOn":{"_0":"3f2504e0-4f89-41d3-9a0c-0305e82c3301"}}})";
+    const std::string farLink =
+        R"({"id":"11111111-2222-3333-4444-555555555556","trigger":{"note":{"channel":300,"note":1}},)"
+        R"("action":{"cardOn":{"_0":"3f2504e0-4f89-41d3-9a0c-0305e82c3301"}}})";
+    struct Case {
+        const char* what;
+        std::string_view key;
+        std::string stored;
+        std::function<std::size_t(const AppModel&)> readCount;
+        std::size_t reads;
+    };
+    const Case cases[] = {
+        {"presets", settings::presets.name, Json::array({preset, newer}).dump(),
+         [](const AppModel& m) { return m.myPresets.get().size(); }, 1},
+        {"links", settings::mappings.name, "[" + goodLink + "," + farLink + "]",
+         [](const AppModel& m) { return m.mappings.get().size(); }, 1},
+        {"pad sets", settings::controllerPadSets.name,
+         R"([{"name":"A","model":"M","jobs":{"n36":{},"n37":{"job":{"aJobFromLater":{}}}}}])",
+         [](const AppModel& m) { return m.padBook.get().sets.at(0).jobs.size(); }, 1},
+        {"keyboard", settings::controllerKeyboard.name, R"({"LPD8 mk2":{"n36":"q"},"APC mini mk2":{"n1":5}})",
+         [](const AppModel& m) { return m.controllerKeyboard.get().size(); }, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(store().set(JsonKey{c.key}, nlohmann::json::parse(c.stored)).ok());
+        restart();
+        AppServices s = services();
+        s.loadMappings = [] { return ControlMapping::loadAll(Defaults::standard()); };
+        AppModel& m = start(s);
+        EXPECT_EQ(c.readCount(m), c.reads);
+        ASSERT_TRUE(m.message.get());
+        EXPECT_NE(m.message.get()->find("couldn't be read"), std::string::npos) << *m.message.get();
+        const auto kept = std::find_if(store().unreadable().begin(), store().unreadable().end(),
+                                       [&](const UnreadableValue& u) { return u.key == c.key; });
+        ASSERT_NE(kept, store().unreadable().end());
+        EXPECT_EQ(nlohmann::json::parse(testkit::readWhole(kept->keptAt)), nlohmann::json::parse(c.stored));
+        store().remove(JsonKey{c.key});
+        restart();
+    }
+}
+
+// A look of more cards than a list holds would take minutes to draw at every start: it is kept aside and
+// the start shows the starter look with the one message.
+TEST_F(AppModelTest, ALookBeyondItsBoundsIsKeptAside) {
+    Stack many = Stack::starter();
+    many.layers.clear();
+    for (std::size_t i = 0; i <= Stack::maxCardsPerList; ++i)
+        many.layers.push_back(EffectLayer(EffectKind::grain));
+    ASSERT_TRUE(store().set(settings::stack, nlohmann::json(many.toJSON())).ok());
+    restart();
+    AppModel& m = start();
+    EXPECT_TRUE(isStarter(m.stack.get()));
+    ASSERT_TRUE(m.message.get());
+    EXPECT_NE(m.message.get()->find("Your saved look couldn't be read"), std::string::npos);
+    const auto copies = std::distance(std::filesystem::directory_iterator(unreadableFolder()),
+                                      std::filesystem::directory_iterator());
+    EXPECT_EQ(copies, 1);
 }
 
 TEST_F(AppModelTest, MidiInputStartsLaterOnlyForMidiLinks) {

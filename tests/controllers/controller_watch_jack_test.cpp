@@ -145,6 +145,40 @@ TEST_F(ControllerWatchJack, PlayedMessagesReachTheStateAndOnEvent) {
     EXPECT_TRUE(watch->ticks.at(drums).empty());
 }
 
+// A device flooding the watch while the main thread is busy: however many event lists arrive, one
+// main-queue step waits for them; its notes come in order and its fader gives its latest value.
+TEST_F(ControllerWatchJack, AFloodWaitsAsOneBatchWithNotesInOrderAndTheLatestFaderValue) {
+    JackPeer flood("Flood", {"out"}, {});
+    const std::int32_t id = startWith(1);
+    constexpr int kCycles = 200;
+    for (int cycle = 0; cycle < kCycles; ++cycle) {
+        std::vector<Bytes> messages;
+        for (int step = 0; step < 20; ++step)
+            messages.push_back({0xB0, 0x07, static_cast<std::uint8_t>(1 + (cycle * 20 + step) % 127)});
+        messages.push_back({0x90, static_cast<std::uint8_t>(cycle % 128), 0x40});
+        flood.send(0, messages);
+    }
+    flood.send(0, {{0xB0, 0x07, 0x05}, {0x90, 0x7F, 0x7F}});
+    ASSERT_TRUE(eventually([&] { return flood.sent(); }));
+    ASSERT_TRUE(eventually([] { return MainQueue::shared().pending() > 0; }));
+    EXPECT_LE(MainQueue::shared().pending(), 1u);
+
+    const auto notes = [&] {
+        std::vector<int> played;
+        for (const Heard& h : heard)
+            if (h.key.isNote()) played.push_back(h.key.number);
+        return played;
+    };
+    ASSERT_TRUE(drainUntil([&] { return !notes().empty() && notes().back() == 0x7F; }));
+    std::vector<int> expected;
+    for (int cycle = 0; cycle < kCycles; ++cycle) expected.push_back(cycle % 128);
+    expected.push_back(0x7F);
+    EXPECT_EQ(notes(), expected);
+    EXPECT_LT(heard.size() - expected.size(), static_cast<std::size_t>(kCycles) * 20 / 2)
+        << "the fader's values waiting together merge";
+    EXPECT_EQ(watch->value(id, 7), 5 / 127.0);
+}
+
 TEST_F(ControllerWatchJack, LightsGoToEveryInputOfTheController) {
     JackPeer apc("APC mini mk2", {"out"}, {"in 1", "in 2"});
     const std::int32_t id = startWith(1);

@@ -3,13 +3,21 @@
 #include "export/export_record.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
+#include <functional>
+#include <random>
+#include <thread>
 
 #include "audio/song_analysis.h"
 #include "platform/core/bookmark.h"
 #include "platform/core/file_io.h"
 #include "platform/core/folders.h"
+#include "platform/core/guarded_file.h"
 #include "testkit/temp_xdg.h"
 
 namespace tessaron {
@@ -173,6 +181,108 @@ TEST_F(ExportLibraryFile, AFileThatIsNoListIsKeptAsideBeforeTheFirstStore) {
         EXPECT_EQ(readText(aside[0]), text);
         EXPECT_EQ(ExportRecord::load().size(), 1u);
     }
+}
+
+// A library file that is a named pipe, a link to a device or far too large is refused unread (a hang here
+// is the fault) and named; one with more records than a store keeps is read up to the newest. Each is
+// kept aside whole before the next store replaces it.
+TEST_F(ExportLibraryFile, SpecialHugeAndOverfullFilesAreKeptAsideBeforeTheFirstStore) {
+    std::vector<ExportRecord> many(ExportRecord::maxStored + 1);
+    for (std::size_t i = 0; i < many.size(); ++i) many[i].title = "Export " + std::to_string(i);
+    Json array = Json::array();
+    for (const ExportRecord& r : many) array.push_back(r.toJSON());
+    const std::string overfull = jsonText(array, JsonStyle::compact).value();
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        bool refused;
+        std::size_t records;
+        std::function<bool(const fs::path&)> keptWhole;
+    };
+    const std::uint64_t limit = guardedByteLimit(GuardedKind::exportLibrary);
+    const Case cases[] = {
+        {"pipe", [&] { ASSERT_EQ(::mkfifo(file().c_str(), 0600), 0); }, true, 0,
+         [](const fs::path& p) { return fs::is_fifo(fs::symlink_status(p)); }},
+        {"device", [&] { fs::create_symlink("/dev/zero", file()); }, true, 0,
+         [](const fs::path& p) { return fs::read_symlink(p) == "/dev/zero"; }},
+        {"huge",
+         [&] {
+             writeText(file(), "[");
+             fs::resize_file(file(), limit + 1);
+         },
+         true, 0, [&](const fs::path& p) { return fs::file_size(p) == limit + 1; }},
+        {"overfull", [&] { writeText(file(), overfull); }, false, ExportRecord::maxStored,
+         [&](const fs::path& p) { return readText(p) == overfull; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const fs::path& p : asideFiles()) fs::remove(p);
+        fs::remove(file());
+        c.make();
+        fs::path refused;
+        const std::vector<ExportRecord> read = ExportRecord::load(&refused);
+        EXPECT_EQ(read.size(), c.records);
+        EXPECT_EQ(refused, c.refused ? file() : fs::path());
+        if (!read.empty()) {
+            EXPECT_EQ(read.front(), many.front());
+        }
+        ExportRecord::store(read);
+        const std::vector<fs::path> aside = asideFiles();
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_TRUE(c.keptWhole(aside[0]));
+        EXPECT_EQ(ExportRecord::load().size(), c.records);
+    }
+}
+
+// A process storing the library without pause is killed with SIGKILL a hundred times, each time a
+// moment after a save wrote its temporary file (every fourth time while it is parked right there). The
+// library is then always whole, and the next start's clean-up leaves no temporary behind.
+int g_savesFd = -1;
+bool g_parkInSave = false;
+
+void noteSave(AtomicWriteStep step) {
+    if (step != AtomicWriteStep::tempWritten) return;
+    char written = 1;
+    if (write(g_savesFd, &written, 1) != 1) _exit(4);
+    while (g_parkInSave) pause();
+}
+
+TEST_F(ExportLibraryFile, KilledStoresLeaveNoTemporaryAfterTheNextStart) {
+    std::vector<ExportRecord> list(ExportRecord::maxStored);
+    for (std::size_t i = 0; i < list.size(); ++i) list[i].title = "Export " + std::to_string(i);
+    std::mt19937 random(7);
+    int leftBehind = 0;
+    for (int kill = 0; kill < 100; ++kill) {
+        const bool park = kill % 4 == 0;
+        int saves[2];
+        ASSERT_EQ(pipe(saves), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(saves[0]);
+            g_savesFd = saves[1];
+            g_parkInSave = park;
+            setAtomicWriteHookForTesting(noteSave);
+            for (;;) ExportRecord::store(list);
+        }
+        close(saves[1]);
+        char written = 0;
+        ASSERT_EQ(read(saves[0], &written, 1), 1);
+        if (!park) std::this_thread::sleep_for(std::chrono::microseconds(random() % 400));
+        ASSERT_EQ(::kill(child, SIGKILL), 0);
+        close(saves[0]);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status));
+
+        if (fs::exists(file())) {
+            EXPECT_EQ(ExportRecord::load().size(), list.size()) << "after kill " << kill;
+        }
+        leftBehind += removeAtomicWriteLeftovers(dataFolder());
+        for (const auto& entry : fs::directory_iterator(dataFolder()))
+            ASSERT_EQ(entry.path(), file()) << "left after kill " << kill;
+    }
+    EXPECT_GE(leftBehind, 25) << "every store parked in its write leaves its temporary";
 }
 
 TEST_F(ExportLibraryFile, NoFileIsAnEmptyLibraryWithNothingKeptAside) {

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <random>
@@ -358,6 +359,66 @@ TEST(TemplateFiles, KilledSavesLeaveNothingAfterTheNextStart) {
             ASSERT_EQ(entry.path(), file) << "left after kill " << kill;
     }
     EXPECT_GE(leftBehind, 25) << "every save parked in its write leaves its temporary";
+}
+
+// A shared template names its pictures relative to its own file: they are found beside it, one whose path
+// leads out of its folder is left out (the look keeps the user's own picture), an absolute one (the user's
+// own saved template) is kept, and media layers and scenes are treated alike.
+TEST(TemplateFiles, RelativePicturePathsStayInTheTemplatesFolder) {
+    testkit::TempXdg xdg;
+    const fs::path in = xdg.root() / "shared" / "pack";
+    fs::create_directories(in / "art");
+    struct Case {
+        std::string stored;
+        std::optional<std::string> read;
+    };
+    const Case cases[] = {
+        {"cover.png", (in / "cover.png").string()},
+        {"art/../art/./wall.jpg", (in / "art" / "wall.jpg").string()},
+        {"../secret.png", std::nullopt},
+        {"art/../../../home/secret.png", std::nullopt},
+        {".", std::nullopt},
+        {"", std::nullopt},
+        {"/home/me/Pictures/own.png", "/home/me/Pictures/own.png"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        Template t = userTemplate(Uuid::random().text(), "Pictures");
+        t.stack.source.kind = SourceKind::picture;
+        t.stack.source.mediaPath = c.stored;
+        SourceSettings layerSource;
+        layerSource.kind = SourceKind::picture;
+        layerSource.mediaPath = c.stored;
+        t.stack.upper.push_back(MediaLayer(layerSource));
+        t.scenes = {t.stack};
+        const fs::path file = in / "look.tessaron";
+        writeText(file, text(t));
+        Template::ImportResult r = Template::importFiles({file});
+        ASSERT_EQ(r.imported.size(), 1u);
+        const Template& got = r.imported[0];
+        EXPECT_EQ(got.stack.source.mediaPath, c.read);
+        EXPECT_EQ(got.stack.upper.at(0).source.mediaPath, c.read);
+        EXPECT_EQ(got.scenes.at(0).source.mediaPath, c.read);
+        // Written into the templates folder, the path stays where it was found.
+        std::vector<Template> mine = Template::loadMine();
+        const auto again =
+            std::find_if(mine.begin(), mine.end(), [&](const Template& m) { return m.id == got.id; });
+        ASSERT_NE(again, mine.end());
+        EXPECT_EQ(again->stack.source.mediaPath, c.read);
+    }
+}
+
+// A template whose look holds more cards than a list may is not read: applied, it would stall the stage.
+TEST(TemplateFiles, ALookBeyondItsBoundsIsNotRead) {
+    testkit::TempXdg xdg;
+    Template t = userTemplate(Uuid::random().text(), "Crowded");
+    for (std::size_t i = 0; i <= Stack::maxCardsPerList; ++i)
+        t.stack.finish.push_back(EffectLayer(EffectKind::grain));
+    const fs::path file = xdg.root() / "crowded.tessaron";
+    writeText(file, text(t));
+    const Template::ImportResult r = Template::importFiles({file});
+    EXPECT_TRUE(r.imported.empty());
+    EXPECT_EQ(r.unreadable, 1);
 }
 
 TEST(Template, FreshStacksShareOneIdMap) {

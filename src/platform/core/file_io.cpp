@@ -260,8 +260,8 @@ std::string describe(const FileResult& result) {
                                         "write failed",   "sync failed",           "rename failed",
                                         "already exists", "remove failed",         "not a folder",
                                         "is a link",      "owned by another user", "lock failed",
-                                        "unsupported"};
-    static_assert(std::size(names) == static_cast<size_t>(FileFailure::unsupported) + 1);
+                                        "unsupported",    "not a plain file",      "too large"};
+    static_assert(std::size(names) == static_cast<size_t>(FileFailure::tooLarge) + 1);
     std::string text = names[static_cast<int>(result.failure)];
     if (result.error != 0) text += std::string(": ") + std::strerror(result.error);
     return text;
@@ -293,6 +293,34 @@ FileResult writeFileAtomically(const std::filesystem::path& file, std::string_vi
     // Without this the rename itself may not survive a power cut.
     if (int e = syncFolder(folderOf(file))) return FileResult::fail(FileFailure::sync, e);
     return FileResult::success();
+}
+
+int removeAtomicWriteLeftovers(const std::filesystem::path& folder) {
+    // Opened by descriptor, and every entry removed relative to it, so that nothing outside the folder
+    // is reached even if the folder is swapped for a link meanwhile.
+    const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folderFd < 0) return 0;
+    DIR* listing = ::fdopendir(folderFd);
+    if (!listing) {
+        ::close(folderFd);
+        return 0;
+    }
+    // makeTempBeside's name for an atomic write: "." + the file's name + ".tmp-" + mkostemp's six.
+    const std::string_view middle = ".tmp-";
+    std::vector<std::string> leftovers;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string_view name = entry->d_name;
+        if (name.size() < 1 + 1 + middle.size() + 6 || name.front() != '.') continue;
+        if (name.substr(name.size() - 6 - middle.size(), middle.size()) != middle) continue;
+        struct stat st {};
+        if (::fstatat(folderFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        leftovers.emplace_back(name);
+    }
+    int removed = 0;
+    for (const std::string& name : leftovers) removed += ::unlinkat(folderFd, name.c_str(), 0) == 0 ? 1 : 0;
+    ::closedir(listing);  // closes folderFd too
+    return removed;
 }
 
 FileResult readFile(const std::filesystem::path& file, std::string& bytes) {

@@ -13,18 +13,20 @@ namespace tessaron {
 
 enum class FileFailure {
     none,
-    open,        // a file or folder could not be opened or made
-    read,        // reading failed
-    write,       // writing failed (also a full disk)
-    sync,        // fsync of the file or its folder failed
-    rename,      // the final rename or link failed
-    exists,      // the target is already there; nothing was replaced
-    remove,      // a file could not be removed
-    notFolder,   // a path that must be a folder is something else
-    isLink,      // a path that must not be a symbolic link is one
-    notOwned,    // a private folder belongs to another user
-    lock,        // a lock could not be taken
-    unsupported  // the operation does not apply to this kind of file
+    open,         // a file or folder could not be opened or made
+    read,         // reading failed
+    write,        // writing failed (also a full disk)
+    sync,         // fsync of the file or its folder failed
+    rename,       // the final rename or link failed
+    exists,       // the target is already there; nothing was replaced
+    remove,       // a file could not be removed
+    notFolder,    // a path that must be a folder is something else
+    isLink,       // a path that must not be a symbolic link is one
+    notOwned,     // a private folder belongs to another user
+    lock,         // a lock could not be taken
+    unsupported,  // the operation does not apply to this kind of file
+    notRegular,   // a file that must be a plain file is a pipe, a device, a socket or a folder
+    tooLarge      // a file is larger than its kind may be (EFBIG)
 };
 
 // The outcome of a file operation: `failure` is none on success, else `error` holds the errno.
@@ -45,6 +47,12 @@ std::string describe(const FileResult& result);
 // `file` and fsyncs the folder. A new file gets `mode`; an existing one keeps its mode. On failure the
 // temporary file is removed and the old file is untouched. Any thread.
 FileResult writeFileAtomically(const std::filesystem::path& file, std::string_view bytes, mode_t mode = 0644);
+
+// Removes the temporary files that writeFileAtomically left in `folder` when the process was killed
+// before its rename: plain files named as it names them (".<name>.tmp-" and six characters), nothing
+// else. The folder is opened by descriptor and never followed as a link. Only while no other writer can
+// be at work in the folder (no other instance running). Gives how many were removed. Any thread.
+int removeAtomicWriteLeftovers(const std::filesystem::path& folder);
 
 // Reads the whole of `file` into `bytes`. Any thread.
 FileResult readFile(const std::filesystem::path& file, std::string& bytes);

@@ -1,5 +1,6 @@
 #include "platform/media/audio_file.h"
 
+#include "platform/core/guarded_file.h"
 #include "platform/media/media_log.h"
 
 extern "C" {
@@ -10,8 +11,6 @@ extern "C" {
 #include <libavutil/opt.h>
 #include <libswresample/swresample.h>
 }
-
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -44,9 +43,8 @@ std::variant<std::unique_ptr<AudioFile>, MediaError> AudioFile::open(const std::
     quietMediaLogs();
     // A named pipe would block in open() or read(), where no time limit can reach; a device such as
     // /dev/zero would read for ever.
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return mediaError(AVERROR(errno));
-    if (!S_ISREG(st.st_mode)) return mediaError(AVERROR(EINVAL));
+    if (const FileResult guarded = checkGuarded(path, GuardedKind::song); !guarded.ok())
+        return mediaError(AVERROR(guarded.error));
     std::unique_ptr<AudioFile> file(new AudioFile);
     file->m_mix = channels;
     // The time limit must be in place before the file is opened, so the context is made first.

@@ -1,16 +1,18 @@
 #include "platform/media/heif_picture.h"
 
 #include <libheif/heif.h>
-#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/core/guarded_file.h"
 
 extern "C" {
 #include <libswscale/swscale.h>
 }
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -25,22 +27,33 @@ double steadySeconds() {
 // libheif reads through this, so every read of the file, the tiles of a grid included, checks the
 // deadline: a slow or endless source fails as the FFmpeg readers do.
 struct DeadlineReader {
-    std::FILE* file = nullptr;
+    int fd = -1;
+    std::int64_t at = 0;  // bytes from the start
     std::int64_t size = 0;
     double deadline = 0;
 
     bool late() const { return steadySeconds() > deadline; }
 
-    static std::int64_t position(void* self) { return std::ftell(static_cast<DeadlineReader*>(self)->file); }
+    static std::int64_t position(void* self) { return static_cast<DeadlineReader*>(self)->at; }
     static int read(void* data, std::size_t size, void* self) {
         auto* reader = static_cast<DeadlineReader*>(self);
-        if (reader->late()) return 1;
-        return std::fread(data, 1, size, reader->file) == size ? 0 : 1;
+        auto* to = static_cast<char*>(data);
+        while (size > 0) {
+            if (reader->late()) return 1;
+            const ssize_t n = ::pread(reader->fd, to, size, reader->at);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return 1;
+            to += n;
+            size -= static_cast<std::size_t>(n);
+            reader->at += n;
+        }
+        return 0;
     }
     static int seek(std::int64_t position, void* self) {
         auto* reader = static_cast<DeadlineReader*>(self);
-        if (reader->late()) return 1;
-        return std::fseek(reader->file, static_cast<long>(position), SEEK_SET) == 0 ? 0 : 1;
+        if (reader->late() || position < 0) return 1;
+        reader->at = position;
+        return 0;
     }
     static heif_reader_grow_status waitForSize(std::int64_t target, void* self) {
         return target <= static_cast<DeadlineReader*>(self)->size ? heif_reader_grow_status_size_reached
@@ -48,9 +61,6 @@ struct DeadlineReader {
     }
 };
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
 struct ContextFree {
     void operator()(heif_context* c) const { heif_context_free(c); }
 };
@@ -73,10 +83,10 @@ void initialiseOnce() {
 }  // namespace
 
 bool isHeifFile(const std::filesystem::path& path) {
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-    if (!file) return false;
+    GuardedFile file;
+    if (!GuardedFile::open(path, GuardedKind::picture, file).ok()) return false;
     std::uint8_t head[32] = {};
-    const std::size_t got = std::fread(head, 1, sizeof head, file.get());
+    const ssize_t got = ::pread(file.fd(), head, sizeof head, 0);
     if (got < 12) return false;
     const heif_filetype_result type = heif_check_filetype(head, static_cast<int>(got));
     return type == heif_filetype_yes_supported || type == heif_filetype_yes_unsupported;
@@ -85,17 +95,13 @@ bool isHeifFile(const std::filesystem::path& path) {
 std::optional<RgbaImage> decodeHeifPicture(const std::filesystem::path& path, RowOrder rows,
                                            const PictureLimits& limits) {
     // A FIFO or a device would block where no time limit reaches.
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
+    GuardedFile file;
+    if (!GuardedFile::open(path, GuardedKind::picture, file).ok()) return std::nullopt;
     initialiseOnce();
 
     DeadlineReader source;
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-    if (!file) return std::nullopt;
-    struct stat info {};
-    if (::fstat(::fileno(file.get()), &info) != 0) return std::nullopt;
-    source.file = file.get();
-    source.size = info.st_size;
+    source.fd = file.fd();
+    source.size = static_cast<std::int64_t>(file.size());
     source.deadline = steadySeconds() + limits.timeLimit;
 
     heif_reader reader{};

@@ -1,5 +1,6 @@
 #include "platform/media/media_tags.h"
 
+#include "platform/core/guarded_file.h"
 #include "platform/media/media_log.h"
 
 extern "C" {
@@ -8,7 +9,6 @@ extern "C" {
 }
 
 #include <strings.h>
-#include <sys/stat.h>
 
 #include <chrono>
 
@@ -39,8 +39,7 @@ std::optional<MediaTags> readMediaTags(const std::filesystem::path& path) {
     quietMediaLogs();
     // A named pipe would block in open() or read(), where no time limit can reach; a device would never
     // end.
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    if (!checkGuarded(path, GuardedKind::song).ok()) return std::nullopt;
     std::chrono::steady_clock::time_point deadline =
         std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                                std::chrono::duration<double>(kTimeLimit));

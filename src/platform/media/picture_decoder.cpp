@@ -1,5 +1,6 @@
 #include "platform/media/picture_decoder.h"
 
+#include "platform/core/guarded_file.h"
 #include "platform/media/heif_picture.h"
 #include "platform/media/video_decoder.h"
 
@@ -7,6 +8,8 @@ namespace tessaron {
 
 std::optional<RgbaImage> decodePicture(const std::filesystem::path& path, RowOrder rows,
                                        const PictureLimits& limits) {
+    // A picture is smaller than a video may be; checked before either library opens it.
+    if (!checkGuarded(path, GuardedKind::picture).ok()) return std::nullopt;
     // FFmpeg reads no HEIF stills; libheif does.
     if (isHeifFile(path)) return decodeHeifPicture(path, rows, limits);
     VideoDecoder::Options options;

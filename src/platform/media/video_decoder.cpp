@@ -1,5 +1,6 @@
 #include "platform/media/video_decoder.h"
 
+#include "platform/core/guarded_file.h"
 #include "platform/media/media_log.h"
 
 extern "C" {
@@ -41,8 +42,7 @@ void VideoDecoder::armDeadline() {
 std::unique_ptr<VideoDecoder> VideoDecoder::open(const std::filesystem::path& path, const Options& options) {
     quietMediaLogs();
     // A FIFO or a device would block in open() or read(), where no time limit can reach.
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) return nullptr;
+    if (!checkGuarded(path, GuardedKind::video).ok()) return nullptr;
     std::unique_ptr<VideoDecoder> decoder(new VideoDecoder);
     decoder->m_options = options;
     decoder->armDeadline();

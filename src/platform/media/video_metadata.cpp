@@ -1,5 +1,6 @@
 #include "platform/media/video_metadata.h"
 
+#include "platform/core/guarded_file.h"
 #include "platform/media/media_log.h"
 
 extern "C" {
@@ -30,8 +31,7 @@ Deadline deadlineIn(double seconds) {
 // no time limit can reach.
 AVFormatContext* openUntil(const std::filesystem::path& path, Deadline& deadline) {
     quietMediaLogs();
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) return nullptr;
+    if (!checkGuarded(path, GuardedKind::video).ok()) return nullptr;
     AVFormatContext* format = avformat_alloc_context();
     if (!format) return nullptr;
     format->interrupt_callback = {&pastDeadline, &deadline};

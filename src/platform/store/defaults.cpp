@@ -246,6 +246,18 @@ void Defaults::readRow(const char* key, std::string_view text) {
     m_unreadable.push_back(std::move(kept));
 }
 
+void Defaults::keepUnreadable(std::string_view key, const nlohmann::json& stored) {
+    const std::string text = stored.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    UnreadableValue kept{std::string(key), keepUnreadableText(key, text)};
+    for (const UnreadableValue& listed : m_unreadable)
+        if (listed.key == kept.key) return;
+    log("part of the stored value of " + kept.key + " could not be read; " +
+        (kept.keptAt.empty() ? std::string("no copy of it could be kept")
+                             : "a copy is kept as " + kept.keptAt.string()) +
+        ".");
+    m_unreadable.push_back(std::move(kept));
+}
+
 void Defaults::moveAside() {
     std::string base = m_file.string() + ".broken-" + timeStamp();
     std::filesystem::path target = base;
@@ -401,14 +413,16 @@ std::vector<std::string> Defaults::get(const StringListKey& key) const {
 
 // Typed writes.
 
-StoreResult Defaults::set(const BoolKey& key, bool value) { return store(key.name, value); }
-StoreResult Defaults::set(const IntKey& key, std::int64_t value) { return store(key.name, value); }
-StoreResult Defaults::set(const DoubleKey& key, double value) { return store(key.name, value); }
+StoreResult Defaults::set(const BoolKey& key, bool value) { return store(key.name, value, key.maxBytes); }
+StoreResult Defaults::set(const IntKey& key, std::int64_t value) {
+    return store(key.name, value, key.maxBytes);
+}
+StoreResult Defaults::set(const DoubleKey& key, double value) { return store(key.name, value, key.maxBytes); }
 StoreResult Defaults::set(const StringKey& key, std::string_view value) {
-    return store(key.name, std::string(value));
+    return store(key.name, std::string(value), key.maxBytes);
 }
 StoreResult Defaults::set(const StringListKey& key, const std::vector<std::string>& value) {
-    return store(key.name, nlohmann::json(value));
+    return store(key.name, nlohmann::json(value), key.maxBytes);
 }
 StoreResult Defaults::set(const JsonKey& key, const nlohmann::json& value) {
     return store(key.name, value, key.maxBytes);

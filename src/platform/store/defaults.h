@@ -80,8 +80,12 @@ public:
     // Where a broken store was moved, when one was.
     const std::filesystem::path& movedAside() const { return m_movedAside; }
     // The stored values that could not be read at open, in key order; each reads as absent until it is
-    // set again.
+    // set again. Then the values of which a reader could not decode everything (see keepUnreadable).
     const std::vector<UnreadableValue>& unreadable() const { return m_unreadable; }
+    // Keeps the stored value of `key` aside (as an unreadable row is kept) when its reader had to drop
+    // some of it (an entry of a newer kind, a damaged record): what the next save writes over is not
+    // lost. Listed in unreadable() once per key; a repeated call only finds the same copy. Main thread.
+    void keepUnreadable(std::string_view key, const nlohmann::json& stored);
 
     // The stored value, or the key's fallback when nothing or a value of another type is stored.
     bool get(const BoolKey& key) const;
@@ -108,8 +112,8 @@ public:
     StoreResult set(const DoubleKey& key, double value);
     StoreResult set(const StringKey& key, std::string_view value);
     StoreResult set(const StringListKey& key, const std::vector<std::string>& value);
-    // A JSON document holding a non-finite number, or whose text is longer than the key's maxBytes, is
-    // refused (failure value).
+    // A value whose text is longer than the key's maxBytes, or a JSON document holding a non-finite
+    // number, is refused (failure value).
     StoreResult set(const JsonKey& key, const nlohmann::json& value);
 
     template <class Key>

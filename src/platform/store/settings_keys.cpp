@@ -7,11 +7,8 @@
 namespace tessaron::settings {
 namespace {
 
-constexpr std::size_t maxBytesOf(const JsonKey& key) { return key.maxBytes; }
-constexpr std::size_t maxBytesOf(const auto&) { return 0; }
-
 #define TESSARON_REGISTER_SETTINGS_KEY(constant, Kind, text, ...) \
-    SettingsKeyInfo{constant.name, Kind::type, maxBytesOf(constant)},
+    SettingsKeyInfo{constant.name, Kind::type, constant.maxBytes},
 constexpr SettingsKeyInfo kAllKeys[] = {TESSARON_SETTINGS_KEYS(TESSARON_REGISTER_SETTINGS_KEY)};
 #undef TESSARON_REGISTER_SETTINGS_KEY
 

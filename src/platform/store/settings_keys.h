@@ -13,50 +13,63 @@ namespace tessaron {
 
 enum class SettingType { boolean, integer, real, string, stringList, json };
 
+// The longest stored text of a value that is read back (bytes). A longer stored text is kept aside as
+// unreadable and reads as absent; a longer value is refused when set, leaving what was stored. Each is far
+// above anything a user makes, yet small enough that reading it never stalls a start.
+inline constexpr std::size_t scalarValueBytes = 64;                   // a flag or a number
+inline constexpr std::size_t textValueBytes = std::size_t{64} << 10;  // one name, id or path
+inline constexpr std::size_t listValueBytes = std::size_t{4} << 20;   // a list of paths or names
+inline constexpr std::size_t tableValueBytes = std::size_t{1} << 20;  // a table or a list of records
+// The size no real look reaches (a stack, the scene book, the user's presets): a few kilobytes each.
+inline constexpr std::size_t lookValueBytes = std::size_t{4} << 20;
+// A table with an entry per song or picture file: tens of thousands of files.
+inline constexpr std::size_t fileTableBytes = std::size_t{4} << 20;
+
 struct BoolKey {
     static constexpr SettingType type = SettingType::boolean;
     std::string_view name;
     bool fallback = false;
+    std::size_t maxBytes = scalarValueBytes;
 };
 struct IntKey {
     static constexpr SettingType type = SettingType::integer;
     std::string_view name;
     std::int64_t fallback = 0;
+    std::size_t maxBytes = scalarValueBytes;
 };
 struct DoubleKey {
     static constexpr SettingType type = SettingType::real;
     std::string_view name;
     double fallback = 0.0;
+    std::size_t maxBytes = scalarValueBytes;
 };
 struct StringKey {
     static constexpr SettingType type = SettingType::string;
     std::string_view name;
     std::string_view fallback = {};
+    std::size_t maxBytes = textValueBytes;
 };
 // A list of texts (paths, ids); the empty list by default.
 struct StringListKey {
     static constexpr SettingType type = SettingType::stringList;
     std::string_view name;
+    std::size_t maxBytes = listValueBytes;
 };
 // A JSON document (records, tables); absent by default, each reader decides what absence means.
 struct JsonKey {
     static constexpr SettingType type = SettingType::json;
     std::string_view name;
-    // The longest stored text the store reads back (bytes); longer text is kept aside as unreadable and
-    // longer values are refused. 0: no limit of the key's own.
-    std::size_t maxBytes = 0;
+    std::size_t maxBytes = tableValueBytes;  // as the table below says for each key
 };
-
-// The size no real look reaches (a stack, the scene book, the user's presets): a few kilobytes each.
-inline constexpr std::size_t lookValueBytes = std::size_t{4} << 20;
 
 struct SettingsKeyInfo {
     std::string_view name;
     SettingType type;
-    std::size_t maxBytes = 0;  // as JsonKey::maxBytes; 0 for every other kind of key
+    std::size_t maxBytes = 0;  // the key's cap (see scalarValueBytes); 0 for a name no key has
 };
 
-// X(constant, key type, "name"[, fallback]).
+// X(constant, key type, "name"[, fallback]), and for a JSON document its cap in bytes. Flags, numbers,
+// texts and lists are capped by their kind (scalarValueBytes, textValueBytes, listValueBytes).
 //
 // Stored forms and how they read back:
 // - Flags (BoolKey) are stored as JSON booleans. A stored number or text is no flag: it reads as the
@@ -100,29 +113,29 @@ struct SettingsKeyInfo {
     X(miniFades,             BoolKey,       "tessaron.mini.fades", false)                                   \
     X(miniTimeLeft,          BoolKey,       "tessaron.mini.timeLeft", false)                                \
     /* Stack editing: the open tab of each card, a table from card id to tab name. */                      \
-    X(cardTabs,              JsonKey,       "tessaron.cardTabs")                                            \
+    X(cardTabs,              JsonKey,       "tessaron.cardTabs", tableValueBytes)                           \
     /* Songs, listening and pictures. Tempo: song path to [bpm, beat offset]; syncs: timing key to */      \
     /* seconds; input: one InputChoice; clips: picture path to ClipSettings; sensitivity 0...1; */         \
     /* playlist and pictures are paths, missing files kept after the existing ones. */                     \
-    X(tempo,                 JsonKey,       "tessaron.tempo")                                               \
+    X(tempo,                 JsonKey,       "tessaron.tempo", fileTableBytes)                               \
     X(playlist,              StringListKey, "tessaron.playlist")                                            \
     X(playlistIndex,         IntKey,        "tessaron.playlist.index", 0)                                   \
     X(listenOn,              BoolKey,       "tessaron.listen.on", false)                                    \
     X(listenExplained,       BoolKey,       "tessaron.listen.explained", false)                             \
-    X(listenInput,           JsonKey,       "tessaron.listen.input")                                        \
+    X(listenInput,           JsonKey,       "tessaron.listen.input", tableValueBytes)                       \
     X(listenSensitivity,     DoubleKey,     "tessaron.listen.sensitivity", 0.5)                             \
-    X(listenSyncs,           JsonKey,       "tessaron.listen.syncs")                                        \
+    X(listenSyncs,           JsonKey,       "tessaron.listen.syncs", tableValueBytes)                       \
     X(pictures,              StringListKey, "tessaron.pictures")                                            \
     X(picturesAuto,          StringKey,     "tessaron.pictures.auto", "off")                                \
     X(videoPace,             StringKey,     "tessaron.video.pace", "own")                                   \
-    X(pictureClips,          JsonKey,       "tessaron.picture.clips")                                       \
+    X(pictureClips,          JsonKey,       "tessaron.picture.clips", fileTableBytes)                       \
     /* Recording and export. An export folder that is missing or no folder means the videos folder. */     \
     /* Video quality is "uhd" or else hd; frames a second 30 or 60. */                                     \
     X(exportKind,            StringKey,     "tessaron.export.kind", "mp4")                                  \
     X(exportWhat,            StringKey,     "tessaron.export.what", "wholeSong")                            \
     X(exportSound,           BoolKey,       "tessaron.export.sound", true)                                  \
     X(exportShapes,          StringListKey, "tessaron.export.shapes")                                       \
-    X(exportSongs,           JsonKey,       "tessaron.export.songs")                                        \
+    X(exportSongs,           JsonKey,       "tessaron.export.songs", fileTableBytes)                        \
     X(exportFolder,          StringKey,     "tessaron.export.folder")                                       \
     X(exportFolders,         StringListKey, "tessaron.export.folders")                                      \
     X(videoFormat,           StringKey,     "tessaron.video.format", "stage")                               \
@@ -140,14 +153,14 @@ struct SettingsKeyInfo {
     /* Controllers, Live mode, controller models and devices. The old job store is only ever read. */     \
     X(liveExplained,         BoolKey,       "tessaron.live.explained", false)                               \
     X(controllerFace,        StringKey,     "tessaron.controller.face")                                     \
-    X(controllerKeyboard,    JsonKey,       "tessaron.controller.keyboard.v1")                              \
+    X(controllerKeyboard,    JsonKey,       "tessaron.controller.keyboard.v1", tableValueBytes)             \
     X(controllerFinish,      StringKey,     "tessaron.controller.finish")                                   \
-    X(controllerJobs,        JsonKey,       "tessaron.controller.jobs.v1")                                  \
-    X(controllerPadSets,     JsonKey,       "tessaron.controller.padsets.v1")                               \
-    X(controllerPadSetChosen, JsonKey,      "tessaron.controller.padsets.chosen")                           \
-    X(mappings,              JsonKey,       "tessaron.mappings.v1")                                         \
+    X(controllerJobs,        JsonKey,       "tessaron.controller.jobs.v1", tableValueBytes)                 \
+    X(controllerPadSets,     JsonKey,       "tessaron.controller.padsets.v1", tableValueBytes)              \
+    X(controllerPadSetChosen, JsonKey,      "tessaron.controller.padsets.chosen", tableValueBytes)          \
+    X(mappings,              JsonKey,       "tessaron.mappings.v1", tableValueBytes)                        \
     X(controllersDrawn,      BoolKey,       "tessaron.controllers.drawn", false)                            \
-    X(miniDevices,           JsonKey,       "tessaron.mini.devices")                                        \
+    X(miniDevices,           JsonKey,       "tessaron.mini.devices", tableValueBytes)                       \
     X(miniDevice,            StringKey,     "tessaron.mini.device")
 // clang-format on
 

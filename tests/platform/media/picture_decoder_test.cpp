@@ -1,9 +1,10 @@
 // Pictures into upright RGBA: scaling to the longest side, orientation (EXIF in JPEG, rotation and
 // mirroring in HEIC and HEIF), premultiplied alpha, and the refusals (a header asking for too many
-// pixels, a cut-off HEIC, a file that is not a picture).
+// pixels, a cut-off HEIC, a file that is not a picture, a named pipe, a device, a file far too large).
 #include "platform/media/picture_decoder.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 extern "C" {
 #include <libavutil/crc.h>
@@ -14,6 +15,8 @@ extern "C" {
 #include <iterator>
 #include <vector>
 
+#include "platform/core/guarded_file.h"
+#include "platform/media/heif_picture.h"
 #include "testkit/heif_files.h"
 #include "testkit/media_files.h"
 #include "testkit/temp_xdg.h"
@@ -172,6 +175,25 @@ TEST_F(PictureDecoderTest, WhatIsNoPictureGivesNothing) {
     EXPECT_FALSE(decodePicture(text));
     EXPECT_FALSE(decodePicture(m_xdg.root() / "missing.png"));
     EXPECT_FALSE(decodePicture(m_xdg.root()));  // a folder
+}
+
+// A named pipe (with no writer, so any open or read of it would block for good), a device behind a link
+// and a picture larger than any real one are refused before either library opens them, the HEIF check
+// included.
+TEST_F(PictureDecoderTest, SpecialAndHugeFilesAreRefusedUnopened) {
+    const auto pipe = m_xdg.root() / "pipe.heic";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const auto zero = m_xdg.root() / "zero.png";
+    std::filesystem::create_symlink("/dev/zero", zero);
+    const auto huge = m_xdg.root() / "huge.png";
+    runFfmpeg("-f lavfi -i color=red:s=8x8 -frames:v 1 " + shellQuoted(huge.string()));
+    ASSERT_TRUE(decodePicture(huge));
+    std::filesystem::resize_file(huge, guardedByteLimit(GuardedKind::picture) + 1);
+    for (const auto& file : {pipe, zero, huge}) {
+        SCOPED_TRACE(file.filename().string());
+        EXPECT_FALSE(isHeifFile(file));
+        EXPECT_FALSE(decodePicture(file));
+    }
 }
 
 }  // namespace

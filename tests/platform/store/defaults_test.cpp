@@ -328,6 +328,14 @@ TEST(Defaults, UnreadableValuesAreKeptAsideOnceAndReadAsAbsent) {
         {"a look past its size", settings::scenes.name, hugeLook},
         {"a table nested just too deep", settings::tempo.name,
          std::string(maxJsonDepth + 1, '[') + std::string(maxJsonDepth + 1, ']')},
+        // Every other kind of value has its cap too (many links, a playlist, a name, a number).
+        {"links past their size", settings::mappings.name,
+         "[\"" + std::string(settings::mappings.maxBytes, 'x') + "\"]"},
+        {"a playlist past its size", settings::playlist.name,
+         "[\"" + std::string(settings::playlist.maxBytes, 'x') + "\"]"},
+        {"a name past its size", settings::miniDevice.name,
+         "\"" + std::string(settings::miniDevice.maxBytes, 'x') + "\""},
+        {"a number past its size", settings::panelWidth.name, "1" + std::string(scalarValueBytes, '0')},
     };
     for (const auto& c : cases) putRaw(file, c.key, c.text);
     putRaw(file, settings::listenSyncs.name, std::string(maxJsonDepth, '[') + std::string(maxJsonDepth, ']'));
@@ -351,11 +359,35 @@ TEST(Defaults, UnreadableValuesAreKeptAsideOnceAndReadAsAbsent) {
         }
         EXPECT_EQ(keptCopies(xdg.data() / "tessaron" / "Unreadable").size(), std::size(cases));
     }
-    // A set replaces the damaged row; a look past its size is refused and leaves the store as it was.
+    // A set replaces the damaged row; a value past its size is refused and leaves the store as it was.
     Defaults store(file);
     EXPECT_TRUE(store.set(settings::presets, nlohmann::json::array()).ok());
     EXPECT_EQ(store.set(settings::stack, nlohmann::json::parse(hugeLook)).failure, StoreFailure::value);
     EXPECT_FALSE(store.contains(settings::stack));
+    EXPECT_EQ(store.set(settings::theme, std::string(settings::theme.maxBytes, 'x')).failure,
+              StoreFailure::value);
+    EXPECT_EQ(store.get(settings::theme), "paper");
+}
+
+// Every key carries a cap, each within the largest a start reads without stalling.
+TEST(Defaults, EveryKeyHasAByteCap) {
+    for (const SettingsKeyInfo& key : settings::allKeys()) {
+        EXPECT_GT(key.maxBytes, 0u) << key.name;
+        EXPECT_LE(key.maxBytes, lookValueBytes) << key.name;
+    }
+}
+
+// A reader that had to drop part of a value keeps the stored value aside, once, and lists it once.
+TEST(Defaults, APartlyReadValueIsKeptAsideOnce) {
+    TempXdg xdg;
+    Defaults store(Defaults::standardPath());
+    const nlohmann::json links = nlohmann::json::parse(R"([{"channel": 300}])");
+    store.keepUnreadable(settings::mappings.name, links);
+    store.keepUnreadable(settings::mappings.name, links);
+    ASSERT_EQ(store.unreadable().size(), 1u);
+    EXPECT_EQ(store.unreadable()[0].key, settings::mappings.name);
+    EXPECT_EQ(nlohmann::json::parse(readWhole(store.unreadable()[0].keptAt)), links);
+    EXPECT_EQ(keptCopies(xdg.data() / "tessaron" / "Unreadable").size(), 1u);
 }
 
 TEST(Defaults, SaysWhenAnUnreadableValueCouldNotBeKept) {
