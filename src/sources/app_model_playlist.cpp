@@ -102,7 +102,9 @@ void AppModel::pickSongs() {
     request.filterName = "Songs";
     request.mimeTypes = {"audio/*"};
     for (const std::string& extension : songExtensions()) request.addExtension(extension);
-    showOpenPanel(request, chosen);
+    showOpenPanel(request, chosen, [model = weak()] {
+        if (AppModel* m = model.lock()) m->showMessage(kNoPanelMessage);
+    });
 }
 
 void AppModel::openSong(std::int64_t at, bool play) {
