@@ -138,7 +138,7 @@ void AppModel::openSong(std::int64_t at, bool play) {
     std::optional<std::string> failure =
         songs ? songs->load(song) : std::optional<std::string>("no song player");
     if (failure) {
-        message.set("Couldn't open " + song.filename().string() + ".");
+        message.set("Couldn't open " + song.filename().string() + ": " + *failure + ".");
         analyzing.set(false);
         exportAgainSong.reset();
         return;
