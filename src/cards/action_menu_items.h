@@ -28,8 +28,8 @@ struct ActionMenuItems {
 
     static constexpr float kRow = 22;        // points from one row to the next, as the kit's menus
     static constexpr float kRuleMargin = 4;  // points above and below a separator
-    static constexpr float kPadX = 4;  // points inside the menu's left and right edges
-    static constexpr float kPadY = 6;  // and its top and bottom edges
+    static constexpr float kPadX = 4;        // points inside the menu's left and right edges
+    static constexpr float kPadY = 6;        // and its top and bottom edges
 
     std::vector<Entry> entries() const;
     // Draws the entries inside an open popup (BeginPopupContextItem and the like).
