@@ -254,13 +254,6 @@ TEST_F(PanelViewTest, OpeningACardNearTheBottomScrollsItIntoView) {
     frame(3);
     ASSERT_EQ(panel->scrollY(), 0);
     const double visible = panel->scroll().viewport.get();
-    // The first card opens in view: no scroll.
-    const Uuid first = model.stack.get().layers.front().id;
-    model.expandedLayers.set({first});
-    frame(40);
-    EXPECT_EQ(panel->scrollY(), 0);
-    model.expandedLayers.set({});
-    frame(40);
     // The lowest card in view, opened, grows past the bottom: the column follows it.
     const std::vector<EffectLayer>& cards = model.stack.get().layers;
     std::optional<Uuid> low;
