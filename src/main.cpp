@@ -43,6 +43,7 @@
 #include "platform/core/modal_alert.h"
 #include "platform/gl/render_target.h"
 #include "platform/gl/texture.h"
+#include "platform/media/media_log.h"
 #include "platform/midi/midi_transport.h"
 #include "platform/store/defaults.h"
 #include "platform/window/frame_probe.h"
@@ -185,6 +186,8 @@ int main(int argc, char** argv) {
     mallopt(M_TOP_PAD, 16 << 20);
     tessaron::MainQueue::adoptMainThread();
     TessaronApp::catchTerminationSignal();
+    // FFmpeg speaks through the program's log, quiet unless TESSARON_LOG asks for it.
+    tessaron::quietMediaLogs();
     const std::vector<std::string> files(argv + 1, argv + argc);
 
     // One Tessaron per user: hand the files to the running one.

@@ -149,7 +149,9 @@ void pickModelPictures(AppModel& model) {
     if (model.mediaPanel) {
         model.mediaPanel(request, std::move(done));
     } else {
-        showOpenPanel(request, std::move(done));
+        showOpenPanel(request, std::move(done), [weak = model.weak()] {
+            if (AppModel* m = weak.lock()) m->showMessage(kNoPanelMessage);
+        });
     }
 }
 

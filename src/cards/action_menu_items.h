@@ -26,9 +26,25 @@ struct ActionMenuItems {
 
     std::vector<ActionSection> sections;
 
+    static constexpr float kRow = 22;        // points from one row to the next, as the kit's menus
+    static constexpr float kRuleMargin = 4;  // points above and below a separator
+    static constexpr float kPadX = 4;        // points inside the menu's left and right edges
+    static constexpr float kPadY = 6;        // and its top and bottom edges
+
     std::vector<Entry> entries() const;
     // Draws the entries inside an open popup (BeginPopupContextItem and the like).
     void show() const;
+};
+
+// While it lives, the ImGui popups begun (and their submenus) look like the kit's menus: opaque in the
+// theme's bg whatever the view around them fades to, the dropdown's corners and border, rows 22 points
+// apart. Make one before BeginPopup… and let it go after EndPopup. Main thread, inside a kit frame.
+class MenuPopupStyle {
+public:
+    MenuPopupStyle();
+    ~MenuPopupStyle();
+    MenuPopupStyle(const MenuPopupStyle&) = delete;
+    MenuPopupStyle& operator=(const MenuPopupStyle&) = delete;
 };
 
 }  // namespace tessaron

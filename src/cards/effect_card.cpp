@@ -398,9 +398,12 @@ void EffectCard::show(const char* idText) const {
         st.menu = self.actionSections();
         ImGui::OpenPopup("menu");
     }
-    if (ImGui::BeginPopup("menu")) {
-        ActionMenuItems{st.menu}.show();
-        ImGui::EndPopup();
+    {
+        MenuPopupStyle style;
+        if (ImGui::BeginPopup("menu")) {
+            ActionMenuItems{st.menu}.show();
+            ImGui::EndPopup();
+        }
     }
 
     Painter painter = Painter::window();

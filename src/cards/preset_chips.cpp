@@ -28,7 +28,9 @@ void PresetChips::show(const char* id, float width) const {
                     [this](std::size_t i) {
                         if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", help(presets[i]).c_str());
                         const auto sections = menu(presets[i]);
-                        if (!sections.empty() && ImGui::BeginPopupContextItem("menu")) {
+                        if (sections.empty()) return;
+                        MenuPopupStyle style;
+                        if (ImGui::BeginPopupContextItem("menu")) {
                             ActionMenuItems{sections}.show();
                             ImGui::EndPopup();
                         }

@@ -378,12 +378,20 @@ void HeaderView::show(AppModel& model, float width) const {
     // The keys.
     ImGui::BeginDisabled(exportShows);
     ImGui::SetCursorScreenPos({x, centred(state.trayHeight)});
-    KeyTray<bool>{
-        .items = {{false, "Panel", &panelIcon(), "Back to the panel: the stage and its cards (Esc)"},
-                  {true, "Live", &liveIcon(), "Play the stage from a controller (Alt+Shift+L)"}},
-        .selection = liveOn,
+    // The Panel key is lit only while the panel shows; chosen while it is hidden, it brings it back.
+    enum TrayKey { noKey, panelKey, liveKey };
+    KeyTray<TrayKey>{
+        .items = {{panelKey, "Panel", &panelIcon(), "Back to the panel: the stage and its cards (Esc)"},
+                  {liveKey, "Live", &liveIcon(), "Play the stage from a controller (Alt+Shift+L)"}},
+        .selection = liveOn                    ? liveKey
+                     : model.panelHidden.get() ? noKey
+                                               : panelKey,
         .lamp = liveOn,
-        .onSelect = [&model](const bool& live) { model.services().setLiveMode(model, live); },
+        .onSelect =
+            [&model](const TrayKey& key) {
+                if (key == panelKey && model.panelHidden.get()) model.setPanelHidden(false);
+                model.services().setLiveMode(model, key == liveKey);
+            },
     }
         .show("##tray");
     ImGui::EndDisabled();

@@ -64,7 +64,9 @@ void AppModel::pickMediaFile(std::string prompt, std::function<void(std::optiona
         mediaPanel(request, std::move(done));
         return;
     }
-    showOpenPanel(request, std::move(done));
+    showOpenPanel(request, std::move(done), [model = weak()] {
+        if (AppModel* m = model.lock()) m->showMessage(kNoPanelMessage);
+    });
 }
 
 void AppModel::addLayerButton() {

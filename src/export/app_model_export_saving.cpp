@@ -203,7 +203,9 @@ void AppModel::saveVideoAs(FinishedVideo video, ExportBatch batch) {
         savePanel(request, chosen);
         return;
     }
-    showSavePanel(request, chosen);
+    showSavePanel(request, chosen, [model = weak()] {
+        if (AppModel* m = model.lock()) m->showMessage(kNoPanelMessage);
+    });
 }
 
 void AppModel::discardBatch(ExportBatch batch, std::vector<FinishedVideo> videos) {
@@ -288,7 +290,9 @@ void AppModel::chooseExportFolder() {
         folderPanel(request, chosen);
         return;
     }
-    showOpenPanel(request, chosen);
+    showOpenPanel(request, chosen, [model = weak()] {
+        if (AppModel* m = model.lock()) m->showMessage(kNoPanelMessage);
+    });
 }
 
 }  // namespace tessaron

@@ -14,6 +14,7 @@
 #include "export/stage_exporter.h"
 #include "export/texture_files.h"
 #include "platform/core/clock.h"
+#include "platform/core/log.h"
 #include "platform/core/main_queue.h"
 #include "platform/core/serial_queue.h"
 #include "platform/gl/framebuffer.h"
@@ -56,11 +57,8 @@ private:
 constexpr double kPublishGap = 0.1;
 constexpr double kSpeedAfter = 0.5;
 
-// One whole line on the standard output.
-void say(const std::string& line) {
-    std::fputs((line + "\n").c_str(), stdout);
-    std::fflush(stdout);
-}
+// One line of what the export did, for the log (TESSARON_LOG=info).
+void say(const std::string& line) { logLine(LogLevel::info, line); }
 
 void publishDone(const std::shared_ptr<ExportJob>& job, double seconds) {
     MainQueue::shared().post([job, seconds] { job->done.set(seconds); });

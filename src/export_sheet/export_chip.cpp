@@ -3,6 +3,8 @@
 // video: nothing exists yet to save.
 #include "export_sheet/export_chip.h"
 
+#include <imgui_internal.h>
+
 #include <algorithm>
 
 #include "app/app_model.h"
@@ -12,6 +14,7 @@
 #include "kit/kit_context.h"
 #include "kit/painter.h"
 #include "kit/spring.h"
+#include "kit/theme.h"
 
 namespace tessaron {
 
@@ -71,9 +74,90 @@ ExportChip::Texts ExportChip::texts(const AppModel& model) {
 }
 
 std::function<void(AppModel&, const Dropdown::CloseAction&)>& ExportChip::queueList() {
-    static std::function<void(AppModel&, const Dropdown::CloseAction&)> hook =
-        [](AppModel&, const Dropdown::CloseAction&) { ImGui::TextUnformatted("Export queue"); };
+    static std::function<void(AppModel&, const Dropdown::CloseAction&)> hook = workList;
     return hook;
+}
+
+void ExportChip::workList(AppModel& model, const Dropdown::CloseAction& close) {
+    const Theme theme = KitContext::current().theme();
+    const FontFace one = Font::ui13(), two = Font::ui10_5();
+    const RGB dim = theme.ink.movedTowards(theme.bg, kRestMix);
+    constexpr float kSide = 14;
+    const ImVec2 kKeyPadding{7, 3};
+    Painter painter = Painter::window();
+    Drawn& d = lastDrawn();
+    d.listed.clear();
+    d.opens.clear();
+    const ImVec2 origin = ImGui::GetCursorScreenPos();
+    float y = origin.y + 4;
+    const auto section = [&](const char* heading) {
+        y += 8;
+        painter.text(two, {origin.x + kSide, y}, heading, dim);
+        y += two.measure("Ag").y + 2;
+    };
+    // A row of one or two lines; returns the row's top and height.
+    const auto row = [&](const std::string& name, const std::string& detail) {
+        const float top = y + 5;
+        const float width = kListWidth - 2 * kSide - 60;  // room for the key
+        painter.text(one, {origin.x + kSide, top}, fitted(one, name, width), theme.ink);
+        float h = one.measure("Ag").y;
+        if (!detail.empty()) {
+            painter.text(two, {origin.x + kSide, top + h + 2}, fitted(two, detail, width), dim);
+            h += 2 + two.measure("Ag").y;
+        }
+        y = top + h + 5;
+        d.listed.push_back(name);
+        return std::pair{top, h};
+    };
+
+    const std::optional<ExportRequest>& running = model.exportRunning.get();
+    if (running && model.exportJob.get()) {
+        section("Making");
+        row(running->title, running->summary());
+    }
+    if (!model.exportQueue.get().empty()) {
+        section("Waiting");
+        for (const ExportRequest& request : model.exportQueue.get()) row(request.title, request.summary());
+    }
+    std::optional<Uuid> open;
+    if (!model.exportsReady.get().empty()) {
+        section("Ready");
+        for (const ExportBatch& batch : model.exportsReady.get()) {
+            const std::size_t n = batch.videos.size();
+            std::string detail;
+            if (n >= 2) {
+                detail = std::to_string(n) + " videos  \u00b7  ";
+                for (std::size_t i = 0; i < n; ++i)
+                    detail += (i ? " + " : "") + std::string(title(batch.videos[i].format));
+            } else if (n == 1) {
+                const FinishedVideo& v = batch.videos.front();
+                detail = std::string(title(v.format)) + "  \u00b7  " + std::to_string(v.width) + " \u00d7 " +
+                         std::to_string(v.height);
+            }
+            const auto [top, h] = row(batch.record.title, detail);
+            const ImVec2 label = two.measure("Open");
+            const float keyH = label.y + 2 * kKeyPadding.y;
+            const float keyW = label.x + 2 * kKeyPadding.x;
+            ImGui::PushID(batch.id.text().c_str());
+            ImGui::SetCursorScreenPos({origin.x + kListWidth - kSide - keyW, top + (h - keyH) / 2});
+            const bool pressed =
+                KeyStyle{.sunk = false,
+                         .padding = {kKeyPadding.y, kKeyPadding.x, kKeyPadding.y, kKeyPadding.x}}
+                    .button("Open", label, [&](ImVec2 at) { painter.text(two, at, "Open", theme.ink); });
+            d.opens.emplace_back(ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
+            const char* it = n < 2 ? "it" : "them";
+            if (ImGui::IsItemHovered() && ImGui::GetCurrentContext()->HoveredIdTimer >= 0.5)
+                ImGui::SetTooltip("See %s, and share or let %s go", it, it);
+            ImGui::PopID();
+            if (pressed) open = batch.id;
+        }
+    }
+    ImGui::SetCursorScreenPos(origin);
+    ImGui::Dummy({kListWidth, y - origin.y + 4});
+    if (open) {
+        close();
+        model.showReadyBatch(*open);
+    }
 }
 
 const ExportChip::Drawn& ExportChip::drawn() { return lastDrawn(); }

@@ -8,6 +8,8 @@
 
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "kit/dropdown.h"
 
@@ -35,8 +37,14 @@ struct ExportChip {
     static Texts texts(const AppModel& model);
 
     // The list the chip opens: the export queue list, given the dropdown's close action. Until the
-    // library's list is drawn here, a plain line stands in.
+    // library's list is drawn here, `workList` stands in.
     static std::function<void(AppModel&, const Dropdown::CloseAction& close)>& queueList();
+
+    // The short list of the export work: the export being made, those waiting, each by its title, and
+    // each ready batch with an "Open" key that closes the dropdown and brings the batch back to the
+    // export card, so no finished video is out of reach. Inside the dropdown's panel.
+    static constexpr float kListWidth = 360;  // points
+    static void workList(AppModel& model, const Dropdown::CloseAction& close);
 
     AppModel& model;
 
@@ -50,6 +58,8 @@ struct ExportChip {
         Texts texts;
         double secondMix = kRestMix;  // the second line's mix towards bg as drawn
         ImVec2 min, max;
+        std::vector<std::string> listed;               // the list's row titles, top to bottom
+        std::vector<std::pair<ImVec2, ImVec2>> opens;  // each ready row's Open key
     };
     static const Drawn& drawn();
 };

@@ -31,13 +31,6 @@ constexpr float kButtonHeight = 26;
 constexpr KeyStyle::Padding kButtonPadding{5, 10, 5, 10};
 constexpr double kHelpDelay = 0.5;
 
-std::int64_t held(double bytes) {
-    constexpr double top = static_cast<double>(std::numeric_limits<std::int64_t>::max());
-    if (!(bytes > 0)) return 0;
-    if (bytes >= top) return std::numeric_limits<std::int64_t>::max();
-    return static_cast<std::int64_t>(bytes);
-}
-
 ExportSetupView::Drawn& lastDrawn() {
     static ExportSetupView::Drawn drawn;
     return drawn;
@@ -74,36 +67,6 @@ SetupLayout setupLayout(double width, double height, double stripHeight) {
     l.stage = {x, top, leftWidth, stageHeight};
     l.strip = {x, top + stageHeight + SetupLayout::kLeftGap, leftWidth, std::min(stripHeight, body)};
     return l;
-}
-
-std::int64_t outputEstimate(VideoKind kind, PixelSize size, std::int64_t rate, double seconds) {
-    double w = size.width, h = size.height;
-    if (kind == VideoKind::gif) {
-        const double s = std::min(gifLongSide / std::max({w, h, 1.0}), 1.0);
-        w = std::max(2 * std::round(w * s / 2), 2.0);
-        h = std::max(2 * std::round(h * s / 2), 2.0);
-    }
-    const double p = w * h;
-    const double r = static_cast<double>(rate);
-    const double t = std::max(0.0, seconds);
-    switch (kind) {
-        case VideoKind::mp4:
-        case VideoKind::hevc: {
-            const bool big = std::max(w, h) > 1920;
-            std::int64_t b = big ? (r <= 30 ? 60'000'000 : 90'000'000) : (r <= 30 ? 20'000'000 : 30'000'000);
-            if (kind == VideoKind::hevc && !big) b = b * 3 / 5;
-            return held((static_cast<double>(b) + 256000) * 0.125 * t);
-        }
-        case VideoKind::proRes:
-            return held((147'000'000.0 * p / 2'073'600 * r / 30 + 256000) * 0.125 * t);
-        case VideoKind::gif:
-            return held(p * 0.2 * 20 * t);
-        case VideoKind::still:
-            return held(p * 1.5);
-        case VideoKind::frames:
-            return held(p * 1.5 * r * t + 32000 * t);
-    }
-    return 0;
 }
 
 std::string primaryLabel(bool busy, VideoKind kind, std::size_t outputs) {

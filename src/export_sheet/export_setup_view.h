@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "export/export_estimate.h"
 #include "export/video_format.h"
 
 namespace tessaron {
@@ -42,11 +43,6 @@ struct SetupLayout {
     SetupRect right;   // the right column
 };
 SetupLayout setupLayout(double width, double height, double stripHeight = 94);
-
-// The estimate of one output's file in bytes, for `kind` at `rate` frames a second over `seconds`, from
-// its frame size at the chosen quality (a GIF's frame is scaled to 480 pixels on its longer side first).
-// Past the 64-bit range it holds at the largest value.
-std::int64_t outputEstimate(VideoKind kind, PixelSize size, std::int64_t rate, double seconds);
 
 // What the card shows, worked out from the model.
 struct SetupFacts {

@@ -149,6 +149,13 @@ bool Dropdown::filter(const SDL_Event& event) {
 }
 
 void Dropdown::draw() {
+    // A tooltip never covers an open menu: the tooltips that the controls under the panel asked for this
+    // frame stay hidden (ImGui shows tooltips above every window). The panel's own content may still
+    // show one, since it asks for it after this.
+    if (m_open || m_fading) {
+        for (ImGuiWindow* window : ImGui::GetCurrentContext()->Windows)
+            if ((window->Flags & ImGuiWindowFlags_Tooltip) && window->Active) window->Hidden = true;
+    }
     if (m_fading) {
         std::shared_ptr<Panel> fading = m_fading;  // kept while drawn, whatever its content does
         if (hostSeconds() - fading->closedAt >= kFadeOut) {

@@ -189,9 +189,12 @@ void GroupHeader::show(const char* id) const {
     const bool inside = takesClicks && ImGui::IsMouseHoveringRect(top, {top.x + width, rowTop + kRow}) &&
                         ImGui::IsWindowHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem);
     if (inside && ImGui::IsMouseClicked(ImGuiMouseButton_Right)) ImGui::OpenPopup("menu");
-    if (ImGui::BeginPopup("menu")) {
-        ActionMenuItems{sections()}.show();
-        ImGui::EndPopup();
+    {
+        MenuPopupStyle style;
+        if (ImGui::BeginPopup("menu")) {
+            ActionMenuItems{sections()}.show();
+            ImGui::EndPopup();
+        }
     }
     ImGui::SetCursorScreenPos(top);
     ImGui::Dummy({width, static_cast<float>(kHeight)});

@@ -251,9 +251,12 @@ void MixCard::show(const char* id) const {
         const bool inside = ImGui::IsMouseHoveringRect({at.x, lineTop}, {right, lineTop + kLine}) &&
                             ImGui::IsWindowHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem);
         if (inside && ImGui::IsMouseClicked(ImGuiMouseButton_Right)) ImGui::OpenPopup("menu");
-        if (ImGui::BeginPopup("menu")) {
-            ActionMenuItems{layerMenu(*m, layer, top, bottom)}.show();
-            ImGui::EndPopup();
+        {
+            MenuPopupStyle style;
+            if (ImGui::BeginPopup("menu")) {
+                ActionMenuItems{layerMenu(*m, layer, top, bottom)}.show();
+                ImGui::EndPopup();
+            }
         }
         // The rows, faded while the layer is off; they still work.
         ImGui::SetCursorScreenPos({at.x + kLeading, lineTop + kLine});

@@ -150,6 +150,12 @@ double PanelView::anchoredScroll(double top, double height, double visible, doub
     return top + anchor * (height - visible);
 }
 
+double PanelView::revealScroll(double top, double height, double visible, double scroll) {
+    if (top + height > scroll + visible) scroll = top + height - visible;
+    if (top < scroll) scroll = top;
+    return std::max(0.0, scroll);
+}
+
 std::vector<PanelView::Row> PanelView::rows(const std::vector<EffectLayer>& cards,
                                             const std::vector<CardGroup>& groups,
                                             const StackReorder& reorder) {
@@ -265,6 +271,7 @@ void PanelView::column(float width) {
     }
     cardRows(live, cards);
     followArrivals(live, shown);
+    followOpening();
 
     const Theme& theme = KitContext::current().theme();
     Rule{}.show(width);
@@ -622,6 +629,33 @@ void PanelView::followArrivals(const Stack& live, const LayerRef& shown) {
     m_scrollTo.animate(target, Animation::softSpring);
     m_scrolling = true;
     m_scrollTarget.reset();
+}
+
+void PanelView::followOpening() {
+    KitContext& kit = KitContext::current();
+    const std::set<Uuid>& open = m_model.expandedLayers.get();
+    for (const Uuid& id : open) {
+        if (m_lastExpanded && !m_lastExpanded->count(id)) {
+            m_opened = id;
+            m_openedUntil = kit.now() + kRevealSeconds;
+        }
+    }
+    m_lastExpanded = open;
+    if (!m_opened) return;
+    const auto placed = m_placed.find(*m_opened);
+    if (kit.now() > m_openedUntil || !open.count(*m_opened) || placed == m_placed.end()) {
+        m_opened.reset();
+        return;
+    }
+    // The card grows on its spring: the goal is worked out again each frame from its present height, and
+    // the scroll only ever moves towards showing it.
+    const double now = m_scrolling ? m_scrollTo.target() : ImGui::GetScrollY();
+    const double target =
+        revealScroll(placed->second.top, placed->second.height, m_scroll.viewport.get(), now);
+    if (std::abs(target - now) < 0.5) return;
+    if (!m_scrolling) m_scrollTo.jump(ImGui::GetScrollY());
+    m_scrollTo.animate(target, Animation::softSpring);
+    m_scrolling = true;
 }
 
 }  // namespace tessaron

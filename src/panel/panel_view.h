@@ -17,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,11 @@ public:
     // anchor share `anchor` of a visible area `visible` high: the row's point at that share of its
     // height meets the area's point at the same share.
     static double anchoredScroll(double top, double height, double visible, double anchor);
+    // The scroll position nearest `scroll` that shows a row (top `top`, `height` high, in the column's
+    // content) whole in a visible area `visible` high; a row taller than the area shows its top. Never
+    // below 0.
+    static double revealScroll(double top, double height, double visible, double scroll);
+    static constexpr double kRevealSeconds = 0.8;  // how long an opened card is followed as it grows
 
     // One row of the card list: an optional group header over an optional card.
     struct Row {
@@ -118,6 +124,8 @@ private:
     void sectionRow(const Stack& live, const Stack& panel, const LayerRef& shown);
     void cardRows(const Stack& live, const std::vector<EffectLayer>& cards);
     void followArrivals(const Stack& live, const LayerRef& shown);
+    // Keeps a card just opened in view while it grows: the column scrolls as little as it needs.
+    void followOpening();
 
     AppModel& m_model;
     StackReorder m_reorder;
@@ -170,6 +178,9 @@ private:
     std::optional<Uuid> m_scrollTarget;  // an arrived card waiting to be measured
     Animated m_scrollTo;                 // the column's scroll while it moves to an arrived card
     bool m_scrolling = false;
+    std::optional<std::set<Uuid>> m_lastExpanded;  // the open cards in the last frame; none before it
+    std::optional<Uuid> m_opened;                  // the card last opened, followed until m_openedUntil
+    double m_openedUntil = 0;                      // kit seconds
     double m_scrollY = 0;
     double m_columnTop = 0;  // screen y of the content's top in the last frame
 };

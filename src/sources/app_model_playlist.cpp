@@ -102,7 +102,9 @@ void AppModel::pickSongs() {
     request.filterName = "Songs";
     request.mimeTypes = {"audio/*"};
     for (const std::string& extension : songExtensions()) request.addExtension(extension);
-    showOpenPanel(request, chosen);
+    showOpenPanel(request, chosen, [model = weak()] {
+        if (AppModel* m = model.lock()) m->showMessage(kNoPanelMessage);
+    });
 }
 
 void AppModel::openSong(std::int64_t at, bool play) {
@@ -136,7 +138,7 @@ void AppModel::openSong(std::int64_t at, bool play) {
     std::optional<std::string> failure =
         songs ? songs->load(song) : std::optional<std::string>("no song player");
     if (failure) {
-        message.set("Couldn't open " + song.filename().string() + ".");
+        message.set("Couldn't open " + song.filename().string() + ": " + *failure + ".");
         analyzing.set(false);
         exportAgainSong.reset();
         return;

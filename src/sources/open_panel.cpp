@@ -16,6 +16,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -198,16 +199,29 @@ std::optional<std::string> zenityFilter(const std::string& name, const std::vect
     return "--file-filter=" + filter;
 }
 
+// The zenity program in a folder of PATH (the usual places when PATH is not set); empty when none.
+std::string findZenity() {
+    const char* path = std::getenv("PATH");
+    const std::string folders = path ? path : "/usr/local/bin:/usr/bin";
+    std::size_t start = 0;
+    while (start <= folders.size()) {
+        std::size_t end = folders.find(':', start);
+        if (end == std::string::npos) end = folders.size();
+        const std::string folder = folders.substr(start, end - start);
+        // Only absolute folders: an empty or relative entry would run whatever lies in the working folder.
+        if (!folder.empty() && folder.front() == '/') {
+            const std::string program = folder + "/zenity";
+            if (access(program.c_str(), X_OK) == 0) return program;
+        }
+        start = end + 1;
+    }
+    return {};
+}
+
 // Runs zenity's file selection with `extra` arguments when it is installed; none when it is not.
 std::optional<std::vector<fs::path>> askZenity(const std::string& title,
                                                const std::vector<std::string>& extra) {
-    std::string zenity;
-    for (const char* dir : {"/usr/bin/zenity", "/usr/local/bin/zenity"}) {
-        if (access(dir, X_OK) == 0) {
-            zenity = dir;
-            break;
-        }
-    }
+    const std::string zenity = findZenity();
     if (zenity.empty()) {
         return std::nullopt;
     }
@@ -254,9 +268,9 @@ std::optional<std::vector<fs::path>> askZenity(const std::string& title,
 
 std::atomic<bool> g_showing{false};
 
-// Runs `ask` on a panel thread of its own and hands its paths to `done` on the main queue; a second
-// panel while one shows ends at once with nothing.
-void runPanel(std::function<std::vector<fs::path>()> ask, OpenPanelDone done) {
+// Runs `ask` on a panel thread of its own and hands its paths to `done` on the main queue (after `none`
+// when `ask` found no chooser to run); a second panel while one shows ends at once with nothing.
+void runPanel(std::function<std::optional<std::vector<fs::path>>()> ask, OpenPanelDone done, NoPanel none) {
     TESSARON_ASSERT_MAIN();
     if (g_showing.exchange(true)) {
         done({});
@@ -264,12 +278,15 @@ void runPanel(std::function<std::vector<fs::path>()> ask, OpenPanelDone done) {
     }
     // A panel may stay open for as long as the user likes, so it gets a thread of its own that nobody
     // waits for: quitting with a panel open must not hang on it.
-    std::thread([ask = std::move(ask), done = std::move(done)]() mutable {
+    std::thread([ask = std::move(ask), done = std::move(done), none = std::move(none)]() mutable {
         pthread_setname_np(pthread_self(), "tessaron.panel");
-        std::vector<fs::path> paths = ask();
+        std::optional<std::vector<fs::path>> paths = ask();
         g_showing = false;
         MainQueue::shared().post(
-            [done = std::move(done), paths = std::move(paths)]() mutable { done(std::move(paths)); });
+            [done = std::move(done), none = std::move(none), paths = std::move(paths)]() {
+                if (!paths && none) none();
+                done(paths.value_or(std::vector<fs::path>()));
+            });
     }).detach();
 }
 
@@ -281,7 +298,7 @@ std::string zenityStart(const fs::path& folder, const std::string& name) {
 
 }  // namespace
 
-void showOpenPanel(const OpenPanelRequest& request, OpenPanelDone done) {
+void showOpenPanel(const OpenPanelRequest& request, OpenPanelDone done, NoPanel none) {
     runPanel(
         [request] {
             PortalOptions options;
@@ -305,12 +322,12 @@ void showOpenPanel(const OpenPanelRequest& request, OpenPanelDone done) {
                 if (!request.folder.empty()) extra.push_back("--filename=" + zenityStart(request.folder, ""));
                 chosen = askZenity(request.title, extra);
             }
-            return chosen.value_or(std::vector<fs::path>());
+            return chosen;
         },
-        std::move(done));
+        std::move(done), std::move(none));
 }
 
-void showSavePanel(const SavePanelRequest& request, SavePanelDone done) {
+void showSavePanel(const SavePanelRequest& request, SavePanelDone done, NoPanel none) {
     runPanel(
         [request] {
             PortalOptions options;
@@ -326,11 +343,12 @@ void showSavePanel(const SavePanelRequest& request, SavePanelDone done) {
                     extra.push_back(*filter);
                 chosen = askZenity(request.title, extra);
             }
-            return chosen.value_or(std::vector<fs::path>());
+            return chosen;
         },
         [done = std::move(done)](std::vector<fs::path> paths) {
             done(paths.empty() ? std::nullopt : std::optional<fs::path>(paths.front()));
-        });
+        },
+        std::move(none));
 }
 
 }  // namespace tessaron

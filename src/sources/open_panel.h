@@ -29,10 +29,18 @@ struct OpenPanelRequest {
 // The chosen paths, empty when the user cancelled or no panel could be shown.
 using OpenPanelDone = std::function<void(std::vector<std::filesystem::path>)>;
 
+// Runs on the main queue when no chooser could be shown at all: no portal answered and zenity is not
+// installed (searched on PATH).
+using NoPanel = std::function<void()>;
+
+// What the message line says then.
+inline constexpr const char* kNoPanelMessage = "No file chooser could open: install zenity.";
+
 // Shows the desktop's open panel without blocking: the panel runs on a thread of its own ("tessaron.panel")
 // and `done` gets the chosen paths on the main queue. Only one panel shows at a time: a request while
-// one shows ends at once with nothing. Main thread.
-void showOpenPanel(const OpenPanelRequest& request, OpenPanelDone done);
+// one shows ends at once with nothing. When no chooser can run, `none` (when given) runs, then `done`
+// gets nothing. Main thread.
+void showOpenPanel(const OpenPanelRequest& request, OpenPanelDone done, NoPanel none = nullptr);
 
 // What the save panel asks for. The desktop's panel asks before replacing a file that is there.
 struct SavePanelRequest {
@@ -49,7 +57,7 @@ using SavePanelDone = std::function<void(std::optional<std::filesystem::path>)>;
 
 // Shows the desktop's save panel without blocking, as showOpenPanel does (the two never show at once).
 // Main thread.
-void showSavePanel(const SavePanelRequest& request, SavePanelDone done);
+void showSavePanel(const SavePanelRequest& request, SavePanelDone done, NoPanel none = nullptr);
 
 // A "file://" URI as a local path; empty for other URIs, for a host other than localhost, and for
 // percent escapes that are malformed or decode to a NUL. Any thread.

@@ -1,5 +1,6 @@
 // The song player port on the sound server's player.
 #include "audio/audio_player.h"
+#include "platform/media/media_log.h"
 #include "sources/song_ports.h"
 
 namespace tessaron {
@@ -26,7 +27,8 @@ public:
         // The player keeps the earlier song after a failed load; the playlist's current entry is the
         // failed one, so nothing may play until another song opens.
         m_player.unload();
-        return failure->message.empty() ? std::string("unreadable") : failure->message;
+        if (failure->code != 0) return mediaReason(failure->code);
+        return failure->message.empty() ? std::string("unreadable data") : failure->message;
     }
     void unload() override { m_player.unload(); }
     bool play() override {

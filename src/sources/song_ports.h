@@ -32,7 +32,8 @@ class MacListener;
 // The song player as the playlist drives it. Main thread.
 class SongPlayer : public SongPlayerPort {
 public:
-    // Opens a song, paused at 0. Returns a failure text (for the log) when the file cannot be played.
+    // Opens a song, paused at 0. Returns the reason in a few words ("unreadable data") when the file
+    // cannot be played; the message line shows it.
     virtual std::optional<std::string> load(const std::filesystem::path& file) = 0;
     // Stops and lets the song go; duration becomes 0.
     virtual void unload() = 0;

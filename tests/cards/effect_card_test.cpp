@@ -5,10 +5,12 @@
 #include "cards/effect_card.h"
 
 #include <gtest/gtest.h>
+#include <imgui_internal.h>
 
 #include "card_rig.h"
 #include "cards/animate_card.h"
 #include "cards/discover_hooks.h"
+#include "kit/colour.h"
 #include "kit/panel_keys.h"
 #include "model/effect_kind.h"
 
@@ -308,6 +310,32 @@ TEST(EffectCardHeader, ARightClickShowsTheActionsMenu) {
     frame();
     EXPECT_TRUE(open);
     EXPECT_TRUE(rig.model->expandedLayers.get().empty());  // no click of the header
+}
+
+// The actions menu is opaque: ink painted under everything does not show through its bottom margin.
+TEST(EffectCardHeader, TheActionsMenuIsOpaque) {
+    CardRig rig({CardRig::kLeft + CardRig::kWidth, 500});
+    const Theme theme = Theme::dusk();
+    auto draw = [&] {
+        ImGui::GetWindowDrawList()->AddRectFilled({0, 0}, {2000, 2000}, toImColour(theme.ink));
+        rig.drawCards({rig.card(0)});
+    };
+    rig.h.pointer(kEmpty);
+    rig.h.frame(draw);
+    rig.h.frame(draw);
+    ImGui::GetIO().MouseDown[1] = true;
+    rig.h.frame(draw);
+    ImGui::GetIO().MouseDown[1] = false;
+    rig.h.frame(draw);
+    const gl::Image picture = rig.h.render(draw);
+    ImGuiContext& g = *ImGui::GetCurrentContext();
+    ASSERT_FALSE(g.OpenPopupStack.empty());
+    const ImGuiWindow* menu = g.OpenPopupStack.back().Window;
+    ASSERT_NE(menu, nullptr);
+    const int x = static_cast<int>(menu->Pos.x + menu->Size.x / 2);
+    const int y = static_cast<int>(menu->Pos.y + menu->Size.y - 3);
+    EXPECT_TRUE(testkit::near(testkit::colourAt(picture, x, y), testkit::bytesOf(theme.bg)))
+        << "at " << x << ", " << y;
 }
 
 TEST(EffectCardHeader, HoverSetsTheHoveredCardExceptOnAGhost) {

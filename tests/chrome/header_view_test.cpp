@@ -529,6 +529,22 @@ TEST(HeaderView, WhileLiveLeavesPanelIsSelected) {
     EXPECT_EQ(asked, 1);
 }
 
+// With the panel hidden the Panel key is not lit, so a click on it is taken: it brings the panel back.
+TEST(HeaderView, APanelKeyOfAHiddenPanelIsUnlitAndShowsIt) {
+    Bar bar;
+    int asked = 0;
+    bar.m().services().setLiveMode = [&](AppModel&, bool on) { asked += on ? 1 : -1; };
+    bar.frame();
+    bar.frame();
+    bar.click(bar.layout().keys.at("panel"));  // lit while the panel shows: nothing
+    EXPECT_EQ(asked, 0);
+    bar.m().setPanelHidden(true);
+    bar.frame();
+    bar.click(bar.layout().keys.at("panel"));
+    EXPECT_FALSE(bar.m().panelHidden.get());
+    EXPECT_EQ(asked, -1);  // and out of Live, where it already was
+}
+
 TEST(UpdateBadge, OpensTheUpdatesNotesOrAPendingEntryForItsVersion) {
     WhatsNew notes{
         .version = "2.1", .groups = {{"New", {{"Tapes", "Record the stage.", {}}}}}, .pending = true};

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/core/clock.h"
+#include "platform/core/log.h"
 #include "platform/core/main_queue.h"
 #include "platform/gl/gl_api.h"
 #include "platform/gl/record_frame.h"
@@ -225,9 +226,10 @@ protected:
         return std::make_shared<RecordingSink>(xdg.root() / name, std::move(options));
     }
 
-    // Launches `e` and drains the main queue until its report; the lines it printed go to `log`.
+    // Launches `e` and drains the main queue until its report; the lines it logged go to `log`.
     Report run(StageExporter& e, std::vector<std::string>* log = nullptr) {
-        testing::internal::CaptureStdout();
+        std::vector<std::string> lines;
+        captureLog(&lines);
         bool reported = false;
         Report report;
         e.launch([&](Report videos) {
@@ -237,13 +239,8 @@ protected:
             report = std::move(videos);
         });
         EXPECT_TRUE(testkit::drainUntil([&] { return reported; }, 60));
-        const std::string out = testing::internal::GetCapturedStdout();
-        if (log) {
-            log->clear();
-            std::size_t from = 0;
-            for (std::size_t at; (at = out.find('\n', from)) != std::string::npos; from = at + 1)
-                log->push_back(out.substr(from, at - from));
-        }
+        captureLog(nullptr);
+        if (log) *log = std::move(lines);
         EXPECT_FALSE(e.thread().joinable()) << "the thread is joined before the report";
         return report;
     }

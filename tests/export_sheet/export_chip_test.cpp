@@ -123,9 +123,7 @@ TEST_F(ExportChipTest, HoverDarkensAndAClickOpensTheListOnTheRight) {
                 ImGui::Dummy({200, 80});
             };
         }
-        ~Hook() {
-            ExportChip::queueList() = [](AppModel&, const Dropdown::CloseAction&) {};
-        }
+        ~Hook() { ExportChip::queueList() = ExportChip::workList; }
     } hook;
     h.windowTakesInput = true;
     const auto frame = [&](double seconds = testkit::KitHarness::kFrame) {
@@ -162,6 +160,49 @@ TEST_F(ExportChipTest, HoverDarkensAndAClickOpensTheListOnTheRight) {
     EXPECT_NEAR(panel->max.x, drawn.max.x, 1);  // lined up with the chip's right edge
     Dropdown::shared().close();
     frame(1.0);
+}
+
+// Until the library's queue list comes, the chip's dropdown lists the work by title, and a ready batch's
+// Open brings it back to the export card after the card was put away.
+TEST_F(ExportChipTest, ListsTheWorkAndOpensAReadyBatch) {
+    run("Tides", {F::stage}, 10, 5);
+    model->exportQueue.set({request("Dawn")});
+    ExportBatch first = batch(1), second = batch(2);
+    first.record.title = "Morning";
+    second.record.title = "Evening";
+    model->exportsReady.set({first, second});
+    h.windowTakesInput = true;
+    const auto frame = [&] {
+        h.frame([&] {
+            ImGui::SetCursorScreenPos({600, 20});
+            ExportChip{*model}.show("chip");
+        });
+    };
+    h.pointer({10, 600});
+    frame();
+    const ImVec2 chip{ExportChip::drawn().min.x + 20, ExportChip::drawn().min.y + 10};
+    h.pointer(chip, true);
+    frame();
+    h.pointer(chip, false);
+    for (int i = 0; i < 4; ++i) frame();
+    ASSERT_TRUE(Dropdown::shared().isOpen());
+    EXPECT_EQ(ExportChip::drawn().listed, (std::vector<std::string>{"Tides", "Dawn", "Morning", "Evening"}));
+    ASSERT_EQ(ExportChip::drawn().opens.size(), 2u);
+    const auto [min, max] = ExportChip::drawn().opens[1];
+    const ImVec2 key{(min.x + max.x) / 2, (min.y + max.y) / 2};
+    h.pointer(key);
+    frame();
+    h.pointer(key, true);
+    frame();
+    h.pointer(key, false);
+    frame();
+    frame();
+    EXPECT_FALSE(Dropdown::shared().isOpen());
+    ASSERT_TRUE(model->exportStage.get());
+    EXPECT_EQ(model->exportStage.get()->kind, AppModel::ExportStage::Kind::done);
+    ASSERT_TRUE(model->exportStage.get()->batch);
+    EXPECT_EQ(model->exportStage.get()->batch->id, second.id);
+    frame();
 }
 
 }  // namespace

@@ -58,6 +58,12 @@ TEST(ExportSettings, RowsThatDoNotApplySayWhy) {
     // The Sound row shows "Silent" for a silent kind, and the stored choice again for one with sound.
     EXPECT_FALSE(soundShown(VideoKind::gif, true));
     EXPECT_TRUE(soundShown(VideoKind::mp4, true));
+    // A GIF's size and rate are its own: neither 1080p nor 60 fps is marked; a still marks no rate.
+    EXPECT_EQ(qualityShown(VideoKind::gif, VideoQuality::hd), std::nullopt);
+    EXPECT_EQ(qualityShown(VideoKind::still, VideoQuality::uhd), VideoQuality::uhd);
+    EXPECT_EQ(rateShown(VideoKind::gif, 60), std::nullopt);
+    EXPECT_EQ(rateShown(VideoKind::still, 60), std::nullopt);
+    EXPECT_EQ(rateShown(VideoKind::mp4, 60), 60);
     // The modifier's help exists only while unavailable.
     EXPECT_EQ(Unavailable::helpText(false, "A still is one frame"), "");
     EXPECT_EQ(Unavailable::helpText(true, "A still is one frame"), "A still is one frame");
@@ -148,6 +154,28 @@ TEST_F(ExportSettingsView, DimmedRowsOfTheMenuTakeNoClick) {
     for (int i = 0; i < 30; ++i) frame();
     clickSixty();
     EXPECT_EQ(model->videoFPS.get(), 60);
+
+    // The tab rows' underlines: under "1080p" and "60" for an MP4, under neither for a GIF.
+    const auto underlined = [&](const char* row, const char* tabs) {
+        std::optional<TabRow::Underline> line;
+        h.frame([&] {
+            ImGui::SetCursorScreenPos({0, 0});
+            ExportSettingsMenu{*model}.show();
+            ImGui::PushID(row);
+            ImGui::PushID("available");
+            line = TabRow::underline(tabs);
+            ImGui::PopID();
+            ImGui::PopID();
+        });
+        return line.has_value();
+    };
+    EXPECT_TRUE(underlined("Size", "sizes"));
+    EXPECT_TRUE(underlined("Rate", "rates"));
+    model->setExportKind(VideoKind::gif);
+    for (int i = 0; i < 30; ++i) frame();
+    EXPECT_FALSE(underlined("Size", "sizes"));
+    EXPECT_FALSE(underlined("Rate", "rates"));
+    EXPECT_EQ(model->videoFPS.get(), 60);  // kept for the next movie
 }
 
 TEST_F(ExportSettingsView, TheKeyOpensItsMenu) {

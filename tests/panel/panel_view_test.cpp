@@ -241,6 +241,35 @@ TEST_F(PanelViewTest, AddingACardScrollsToItDeletingDoesNot) {
     EXPECT_LE(panel->scrollY(), before);
 }
 
+// Opening a card whose body would fall below the panel's bottom scrolls the column just enough to show it
+// whole; opening one already in view leaves the scroll alone.
+TEST_F(PanelViewTest, OpeningACardNearTheBottomScrollsItIntoView) {
+    EXPECT_EQ(PanelView::revealScroll(100, 50, 300, 0), 0);     // in view
+    EXPECT_EQ(PanelView::revealScroll(280, 50, 300, 0), 30);    // its bottom shown
+    EXPECT_EQ(PanelView::revealScroll(280, 500, 300, 0), 280);  // taller than the view: its top
+    EXPECT_EQ(PanelView::revealScroll(40, 50, 300, 100), 40);   // above the view: its top
+    model.stack.modify([](Stack& s) {
+        for (int i = 0; i < 5; ++i) s.layers.emplace_back(EffectKind::grain);
+    });
+    frame(3);
+    ASSERT_EQ(panel->scrollY(), 0);
+    const double visible = panel->scroll().viewport.get();
+    // The lowest card in view, opened, grows past the bottom: the column follows it.
+    const std::vector<EffectLayer>& cards = model.stack.get().layers;
+    std::optional<Uuid> low;
+    for (const EffectLayer& c : cards) {
+        const auto& p = panel->placed().at(c.id);
+        if (p.top + p.height <= visible) low = c.id;
+    }
+    ASSERT_TRUE(low);
+    model.expandedLayers.set({*low});
+    frame(60);
+    const auto& p = panel->placed().at(*low);
+    EXPECT_GT(panel->scrollY(), 0);
+    EXPECT_LE(p.top + p.height - panel->scrollY(), visible + 1);
+    EXPECT_GE(p.top - panel->scrollY(), -1);
+}
+
 TEST_F(PanelViewTest, InASceneGlideRowsEaseInAndOutOverItsLength) {
     frame(3);
     const Uuid second = model.stack.get().layers[1].id;

@@ -5,11 +5,14 @@
 #include <sdbus-c++/sdbus-c++.h>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <thread>
 
 #include "platform/core/main_queue.h"
 #include "sources/open_panel.h"
+#include "testkit/temp_xdg.h"
 
 namespace tessaron {
 namespace {
@@ -147,6 +150,61 @@ TEST(OpenPanel, ThePortalsChoiceComesBackOnTheMainQueue) {
     EXPECT_EQ(portal.asked.at("current_name").get<std::string>(), "Night Drive.mp4");
     EXPECT_EQ(portal.bytes("current_folder"), std::string("/home/a/Videos\0", 15));
     EXPECT_TRUE(portal.asked.count("filters"));
+}
+
+// Sets an environment variable for the scope and puts the old value back.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value) : m_name(name) {
+        if (const char* old = std::getenv(name)) m_old = old;
+        setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv() {
+        if (m_old)
+            setenv(m_name, m_old->c_str(), 1);
+        else
+            unsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    std::optional<std::string> m_old;
+};
+
+// With no portal on the bus, zenity (found on PATH) chooses; with no zenity either, the caller hears that
+// no chooser could open rather than a silent nothing.
+TEST(OpenPanel, ZenityStandsInAndNoChooserIsSaid) {
+    testkit::TempXdg xdg;
+    const std::filesystem::path bin = xdg.home() / "bin";
+    std::filesystem::create_directories(bin);
+    ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (xdg.home() / "no-bus").string());
+    ScopedEnv path("PATH", bin.string());
+    OpenPanelRequest request;
+    request.title = "Pick songs, or a folder of them";
+    request.patterns = {"*.mp3"};
+
+    std::optional<std::vector<std::filesystem::path>> chosen;
+    bool none = false;
+    showOpenPanel(
+        request, [&](std::vector<std::filesystem::path> paths) { chosen = std::move(paths); },
+        [&] { none = true; });
+    waitFor(chosen);
+    ASSERT_TRUE(chosen);
+    EXPECT_TRUE(chosen->empty());
+    EXPECT_TRUE(none);
+
+    const std::filesystem::path zenity = bin / "zenity";
+    std::ofstream(zenity) << "#!/bin/sh\necho /music/one.mp3\necho /music/two.mp3\n";
+    std::filesystem::permissions(zenity, std::filesystem::perms::owner_all);
+    chosen.reset();
+    none = false;
+    showOpenPanel(
+        request, [&](std::vector<std::filesystem::path> paths) { chosen = std::move(paths); },
+        [&] { none = true; });
+    waitFor(chosen);
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(*chosen, (std::vector<std::filesystem::path>{"/music/one.mp3", "/music/two.mp3"}));
+    EXPECT_FALSE(none);
 }
 
 }  // namespace

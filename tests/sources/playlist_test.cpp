@@ -101,7 +101,7 @@ TEST_F(PlaylistTest, ASongThatCannotBeOpenedSaysSoAndStaysCurrent) {
     fake->refused = {"bad.mp3"};
     model->exportAgainSong = touch("bad.mp3");
     open({touch("bad.mp3")});
-    EXPECT_EQ(model->message.get(), "Couldn't open bad.mp3.");
+    EXPECT_EQ(model->message.get(), "Couldn't open bad.mp3: no audio.");
     EXPECT_FALSE(model->analyzing.get());
     EXPECT_EQ(model->index.get(), 0);
     EXPECT_FALSE(model->exportAgainSong);

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 #include "platform/core/clock.h"
 #include "song_fakes.h"
@@ -70,13 +72,24 @@ TEST_F(SongPlaybackTest, AFolderOfOggAndOpusSongsIsAddedAndEachOnePlays) {
     }
 }
 
-TEST_F(SongPlaybackTest, AFileThatIsNoSoundCannotBeOpened) {
+// A file that is no sound says why, in FFmpeg's reason made short.
+TEST_F(SongPlaybackTest, AFileThatIsNoSoundCannotBeOpenedAndSaysWhy) {
     setHostClockForTesting({});
     startReal();
-    model->openGathered({touch("broken.wav")}, false);
-    EXPECT_EQ(model->message.get(), "Couldn't open broken.wav.");
-    EXPECT_FALSE(model->analyzing.get());
-    EXPECT_EQ(model->player->duration(), 0);
+    const struct {
+        const char* name;
+        const char* content;
+    } cases[] = {{"empty.mp3", ""}, {"broken.wav", "x"}, {"notes.mp3", "These are notes, not a song.\n"}};
+    for (const auto& c : cases) {
+        const std::filesystem::path file = xdg.home() / c.name;
+        std::ofstream(file) << c.content;
+        testing::internal::CaptureStderr();
+        model->openGathered({file}, false);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "FFmpeg keeps quiet by default";
+        EXPECT_EQ(model->message.get(), "Couldn't open " + std::string(c.name) + ": unreadable data.");
+        EXPECT_FALSE(model->analyzing.get());
+        EXPECT_EQ(model->player->duration(), 0);
+    }
 }
 
 }  // namespace

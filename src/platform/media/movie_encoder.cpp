@@ -202,16 +202,26 @@ std::unique_ptr<MovieEncoder> MovieEncoder::open(const Settings& settings, std::
         v->colorspace = AVCOL_SPC_BT709;
         v->color_range = AVCOL_RANGE_MPEG;
         v->thread_count = 0;
-        if (settings.bitRate) v->bit_rate = *settings.bitRate;
+        if (settings.bitRate) {
+            // The rate is kept, not only aimed at: a picture that hardly moves would otherwise come out
+            // at a small share of it, and the size promised before the export would be far off. H.264
+            // pads with filler data to a constant rate; x265 holds to it as strictly as it can.
+            v->bit_rate = *settings.bitRate;
+            v->rc_max_rate = *settings.bitRate;
+            v->rc_min_rate = *settings.bitRate;
+            v->rc_buffer_size = static_cast<int>(std::min<std::int64_t>(*settings.bitRate, INT32_MAX));
+        }
         if (state->format->oformat->flags & AVFMT_GLOBALHEADER) v->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         switch (settings.codec) {
             case Codec::h264:
                 av_opt_set(v->priv_data, "preset", "veryfast", 0);
                 av_opt_set(v->priv_data, "profile", "high", 0);
+                if (settings.bitRate) av_opt_set(v->priv_data, "x264-params", "nal-hrd=cbr", 0);
                 break;
             case Codec::hevc:
                 av_opt_set(v->priv_data, "preset", "superfast", 0);
-                av_opt_set(v->priv_data, "x265-params", "log-level=error", 0);
+                av_opt_set(v->priv_data, "x265-params",
+                           settings.bitRate ? "log-level=error:strict-cbr=1" : "log-level=error", 0);
                 break;
             case Codec::prores:
                 av_opt_set(v->priv_data, "profile", "standard", 0);  // ProRes 422

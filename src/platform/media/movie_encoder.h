@@ -36,7 +36,7 @@ public:
         int width = 0;  // pixels, even
         int height = 0;
         int fps = 30;                                               // the expected frame rate
-        std::optional<std::int64_t> bitRate;                        // average bits a second; none for ProRes
+        std::optional<std::int64_t> bitRate;                        // bits a second, kept; none for ProRes
         bool sound = false;                                         // whether the file has a sound stream
         std::vector<std::pair<std::string, std::string>> metadata;  // container items, in order
         int queueLimit = 2;  // frames or sound blocks that may wait for the encoder

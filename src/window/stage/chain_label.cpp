@@ -126,9 +126,20 @@ void ChainLabel::show(const AppModel& model, float height) {
     const ImVec2 at = ImGui::GetCursorScreenPos();
     const float top = at.y + (height - face.size) / 2 - 1;
     Painter painter = Painter::window();
+    // The row may be given less room than it needs (the message shares it): what would pass the clip's
+    // right edge gives way to "…".
+    const float limit = ImGui::GetWindowDrawList()->GetClipRectMax().x;
+    const float ellipsis = face.measure("\u2026").x;
     float x = at.x;
     bool first = true;
     for (const std::string& item : list) {
+        const float arrow = first ? 0 : kSpacing + face.measure(kArrow).x + kSpacing;
+        if (x + arrow + face.measure(item).x > limit + 0.5f) {
+            const RGB colour = chip::inkTowardsBg(theme, first ? chip::kLabel : chip::kFaint);
+            if (x + (first ? 0 : kSpacing) + ellipsis <= limit)
+                painter.text(face, {x + (first ? 0 : kSpacing), top}, "\u2026", colour, opacity);
+            break;
+        }
         if (first) {
             painter.text(face, {x, top}, item, chip::inkTowardsBg(theme, chip::kLabel), opacity);
         } else {

@@ -28,7 +28,8 @@ struct ChainLabel {
 
     // The row's width in the current font.
     static float width(const AppModel& model);
-    // Draws the row at the cursor, vertically centred on a row `height` points high, in the current font.
+    // Draws the row at the cursor, vertically centred on a row `height` points high, in the current font;
+    // the items that would pass the clip rectangle's right edge give way to "…".
     static void show(const AppModel& model, float height);
 };
 

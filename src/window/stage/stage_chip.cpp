@@ -1,6 +1,7 @@
-// The menu reads the model afresh each frame, so a shape chosen here or from anywhere else moves its dot
-// at once. Rows run their action after the whole menu is drawn, so that a row closing the dropdown never
-// cuts the drawing short.
+// The menu reads the model afresh each frame, so a shape chosen from anywhere else moves its dot at once.
+// Every pick closes the menu before it acts: a new shape moves the chip, and an open menu would be left
+// standing where the chip was. Rows run their action after the whole menu is drawn, so that a row closing
+// the dropdown never cuts the drawing short.
 #include "window/stage/stage_chip.h"
 
 #include <cfloat>
@@ -97,7 +98,7 @@ std::vector<StageMenu::Row> StageMenu::shapeRows(AppModel& model) {
     std::vector<Row> rows;
     for (StageShape shape : {StageShape::window, StageShape::wide, StageShape::classic, StageShape::square,
                              StageShape::post, StageShape::tall}) {
-        rows.push_back({StageChip::label(shape), model.stageShape.get() == shape, false,
+        rows.push_back({StageChip::label(shape), model.stageShape.get() == shape, true,
                         [&model, shape] { model.setStageShape(shape); }});
     }
     return rows;
@@ -106,7 +107,7 @@ std::vector<StageMenu::Row> StageMenu::shapeRows(AppModel& model) {
 std::vector<StageMenu::Row> StageMenu::showOnRows(AppModel& model) {
     std::vector<Row> rows;
     rows.push_back(
-        {"This window only", !model.output.get(), false, [&model] { model.setOutputScreen(std::nullopt); }});
+        {"This window only", !model.output.get(), true, [&model] { model.setOutputScreen(std::nullopt); }});
     for (const WindowControl::Display& display : model.otherScreens()) {
         rows.push_back({display.name, model.output.get() && model.outputScreenIsCurrent(display), true,
                         [&model, display] { model.setOutputScreen(display); }});

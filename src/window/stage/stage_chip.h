@@ -1,8 +1,7 @@
 // `StageChip`: the chip over the stage that names the stage's shape ("Window", "16:9", …) and, while the
 // stage is also shown on another display, that display's name after a middle dot. A click opens
 // `StageMenu` under it: the six shapes, then the displays to show the stage on ("This window only" or
-// another screen). Choosing a shape or "This window only" leaves the menu open, so its dot moves; a
-// display closes it first. Main thread, inside a kit frame.
+// another screen). Every pick closes the menu first, then acts. Main thread, inside a kit frame.
 #pragma once
 
 #include <imgui.h>

@@ -641,9 +641,15 @@ void StageLayer::handleInput(StageBox box, const Handles& handles, bool anyOpen)
     ImGuiIO& io = ImGui::GetIO();
     const double now = KitContext::current().now();
     ImGui::SetCursorScreenPos(box.min);
+    // Controls drawn over the surface (the invitations, the status keys) come later in the frame, so the
+    // surface lets them overlap it and takes no press while one of them was under the pointer.
     ImGui::InvisibleButton("##stage surface", {std::max(1.0f, box.width()), std::max(1.0f, box.height())},
-                           ImGuiButtonFlags_MouseButtonLeft | ImGuiButtonFlags_MouseButtonRight);
+                           ImGuiButtonFlags_MouseButtonLeft | ImGuiButtonFlags_MouseButtonRight |
+                               ImGuiButtonFlags_AllowItemOverlap);
     ImGui::SetItemAllowOverlap();
+    const ImGuiID surface = ImGui::GetItemID();
+    const ImGuiID over = ImGui::GetCurrentContext()->HoveredIdPreviousFrame;
+    const bool covered = over != 0 && over != surface;
     const bool inside = ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem |
                                              ImGuiHoveredFlags_AllowWhenOverlapped) &&
                         ImGui::IsMouseHoveringRect(box.min, box.max);
@@ -675,6 +681,8 @@ void StageLayer::handleInput(StageBox box, const Handles& handles, bool anyOpen)
                 !(m_insideClickAt >= 0 && t - m_insideClickAt <= io.MouseDoubleClickTime);
         m_insideClickAt = inside && !stray ? t : -1;
     }
+    // A press that a control over the stage took is that control's alone.
+    stray = stray || covered;
     // The drag surface: only while there are handles.
     if (!handles.empty() && !stray && ImGui::IsItemActivated() && ImGui::IsMouseDown(ImGuiMouseButton_Left)) {
         m_pressed = true;
@@ -687,7 +695,7 @@ void StageLayer::handleInput(StageBox box, const Handles& handles, bool anyOpen)
         dragPointEnded(anyOpen);
     }
     if (inside && !stray && ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left)) toggleExpanded();
-    if (inside && ImGui::IsMouseClicked(ImGuiMouseButton_Right) && hooks().contextMenu)
+    if (inside && !covered && ImGui::IsMouseClicked(ImGuiMouseButton_Right) && hooks().contextMenu)
         hooks().contextMenu(io.MousePos);
     const bool crossWanted = anyOpen || nearPoint.has_value();
     if (crossWanted != m_lastCrossWanted) {

@@ -29,6 +29,19 @@ void showSlot(const StageView::Slot& slot, ImVec2 at, float rowHeight) {
     slot.show();
 }
 
+// `text` cut at its end with "…" to fit `width` points of `face`; whole when it fits.
+std::string tailTruncated(const FontFace& face, const std::string& text, float width) {
+    if (face.measure(text).x <= width) return text;
+    std::string cut = text;
+    while (!cut.empty()) {
+        // Drop one whole character: its continuation bytes, then its lead byte.
+        while (!cut.empty() && (static_cast<unsigned char>(cut.back()) & 0xC0) == 0x80) cut.pop_back();
+        if (!cut.empty()) cut.pop_back();
+        if (face.measure(cut + "\u2026").x <= width) return cut + "\u2026";
+    }
+    return {};
+}
+
 // A text that fades in whenever it changes, kept under `id`.
 struct FadingText {
     std::string text;
@@ -147,8 +160,6 @@ void StageView::drawLowerRow(AppModel& model, StageBox row) {
     ImGui::PushID("lower row");
     ImGui::PushFont(face.font);
 
-    showSlot(chips.chainLabel, row.min, kRowHeight);
-
     // From the right end: the pin key, the scene keys, the notice slot, the message.
     float x = row.max.x;
     const float pinWidth = Font::ui13().measure("Pin").x + 18;
@@ -202,11 +213,33 @@ void StageView::drawLowerRow(AppModel& model, StageBox row) {
         x -= kLowerSpacing;
     }
 
-    if (const std::optional<std::string>& message = model.message.get()) {
-        m_drawn.message = true;
-        x -= face.measure(*message).x;
-        painter.text(face, {x, textTop}, *message, theme.ink, fadeFor("message", *message));
+    // The chain label and the message share what is left of the row: each keeps what it needs while both
+    // fit; past that the shorter keeps its own width up to half, the other takes the rest, and each is cut
+    // with "…" at its end.
+    const std::optional<std::string>& message = model.message.get();
+    const float room = std::max(0.0f, x - row.min.x);
+    const float chainWants = chips.chainLabel.width ? chips.chainLabel.width() : 0;
+    const float messageWants = message ? face.measure(*message).x + kLowerSpacing : 0;
+    float chainRoom = chainWants, messageRoom = messageWants;
+    if (chainWants + messageWants > room) {
+        const float half = room / 2;
+        if (chainWants <= half)
+            messageRoom = room - chainWants;
+        else if (messageWants <= half)
+            chainRoom = room - messageWants;
+        else
+            chainRoom = messageRoom = half;
     }
+    if (message) {
+        m_drawn.message = true;
+        const std::string shown = tailTruncated(face, *message, std::max(0.0f, messageRoom - kLowerSpacing));
+        x -= face.measure(shown).x;
+        painter.text(face, {x, textTop}, shown, theme.ink, fadeFor("message", *message));
+    }
+    // The chain label ends its line with "…" at the clip's right edge.
+    ImGui::PushClipRect(row.min, {row.min.x + chainRoom, row.max.y}, true);
+    showSlot(chips.chainLabel, row.min, kRowHeight);
+    ImGui::PopClipRect();
     ImGui::PopFont();
     ImGui::PopID();
 }

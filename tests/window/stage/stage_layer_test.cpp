@@ -257,6 +257,45 @@ TEST_F(StageLayerTest, ADoubleClickOnASheetsButtonStaysWithTheSheet) {
     EXPECT_TRUE(m().expanded.get());
 }
 
+// A control drawn over the stage (an invitation, a status key) takes its press whole: the open card's
+// point stays, no undo step comes, and a double click on it leaves the stage as it was.
+TEST_F(StageLayerTest, APressTakenByAControlOverTheStageNeverReachesIt) {
+    const Uuid id = addFlow(0.1, 0.1, true);  // a press on empty stage would bring this card's point
+    int clicks = 0;
+    const auto frameWithKey = [&] {
+        h.frame([&] {
+            layer->show({{0, 0}, {static_cast<float>(kW), static_cast<float>(kH)}});
+            ImGui::SetCursorScreenPos({360, 180});
+            if (ImGui::Button("Over", {80, 40})) ++clicks;
+        });
+    };
+    const auto click = [&](ImVec2 at) {
+        h.pointer(at);
+        frameWithKey();
+        h.pointer(at, true);
+        frameWithKey();
+        h.pointer(at);
+        frameWithKey();
+    };
+    frameWithKey();
+    click({400, 200});
+    EXPECT_EQ(clicks, 1);
+    EXPECT_FALSE(layer->pointDrag);
+    EXPECT_DOUBLE_EQ(card(id).pointX, 0.1);
+    EXPECT_TRUE(labels().empty());
+    h.frame([] {}, 0.5);
+    for (int i = 0; i < 2; ++i) click({400, 200});
+    EXPECT_FALSE(m().expanded.get());
+    EXPECT_DOUBLE_EQ(card(id).pointX, 0.1);
+    EXPECT_TRUE(labels().empty());
+
+    // Beside the key the stage takes the press: the point comes there.
+    h.frame([] {}, 0.5);
+    click({100, 300});
+    EXPECT_DOUBLE_EQ(card(id).pointX, 100 / kW);
+    EXPECT_EQ(labels().size(), 1u);
+}
+
 TEST_F(StageLayerTest, TheCursorHidesAfterRestingOnTheExpandedStageOnly) {
     addFlow(0.5, 0.5, false);
     m().setExpanded(true);

@@ -1,5 +1,5 @@
 // The stage chip, its menu and the plain menu row: the chip's label with and without an output display,
-// the menu's dots, which rows keep it open, the note without other displays, and the row's geometry.
+// the menu's dots, every pick closing it, the note without other displays, and the row's geometry.
 #include "window/stage/stage_chip.h"
 
 #include <gtest/gtest.h>
@@ -59,11 +59,14 @@ TEST_F(StageMenuTest, LabelAndDotsFollowTheShapeAndTheOutput) {
     EXPECT_FALSE(d.count("eDP-1")) << "the main window's own display is not offered";
 }
 
-TEST_F(StageMenuTest, ShapesAndThisWindowKeepTheMenuOpenADisplayClosesItFirst) {
+// Every pick closes the menu before it acts: a shape moves the chip, which would leave the menu behind.
+TEST_F(StageMenuTest, EveryPickClosesTheMenuBeforeItActs) {
     open();
     click(row("16:9"), [&] { draw(); });
     EXPECT_EQ(m().stageShape.get(), StageShape::wide);
-    EXPECT_TRUE(Dropdown::shared().isOpen());
+    EXPECT_FALSE(Dropdown::shared().isOpen());
+    frames([&] { draw(); }, 30);  // past the reopening guard
+    open();
 
     // A display row closes the menu before the stage is shown there.
     std::vector<bool> openWhenShown;
@@ -79,10 +82,10 @@ TEST_F(StageMenuTest, ShapesAndThisWindowKeepTheMenuOpenADisplayClosesItFirst) {
     frames([&] { draw(); }, 30);  // past the reopening guard
     open();
     EXPECT_EQ(StageChip::shapeLabel(m()), "16:9 \u00b7 HDMI-1");
+    EXPECT_FALSE(StageMenu::lastDrawn()->note);
     click(row("This window only"), [&] { draw(); });
     EXPECT_FALSE(m().output.get());
-    EXPECT_TRUE(Dropdown::shared().isOpen());
-    EXPECT_FALSE(StageMenu::lastDrawn()->note);
+    EXPECT_FALSE(Dropdown::shared().isOpen());
 }
 
 TEST_F(StageMenuTest, OneDisplayGivesTheNoteAndNoDisplayRows) {

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "column_fixture.h"
+#include "model/effect_kind.h"
+#include "window/stage/chain_label.h"
 #include "window/stage/pin_key.h"
 #include "window/stage/scene_keys.h"
 
@@ -117,6 +119,51 @@ TEST_F(StageViewTest, TheNoticeWinsOverTheSavingMarkAndCountsDownOnlyWithItsStar
     m().savingInto.set(std::nullopt);
     frame();
     EXPECT_EQ(view.drawn().notice, Notice::none);
+}
+
+// The chain label and a long message share the lower row: neither is drawn over the other.
+TEST_F(StageViewTest, TheChainLabelAndTheMessageShareTheRow) {
+    view.chips.chainLabel = {[this] { return ChainLabel::width(m()); },
+                             [this] { ChainLabel::show(m(), StageView::kRowHeight); }};
+    m().stack.modify([](Stack& s) {
+        for (EffectKind kind :
+             {EffectKind::flow, EffectKind::bloom, EffectKind::frost, EffectKind::mirror, EffectKind::swirl,
+              EffectKind::ripple, EffectKind::halftone, EffectKind::grain})
+            s.layers.emplace_back(kind);
+    });
+    struct Case {
+        std::string message;
+        bool cut;  // whether something must give way
+    };
+    const Case cases[] = {
+        {"Saved", false},
+        {"Saved the look \u201cA very long name for a look that goes on and on and on\u201d into your looks",
+         true},
+    };
+    for (const Case& c : cases) {
+        m().message.set(c.message);
+        std::vector<Painter::Mark> marks;
+        h.frame([&] {
+            h.kit().setRecording(&marks);
+            view.show(m(), {{0, 0}, {1000, 600}});
+            h.kit().setRecording(nullptr);
+        });
+        const StageBox row = *view.drawn().layout.lowerRow;
+        float chainEnd = row.min.x, messageStart = row.max.x;
+        bool cut = false;
+        for (const Painter::Mark& mk : marks) {
+            if (mk.kind != Painter::Mark::Kind::text || mk.min.y < row.min.y || mk.max.y > row.max.y + 4)
+                continue;
+            if (mk.text.find("\u2026") != std::string::npos) cut = true;
+            if (mk.text.rfind("Saved", 0) == 0)
+                messageStart = std::min(messageStart, mk.min.x);
+            else if (mk.max.x < view.drawn().sceneKeys->min.x)
+                chainEnd = std::max(chainEnd, mk.max.x);
+        }
+        EXPECT_LT(messageStart, row.max.x) << c.message;  // the message is there
+        EXPECT_LE(chainEnd, messageStart) << c.message;
+        EXPECT_EQ(cut, c.cut) << c.message;
+    }
 }
 
 TEST_F(StageViewTest, TheStagesPlaceIsNotPublishedWhileTheExportIsSetUp) {
