@@ -476,7 +476,8 @@ TEST_F(StageExporterTest, ACancelReturnsWithoutWaitingForFramesInFlight) {
     held.gate = &gate;
     auto out = sink("out.mp4", held);
     auto e = exporter(1.0, 30, {out}, {{0, 30}});
-    testing::internal::CaptureStdout();
+    std::vector<std::string> lines;
+    captureLog(&lines);
     bool reported = false;
     Report report = std::vector<FinishedVideo>{};
     e->launch([&](Report videos) {
@@ -491,10 +492,10 @@ TEST_F(StageExporterTest, ACancelReturnsWithoutWaitingForFramesInFlight) {
     EXPECT_EQ(out->written, 0);
     gate = true;
     EXPECT_TRUE(testkit::drainUntil([&] { return reported; }, 30));
-    const std::string log = testing::internal::GetCapturedStdout();
+    captureLog(nullptr);
     EXPECT_EQ(report, std::nullopt);
     EXPECT_FALSE(fs::exists(out->url()));
-    EXPECT_NE(log.find("Tessaron export: stopped"), std::string::npos);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Tessaron export: stopped"), lines.end());
     EXPECT_LE(out->lent, 2);
 }
 
