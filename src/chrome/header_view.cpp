@@ -388,9 +388,9 @@ void HeaderView::show(AppModel& model, float width) const {
                                                : panelKey,
         .lamp = liveOn,
         .onSelect =
-            [&model](const TrayKey& key) {
-                if (key == panelKey && model.panelHidden.get()) model.setPanelHidden(false);
-                model.services().setLiveMode(model, key == liveKey);
+            [&model](const TrayKey& picked) {
+                if (picked == panelKey && model.panelHidden.get()) model.setPanelHidden(false);
+                model.services().setLiveMode(model, picked == liveKey);
             },
     }
         .show("##tray");
