@@ -10,6 +10,7 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/core/log.h"
 #include "platform/core/main_queue.h"
 #include "platform/core/rounding.h"
 #include "platform/core/uuid.h"
@@ -75,7 +76,7 @@ std::unique_ptr<StageImageWriter> StageImageWriter::make(const Options& o) {
             std::string error;
             w->m_gif = GifEncoder::open(w->m_url, size.width, size.height, &error);
             if (!w->m_gif) {
-                std::fprintf(stderr, "Tessaron export: the GIF could not start: %s\n", error.c_str());
+                logLine(LogLevel::error, "Tessaron export: the GIF could not start: " + error);
                 return nullptr;
             }
             break;
@@ -247,7 +248,7 @@ void StageImageWriter::finishSound() {
 }
 
 void StageImageWriter::finish(std::function<void(std::optional<std::filesystem::path>)> completion) {
-    m_queue->async([this, completion = std::move(completion)] {
+    m_queue->async([this, completion = std::move(completion)]() mutable {
         m_finishing.store(true);
         awaitFrameWriters();
         bool good = m_count + m_written.load() >= 1 && !failure();
@@ -255,8 +256,8 @@ void StageImageWriter::finish(std::function<void(std::optional<std::filesystem::
         if (m_sound) {
             if (m_soundStarted) {
                 if (std::optional<std::string> error = m_sound->finish()) {
-                    std::fprintf(stderr, "Tessaron export: the sound beside the frames failed: %s\n",
-                                 error->c_str());
+                    logLine(LogLevel::error,
+                            "Tessaron export: the sound beside the frames failed: " + *error);
                     std::error_code ec;
                     std::filesystem::remove(m_url / kSoundFile, ec);
                 }
@@ -271,7 +272,9 @@ void StageImageWriter::finish(std::function<void(std::optional<std::filesystem::
         }
         std::optional<std::filesystem::path> result;
         if (good) result = m_url;
-        MainQueue::shared().post([completion, result] { completion(result); });
+        // The completion leaves this queue with the post: what it holds may own this writer, which must
+        // not be let go of on its own queue.
+        MainQueue::shared().post([completion = std::move(completion), result] { completion(result); });
     });
 }
 

@@ -12,10 +12,10 @@ extern "C" {
 
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <system_error>
 #include <thread>
 
+#include "platform/core/log.h"
 #include "platform/core/main_queue.h"
 #include "platform/core/uuid.h"
 #include "platform/media/movie_encoder.h"
@@ -79,7 +79,7 @@ std::unique_ptr<StageRecorder> StageRecorder::make(const Options& o) {
     std::string error;
     r->m_encoder = MovieEncoder::open(s, &error);
     if (!r->m_encoder) {
-        std::fprintf(stderr, "Tessaron export: the movie writer could not start: %s\n", error.c_str());
+        logLine(LogLevel::error, "Tessaron export: the movie writer could not start: " + error);
         return nullptr;
     }
     r->m_pool = std::make_unique<gl::RecordFramePool>(size.width, size.height, kPoolFrames);
@@ -129,13 +129,13 @@ bool StageRecorder::waitUntilReady(bool video) {
         if (m_stopped.load()) return false;
         if (failure()) return false;
         if (std::optional<std::string> text = m_encoder->failure()) {
-            std::fprintf(stderr, "Tessaron export: writer not ready: %s\n", text->c_str());
+            logLine(LogLevel::error, "Tessaron export: writer not ready: " + *text);
             record(*text);
             return false;
         }
         if (std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count() >= m_waitLimit) {
-            std::fprintf(stderr, "Tessaron export: writer not ready: the encoder took nothing for %g s\n",
-                         m_waitLimit);
+            logLine(LogLevel::error, "Tessaron export: writer not ready: the encoder took nothing for " +
+                                         std::to_string(m_waitLimit) + " s");
             record("the encoder stopped taking frames");
             return false;
         }
@@ -151,7 +151,8 @@ void StageRecorder::write(const SinkFrame& frame, double seconds) {
         if (!m_start) m_start = seconds;
         m_encoder->addFrame(frame->bgra(), frame->stride(), seconds - *m_start);
         if (std::optional<std::string> text = m_encoder->failure()) {
-            std::fprintf(stderr, "Tessaron export: frame at %g refused: %s\n", seconds, text->c_str());
+            logLine(LogLevel::error,
+                    "Tessaron export: frame at " + std::to_string(seconds) + " refused: " + *text);
             record(*text);
         }
     });
@@ -235,7 +236,7 @@ void StageRecorder::finishSound() {
 }
 
 void StageRecorder::finish(std::function<void(std::optional<std::filesystem::path>)> completion) {
-    m_queue->async([this, completion = std::move(completion)] {
+    m_queue->async([this, completion = std::move(completion)]() mutable {
         m_finishing.store(true);
         std::optional<std::filesystem::path> result;
         if (!m_start) {
@@ -247,7 +248,9 @@ void StageRecorder::finish(std::function<void(std::optional<std::filesystem::pat
         } else {
             result = m_url;
         }
-        MainQueue::shared().post([completion, result] { completion(result); });
+        // The completion leaves this queue with the post: what it holds may own this writer, which must
+        // not be let go of on its own queue.
+        MainQueue::shared().post([completion = std::move(completion), result] { completion(result); });
     });
 }
 
