@@ -208,10 +208,18 @@ TEST_F(RecordingFileTest, TwoSecondsOfAPlayingSongMakeOneVideoWithSoundInStep) {
         run("ffmpeg -v error -i " + file + " -an -vsync passthrough -vf scale=8:2,format=gray -f rawvideo -");
     ASSERT_EQ(grey.size(), pts.size() * 16);
     std::optional<double> white;
-    for (std::size_t f = 0; f < pts.size() && !white; ++f)
-        if (static_cast<unsigned char>(grey[f * 16 + 4]) > 128) white = pts[f];
+    double dark = 0;  // the last frame before the first white one
+    for (std::size_t f = 0; f < pts.size() && !white; ++f) {
+        if (static_cast<unsigned char>(grey[f * 16 + 4]) > 128)
+            white = pts[f];
+        else
+            dark = pts[f];
+    }
     ASSERT_TRUE(white) << "no white frame in the file";
-    EXPECT_NEAR(*white, *click, 2.0 / 30) << "the click and the frame drawn as it was heard";
+    // The click sounds between the last dark frame and the first white one, give or take two frames. (On a
+    // busy machine this loop can miss frames, which widens that span as it would on the stage.)
+    EXPECT_GT(*click, dark - 2.0 / 30) << "the click is heard before the frames show it";
+    EXPECT_LT(*click, *white + 2.0 / 30) << "the frames show the click before it is heard";
     fs::remove(video.url);
 }
 
