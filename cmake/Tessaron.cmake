@@ -74,6 +74,9 @@ function(tessaron_test name folder)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PRIVATE ${A_LINK} tessaron_testkit GTest::gtest GTest::gmock GTest::gtest_main tessaron_warnings)
   target_compile_definitions(${name} PRIVATE TESSARON_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/${folder}/data")
+  # Every test runs in a process of its own, and a position-independent executable of this size spends
+  # a third of its start relocating itself: the test executables are linked at a fixed address.
+  target_link_options(${name} PRIVATE -no-pie)
   set(props TIMEOUT 300)
   if(A_LABELS)
     # The discovered tests take their properties as one flat list of names and values, so two labels
