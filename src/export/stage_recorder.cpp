@@ -29,6 +29,7 @@ namespace {
 
 constexpr int kPoolFrames = 4;
 constexpr double kPollSeconds = 0.0015;
+constexpr int kLiveSoundBlocks = 1000;  // sound blocks of a live recording that may wait for the encoder
 
 }  // namespace
 
@@ -72,6 +73,10 @@ std::unique_ptr<StageRecorder> StageRecorder::make(const Options& o) {
     s.fps = o.fps;
     s.bitRate = e.bitRate;
     s.sound = o.sound;
+    // A live recording's sound comes in blocks of a few milliseconds while a frame can take the encoder
+    // far longer on a busy machine: the sound waits for it (seconds of it are a few hundred kilobytes)
+    // rather than leaving gaps. Frames are dropped as the stage drops them.
+    if (o.realtime) s.soundQueueLimit = kLiveSoundBlocks;
     // FFmpeg's MP4 muxer writes its own name as the encoder, so the program's name goes in the comment.
     s.metadata.emplace_back("comment", std::string("Tessaron ") + TESSARON_VERSION);
     if (o.title && !o.title->empty()) s.metadata.emplace_back("title", *o.title);

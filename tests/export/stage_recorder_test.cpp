@@ -267,5 +267,41 @@ TEST_F(StageRecorderTest, LiveSoundStartsWithTheFirstFrameAndKeepsStepAcrossAGap
     EXPECT_GT(loudness(550, 1450), 2000.0);  // the tone sits at 0.5 s to 1.5 s
 }
 
+// The encoder held up (a frame taking its time on a busy machine) loses no live sound: one second of a
+// tone handed over in 10-ms blocks meanwhile is all in the file.
+TEST_F(StageRecorderTest, LiveSoundWaitsForABusyEncoderWithoutGaps) {
+    StageRecorder::Options o = options(VideoKind::mp4, 30, true);
+    o.realtime = true;
+    auto recorder = StageRecorder::make(o);
+    ASSERT_TRUE(recorder);
+    SinkFrame frame = recorder->nextFrame();
+    draw(frame, 0);
+    recorder->appendFrame(frame, 100.0);
+    recorder->encoderForTesting().holdForTesting(true);
+    std::vector<float> block(480);
+    for (int b = 0; b < 100; ++b) {
+        for (std::size_t i = 0; i < block.size(); ++i)
+            block[i] = 0.5f * static_cast<float>(std::sin((b * 480 + static_cast<double>(i)) * 0.05));
+        recorder->appendPCM(PcmBuffer{block.data(), 480, 1, 48000, true}, 100.0 + b * 0.01);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the blocks reach the held encoder
+    recorder->encoderForTesting().holdForTesting(false);
+    SinkFrame last = recorder->nextFrame();
+    ASSERT_TRUE(last);
+    draw(last, 1);
+    recorder->appendFrame(last, 101.0);
+    const std::optional<fs::path> url = finishAndWait(*recorder);
+    ASSERT_TRUE(url);
+    const std::string pcmOut =
+        run("ffmpeg -v error -i '" + url->string() + "' -vn -f s16le -ac 1 -ar 1000 -");
+    const auto* samples = reinterpret_cast<const std::int16_t*>(pcmOut.data());
+    ASSERT_GE(pcmOut.size() / 2, 990u);
+    for (std::size_t from = 20; from + 100 <= 980; from += 100) {
+        double sum = 0;
+        for (std::size_t i = from; i < from + 100; ++i) sum += std::abs(samples[i]);
+        EXPECT_GT(sum / 100, 2000.0) << "a gap at " << from << " ms";
+    }
+}
+
 }  // namespace
 }  // namespace tessaron

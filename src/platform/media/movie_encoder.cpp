@@ -307,7 +307,7 @@ bool MovieEncoder::videoReady() const {
 
 bool MovieEncoder::soundReady() const {
     std::lock_guard guard(m_state->lock);
-    return !m_state->draining && m_state->soundWaiting < m_state->settings.queueLimit;
+    return !m_state->draining && m_state->soundWaiting < m_state->settings.soundQueueLimit;
 }
 
 std::optional<std::string> MovieEncoder::failure() const {

@@ -39,7 +39,8 @@ public:
         std::optional<std::int64_t> bitRate;                        // bits a second, kept; none for ProRes
         bool sound = false;                                         // whether the file has a sound stream
         std::vector<std::pair<std::string, std::string>> metadata;  // container items, in order
-        int queueLimit = 2;  // frames or sound blocks that may wait for the encoder
+        int queueLimit = 2;                                         // frames that may wait for the encoder
+        int soundQueueLimit = 2;  // sound blocks that may wait for the encoder
     };
 
     // Creates the file, sets up the encoders and writes the header. None with FFmpeg's error text in
