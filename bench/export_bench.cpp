@@ -44,6 +44,9 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "bench_kit.h"
+#include "build_line.h"
+#include "export/export_estimate.h"
 #include "export/export_sink.h"
 #include "export/stage_exporter.h"
 #include "export/stage_image_writer.h"
@@ -65,6 +68,7 @@ extern "C" {
 namespace {
 
 using namespace tessaron;
+using namespace tessaron::bench;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
@@ -83,15 +87,6 @@ struct Case {
     int fps;
     StageRenderer::PixelSize draw;  // the drawing size; the writer's own size follows its kind
 };
-
-std::vector<std::string> splitList(const std::string& text) {
-    std::vector<std::string> parts;
-    std::stringstream in(text);
-    std::string part;
-    while (std::getline(in, part, ','))
-        if (!part.empty()) parts.push_back(part);
-    return parts;
-}
 
 bool parse(int argc, char** argv, Options& options) {
     for (int i = 1; i + 1 < argc; i += 2) {
@@ -404,8 +399,19 @@ double encoderAlone(const Case& c, const fs::path& folder, const Stages& s, int 
 }
 
 // Frames per second of a whole export of `length` seconds of `song`, as the app runs it.
+// Bytes of a finished video: its file, or every file of its folder.
+std::uintmax_t bytesOf(const fs::path& url) {
+    std::error_code ec;
+    if (!fs::is_directory(url, ec)) return fs::file_size(url, ec);
+    std::uintmax_t total = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(url, ec))
+        if (entry.is_regular_file(ec)) total += entry.file_size(ec);
+    return total;
+}
+
+// Frames a second of a whole export; `written` gets the bytes of what it wrote.
 double exportFps(const Case& c, const fs::path& folder, const fs::path& song, double length,
-                 std::int64_t frames) {
+                 std::int64_t frames, std::uintmax_t& written) {
     std::shared_ptr<ExportSink> writer = makeWriter(c, folder, true);
     if (!writer) return 0;
     auto exporter = std::make_shared<StageExporter>();
@@ -436,7 +442,11 @@ double exportFps(const Case& c, const fs::path& folder, const fs::path& song, do
     }
     const double wall = since(began);
     if (!videos) return 0;
-    for (const FinishedVideo& video : *videos) fs::remove_all(video.url);
+    written = 0;
+    for (const FinishedVideo& video : *videos) {
+        written += bytesOf(video.url);
+        fs::remove_all(video.url);
+    }
     return frames / wall;
 }
 
@@ -452,6 +462,7 @@ int main(int argc, char** argv) {
             "usage: export_bench [--song PATH] [--seconds S] [--cases movie,frames,gif] [--kept N]\n");
         return 2;
     }
+    printBuildLine();
     MainQueue::adoptMainThread();
     gl::ContextError error;
     auto context = gl::OffscreenContext::create(&error);
@@ -501,7 +512,10 @@ int main(int argc, char** argv) {
             s.convertMs = convertMilliseconds(s.kept, width, height, 1);
             s.convertThreadedMs = convertMilliseconds(s.kept, width, height, std::clamp(cores - 1, 1, 8));
         }
-        const double exported = exportFps(c, folder, song, length, frames);
+        std::uintmax_t written = 0;
+        const double exported = exportFps(c, folder, song, length, frames, written);
+        const double estimate = static_cast<double>(
+            outputEstimate(c.kind, {width, height}, c.fps, static_cast<double>(frames) / c.fps));
         const double writer = writerAlone(c, folder, s, frames);
         const double encoder = encoderAlone(c, folder, s, width, height, frames);
         const double limit = std::min(s.stageFps, writer);
@@ -514,13 +528,17 @@ int main(int argc, char** argv) {
             "\"convertThreaded\":%.2f,\"writerPerFrame\":%.2f,\"encoderPerFrame\":%.2f,\"exportPerFrame\":%."
             "2f},"
             "\"exportOverLimit\":%.3f,\"exportOverStage\":%.3f,\"writerOverEncoder\":%.3f,"
+            "\"writtenBytes\":%.0f,\"bytesPerPixelFrame\":%.3f,\"estimateOverWritten\":%.3f,"
             "\"renderer\":\"%s\",\"cores\":%d}\n",
             c.name, std::string(enumName(c.kind)).c_str(), c.draw.width, c.draw.height, width, height, c.fps,
             static_cast<long long>(frames), exported, exported / c.fps, s.stageFps, writer, encoder,
             1000 / std::max(s.stageFps, 1e-9), s.cropMs, s.cropUsed ? "true" : "false", s.readbackMs,
             s.convertMs, s.convertThreadedMs, 1000 / std::max(writer, 1e-9), 1000 / std::max(encoder, 1e-9),
             1000 / std::max(exported, 1e-9), ratio(exported, limit), ratio(exported, s.stageFps),
-            ratio(writer, encoder), renderer.c_str(), cores);
+            ratio(writer, encoder), static_cast<double>(written),
+            ratio(static_cast<double>(written),
+                  static_cast<double>(width) * height * static_cast<double>(frames)),
+            ratio(estimate, static_cast<double>(written)), renderer.c_str(), cores);
         std::fflush(stdout);
     }
     fs::remove_all(folder);

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "audio/song_analysis.h"
+#include "bench_kit.h"
 #include "build_line.h"
 #include "kit/theme.h"
 #include "model/effect_kind.h"
@@ -44,18 +45,8 @@
 namespace {
 
 using namespace tessaron;
+using namespace tessaron::bench;
 using Clock = std::chrono::steady_clock;
-
-// Hands the renderer one fixed look.
-class BenchModel final : public StageRenderer::Model {
-public:
-    explicit BenchModel(Stack stack) : m_stack(std::move(stack)) {}
-    Stack stageStack() override { return m_stack; }
-    SourceKind sourceKind() override { return m_stack.source.kind; }
-
-private:
-    Stack m_stack;
-};
 
 struct Options {
     int frames = 600;
@@ -175,15 +166,6 @@ Result measureStack(const Options& options, const Stack& stack, int width, int h
         songTime += 1.0 / 30;
         if (auto look = renderer.look()) renderer.renderStack(frame, width, height, *look, {}, {}, 1.0 / 30);
     });
-}
-
-std::vector<std::string> splitList(const char* text) {
-    std::vector<std::string> parts;
-    std::stringstream in(text);
-    std::string part;
-    while (std::getline(in, part, ','))
-        if (!part.empty()) parts.push_back(part);
-    return parts;
 }
 
 bool parse(int argc, char** argv, Options& options) {

@@ -39,6 +39,8 @@
 #include <utility>
 #include <vector>
 
+#include "bench_kit.h"
+#include "build_line.h"
 #include "model/stack.h"
 #include "platform/gl/gl_api.h"
 #include "platform/gl/offscreen_context.h"
@@ -48,6 +50,7 @@
 namespace {
 
 using namespace tessaron;
+using namespace tessaron::bench;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
@@ -172,17 +175,6 @@ double field(const std::string& line, const std::string& name) {
     return at == std::string::npos ? 0 : std::atof(line.c_str() + at + key.size());
 }
 
-// Hands the renderer one fixed look.
-class BenchModel final : public StageRenderer::Model {
-public:
-    explicit BenchModel(Stack stack) : m_stack(std::move(stack)) {}
-    Stack stageStack() override { return m_stack; }
-    SourceKind sourceKind() override { return m_stack.source.kind; }
-
-private:
-    Stack m_stack;
-};
-
 struct ThreadUse {
     double cpu = 0;
     long faults = 0;
@@ -252,15 +244,6 @@ std::string measureStarter(const Options& options, int width, int height, const 
     return line;
 }
 
-std::vector<std::string> splitList(const std::string& text) {
-    std::vector<std::string> parts;
-    std::stringstream in(text);
-    std::string part;
-    while (std::getline(in, part, ','))
-        if (!part.empty()) parts.push_back(part);
-    return parts;
-}
-
 bool parse(int argc, char** argv, Options& options) {
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string flag = argv[i];
@@ -292,6 +275,7 @@ int main(int argc, char** argv) {
                      "[--cases panel,hidden,expanded,starter]\n");
         return 2;
     }
+    printBuildLine();
     if (options.programs.empty()) {
         std::error_code error;
         const fs::path self = fs::read_symlink("/proc/self/exe", error);

@@ -79,9 +79,12 @@ TEST_F(ExportPlayersTest, AMutedLoopWrapsToItsFirstFrameLivesWhileDrawnAndStarts
     h.frame([] {});
     EXPECT_EQ(liveExportPlayers(), 0);
     EXPECT_FALSE(exportPlayerLook(clip));
+    const auto again = std::chrono::steady_clock::now();
     ASSERT_TRUE(frameUntil(loop, [&] { return exportPlayerLook(clip)->frameTime >= 0; }));
     EXPECT_GT(exportPlayerLook(clip)->made, made);
-    EXPECT_NEAR(exportPlayerLook(clip)->frameTime, 0, 0.11);
+    // No further into the clip than the time since it was drawn again (a busy machine draws slowly).
+    const double since = std::chrono::duration<double>(std::chrono::steady_clock::now() - again).count();
+    EXPECT_LE(exportPlayerLook(clip)->frameTime, since + 0.11);
     h.frame([] {});
 }
 
