@@ -95,7 +95,9 @@ bool AppModel::applyScene(std::int64_t slot, bool glides, std::optional<std::str
 
     armedScene.set(std::nullopt);
     book.modify([&](SceneBook& b) { b.shelves[key].current = slot; });
-    book.get().save(m_defaults);
+    // Written with the look after a moment's quiet (and at quit), not at once: a controller can switch
+    // scenes hundreds of times a second, and each write waits for the disk.
+    armSave();
 
     // A recall during a glide starts from the look on stage, not from the glide's target.
     const Stack base = glidingStack.get() ? *glidingStack.get() : stack.get();
