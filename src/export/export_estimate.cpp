@@ -40,7 +40,9 @@ std::int64_t outputEstimate(VideoKind kind, PixelSize size, std::int64_t rate, d
         case VideoKind::proRes:
             return held((147'000'000.0 * p / 2'073'600 * r / 30 + 256000) * 0.125 * t);
         case VideoKind::gif:
-            return held(p * 0.2 * 20 * t);
+            // 20 frames a second of about 0.6 bytes a pixel: what the dithered frames of a moving look
+            // take (a still picture alone takes far less).
+            return held(p * 12 * t);
         case VideoKind::still:
             return held(p * 1.5);
         case VideoKind::frames:

@@ -34,7 +34,7 @@ TEST(ExportSetup, Estimates) {
     EXPECT_EQ(outputEstimate(VideoKind::hevc, uhd, 60, 1), (90'000'000 + 256'000) / 8);
     EXPECT_EQ(outputEstimate(VideoKind::mp4, uhd, 30, 1), (60'000'000 + 256'000) / 8);
     // A GIF's frame is 480 × 270 for a 1080p stage (the 15 s cap is the card's).
-    EXPECT_EQ(outputEstimate(VideoKind::gif, hd, 20, 15), 480 * 270 * 4 * 15);
+    EXPECT_EQ(outputEstimate(VideoKind::gif, hd, 20, 15), 480 * 270 * 12 * 15);
     EXPECT_EQ(outputEstimate(VideoKind::still, hd, 60, 0), 1920 * 1080 * 3 / 2);
     EXPECT_EQ(outputEstimate(VideoKind::frames, hd, 30, 2), 1920 * 1080 * 3 / 2 * 30 * 2 + 64'000);
     EXPECT_EQ(outputEstimate(VideoKind::proRes, hd, 30, 8), 147'256'000);
