@@ -114,6 +114,7 @@ protected:
             [&] {
                 ImGui::SetCursorScreenPos({8, 8});
                 ListenIcon::show("icon", app);
+                size = ImGui::GetItemRectSize();
                 seen = *ListenIcon::stateOf("icon");
             },
             seconds);
@@ -127,6 +128,7 @@ protected:
     }
 
     KitHarness h{{64, 64}};
+    ImVec2 size;  // what the last icon drawn took, points
     const std::optional<std::string> mic = "input:mic", jack = "input:jack", none = std::nullopt;
 };
 
@@ -180,6 +182,8 @@ TEST_F(ListenIconTest, ReduceMotionRestsOnTheNewKeyAtOnce) {
     EXPECT_EQ(changed.resting, jack);
     EXPECT_EQ(changed.leaving, mic);
     EXPECT_EQ(changed.swaps, 0);
+    EXPECT_EQ(size.x, ListenIcon::kSide);  // the same 16-point frame whatever it shows
+    EXPECT_EQ(size.y, ListenIcon::kSide);
 }
 
 TEST_F(ListenIconTest, AtRestThePictureIsShownAndAMorphStartsWithTheOldOne) {
