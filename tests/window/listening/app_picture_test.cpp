@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+#include "platform/core/clock.h"
 #include "testkit/waits.h"
 #include "window/listening/input_menu_items.h"
 
@@ -247,8 +248,16 @@ TEST_F(AppPictureTable, AnAppWithoutAnIconGetsTheStandByNeverKept) {
     settle();
     EXPECT_EQ(dotOf(shown), (RGB{0, 0, 1}));
     EXPECT_FALSE(AppPicture::isCached("Quiet"));
-    EXPECT_EQ(m_asked->load(), 1);  // looked up again only after a few seconds
+    EXPECT_EQ(m_asked->load(), 1);  // not looked up again at once…
     EXPECT_EQ(AppPicture::samplesTaken(), 0);
+
+    // …but after a few seconds, as the app may have started since.
+    const double now = hostSeconds();
+    setHostClockForTesting([now] { return now + 6; });
+    AppPicture::forKey(std::string("Quiet"), ink);
+    settle();
+    setHostClockForTesting({});
+    EXPECT_EQ(m_asked->load(), 2);
 }
 
 TEST_F(AppPictureTable, InputPicturesAreKeptPerColourAndTheComputerFallsBackToADrawnScreen) {
