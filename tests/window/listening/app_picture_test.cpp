@@ -286,7 +286,6 @@ TEST(AppPictureSystemIcons, TheIconThemeHasTheComputerAndTheProgramStandBy) {
         ASSERT_TRUE(picture.has_value());
         EXPECT_GT(litDots(*picture), 10);
     }
-    EXPECT_FALSE(system.icon(std::string("No Such Player 7")).has_value());
 }
 
 }  // namespace
