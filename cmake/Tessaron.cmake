@@ -74,36 +74,57 @@ function(tessaron_test name folder)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PRIVATE ${A_LINK} tessaron_testkit GTest::gtest GTest::gmock GTest::gtest_main tessaron_warnings)
   target_compile_definitions(${name} PRIVATE TESSARON_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/${folder}/data")
-  # Every test runs in a process of its own, and a position-independent executable of this size spends
-  # a third of its start relocating itself: the test executables are linked at a fixed address.
+  # A position-independent executable of this size spends a third of its start relocating itself, and
+  # each shard below is a process of its own: the test executables are linked at a fixed address.
   target_link_options(${name} PRIVATE -no-pie)
-  set(props TIMEOUT 300)
-  if(A_LABELS)
-    # The discovered tests take their properties as one flat list of names and values, so two labels
-    # are joined into one ("audio+gl"): left apart, the second would be read as a property's name and
-    # the properties after it (the locks and the environment below) would be lost. `ctest -L` matches
-    # part of a label all the same.
-    string(REPLACE ";" "+" labels "${A_LABELS}")
-    list(APPEND props LABELS "${labels}")
+
+  # The tests of one executable run as a few shards, each a process taking its share of the tests in
+  # turn (GoogleTest's own sharding), rather than as a process each: starting an executable (mapping
+  # and relocating the whole program and registering it with the sanitizers) costs more than most
+  # tests. About 25 tests a shard keep the cores busy; a shard prints only its failures. One test runs
+  # with `tests/<name> --gtest_filter=Suite.Name`.
+  set(count 0)
+  foreach(src IN LISTS srcs)
+    file(STRINGS ${src} found REGEX "^(TEST|TEST_F|TEST_P)\\(")
+    list(LENGTH found n)
+    math(EXPR count "${count} + ${n}")
+  endforeach()
+  math(EXPR shards "(${count} + 24) / 25")
+  if(shards LESS 1)
+    set(shards 1)
   endif()
+
+  set(env "GTEST_TOTAL_SHARDS=${shards}" "GTEST_BRIEF=1")
+  set(locks "")
   # Tests on the shared sound server or session bus hear and see each other's streams and players:
   # they take turns.
   if("audio" IN_LIST A_LABELS OR "dbus" IN_LIST A_LABELS)
-    list(APPEND props RESOURCE_LOCK desktop_services)
+    list(APPEND locks desktop_services)
   endif()
   # Likewise the clients of the JACK server list each other's ports.
   if("jack" IN_LIST A_LABELS)
-    list(APPEND props RESOURCE_LOCK jack_server)
+    list(APPEND locks jack_server)
   endif()
   # And the windows on the test X server share one pointer and one focus: a window mapped or moved over
   # by another test's, or the pointer warped by it, would reach a test checking hover, the cursor or keys.
   if("x11" IN_LIST A_LABELS)
-    list(APPEND props RESOURCE_LOCK x_display)
+    list(APPEND locks x_display)
   endif()
   # LeakSanitizer's tracer crashes now and then while stopping the GL driver's threads at a GL test's exit,
   # after the test passed: the GL tests run without the leak check (AddressSanitizer still checks them).
   if("gl" IN_LIST A_LABELS)
-    list(APPEND props ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1")
+    list(APPEND env "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1")
   endif()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
+
+  math(EXPR last "${shards} - 1")
+  foreach(i RANGE ${last})
+    add_test(NAME ${name}.${i} COMMAND ${name})
+    set_tests_properties(${name}.${i} PROPERTIES TIMEOUT 1200 ENVIRONMENT "${env};GTEST_SHARD_INDEX=${i}")
+    if(A_LABELS)
+      set_tests_properties(${name}.${i} PROPERTIES LABELS "${A_LABELS}")
+    endif()
+    if(locks)
+      set_tests_properties(${name}.${i} PROPERTIES RESOURCE_LOCK "${locks}")
+    endif()
+  endforeach()
 endfunction()

@@ -68,20 +68,21 @@ stage_done tests
 
 # The sound-server tests of capture, one app's sound, inputs and device events run once more against
 # PipeWire's PulseAudio service, which most desktops now run (TESSARON_SKIP_PIPEWIRE=1 leaves them out).
-sound_server_tests='^(MacTap|MacListenerPulse|InputTap|PulseDevices|PulseLoop|AudioDeviceWatch)\.'
-if [ -z "${TESSARON_SKIP_PIPEWIRE:-}" ]; then
-    mapfile -t again < <(ctest -N "$@" | sed -n 's/^ *Test *#[0-9]*: //p' | grep -E "$sound_server_tests" || true)
-    if [ ${#again[@]} -gt 0 ]; then
-        stop_services
-        # A machine on which PipeWire cannot start at all skips the reruns, saying why; a test that fails
-        # on a running PipeWire fails the run.
-        if AUDIO_SERVER=pipewire start_services audio; then
-            names=$(printf '%s\n' "${again[@]}" | sed 's/[][\.^$*+?(){}|]/\\&/g' | paste -sd'|')
-            ctest --output-on-failure -R "^($names)\$" || status=$?
-        else
-            echo "PipeWire could not be started here (above): the sound-server tests ran on PulseAudio only."
-        fi
-        stage_done "PipeWire reruns"
+sound_server_tests='MacTap.*:MacListenerPulse.*:InputTap.*:PulseDevices.*:PulseLoop.*:AudioDeviceWatch.*'
+sound_server_programs=(pulse_tests audio_tests app_tests)
+# Only on a whole run: a run of chosen tests (arguments for ctest) leaves them out.
+if [ -z "${TESSARON_SKIP_PIPEWIRE:-}" ] && [ $# -eq 0 ]; then
+    stop_services
+    # A machine on which PipeWire cannot start at all skips the reruns, saying why; a test that fails
+    # on a running PipeWire fails the run.
+    if AUDIO_SERVER=pipewire start_services audio; then
+        for program in "${sound_server_programs[@]}"; do
+            echo "On PipeWire: $program --gtest_filter=$sound_server_tests"
+            "tests/$program" --gtest_filter="$sound_server_tests" --gtest_brief=1 || status=1
+        done
+    else
+        echo "PipeWire could not be started here (above): the sound-server tests ran on PulseAudio only."
     fi
+    stage_done "PipeWire reruns"
 fi
 exit $status
