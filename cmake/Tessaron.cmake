@@ -60,9 +60,10 @@ endfunction()
 
 # tessaron_test(<name> <folder> LINK libs...)
 # One GoogleTest executable from every .cpp under tests/<folder>, registered with CTest. EXCLUDE leaves
-# out the files whose path matches a regular expression (a sub-folder with its own executable).
+# out the files whose path matches a regular expression (a sub-folder with its own executable); ISOLATED
+# runs each test in a process of its own.
 function(tessaron_test name folder)
-  cmake_parse_arguments(A "" "EXCLUDE" "LINK;LABELS" ${ARGN})
+  cmake_parse_arguments(A "ISOLATED" "EXCLUDE" "LINK;LABELS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${folder}/*.cpp)
   if(A_EXCLUDE)
     list(FILTER srcs EXCLUDE REGEX "${A_EXCLUDE}")
@@ -114,6 +115,29 @@ function(tessaron_test name folder)
   # after the test passed: the GL tests run without the leak check (AddressSanitizer still checks them).
   if("gl" IN_LIST A_LABELS)
     list(APPEND env "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1")
+  endif()
+
+  # A program whose tests each need a process of their own (they start private services that
+  # process-wide connections would outlive) keeps one per test.
+  if(A_ISOLATED)
+    set(props TIMEOUT 300)
+    if(A_LABELS)
+      # The discovered tests take their properties as one flat list of names and values: two labels are
+      # joined into one ("audio+gl"), and `ctest -L` matches part of a label all the same.
+      string(REPLACE ";" "+" labels "${A_LABELS}")
+      list(APPEND props LABELS "${labels}")
+    endif()
+    # The flat list holds one lock (a second would be read as a property's name).
+    if(locks)
+      list(GET locks 0 lock)
+      list(APPEND props RESOURCE_LOCK ${lock})
+    endif()
+    list(FILTER env EXCLUDE REGEX "^GTEST_")
+    if(env)
+      list(APPEND props ENVIRONMENT "${env}")
+    endif()
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
+    return()
   endif()
 
   math(EXPR last "${shards} - 1")
