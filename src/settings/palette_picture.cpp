@@ -2,6 +2,7 @@
 // which ImGui's draw list does not have; the cut costs a few points a shape, so nothing is cached.
 #include "settings/palette_picture.h"
 
+#include <cmath>
 #include <optional>
 
 #include "kit/colour.h"
@@ -22,20 +23,40 @@ constexpr float kDot = 3;  // points: a dot's diameter
 constexpr float kDotSpacing = 2;
 const RGB kBlack{0, 0, 0};
 
-// Where the shapes go: straight to the painter, or only their part left of a line, as polygons.
+// Where the shapes go: straight to the painter, or only their part left of a line, as polygons. The
+// first cut shape (the case) keeps ImGui's soft edge along the cut; the shapes on it reach a point past
+// the cut with hard edges, so that their soft edges do not draw a seam over the same colour beneath
+// (the other palette's black stage lies there).
 struct Canvas {
     Painter& painter;
     std::optional<std::pair<ImVec2, ImVec2>> cut = std::nullopt;
+    bool onCase = false;  // the case is drawn: later shapes lie on it
 
     void fill(const FaceShape& shape, const RGB& colour) {
         if (!cut) {
             painter.rect(shape.min, shape.max, colour, 1, shape.radius);
             return;
         }
-        const std::vector<ImVec2> part = leftOfLine(shape.ring(0), cut->first, cut->second);
-        if (painter.list() && part.size() >= 3)
-            painter.list()->AddConvexPolyFilled(part.data(), static_cast<int>(part.size()),
-                                                toImColour(colour));
+        ImDrawList* list = painter.list();
+        const bool soft = !onCase;
+        onCase = true;
+        if (!list) return;
+        auto [a, b] = *cut;
+        if (!soft) {
+            // One point across the line, towards the side cut away.
+            const float dx = b.x - a.x, dy = b.y - a.y, length = std::hypot(dx, dy);
+            ImVec2 n{dy / length, -dx / length};
+            if ((b.x - a.x) * n.y - (b.y - a.y) * n.x < 0) n = {-n.x, -n.y};
+            a = {a.x + n.x, a.y + n.y};
+            b = {b.x + n.x, b.y + n.y};
+        }
+        const std::vector<ImVec2> part = leftOfLine(shape.ring(0), a, b);
+        if (part.size() < 3) return;
+        const ImDrawListFlags flags = list->Flags;
+        if (!soft) list->Flags &= ~ImDrawListFlags_AntiAliasedFill;
+        list->AddConvexPolyFilled(part.data(), static_cast<int>(part.size()),
+                                  toImColour(colour, ImGui::GetStyle().Alpha));
+        list->Flags = flags;
     }
     void dot(ImVec2 centre, float diameter, const RGB& colour) {
         if (!cut) {
