@@ -27,25 +27,6 @@ constexpr float kLineGap = 2;   // points between a row's lines
 constexpr float kChipsGap = 3;  // points between the detail and the chips
 constexpr WrapRow kChipFlow{.spacing = 6, .lineSpacing = 4};
 
-// `text` broken into lines no wider than `width` in `face`.
-std::vector<std::string_view> wrapped(const FontFace& face, std::string_view text, float width) {
-    std::vector<std::string_view> lines;
-    if (!face.font) return {text};
-    const float scale = face.size / face.font->FontSize;
-    const char* at = text.data();
-    const char* end = text.data() + text.size();
-    while (at < end) {
-        const char* next = face.font->CalcWordWrapPositionA(scale, at, end, width);
-        if (next == at) next = at + 1;  // at least one character a line
-        std::string_view line(at, static_cast<std::size_t>(next - at));
-        while (!line.empty() && (line.back() == ' ' || line.back() == '\n')) line.remove_suffix(1);
-        lines.push_back(line);
-        at = next;
-        while (at < end && (*at == ' ' || *at == '\n')) ++at;
-    }
-    return lines;
-}
-
 }  // namespace
 
 ImVec2 ChoiceChip::size() const {
@@ -100,7 +81,8 @@ MenuRow::Result MenuRow::show(const char* id, float width) const {
     const float textWidth = std::max(width - 2 * kPadX - kIcon - kIconGap, 1.0f);
     ImGui::PushID(id);
     const ImVec2 origin = ImGui::GetCursorScreenPos();
-    const auto details = detail.empty() ? std::vector<std::string_view>{} : wrapped(small, detail, textWidth);
+    const auto details =
+        detail.empty() ? std::vector<std::string_view>{} : wrappedLines(small, detail, textWidth);
     const bool hasChips = chips && !chips->chips.empty();
     float textHeight = body.size;
     if (!details.empty()) textHeight += kLineGap + static_cast<float>(details.size()) * small.size;

@@ -103,6 +103,24 @@ std::string middleTruncated(const FontFace& face, std::string_view text, float w
     return best;
 }
 
+std::vector<std::string_view> wrappedLines(const FontFace& face, std::string_view text, float width) {
+    std::vector<std::string_view> lines;
+    if (!face.font) return {text};
+    const float scale = face.size / face.font->FontSize;
+    const char* at = text.data();
+    const char* end = text.data() + text.size();
+    while (at < end) {
+        const char* next = face.font->CalcWordWrapPositionA(scale, at, end, width);
+        if (next == at) next = at + 1;  // at least one character a line
+        std::string_view line(at, static_cast<std::size_t>(next - at));
+        while (!line.empty() && (line.back() == ' ' || line.back() == '\n')) line.remove_suffix(1);
+        lines.push_back(line);
+        at = next;
+        while (at < end && (*at == ' ' || *at == '\n')) ++at;
+    }
+    return lines;
+}
+
 FontFiles FontFiles::system() {
     return {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
             "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf",

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tessaron {
 
@@ -49,6 +50,11 @@ struct Font {
 // `text` as it fits in `width` points of `face` on one line: whole when it fits, else its start and its
 // end kept, as much of each as fits, joined by "…" (the cut falls between whole characters).
 std::string middleTruncated(const FontFace& face, std::string_view text, float width);
+
+// `text` broken at spaces into lines no wider than `width` points of `face` (a word wider than that
+// gets a line of its own); each line without its trailing spaces and line breaks. Views that wrap
+// measure and draw through the same lines, so a measured height is the drawn one.
+std::vector<std::string_view> wrappedLines(const FontFace& face, std::string_view text, float width);
 
 // Whether the system's display-face file is there to load; looked at once per process.
 bool registerFonts();
