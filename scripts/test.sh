@@ -76,9 +76,19 @@ if [ -z "${TESSARON_SKIP_PIPEWIRE:-}" ] && [ $# -eq 0 ]; then
     # A machine on which PipeWire cannot start at all skips the reruns, saying why; a test that fails
     # on a running PipeWire fails the run.
     if AUDIO_SERVER=pipewire start_services audio; then
+        # A process for each test, as on PulseAudio.
         for program in "${sound_server_programs[@]}"; do
-            echo "On PipeWire: $program --gtest_filter=$sound_server_tests"
-            "tests/$program" --gtest_filter="$sound_server_tests" --gtest_brief=1 || status=1
+            mapfile -t again < <("tests/$program" --gtest_list_tests --gtest_filter="$sound_server_tests" |
+                awk '/^[^ ]/ { suite = $1 } /^  / { print suite $1 }')
+            for test in "${again[@]}"; do
+                if "tests/$program" --gtest_filter="$test" >"$build/pipewire-test.log" 2>&1; then
+                    echo "On PipeWire: $test passed"
+                else
+                    echo "On PipeWire: $test FAILED"
+                    cat "$build/pipewire-test.log"
+                    status=1
+                fi
+            done
         done
     else
         echo "PipeWire could not be started here (above): the sound-server tests ran on PulseAudio only."
