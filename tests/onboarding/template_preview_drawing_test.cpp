@@ -199,6 +199,9 @@ TEST(TemplatePreviewsOnGL, BatchesRunBesideTheModelAndEndWithTheObject) {
     testkit::KitHarness h;
     testkit::TempXdg xdg;
     MainQueue::shared().drain();
+    // The EGL display and the driver's threads stay for the process and take the name of the thread that
+    // first opens them: this one, so that only the worker carries the previews' name.
+    ASSERT_NE(gl::OffscreenContext::create(), nullptr);
     auto model = std::make_unique<AppModel>(Defaults::standard());
     SongAnalysis song;
     song.duration = 100;
