@@ -35,6 +35,9 @@ std::optional<std::string> TemplatePreviews::songKey(const AppModel& model) {
 void TemplatePreviews::render(const std::vector<Template>& templates, const AppModel& model) {
     TESSARON_ASSERT_MAIN();
     if (m_running) return;
+    std::vector<Template> taken = missing(templates, songKey(model));
+    if (taken.empty()) return;
+    // What the batch draws against is taken only now that there is something to draw.
     Against against;
     if (model.analysis.get()) {
         // The engine's copy serves while it is of this analysis; otherwise the batch takes its own.
@@ -48,44 +51,52 @@ void TemplatePreviews::render(const std::vector<Template>& templates, const AppM
         against.video = media->kind() == MediaSource::Kind::video;
         if (against.video) against.pictureTime = media->currentTime();
     }
-    render(templates, songKey(model), against);
+    start(std::move(taken), std::move(against));
 }
 
 void TemplatePreviews::render(const std::vector<Template>& templates, const std::optional<std::string>& key,
                               const Against& against) {
     TESSARON_ASSERT_MAIN();
     if (m_running) return;
+    std::vector<Template> taken = missing(templates, key);
+    if (!taken.empty()) start(std::move(taken), against);
+}
+
+std::vector<Template> TemplatePreviews::missing(const std::vector<Template>& templates,
+                                                const std::optional<std::string>& key) {
     if (key != m_drawnFor) m_pictures.clear();
     m_drawnFor = key;
     std::vector<Template> taken;
     for (const Template& t : templates)
         if (!m_pictures.count(t.id)) taken.push_back(t);
-    if (taken.empty()) return;
+    return taken;
+}
 
+void TemplatePreviews::start(std::vector<Template> taken, Against against) {
     if (m_worker.joinable()) m_worker.join();  // the last batch's thread, which has posted its end
     m_running = true;
     m_stop = std::make_shared<std::atomic<bool>>(false);
     std::weak_ptr<TemplatePreviews*> self = m_self;
-    m_worker = std::thread(
-        [taken = std::move(taken), against, stop = m_stop, self, makeDrawing = m_makeDrawing]() mutable {
-            // The system keeps 15 characters of a thread's name: "tessaron.previe".
-            pthread_setname_np(pthread_self(), std::string(kThreadName).substr(0, 15).c_str());
-            std::unique_ptr<Drawing> drawing = makeDrawing();
-            for (const Template& t : taken) {
-                if (!drawing || stop->load(std::memory_order_relaxed)) break;
-                std::optional<gl::Image> image = drawing->draw(t, against, *stop);
-                if (!image) continue;
-                auto picture = std::make_shared<const gl::Image>(std::move(*image));
-                MainQueue::shared().post([self, id = t.id, picture = std::move(picture)]() mutable {
-                    if (std::shared_ptr<TemplatePreviews*> alive = self.lock())
-                        (*alive)->stored(id, std::move(picture));
-                });
-            }
-            drawing.reset();  // its GL objects and context go on this thread
-            MainQueue::shared().post([self] {
-                if (std::shared_ptr<TemplatePreviews*> alive = self.lock()) (*alive)->m_running = false;
+    m_worker = std::thread([taken = std::move(taken), against = std::move(against), stop = m_stop, self,
+                            makeDrawing = m_makeDrawing]() mutable {
+        // The system keeps 15 characters of a thread's name: "tessaron.previe".
+        pthread_setname_np(pthread_self(), std::string(kThreadName).substr(0, 15).c_str());
+        std::unique_ptr<Drawing> drawing = makeDrawing();
+        for (const Template& t : taken) {
+            if (!drawing || stop->load(std::memory_order_relaxed)) break;
+            std::optional<gl::Image> image = drawing->draw(t, against, *stop);
+            if (!image) continue;
+            auto picture = std::make_shared<const gl::Image>(std::move(*image));
+            MainQueue::shared().post([self, id = t.id, picture = std::move(picture)]() mutable {
+                if (std::shared_ptr<TemplatePreviews*> alive = self.lock())
+                    (*alive)->stored(id, std::move(picture));
             });
+        }
+        drawing.reset();  // its GL objects and context go on this thread
+        MainQueue::shared().post([self] {
+            if (std::shared_ptr<TemplatePreviews*> alive = self.lock()) (*alive)->m_running = false;
         });
+    });
 }
 
 void TemplatePreviews::stored(const std::string& id, std::shared_ptr<const gl::Image> image) {

@@ -90,6 +90,11 @@ private:
         std::shared_ptr<const gl::Image> image;
         std::unique_ptr<gl::Texture> texture;  // made at the first ask
     };
+    // Drops the pictures when the song key changed and sets it; answers the templates without a picture.
+    std::vector<Template> missing(const std::vector<Template>& templates,
+                                  const std::optional<std::string>& key);
+    // Starts the batch of `taken` on a new worker.
+    void start(std::vector<Template> taken, Against against);
     void stored(const std::string& id, std::shared_ptr<const gl::Image> image);
 
     MakeDrawing m_makeDrawing;
