@@ -35,6 +35,7 @@
 #include "kit/kit_context.h"
 #include "kit/scroll_nudge.h"
 #include "kit/theme.h"
+#include "onboarding/template_previews.h"
 #include "panel/clip_controls.h"
 #include "panel/stack_reorder.h"
 #include "platform/core/clock.h"
@@ -244,6 +245,8 @@ int main(int argc, char** argv) {
             return tessaron::openMidiTransport("Tessaron Controllers", std::move(onSetupChanged));
         });
     };
+    // The templates' preview pictures, drawn on a worker with a GL context of its own.
+    services.makeTemplatePreviews = [] { return std::make_unique<tessaron::TemplatePreviews>(); };
     services.windows = host.get();
     services.shiftHeld = [] { return (SDL_GetModState() & KMOD_SHIFT) != 0; };  // a scene pad with Shift
     TessaronApp app(tessaron::Defaults::standard(), std::move(services), std::move(shell));

@@ -96,7 +96,7 @@ void AppModel::openTemplates() {
     std::vector<Template> mine = Template::loadMine();
     list.insert(list.end(), std::make_move_iterator(mine.begin()), std::make_move_iterator(mine.end()));
     templates.set(std::move(list));
-    templatePreviews->render(templates.get());
+    templatePreviews->render(templates.get(), *this);
     templatesOpen.set(true);
 }
 

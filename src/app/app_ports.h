@@ -47,12 +47,22 @@ public:
     virtual ~LiveEnginePort() = default;
 };
 
-// The cache of template preview pictures. Made once by the model.
+class AppModel;
+
+// The cache of template preview pictures, kept by template id for the run. Made once by the model.
 class TemplatePreviewsPort {
 public:
     virtual ~TemplatePreviewsPort() = default;
-    // Renders the preview pictures missing for `templates`. Main thread.
-    virtual void render(const std::vector<Template>& /*templates*/) {}
+    // Starts drawing the preview pictures missing for `templates` against the model's song and picture.
+    // Main thread.
+    virtual void render(const std::vector<Template>& /*templates*/, const AppModel& /*model*/) {}
+    // The template's picture as a texture of the GL context current now (the window's), made from its
+    // pixels at the first ask; 0 while it has none, or without a current context. Main thread.
+    virtual unsigned texture(const std::string& /*id*/) { return 0; }
+    // True while a batch is being drawn. Main thread.
+    virtual bool running() const { return false; }
+    // The song the pictures were drawn for (title, "#", duration); none without a song. Main thread.
+    virtual std::optional<std::string> drawnFor() const { return std::nullopt; }
 };
 
 // A picture or looping video opened for the stage (stage/media_source.h).

@@ -24,7 +24,9 @@ using Window = WindowControl::Window;
 class PreviewsCount : public TemplatePreviewsPort {
 public:
     explicit PreviewsCount(std::vector<std::size_t>& asked) : m_asked(asked) {}
-    void render(const std::vector<Template>& list) override { m_asked.push_back(list.size()); }
+    void render(const std::vector<Template>& list, const AppModel&) override {
+        m_asked.push_back(list.size());
+    }
 
 private:
     std::vector<std::size_t>& m_asked;
