@@ -5,7 +5,7 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top/src"
 bad=$(grep -rnE '#include *[<"](imgui|SDL2?/|SDL\.h|backends/imgui|EGL/)' \
-    platform/core platform/store model kit/values audio stage export tapes controllers models3d app 2>/dev/null || true)
+    platform/core platform/store model kit/values audio stage export tapes controllers models3d devices app 2>/dev/null || true)
 if [ -n "$bad" ]; then
     echo "A model, engine or app-core file includes a window, UI or EGL header:"
     echo "$bad"

@@ -1,7 +1,7 @@
-// The small choices the central model keeps that belong to no engine: the mini player's face and key and
-// the settings pane on show (the mini player's layout and the open tab of an effect card, which the kit
-// reads too, are in model/view_choices.h; the automatic picture change, which the export replays, is in
-// model/clip_settings.h).
+// The small choices the central model keeps that belong to no engine: the settings pane on show and the
+// mini player's content size (the mini player's layout, face and key and the open tab of an effect card,
+// which the kit and the devices read too, are in model/view_choices.h; the automatic picture change,
+// which the export replays, is in model/clip_settings.h).
 // Each is stored by raw name; a name that matches no case gives the caller's fixed fallback.
 #pragma once
 
@@ -16,25 +16,6 @@
 #include "stage/stage_shape.h"
 
 namespace tessaron {
-
-// The mini player's readout faces (also the own controller's screen).
-enum class MiniFace { meters, spectrum, tape, clock };
-
-// What the mini player's one key does.
-enum class MiniKey {
-    none,
-    previous,
-    next,
-    freeze,
-    blackout,
-    bypass,
-    record,
-    listen,
-    scene1,
-    scene2,
-    scene3,
-    scene4
-};
 
 // The settings panes.
 enum class SettingsSection {
@@ -85,20 +66,6 @@ inline std::pair<double, double> contentSize(MiniLayout layout, StageShape shape
     }
     return {360.0, h + 188.0};
 }
-
-template <>
-struct JsonEnum<MiniFace> {
-    static constexpr bool byName = true;
-    static constexpr std::array<std::string_view, 4> names{"meters", "spectrum", "tape", "clock"};
-};
-
-template <>
-struct JsonEnum<MiniKey> {
-    static constexpr bool byName = true;
-    static constexpr std::array<std::string_view, 12> names{"none",     "previous", "next",   "freeze",
-                                                            "blackout", "bypass",   "record", "listen",
-                                                            "scene1",   "scene2",   "scene3", "scene4"};
-};
 
 template <>
 struct JsonEnum<SettingsSection> {

@@ -972,6 +972,41 @@ public:
     // Whether the mini player shows: `mini` and a visible main window.
     bool miniShows() const;
 
+    // ---- The devices (devices/app_model_devices.cpp) -----------------------------------------------------
+    // The chosen device and the mini settings move together: choosing copies the device into the settings
+    // (under applyingDevice) and each mini setter copies the settings back. Every change of the list is
+    // saved at once. An id that is not in the list makes an operation do nothing. All main thread.
+
+    // Start-up: the stored list (an element that does not read is dropped, its text kept aside first) and
+    // the stored choice (else the first device); with no device stored, one made from the mini settings
+    // on the stored finish, or the palette in use when it is a finish, else Graphite, not yet saved. Then
+    // the chosen device is applied to the mini settings.
+    void loadMiniDevices();
+    // Writes the list (kept as it was when it cannot be encoded) and the chosen id.
+    void saveMiniDevices();
+    // A new, unsaved device from the mini settings on `finish`, else the mini finish, else Graphite; named
+    // after its finish ("Device" for an unknown one).
+    MiniDevice deviceFromMiniSettings(const std::optional<std::string>& finish) const;
+    // The chosen device; the first when none is chosen; one from the mini settings when there are none.
+    MiniDevice device() const;
+    // Makes the device the mini player: its id is stored and its values applied. Nothing for the chosen.
+    void chooseDevice(const Uuid& id);
+    // Appends a copy of the current device on the first device finish no device wears (else the first
+    // finish of the catalogue, else the current one), named after its finish, and chooses it.
+    void addDevice();
+    // Inserts a copy with a free name right after the device and chooses it.
+    void duplicateDevice(const Uuid& id);
+    // Removes the device unless it is the last one; when it was chosen, the one that followed it (or the
+    // new last) is chosen.
+    void removeDevice(const Uuid& id);
+    // A typed name, trimmed and cut to 40 characters, is kept as typed; a blank one gives the device its
+    // finish's name back, made free among the others.
+    void renameDevice(const Uuid& id, std::string_view text);
+    // Writes the mini settings into the chosen device (the finish only when the mini player does not
+    // follow the palette; an unnamed device's name follows its finish). Nothing while a device is being
+    // applied, and nothing written when nothing changed.
+    void storeMiniSettingsInDevice();
+
     // ---- Play / Pause and the picture list (app/app_model_mini.cpp) -------------------------------------
 
     // Play / Pause of what is heard. Nothing while the exports shelf shows without the export card.
@@ -1772,6 +1807,8 @@ private:
     void readSettings();
     void startUp();
     void chooseAndOpenSong(const std::vector<std::string>& stored, const std::vector<std::string>& existing);
+    // Copies a device's finish, face, key, layout and scale into the mini settings through their setters.
+    void applyDevice(const MiniDevice& device);
 
     Defaults& m_defaults;
     AppServices m_services;

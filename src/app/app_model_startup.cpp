@@ -295,19 +295,7 @@ void AppModel::startUp() {
         }
     });
 
-    if (m_services.loadMiniDevices) {
-        m_services.loadMiniDevices(*this);
-    } else {
-        // Nothing stored: one device made from the mini player's settings, chosen.
-        MiniDevice device;
-        device.id = deviceID.get();
-        device.finish = miniFinish.get().value_or(std::string());
-        device.layout = miniLayout.get();
-        device.face = miniFace.get();
-        device.key = miniKey.get();
-        device.size = miniScale;
-        devices.set({device});
-    }
+    if (m_services.loadMiniDevices) m_services.loadMiniDevices(*this);
     m_services.watchAudioDevices(*this);
 
     if (readFlag(d, settings::listenOn) && readFlag(d, settings::listenExplained)) {

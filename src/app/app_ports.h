@@ -17,6 +17,7 @@
 #include "controllers/control_mapping.h"
 #include "controllers/midi_control_key.h"
 #include "controllers/pad_set.h"
+#include "devices/mini_device.h"
 #include "export/export_batch.h"
 #include "export/export_job.h"
 #include "export/export_record.h"
@@ -110,25 +111,13 @@ enum class TerminateReply { now, cancel, later };
 // Records of later subsystems
 
 // A key going down or up, as Live mode's pad keys and the listener that chooses a pad's computer key
-// take it. The pad sets (PadSetBook, PadSetShown) are the controllers' own (controllers/pad_set.h).
+// take it. The pad sets (PadSetBook, PadSetShown) are the controllers' own (controllers/pad_set.h), the
+// mini player's devices (MiniDevice) the devices' own (devices/mini_device.h).
 struct KeyEvent {
     std::uint16_t code = 0;  // the key's scancode
     std::string text;        // the key's character without modifiers, in lower case; empty when none
     bool down = true;        // false for the key's release
     bool repeat = false;     // a key-down repeated while the key is held
-};
-
-// One mini player device: a named set of the mini player's finish, layout, face, key and size.
-struct MiniDevice {
-    Uuid id;
-    std::string name;
-    bool named = false;
-    std::string finish;
-    MiniLayout layout = MiniLayout::portrait;
-    MiniFace face = MiniFace::meters;
-    MiniKey key = MiniKey::none;
-    double size = 1.0;
-    friend bool operator==(const MiniDevice&, const MiniDevice&) = default;
 };
 
 // Release notes on show.

@@ -49,6 +49,10 @@ void setModelLiveMode(AppModel& model, bool on);
 void leaveModelLiveModeAtOnce(AppModel& model);
 void darkenModelControllerLights(AppModel& model);
 bool modelLiveModeClaims(const AppModel& model, const MIDIMessage& message);
+// The model's own device operations (devices/app_model_devices.cpp): AppModel::loadMiniDevices and
+// AppModel::storeMiniSettingsInDevice.
+void loadModelMiniDevices(AppModel& model);
+void storeModelMiniSettingsInDevice(AppModel& model);
 // AppModel::openExport (export/app_model_export_card.cpp).
 void openModelExport(AppModel& model);
 // AppModel::startExportJob (export/app_model_export_run.cpp).
@@ -114,9 +118,9 @@ struct AppServices {
         return std::optional<WhatsNew>();
     };
 
-    // Loads the mini player devices into the model and applies the chosen one. Default (no devices
-    // stored): one device made from the mini player settings, chosen.
-    std::function<void(AppModel&)> loadMiniDevices;
+    // Loads the mini player devices into the model and applies the chosen one. Default: the model's own
+    // (AppModel::loadMiniDevices).
+    std::function<void(AppModel&)> loadMiniDevices = loadModelMiniDevices;
     // Starts the watch of the desktop's light or dark appearance; it reports the first value at once and
     // every change after it. The returned handle ends the watch when released. Default: no watch.
     std::function<std::shared_ptr<void>(std::function<void(bool isLight)>)> watchAppearance = [](auto) {
@@ -127,8 +131,8 @@ struct AppServices {
     // Starts listening (deferred at start-up when it was on). Default: nothing.
     std::function<void(AppModel&)> startListening = [](AppModel&) {};
     // Copies the mini player's settings into the chosen device, unless a device is being applied.
-    // Default: nothing (no devices).
-    std::function<void(AppModel&)> storeMiniSettingsInDevice = [](AppModel&) {};
+    // Default: the model's own (AppModel::storeMiniSettingsInDevice).
+    std::function<void(AppModel&)> storeMiniSettingsInDevice = storeModelMiniSettingsInDevice;
     // The window host: displays, the output window, the main window. None: no window (the window
     // operations then do nothing and the output display cannot open).
     WindowControl* windows = nullptr;

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tessaron {
@@ -90,6 +91,11 @@ struct Theme {
     static const std::vector<Theme>& deviceFinishes();
     // The first finish of the catalogue with exactly this id; none for no id or an id it lacks.
     static std::optional<Theme> finish(const std::optional<std::string>& id);
+    // An id the catalogue holds: the given id when it does, else "graphite"; with no id, the fallback's id
+    // when the catalogue holds it, else "graphite". Any thread.
+    static std::string knownFinishID(const std::optional<std::string>& id, const Theme& fallback);
+    // The one-line description shown under a finish's name; empty for an id the catalogue lacks.
+    static std::string_view finishDescription(std::string_view id);
 
     // Derived colours.
     // The base colour of key faces: keyTone, else a fixed warm white on light themes, else chip moved
@@ -350,6 +356,31 @@ inline std::optional<Theme> Theme::finish(const std::optional<std::string>& id) 
     for (const Theme& theme : finishes())
         if (theme.id == *id) return theme;
     return std::nullopt;
+}
+
+inline std::string Theme::knownFinishID(const std::optional<std::string>& id, const Theme& fallback) {
+    const std::string& wanted = id ? *id : fallback.id;
+    for (const Theme& theme : finishes())
+        if (theme.id == wanted) return wanted;
+    return "graphite";
+}
+
+inline std::string_view Theme::finishDescription(std::string_view id) {
+    static constexpr std::array<std::pair<std::string_view, std::string_view>, 10> descriptions{{
+        {"paper", "warm paper, the app's light palette"},
+        {"graphite", "near black, the app's dark palette"},
+        {"dusk", "lavender grey, the app's dusk"},
+        {"device.lemon", "the brightest, dreamy"},
+        {"device.signal", "bright, the major scale"},
+        {"device.sage", "warm and folky"},
+        {"device.pool", "cool and jazzy"},
+        {"device.billiard", "deep, the natural minor"},
+        {"device.oxblood", "dark, flamenco"},
+        {"device.silver", "cold and unresolved"},
+    }};
+    for (const auto& [finishID, description] : descriptions)
+        if (finishID == id) return description;
+    return {};
 }
 
 }  // namespace tessaron

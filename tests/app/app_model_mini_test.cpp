@@ -257,7 +257,9 @@ TEST_F(AppModelMiniTest, FramesArePulledOntoTheUsableArea) {
 // A hand resize stores the scale its width makes (held to 1…2) and snaps the window to it, keeping its
 // top-left corner; nothing outside the mini player.
 TEST_F(AppModelMiniTest, HandResizeSnapsToTheStoredScale) {
-    startWithWindows().miniResizeEnded();
+    AppModel& first = startWithWindows();
+    store().remove(settings::miniScale);  // start-up applied the device's scale
+    first.miniResizeEnded();
     EXPECT_TRUE(windows.calls.empty());
     EXPECT_FALSE(store().contains(settings::miniScale));
     restart();
@@ -392,7 +394,8 @@ TEST_F(AppModelMiniTest, ScaleAndFinishReadBackAsStored) {
     restart();
     AppModel& again = startWithWindows();
     EXPECT_EQ(again.miniScale, 2.0);
-    EXPECT_EQ(again.miniFinish.get(), std::nullopt);
+    // With no finish stored, the device made from the settings wears the palette in use.
+    EXPECT_EQ(again.miniFinish.get(), "graphite");
 }
 
 TEST_F(AppModelMiniTest, MiniKeyIsLitByTheStateItShows) {

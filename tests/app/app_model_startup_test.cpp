@@ -62,7 +62,7 @@ TEST_F(AppModelTest, FreshStoreGivesTheFirstLaunchState) {
     EXPECT_FALSE(m.miniTimeLeft.get());
     EXPECT_EQ(m.miniScale, 1.0);
     EXPECT_EQ(m.miniScaleShown.get(), 1.0);
-    EXPECT_FALSE(m.miniFinish.get());
+    EXPECT_EQ(m.miniFinish.get(), "graphite");  // the first device's, after the palette in use
     EXPECT_FALSE(m.controllerFinish.get());
     EXPECT_FALSE(m.controllerFace.get());
     EXPECT_TRUE(m.showsCardPreviews.get());

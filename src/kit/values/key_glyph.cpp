@@ -566,6 +566,33 @@ const GlyphLoop& KeyGlyph::blackoutOnFrames() {
     return frames;
 }
 
+std::optional<KeyGlyph> keyGlyph(MiniKey key) {
+    using Kind = KeyGlyph::Kind;
+    switch (key) {
+        case MiniKey::previous:
+            return KeyGlyph{Kind::previous};
+        case MiniKey::next:
+            return KeyGlyph{Kind::next};
+        case MiniKey::freeze:
+            return KeyGlyph{Kind::freeze};
+        case MiniKey::blackout:
+            return KeyGlyph{Kind::blackout};
+        case MiniKey::bypass:
+            return KeyGlyph{Kind::bypass};
+        case MiniKey::record:
+            return KeyGlyph{Kind::record};
+        case MiniKey::listen:
+            return KeyGlyph{Kind::listen};
+        case MiniKey::none:
+        case MiniKey::scene1:
+        case MiniKey::scene2:
+        case MiniKey::scene3:
+        case MiniKey::scene4:
+            break;
+    }
+    return std::nullopt;
+}
+
 const std::map<EffectKind, GlyphLoop>& effectLoops() {
     static const auto loops = [] {
         std::map<EffectKind, GlyphLoop> made;

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "model/effect_kind.h"
@@ -61,6 +62,10 @@ struct KeyGlyph {
         return a.kind == b.kind && (a.kind != Kind::view || a.layout == b.layout);
     }
 };
+
+// The glyph on the mini player's programmable key: none for `none` (no key) and for the four scene keys,
+// which show their digit instead.
+std::optional<KeyGlyph> keyGlyph(MiniKey key);
 
 // The loops of the effect cards (8 frames each) and of the background sources (space 6, others 8).
 const std::map<EffectKind, GlyphLoop>& effectLoops();

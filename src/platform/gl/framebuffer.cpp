@@ -1,5 +1,6 @@
 #include "platform/gl/framebuffer.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstring>
 #include <utility>
@@ -14,6 +15,32 @@ const std::uint8_t* Image::pixel(int x, int y) const {
     assert(x >= 0 && x < width && y >= 0 && y < height && "pixel outside the image");
     return rgba.data() +
            (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4;
+}
+
+Image halfSizeImage(const Image& image) {
+    Image half;
+    half.width = std::max(1, image.width / 2);
+    half.height = std::max(1, image.height / 2);
+    half.rgba.assign(static_cast<std::size_t>(half.width) * static_cast<std::size_t>(half.height) * 4, 0);
+    if (image.width <= 0 || image.height <= 0 ||
+        image.rgba.size() <
+            static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 4)
+        return half;
+    // A side of 1 has no second row or column: its one pixel stands for both.
+    const int dx = image.width > 1 ? 1 : 0;
+    const int dy = image.height > 1 ? 1 : 0;
+    std::uint8_t* out = half.rgba.data();
+    for (int y = 0; y < half.height; ++y) {
+        for (int x = 0; x < half.width; ++x) {
+            const std::uint8_t* a = image.pixel(2 * x, 2 * y);
+            const std::uint8_t* b = image.pixel(2 * x + dx, 2 * y);
+            const std::uint8_t* c = image.pixel(2 * x, 2 * y + dy);
+            const std::uint8_t* d = image.pixel(2 * x + dx, 2 * y + dy);
+            for (int i = 0; i < 4; ++i)
+                *out++ = static_cast<std::uint8_t>((a[i] + b[i] + c[i] + d[i] + 2) / 4);
+        }
+    }
+    return half;
 }
 
 Framebuffer::Framebuffer(const Texture& colour) : m_width(colour.width()), m_height(colour.height()) {

@@ -20,6 +20,11 @@ struct Image {
     const std::uint8_t* pixel(int x, int y) const;
 };
 
+// The image at half its width and height (each at least 1), every pixel the mean of a 2 × 2 block of
+// premultiplied RGBA; the last column or row of an odd side, and the block's half beyond a side of 1, are
+// left out. An image without pixels gives one clear pixel. Any thread; no GL.
+Image halfSizeImage(const Image& image);
+
 class Framebuffer {
 public:
     // Attaches `colour` as the only colour target. The texture must outlive the framebuffer. Thread of
