@@ -371,34 +371,50 @@ TEST_F(SheetPartTest, WithoutAControllerOnlyPadsAreDrawn) {
     EXPECT_FALSE(drawnPart(empty, drawing(pad, {0, 0}, {20, 20})).empty());
 }
 
-// Pictures of the sheet for the eye: the placeholder, a known model struck and held with a part ringed,
-// and an unknown controller, in graphite and paper.
-TEST_F(ControllerSheetTest, PicturesForTheEye) {
+// The view as a window draws it, through a strike's settle: the placeholder, a known model struck and
+// held with a part ringed, and an unknown controller, in graphite and paper. The pictures are written for
+// the eye when TESSARON_SHEET_PICTURES names a folder.
+TEST_F(ControllerSheetTest, ShownInAWindowThroughTheSettle) {
     const char* folder = std::getenv("TESSARON_SHEET_PICTURES");
-    if (!folder) GTEST_SKIP() << "set TESSARON_SHEET_PICTURES to a folder to write the pictures";
-    KitHarness& big = harness;
     watch.heard.modify([](auto& all) {
         all[kUnknown.id] = {MIDIControlKey::note(40), MIDIControlKey::note(41), MIDIControlKey::cc(7),
                             MIDIControlKey::cc(8)};
     });
     watch.values.modify([](auto& all) { all[kLpd8.id][70] = 0.6; });
+    const auto sheets = [&] {
+        ControllerSheet(watch, std::nullopt).show({460, 400});
+        ImGui::SetCursorScreenPos({470, 0});
+        ControllerSheet(watch, kLpd8, 4).show({460, 400});
+        ImGui::SetCursorScreenPos({940, 0});
+        ControllerSheet(watch, kUnknown).show({460, 400});
+    };
     for (const Theme* theme : {&Theme::graphite(), &Theme::paper()}) {
-        const gl::Image image = big.render(
-            [&] {
-                const double now = big.now();
-                watch.struck.modify([&](auto& all) {
-                    all[kLpd8.id][MIDIControlKey::note(37)] = {now - 0.1, 1};
-                });
-                watch.held.modify([&](auto& all) { all[kLpd8.id] = {{38, 0.8}}; });
-                ControllerSheet(watch, std::nullopt).show({460, 400});
-                ImGui::SetCursorScreenPos({470, 0});
-                ControllerSheet(watch, kLpd8, 4).show({460, 400});
-                ImGui::SetCursorScreenPos({940, 0});
-                ControllerSheet(watch, kUnknown).show({460, 400});
-            },
-            1, KitHarness::kFrame, *theme);
-        const std::string path = std::string(folder) + "/controller_sheet_" + theme->id + ".ppm";
-        EXPECT_TRUE(testkit::writePpm(image, path)) << path;
+        watch.struck.modify([&](auto& all) {
+            all[kLpd8.id][MIDIControlKey::note(37)] = {harness.now() - 0.1, 1};
+        });
+        watch.held.modify([&](auto& all) { all[kLpd8.id] = {{38, 0.8}}; });
+        const gl::Image image = harness.render(sheets, 1, KitHarness::kFrame, *theme);
+        // The struck pad glows; a pad beside it, neither struck nor held, does not.
+        const ControllerProfile p = ControllerSheet(watch, kLpd8).profile();
+        const ControllerSheet::Layout l = ControllerSheet::layout(p, {460, 400});
+        const auto inside = [&](std::uint8_t note) {
+            const auto [min, max] =
+                ControllerSheet::partRect(p, p.partIndex(MIDIControlKey::note(note))->index, l);
+            return testkit::colourAt(image, static_cast<int>(470 + min.x + 0.15f * (max.x - min.x)),
+                                     static_cast<int>(min.y + 0.15f * (max.y - min.y) + 1));
+        };
+        const testkit::Rgb8 struck = inside(37), still = inside(39);
+        EXPECT_GT(struck.r, still.r + 60) << theme->id;
+        if (folder) {
+            const std::string path = std::string(folder) + "/controller_sheet_" + theme->id + ".ppm";
+            EXPECT_TRUE(testkit::writePpm(image, path)) << path;
+        }
+        // Frames on through the settle task's run, then the sheets go away with their tasks.
+        watch.held.modify([&](auto& all) { all.erase(kLpd8.id); });
+        for (int i = 0; i < 8; ++i) harness.frame(sheets, 0.2, *theme);
+        EXPECT_TRUE(ControllerSheet(watch, kLpd8).paused(harness.now()));
+        harness.frame([] {}, 0.2, *theme);
+        harness.frame([] {}, 2, *theme);
     }
 }
 
