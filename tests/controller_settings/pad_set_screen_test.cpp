@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "kit/painter.h"
 #include "kit_harness.h"
 
@@ -119,6 +121,29 @@ TEST_F(PadSetScreenTest, ALongNameShrinksThenIsCut) {
     const FittedText fitted = fitOneLine(face, "Drums and bass", natural * 0.8f, 0.5f);
     EXPECT_EQ(fitted.text, "Drums and bass");
     EXPECT_NEAR(fitted.face.size, 28 * 0.8f, 0.5);
+}
+
+// Both forms drawn in a window, for the eye when TESSARON_SHEET_PICTURES names a folder: the marked dot
+// lights in ink on the black screen.
+TEST_F(PadSetScreenTest, ShownInAWindow) {
+    const gl::Image image = harness.render(
+        [] {
+            PadSetScreen({"Drums and bass", 1, 3, 0}, 1, true).show({300, 60});
+            ImGui::SetCursorScreenPos({0, 80});
+            PadSetScreen({"Drums and bass", 1, 3, 0}, 1.2, false).show({300, 160});
+        },
+        1, KitHarness::kFrame, Theme::graphite());
+    // The full form's dots start at its left edge: the second, marked, is 2.2 × 7.2 points along.
+    const PadSetScreen full({"Drums and bass", 1, 3, 0}, 1.2, false);
+    const std::vector<Mark> marks = drawn(full, {300, 160});
+    const std::vector<Mark> dots = ofKind(marks, Mark::Kind::circle);
+    ASSERT_EQ(dots.size(), 3u);
+    const ImVec2 lit = dots[1].centre();
+    EXPECT_TRUE(testkit::near(testkit::colourAt(image, static_cast<int>(lit.x), static_cast<int>(80 + lit.y)),
+                              testkit::bytesOf(Theme::graphite().ink), 40));
+    if (const char* folder = std::getenv("TESSARON_SHEET_PICTURES")) {
+        EXPECT_TRUE(testkit::writePpm(image, std::string(folder) + "/pad_set_screen.ppm"));
+    }
 }
 
 }  // namespace
