@@ -679,6 +679,12 @@ public:
     // Choose the readout of its screen (none: no choice); stored at once, nothing when unchanged.
     void setControllerFace(std::optional<MiniFace> face);
 
+    // ---- Screens of devices and controllers (controllers/app_model_screen_rate.cpp) --------------------
+    // Redraws a second of every device and controller screen: 15 while the song or the listened music
+    // plays, 2 outside Live mode otherwise; in Live mode 15 while a notice, a message or a pad-set notice
+    // stands, else 2. Reads through the fields' observers. Main thread.
+    double screenFrameRate() const;
+
     // ---- Pad sets (controllers/app_model_pad_sets.cpp) -------------------------------------------------
     // A model is a profile's model ("LPD8 MK2"), a part is given by its MIDI key. Every change of
     // `padBook` is made as a whole value and saved at once. Main thread.

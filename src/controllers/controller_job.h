@@ -6,6 +6,7 @@
 // and {} otherwise.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/theme.h"
 #include "platform/core/json.h"
 
 namespace tessaron {
@@ -92,6 +94,20 @@ public:
     std::string keyCaption() const;
     Family family() const;
 
+    // The job's one-line explanation. `continuous` is true for a job held by a knob or a fader; only a
+    // card's job reads differently there. The number of a numbered job is not in it.
+    std::string explanation(bool continuous) const;
+
+    // A picture of dots: rows from the top, each row's flags from the left, true for a lit dot. Pictures
+    // differ in size (4, 5, 7 or 12 wide; 7 to 12 high): whoever draws one centres it.
+    using DotRows = std::vector<std::vector<bool>>;
+    // The job's picture; `lit` (its job in effect: the song plays, the loop is on, a hold is held)
+    // changes the picture of freeze, blackout, bypass, play and loop only.
+    DotRows dotRows(bool lit) const;
+    // The picture that stands for every number of a numbered job's kind (scene, picture, card or solo,
+    // layer or its mix) in the picker; the unlit picture for the other jobs.
+    DotRows groupDots() const;
+
     // The sections in which a picker offers jobs: nine for buttons (pads, keys, buttons), four for knobs
     // and faders (continuous parts).
     static std::vector<MenuSection> menuSections(bool continuous);
@@ -122,6 +138,20 @@ struct ControllerJob::Reading {
     std::optional<ControllerJob> job;
     std::string failure;  // empty when read
 };
+
+// A family's title ("Scenes", "Held while pressed", …) and the colour its parts light in.
+const char* familyTitle(ControllerJob::Family family);
+RGB familyRGB(ControllerJob::Family family);
+// Every family, in order: scenes first, pad sets last.
+const std::array<ControllerJob::Family, ControllerJob::familyCount>& allFamilies();
+
+// A picture written as text rows: one row of flags per row, one flag per byte, lit exactly at "X" (any
+// other byte, "." included, is dark). An empty row stays empty.
+ControllerJob::DotRows dotMatrix(const std::vector<std::string>& rows);
+// Rows of twelve flags from masks: flag i (from the left) is bit 11 − i.
+ControllerJob::DotRows dotMaskRows(const std::vector<std::uint16_t>& masks);
+// One decimal digit as seven rows of five "X" or ".": n is clamped to 0…9, drawn in the dot font.
+std::vector<std::string> digitDotRows(std::int64_t n);
 
 inline std::optional<ControllerJob> ControllerJob::fromJSON(const Json& value) { return read(value).job; }
 

@@ -67,6 +67,16 @@ public:
     void text(const FontFace& face, ImVec2 topLeft, std::string_view text, const RGB& colour,
               double opacity = 1);
 
+    // A convex polygon filled along the line from → to by `stops` (distances from `from` along that
+    // line, points; one stop fills it flat), at `opacity`. Recorded as a rect over its bounds in the
+    // first stop's colour.
+    void fillPolygon(const std::vector<ImVec2>& points, ImVec2 from, ImVec2 to,
+                     const std::vector<GradientStop>& stops, double opacity = 1);
+    // A line through `points` (closed back to the first when `closed`), `thickness` wide, coloured along
+    // from → to as fillPolygon is. Recorded as a stroke over its bounds.
+    void strokePolygon(const std::vector<ImVec2>& points, bool closed, float thickness, ImVec2 from,
+                       ImVec2 to, const std::vector<GradientStop>& stops, double opacity = 1);
+
     // A convex polygon textured from a premultiplied GL texture (`uvs` one per point), at `opacity`,
     // drawn with premultiplied blending; `image` names what the texture shows, for the record.
     void premultipliedPolygon(unsigned texture, const std::vector<ImVec2>& points,
