@@ -8,11 +8,11 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
-#include <sstream>
 
 #include "audio/music_remote.h"
 #include "audio/now_playing_players.h"
 #include "audio/player_names.h"
+#include "platform/core/folders.h"
 #include "platform/core/guarded_file.h"
 
 namespace tessaron {
@@ -113,24 +113,10 @@ bool isPlainName(const std::string& name) {
     });
 }
 
-// $XDG_DATA_HOME, then each of $XDG_DATA_DIRS.
-std::vector<fs::path> dataDirs() {
-    std::vector<fs::path> dirs;
-    if (const char* home = std::getenv("XDG_DATA_HOME"); home && *home == '/')
-        dirs.emplace_back(home);
-    else if (const char* h = std::getenv("HOME"); h && *h == '/')
-        dirs.push_back(fs::path(h) / ".local/share");
-    const char* list = std::getenv("XDG_DATA_DIRS");
-    std::stringstream all(list && *list ? list : "/usr/local/share:/usr/share");
-    for (std::string dir; std::getline(all, dir, ':');)
-        if (!dir.empty() && dir[0] == '/') dirs.emplace_back(dir);
-    return dirs;
-}
-
 // The Icon key of the main group of `id`.desktop; empty when there is none.
 std::string iconOfDesktopEntry(const std::string& id) {
     if (!isPlainName(id)) return {};
-    for (const auto& dir : dataDirs()) {
+    for (const auto& dir : xdgDataDirs()) {
         std::ifstream in(dir / "applications" / (id + ".desktop"));
         if (!in) continue;
         bool main = false;
@@ -157,7 +143,7 @@ std::optional<fs::path> findIcon(const std::string& icon) {
     if (!isPlainName(icon)) return std::nullopt;
     std::optional<fs::path> best;
     int bestSize = 0;
-    for (const auto& dir : dataDirs()) {
+    for (const auto& dir : xdgDataDirs()) {
         std::error_code ec;
         const fs::path theme = dir / "icons" / "hicolor";
         for (const auto& sizeDir : fs::directory_iterator(theme, ec)) {
@@ -172,7 +158,7 @@ std::optional<fs::path> findIcon(const std::string& icon) {
         }
     }
     if (best) return best;
-    for (const auto& dir : dataDirs()) {
+    for (const auto& dir : xdgDataDirs()) {
         std::error_code ec;
         const fs::path file = dir / "pixmaps" / (icon + ".png");
         if (fs::is_regular_file(file, ec)) return file;

@@ -7,23 +7,10 @@
 
 #include "kit/colour.h"
 #include "kit/painter.h"
+#include "kit/painter_gradient.h"
 
 namespace tessaron {
 namespace {
-
-// The colour of `stops` at distance `d` along the gradient.
-RGBA stopColour(const std::vector<Painter::GradientStop>& stops, float d) {
-    if (d <= stops.front().at) return stops.front().colour;
-    for (std::size_t i = 1; i < stops.size(); ++i) {
-        if (d > stops[i].at) continue;
-        const Painter::GradientStop& a = stops[i - 1];
-        const Painter::GradientStop& b = stops[i];
-        const double t = b.at > a.at ? (d - a.at) / (b.at - a.at) : 1;
-        return {a.colour.rgb.movedTowards(b.colour.rgb, t),
-                a.colour.opacity + (b.colour.opacity - a.colour.opacity) * t};
-    }
-    return stops.back().colour;
-}
 
 // Recolours the vertices from `first` on, keeping each vertex's own share of alpha (the anti-aliased
 // fringe's fade).
@@ -35,7 +22,7 @@ void shade(ImDrawList* list, int first, ImVec2 from, ImVec2 to,
         ImDrawVert& v = list->VtxBuffer[i];
         const float along =
             length > 0 ? ((v.pos.x - from.x) * axis.x + (v.pos.y - from.y) * axis.y) / length : 0;
-        const RGBA c = stopColour(stops, along);
+        const RGBA c = gradientColour(stops, along);
         const float share = static_cast<float>((v.col >> IM_COL32_A_SHIFT) & 0xFF) / 255.0f;
         v.col = toImColour(c.rgb, c.opacity * opacity * share);
     }

@@ -10,26 +10,13 @@
 
 #include "kit/colour.h"
 #include "kit/painter.h"
+#include "kit/painter_gradient.h"
 
 namespace tessaron {
 
 namespace {
 
 constexpr float kFringe = 0.5f;  // points each side of a disc's edge over which it fades out
-
-// The colour of `stops` at distance `d`.
-RGBA colourAt(const std::vector<Painter::GradientStop>& stops, float d) {
-    if (d <= stops.front().at) return stops.front().colour;
-    for (std::size_t i = 1; i < stops.size(); ++i) {
-        if (d > stops[i].at) continue;
-        const Painter::GradientStop& a = stops[i - 1];
-        const Painter::GradientStop& b = stops[i];
-        const double t = b.at > a.at ? (d - a.at) / (b.at - a.at) : 1;
-        return {a.colour.rgb.movedTowards(b.colour.rgb, t),
-                a.colour.opacity + (b.colour.opacity - a.colour.opacity) * t};
-    }
-    return stops.back().colour;
-}
 
 float distance(ImVec2 a, ImVec2 b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
@@ -59,7 +46,7 @@ void Painter::radial(ImVec2 centre, float radius, ImVec2 focus, const std::vecto
 
     m_list->PrimReserve(rays * (3 + (rings - 1) * 6), 1 + rays * rings);
     const auto base = static_cast<ImDrawIdx>(m_list->_VtxCurrentIdx);
-    m_list->PrimWriteVtx(focus, uv, packed(colourAt(stops, 0)));
+    m_list->PrimWriteVtx(focus, uv, packed(gradientColour(stops, 0)));
     for (int i = 0; i < rays; ++i) {
         const float a = 2 * std::numbers::pi_v<float> * static_cast<float>(i) / static_cast<float>(rays);
         const ImVec2 u{std::cos(a), std::sin(a)};
@@ -69,11 +56,14 @@ void Painter::radial(ImVec2 centre, float radius, ImVec2 focus, const std::vecto
         const float edge = std::max(reach - kFringe, 0.0f);
         for (const GradientStop& stop : stops) {
             const float d = std::clamp(stop.at, 0.0f, edge);
-            m_list->PrimWriteVtx({focus.x + u.x * d, focus.y + u.y * d}, uv, packed(colourAt(stops, d)));
+            m_list->PrimWriteVtx({focus.x + u.x * d, focus.y + u.y * d}, uv,
+                                 packed(gradientColour(stops, d)));
         }
-        m_list->PrimWriteVtx({focus.x + u.x * edge, focus.y + u.y * edge}, uv, packed(colourAt(stops, edge)));
+        m_list->PrimWriteVtx({focus.x + u.x * edge, focus.y + u.y * edge}, uv,
+                             packed(gradientColour(stops, edge)));
         const float out = reach + kFringe;
-        m_list->PrimWriteVtx({focus.x + u.x * out, focus.y + u.y * out}, uv, packed(colourAt(stops, out), 0));
+        m_list->PrimWriteVtx({focus.x + u.x * out, focus.y + u.y * out}, uv,
+                             packed(gradientColour(stops, out), 0));
     }
     auto at = [&](int ray, int ring) {
         return static_cast<ImDrawIdx>(base + 1 + (ray % rays) * rings + ring);

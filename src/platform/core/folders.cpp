@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -100,6 +101,19 @@ std::filesystem::path configFolder() { return xdgBase("XDG_CONFIG_HOME", ".confi
 std::filesystem::path dataFolder() { return xdgBase("XDG_DATA_HOME", ".local/share") / kAppFolder; }
 std::filesystem::path templatesFolder() { return dataFolder() / "Templates"; }
 std::filesystem::path workFolderPath() { return xdgBase("XDG_CACHE_HOME", ".cache") / kAppFolder / "work"; }
+
+std::vector<std::filesystem::path> xdgDataDirs() {
+    std::vector<std::filesystem::path> dirs{xdgBase("XDG_DATA_HOME", ".local/share")};
+    const char* list = std::getenv("XDG_DATA_DIRS");
+    const std::string all = list && *list ? list : "/usr/local/share:/usr/share";
+    std::size_t from = 0;
+    while (from <= all.size()) {
+        const std::size_t to = std::min(all.find(':', from), all.size());
+        if (to > from && all[from] == '/') dirs.emplace_back(all.substr(from, to - from));
+        from = to + 1;
+    }
+    return dirs;
+}
 
 std::string folderDisplayName(const std::filesystem::path& folder) {
     std::filesystem::path normal = folder.lexically_normal();

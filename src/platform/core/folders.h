@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/core/file_io.h"
 
@@ -26,6 +27,10 @@ std::filesystem::path templatesFolder();
 std::filesystem::path videosFolder();
 // $XDG_CACHE_HOME/tessaron/work (default ~/.cache/tessaron/work). Any thread.
 std::filesystem::path workFolderPath();
+// $XDG_DATA_HOME (default ~/.local/share), then each of $XDG_DATA_DIRS (default /usr/local/share and
+// /usr/share); relative entries are skipped. Where icon themes and desktop entries are looked up. Any
+// thread.
+std::vector<std::filesystem::path> xdgDataDirs();
 // A folder's name as the file manager shows it: its last component ("/" for the root). Pure.
 std::string folderDisplayName(const std::filesystem::path& folder);
 

@@ -21,6 +21,7 @@
 #include "audio/music_remote.h"
 #include "kit/kit_context.h"
 #include "platform/core/clock.h"
+#include "platform/core/folders.h"
 #include "platform/core/main_queue.h"
 #include "platform/core/serial_queue.h"
 #include "platform/gl/texture.h"
@@ -104,26 +105,12 @@ std::string colourKey(const RGB& colour) {
     return out.str();
 }
 
-// $XDG_DATA_HOME, then each of $XDG_DATA_DIRS.
-std::vector<fs::path> dataDirs() {
-    std::vector<fs::path> dirs;
-    if (const char* home = std::getenv("XDG_DATA_HOME"); home && *home == '/')
-        dirs.emplace_back(home);
-    else if (const char* h = std::getenv("HOME"); h && *h == '/')
-        dirs.push_back(fs::path(h) / ".local/share");
-    const char* list = std::getenv("XDG_DATA_DIRS");
-    std::stringstream all(list && *list ? list : "/usr/local/share:/usr/share");
-    for (std::string dir; std::getline(all, dir, ':');)
-        if (!dir.empty() && dir[0] == '/') dirs.emplace_back(dir);
-    return dirs;
-}
-
 // The Adwaita theme's PNG of `name` in `category`: the smallest at least as large as the side icons are
 // sampled at, else the largest.
 std::optional<PremultipliedImage> themeIcon(const std::string& category, const std::string& name) {
     std::optional<fs::path> best;
     int bestSize = 0;
-    for (const auto& dir : dataDirs()) {
+    for (const auto& dir : xdgDataDirs()) {
         std::error_code ec;
         for (const auto& sizeDir : fs::directory_iterator(dir / "icons" / "Adwaita", ec)) {
             const int size = std::atoi(sizeDir.path().filename().c_str());  // "256x256"; "scalable" is 0
