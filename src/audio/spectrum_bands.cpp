@@ -79,26 +79,29 @@ template <bool kSquare>
     return sum;
 }
 
+// A function built twice, for AVX2 and for any x86-64, the loader picking one at start. ThreadSanitizer
+// would instrument the picking function, which runs before the sanitizer is up: its builds take the
+// plain version only.
+#if defined(__SANITIZE_THREAD__)
+#define TESSARON_CLONES
+#else
+#define TESSARON_CLONES __attribute__((target_clones("avx2", "default")))
+#endif
+
 // The sums below run four doubles at a time where the processor has AVX2: the four partial sums are the
 // vector's lanes, so the values are the same on every processor.
-__attribute__((target_clones("avx2", "default"))) double sumOfSquares(const float* values, int count) {
-    return sumOf<true>(values, count);
-}
+TESSARON_CLONES double sumOfSquares(const float* values, int count) { return sumOf<true>(values, count); }
 
-__attribute__((target_clones("avx2", "default"))) double sumOfValues(const float* values, int count) {
-    return sumOf<false>(values, count);
-}
+TESSARON_CLONES double sumOfValues(const float* values, int count) { return sumOf<false>(values, count); }
 
 // The windowed frame and the power of its spectrum, eight values at a time where the processor has AVX2;
 // each value is computed alone, so the same on every processor.
-__attribute__((target_clones("avx2", "default"))) void windowFrame(const float* __restrict samples,
-                                                                   const float* __restrict window,
-                                                                   float* __restrict out) {
+TESSARON_CLONES void windowFrame(const float* __restrict samples, const float* __restrict window,
+                                 float* __restrict out) {
     for (int n = 0; n < kAnalysisFrame; ++n) out[n] = samples[n] * window[n];
 }
 
-__attribute__((target_clones("avx2", "default"))) void powerOf(const float* __restrict spectrum,
-                                                               float* __restrict power) {
+TESSARON_CLONES void powerOf(const float* __restrict spectrum, float* __restrict power) {
     // FFTW gives X_k itself; the analysis scale is 2 X_k per component, so the power is 4 |X_k|². The
     // Nyquist term (k = 1024) is dropped and the DC term has no imaginary part. The loop runs over whole
     // vectors and the DC term is set after it.
@@ -166,8 +169,7 @@ inline float lnAtLeastOne(float y) {
 
 // Eight bins at a time where the processor has AVX2, four elsewhere; the same operations in the same order
 // either way (this file is built without contraction into fused multiply-adds), so the same values.
-__attribute__((target_clones("avx2", "default"))) void logMagnitude(const float* __restrict power,
-                                                                    float* __restrict logMag) {
+TESSARON_CLONES void logMagnitude(const float* __restrict power, float* __restrict logMag) {
     for (int k = 0; k < kAnalysisBins; ++k) logMag[k] = lnAtLeastOne(1.0f + 100.0f * std::sqrt(power[k]));
 }
 
