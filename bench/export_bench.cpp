@@ -47,6 +47,7 @@ extern "C" {
 #include "bench_kit.h"
 #include "build_line.h"
 #include "export/export_estimate.h"
+#include "export/export_record.h"
 #include "export/export_sink.h"
 #include "export/stage_exporter.h"
 #include "export/stage_image_writer.h"
@@ -399,16 +400,6 @@ double encoderAlone(const Case& c, const fs::path& folder, const Stages& s, int 
 }
 
 // Frames per second of a whole export of `length` seconds of `song`, as the app runs it.
-// Bytes of a finished video: its file, or every file of its folder.
-std::uintmax_t bytesOf(const fs::path& url) {
-    std::error_code ec;
-    if (!fs::is_directory(url, ec)) return fs::file_size(url, ec);
-    std::uintmax_t total = 0;
-    for (const auto& entry : fs::recursive_directory_iterator(url, ec))
-        if (entry.is_regular_file(ec)) total += entry.file_size(ec);
-    return total;
-}
-
 // Frames a second of a whole export; `written` gets the bytes of what it wrote.
 double exportFps(const Case& c, const fs::path& folder, const fs::path& song, double length,
                  std::int64_t frames, std::uintmax_t& written) {
@@ -444,7 +435,7 @@ double exportFps(const Case& c, const fs::path& folder, const fs::path& song, do
     if (!videos) return 0;
     written = 0;
     for (const FinishedVideo& video : *videos) {
-        written += bytesOf(video.url);
+        written += ExportRecord::diskSize(video.url).value_or(0);
         fs::remove_all(video.url);
     }
     return frames / wall;
