@@ -125,6 +125,9 @@ int main(int argc, char** argv) {
     };
     auto model = std::make_unique<AppModel>(*store, std::move(services));
     std::uint64_t performed = 0;
+    // The pads' scenes are saved first, as a player's are: a pad on an empty slot saves a scene, a
+    // durable write that would fall into the flood's first drains.
+    for (std::int64_t slot = 0; slot < 8; ++slot) model->saveScene(slot);
     model->setLiveMode(true);
     runFrames(1.0);  // the watch lists the controller and connects it
     const bool listed = !model->liveWatch->controllers.get().empty();
