@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <imgui_internal.h>
 
 #include <cstdlib>
 
@@ -75,6 +76,7 @@ protected:
                                [this, name = std::string(id)](const Dropdown::CloseAction& close) {
                                    ++contentFrames;
                                    if (ImGui::Button("inside", {120, 60})) ++insideClicks;
+                                   if (ImGui::IsItemHovered()) ImGui::SetTooltip("Inside");
                                    if (ImGui::Button("close", {120, 20})) close();
                                    (void)name;
                                }}
@@ -172,6 +174,40 @@ TEST_F(DropdownTest, AButtonOpensItsPanelUnderItselfAndASecondClickClosesIt) {
     // An action with no mouse-down before it (the filter saw nothing) closes it by the owner check.
     clickPastTheFilter(centre(kA));
     EXPECT_FALSE(aOpen());
+}
+
+// Whether a tooltip window is shown this frame.
+bool tooltipShown() {
+    for (ImGuiWindow* window : ImGui::GetCurrentContext()->Windows)
+        if ((window->Flags & ImGuiWindowFlags_Tooltip) && window->Active && !window->Hidden) return true;
+    return false;
+}
+
+// A control's tooltip never covers an open dropdown; the panel's own controls still show theirs.
+TEST_F(DropdownTest, NoTooltipOverAnOpenPanelButItsOwn) {
+    frame();  // a fresh harness's window exists from its first frame on: only then can it be hovered
+    const ImVec2 b = centre(kB);
+    h.pointer(b);
+    frame();
+    frame(1.0);
+    frame();
+    EXPECT_TRUE(tooltipShown()) << "resting on a closed button shows its help";
+    h.pointer({380, 280});
+    frame();
+    click(centre(kA));
+    ASSERT_TRUE(aOpen());
+    h.pointer(b);
+    frame();
+    frame(1.0);
+    frame();
+    EXPECT_TRUE(aOpen());
+    EXPECT_FALSE(tooltipShown()) << "the other button's help would cover the menu";
+    const Rect panel = *Dropdown::shared().panel();
+    h.pointer({panel.min.x + 60, panel.min.y + 30});
+    frame();
+    frame(1.0);
+    frame();
+    EXPECT_TRUE(tooltipShown()) << "the panel's own control shows its help";
 }
 
 TEST_F(DropdownTest, ClicksInsideKeepItOpenAndOutsideClicksCloseItAndGoOn) {
