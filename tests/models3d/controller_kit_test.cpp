@@ -16,12 +16,17 @@
 #include "lighting_mirror.h"
 #include "models3d/controller_kit.h"
 #include "models3d/controller_shader.h"
+#include "models3d/controller_shader_records.h"
 #include "models3d/model_device.h"
 #include "models3d/upload_image.h"
 #include "platform/core/main_queue.h"
 #include "platform/core/resources.h"
+#include "platform/gl/gl_api.h"
 #include "platform/gl/mip_texture.h"
+#include "platform/gl/multisample_target.h"
 #include "platform/gl/offscreen_context.h"
+#include "platform/gl/sampler.h"
+#include "platform/gl/uniform_buffer.h"
 #include "platform/store/defaults.h"
 #include "platform/store/settings_keys.h"
 #include "testkit/temp_xdg.h"
@@ -314,6 +319,97 @@ TEST_F(ControllerKitTest, UploadImagePremultipliesAndRefusesWhatDoesNotFit) {
     gl::MipTexture halfFloat(2, 1, gl::TextureFormat::rgba16f);
     EXPECT_FALSE(
         uploadImage(halfFloat, {.width = 2, .height = 1, .pixels = three.data(), .size = three.size()}));
+}
+
+// The kit's opaque pipeline draws a square facing the camera into a four-sample target: a red paint stays
+// red under the studio's light, and pale grey aluminium (clear anodising) stays grey.
+TEST_F(ControllerKitTest, OpaquePipelineLightsPaintAndMetalInTheirOwnColours) {
+    writeResources(m_folder);
+    const auto kit = ControllerKit::shared(m_device);
+    ASSERT_TRUE(kit);
+    auto target = gl::MultisampleTarget::make(16, 16, kit->opaque.samples);
+    ASSERT_TRUE(target);
+    EXPECT_EQ(target->samples(), std::min(4, gl::MultisampleTarget::largestSamples()));
+
+    const models3d::CV corners[6] = {
+        {-1, -1, 0, 0, 0, 1, 0, 1}, {1, -1, 0, 0, 0, 1, 1, 1}, {1, 1, 0, 0, 0, 1, 1, 0},
+        {-1, -1, 0, 0, 0, 1, 0, 1}, {1, 1, 0, 0, 0, 1, 1, 0},  {-1, 1, 0, 0, 0, 1, 0, 0},
+    };
+    GLuint vertexArray = 0, vertices = 0;
+    glGenVertexArrays(1, &vertexArray);
+    glBindVertexArray(vertexArray);
+    glGenBuffers(1, &vertices);
+    glBindBuffer(GL_ARRAY_BUFFER, vertices);
+    glBufferData(GL_ARRAY_BUFFER, sizeof(corners), corners, GL_STATIC_DRAW);
+    for (GLuint attribute = 0; attribute < 3; ++attribute) glEnableVertexAttribArray(attribute);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(models3d::CV), nullptr);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(models3d::CV), reinterpret_cast<void*>(12));
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(models3d::CV), reinterpret_cast<void*>(24));
+
+    const gl::Sampler general(gl::SamplerSettings{});
+    const gl::Sampler tiling(gl::SamplerSettings{.repeat = true});
+    kit->studioMap->bind(models3d::kUnitEnv);
+    general.bind(models3d::kUnitEnv);
+    kit->studioBlurred->bind(models3d::kUnitPrefiltered);
+    general.bind(models3d::kUnitPrefiltered);
+    const auto& grey = kit->surfaceMaps.at(models3d::Surface::grey);
+    grey[0].bind(models3d::kUnitScanNormal);
+    tiling.bind(models3d::kUnitScanNormal);
+    grey[1].bind(models3d::kUnitScanRough);
+    tiling.bind(models3d::kUnitScanRough);
+    gl::UniformBuffer block(sizeof(models3d::U));
+
+    struct Case {
+        const char* name;
+        models3d::Float4 base;
+        float metal;
+        bool grey;
+    };
+    const Case cases[] = {
+        {"red paint", {0.8f, 0.15f, 0.1f, 0}, 0.0f, false},
+        {"pale aluminium", {0.75f, 0.75f, 0.76f, 0}, 1.0f, true},
+    };
+    for (const Case& c : cases) {
+        models3d::U u;
+        u.mvp = u.model = u.light = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+        u.eye = {0, 0, 5, 1};
+        u.base = c.base;
+        u.extra = {0.5f, c.metal, 0, 0};
+        block.update(&u, sizeof(u));
+        block.bind(models3d::kBindingU);
+        target->bind();
+        glClearColor(0, 0, 0, 1);
+        glClearDepth(1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glEnable(GL_DEPTH_TEST);
+        kit->opaque.apply();
+        glDrawArrays(GL_TRIANGLES, 0, 6);
+        glDisable(GL_DEPTH_TEST);
+        const gl::Image picture = target->read();
+        const std::uint8_t* p = picture.pixel(8, 8);
+        EXPECT_GT(p[0] + p[1] + p[2], 60) << c.name;  // lit, not black
+        if (c.grey) {
+            EXPECT_LE(std::abs(p[0] - p[2]), 12) << c.name;
+        } else {
+            EXPECT_GT(p[0], p[1] + 60) << c.name;
+            EXPECT_GT(p[0], p[2] + 60) << c.name;
+        }
+    }
+    glDeleteBuffers(1, &vertices);
+    glDeleteVertexArrays(1, &vertexArray);
+}
+
+TEST(ControllerSurface, RawValuesZeroToFourOnly) {
+    EXPECT_FALSE(models3d::surfaceFromRaw(-1));
+    EXPECT_FALSE(models3d::surfaceFromRaw(5));
+    const char* names[] = {"ctl-grey", "ctl-black", "ctl-rubber", "ctl-blast", "galv"};
+    for (int raw = 0; raw < 5; ++raw) {
+        const auto surface = models3d::surfaceFromRaw(raw);
+        ASSERT_TRUE(surface);
+        EXPECT_EQ(models3d::rawValue(*surface), raw);
+        EXPECT_EQ(models3d::resourceBaseName(*surface), names[raw]);
+        EXPECT_EQ(models3d::kAllSurfaces[static_cast<std::size_t>(raw)], *surface);
+    }
 }
 
 }  // namespace
