@@ -1,6 +1,10 @@
-# Writes OUT: a C++ table of every shader file in SOURCES, keyed by its file name without ".glsl".
+# Writes OUT: a C++ table of every shader file in SOURCES, keyed by its file name without ".glsl", as
+# kEmbedded and kEmbeddedCount in the namespace NAMESPACE::detail (NAMESPACE tessaron::shaders unless given).
 separate_arguments(files UNIX_COMMAND "${SOURCES}")
-set(body "// Generated at build time from src/shaders/*.glsl. Do not edit.\n#include <string_view>\n#include <utility>\n\nnamespace tessaron::shaders::detail {\nextern const std::pair<std::string_view, std::string_view> kEmbedded[];\nextern const int kEmbeddedCount;\n")
+if(NOT NAMESPACE)
+  set(NAMESPACE tessaron::shaders)
+endif()
+set(body "// Generated at build time from the shader files under src/shaders/. Do not edit.\n#include <string_view>\n#include <utility>\n\nnamespace ${NAMESPACE}::detail {\nextern const std::pair<std::string_view, std::string_view> kEmbedded[];\nextern const int kEmbeddedCount;\n")
 set(entries "")
 set(count 0)
 foreach(f IN LISTS files)
@@ -13,6 +17,6 @@ endforeach()
 if(count EQUAL 0)
   set(entries "    {\"\", \"\"},\n")
 endif()
-set(body "${body}const std::pair<std::string_view, std::string_view> kEmbedded[] = {\n${entries}};\nconst int kEmbeddedCount = ${count};\n}  // namespace tessaron::shaders::detail\n")
+set(body "${body}const std::pair<std::string_view, std::string_view> kEmbedded[] = {\n${entries}};\nconst int kEmbeddedCount = ${count};\n}  // namespace ${NAMESPACE}::detail\n")
 file(WRITE "${OUT}.tmp" "${body}")
 file(COPY_FILE "${OUT}.tmp" "${OUT}" ONLY_IF_DIFFERENT)

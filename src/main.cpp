@@ -35,6 +35,8 @@
 #include "kit/kit_context.h"
 #include "kit/scroll_nudge.h"
 #include "kit/theme.h"
+#include "models3d/controller_kit.h"
+#include "models3d/model_device.h"
 #include "onboarding/template_previews.h"
 #include "panel/clip_controls.h"
 #include "panel/stack_reorder.h"
@@ -212,7 +214,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tessaron: %s\n", error.message().c_str());
         return 1;
     }
-    TessaronApp::catchTerminationSignal();       // again: SDL has put its own handler in place
+    TessaronApp::catchTerminationSignal();  // again: SDL has put its own handler in place
+    // The device the controller models draw on in the window's context, and the kit made ahead of need.
+    std::shared_ptr<tessaron::ModelDevice> modelDevice = tessaron::ModelDevice::make();
+    tessaron::ModelDevice::setShared(modelDevice);
     tessaron::loadFonts(*ImGui::GetIO().Fonts);  // before the first frame builds the font texture
     tessaron::KitContext kit;
     tessaron::Dropdown::shared().start(*host);  // outside clicks, Escape and focus loss close dropdowns
@@ -249,6 +254,7 @@ int main(int argc, char** argv) {
     services.makeTemplatePreviews = [] { return std::make_unique<tessaron::TemplatePreviews>(); };
     services.windows = host.get();
     services.shiftHeld = [] { return (SDL_GetModState() & KMOD_SHIFT) != 0; };  // a scene pad with Shift
+    services.prewarmControllerKit = [](tessaron::AppModel&) { tessaron::ControllerKit::prewarm(false, 0); };
     TessaronApp app(tessaron::Defaults::standard(), std::move(services), std::move(shell));
     kit.setMusicFrame([&app](double date) { return app.model().frame(date); });
 
@@ -311,6 +317,9 @@ int main(int argc, char** argv) {
         if (!expandBar.covers(at)) stageMenu.open(at);
     };
     root.hooks.installKeyMonitor = [&] { keyMonitor.install(*host); };
+    root.hooks.prewarmControllerKit = [](bool onlyIfDrawnBefore, double delay) {
+        tessaron::ControllerKit::prewarm(onlyIfDrawnBefore, delay);
+    };
     root.hooks.removeKeyMonitor = [&] { keyMonitor.remove(); };
     tessaron::StageLayer::hooks().scenePicture = [&](int slot, int width, int height) {
         return app.drawScene(slot, width, height);
@@ -392,6 +401,9 @@ int main(int argc, char** argv) {
         if (exitAfter > 0 && host->framesDrawn() + 1 >= static_cast<std::uint64_t>(exitAfter)) host->close();
     });
     host->run();
+    // The controller kit's objects go with the window's context still current.
+    tessaron::ModelDevice::setShared(nullptr);
+    modelDevice.reset();
     kit.setMusicFrame({});  // the app goes before the kit
     tessaron::StageLayer::hooks().scenePicture = nullptr;
     tessaron::StageLayer::hooks().contextMenu = nullptr;

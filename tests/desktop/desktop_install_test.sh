@@ -47,7 +47,8 @@ share=$prefix/share
 entry=$share/applications/$id.desktop
 
 # What the install puts down.
-for f in "bin/tessaron" "share/mime/packages/$id.xml" "share/icons/hicolor/scalable/apps/$id.svg"; do
+for f in "bin/tessaron" "share/mime/packages/$id.xml" "share/icons/hicolor/scalable/apps/$id.svg" \
+    "share/tessaron/resources/studio.hdr"; do
     [ -f "$prefix/$f" ] || fail "not installed: $f"
 done
 [ -x "$prefix/bin/tessaron" ] || fail "bin/tessaron is not executable"

@@ -1,0 +1,155 @@
+// The kit's cache, its GL half and the prewarm. The pixels are made in controller_kit_pixels.cpp.
+//
+// The slot holds one kit. A kit's GL objects may only be deleted in its own device's context, so a kit
+// pushed out of the slot by another device's request is handed to its device (retire), which lets it go
+// with its own context current; and a device going away drops its kit from the slot first.
+#include "models3d/controller_kit.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "models3d/controller_kit_lock.h"
+#include "models3d/controller_shader.h"
+#include "models3d/model_device.h"
+#include "models3d/upload_image.h"
+#include "platform/core/main_queue.h"
+#include "platform/core/serial_queue.h"
+#include "platform/gl/gl_api.h"
+#include "platform/gl/multisample_target.h"
+#include "platform/gl/offscreen_context.h"
+#include "platform/store/defaults.h"
+#include "platform/store/settings_keys.h"
+
+namespace tessaron {
+namespace {
+
+std::shared_ptr<const ControllerKit> g_cached;  // guarded by kitLock()
+
+// Kits whose device was already on its way out when they left the slot: their objects belong to a
+// context that is not current here, so they are never deleted from here (the context takes them along).
+std::vector<std::shared_ptr<const ControllerKit>>& orphans() {
+    static auto* kits = new std::vector<std::shared_ptr<const ControllerKit>>();
+    return *kits;
+}
+
+SerialQueue& kitQueue() {
+    static SerialQueue queue("tessaron.kit");
+    return queue;
+}
+
+// An 8-bit scan as a texture with room for its mip chain, or none when it cannot be uploaded.
+std::optional<gl::MipTexture> scanTexture(const BytePixels& scan) {
+    if (scan.width < 1 || scan.height < 1) return std::nullopt;
+    gl::MipTexture texture(scan.width, scan.height, gl::TextureFormat::rgba8);
+    const ImageBytes image{
+        .width = scan.width, .height = scan.height, .pixels = scan.rgba.data(), .size = scan.rgba.size()};
+    if (!uploadImage(texture, image)) return std::nullopt;
+    return texture;
+}
+
+}  // namespace
+
+void ControllerPipeline::apply() const {
+    if (program) program->use();
+    if (blending == Blending::premultiplied) {
+        glEnable(GL_BLEND);
+        glBlendEquation(GL_FUNC_ADD);
+        glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    } else {
+        glDisable(GL_BLEND);
+    }
+    const GLboolean colour = writesColour ? GL_TRUE : GL_FALSE;
+    glColorMask(colour, colour, colour, colour);
+}
+
+ControllerKit::Hooks& ControllerKit::hooks() {
+    static Hooks hooks;
+    return hooks;
+}
+
+std::shared_ptr<const ControllerKit> ControllerKit::shared(const std::shared_ptr<ModelDevice>& device) {
+    if (!device) return nullptr;
+    const std::lock_guard lock(models3d::kitLock());
+    if (g_cached && g_cached->deviceId == device->id()) return g_cached;
+    if (g_cached) {
+        std::shared_ptr<const ControllerKit> previous = std::move(g_cached);
+        if (std::shared_ptr<ModelDevice> owner = previous->device.lock())
+            owner->retire(std::move(previous));
+        else
+            orphans().push_back(std::move(previous));
+    }
+    std::shared_ptr<const ControllerKit> kit = build(device);
+    g_cached = kit;
+    if (kit) Defaults::standard().set(settings::controllersDrawn, true);
+    return kit;
+}
+
+void ControllerKit::forgetDevice(std::uint64_t id) {
+    std::shared_ptr<const ControllerKit> dropped;
+    const std::lock_guard lock(models3d::kitLock());
+    if (g_cached && g_cached->deviceId == id) dropped = std::move(g_cached);
+}
+
+void ControllerKit::prewarm(bool onlyIfDrawn, double delay) {
+    if (!ModelDevice::shared()) return;
+    if (onlyIfDrawn && !Defaults::standard().get(settings::controllersDrawn)) return;
+    MainQueue::shared().postAfter(delay, [] {
+        kitQueue().async([] {
+            // The worker draws the bake in a context of its own and keeps only the pixels.
+            const std::unique_ptr<gl::OffscreenContext> context = gl::OffscreenContext::create();
+            if (context) pixels();
+        });
+    });
+}
+
+std::shared_ptr<ControllerKit> ControllerKit::build(const std::shared_ptr<ModelDevice>& device) {
+    const auto& file = hooks().file;
+    std::optional<gl::Program> program =
+        models3d::buildControllerProgram(models3d::ControllerProgram::main, file);
+    if (!program) return nullptr;
+    const std::shared_ptr<const Pixels> made = pixels();
+    if (!made) return nullptr;
+
+    std::shared_ptr<ControllerKit> kit(new ControllerKit());
+    kit->deviceId = device->id();
+    kit->device = device;
+    const auto main = std::make_shared<const gl::Program>(std::move(*program));
+    const int samples = std::min(4, gl::MultisampleTarget::largestSamples());
+    kit->opaque = {.program = main, .blending = ControllerPipeline::Blending::none, .samples = samples};
+    kit->blend = {
+        .program = main, .blending = ControllerPipeline::Blending::premultiplied, .samples = samples};
+
+    const FloatPixels& studio = made->studio;
+    kit->studioMap.emplace(studio.width, studio.height, gl::TextureFormat::rgba16f);
+    kit->studioMap->upload(0, studio.rgba.data());
+    kit->studioMap->generateMipmaps();
+    kit->studioBlurred.emplace(kBakedWidth, kBakedHeight, gl::TextureFormat::rgba16f, kBakedLevels);
+    for (int level = 0; level < kBakedLevels; ++level)
+        kit->studioBlurred->upload(level, made->baked[static_cast<std::size_t>(level)].rgba.data());
+
+    for (models3d::Surface surface : models3d::kAllSurfaces) {
+        std::vector<gl::MipTexture> maps;
+        for (const char* kind : {"-normal", "-rough"}) {
+            const auto scan = made->scans.find(std::string(models3d::resourceBaseName(surface)) + kind);
+            if (scan == made->scans.end()) continue;
+            if (std::optional<gl::MipTexture> texture = scanTexture(scan->second))
+                maps.push_back(std::move(*texture));
+        }
+        if (maps.size() != 2) return nullptr;
+        kit->surfaceMaps.emplace(surface, std::move(maps));
+    }
+    if (const auto colour = made->scans.find("galv-color"); colour != made->scans.end())
+        kit->galvanizedColour = scanTexture(colour->second);
+    for (auto& [surface, maps] : kit->surfaceMaps)
+        for (gl::MipTexture& map : maps) map.generateMipmaps();
+    if (kit->galvanizedColour) kit->galvanizedColour->generateMipmaps();
+
+    if (std::optional<gl::Program> shadow =
+            models3d::buildControllerProgram(models3d::ControllerProgram::shadow, file)) {
+        kit->shadowPipeline = ControllerPipeline{
+            .program = std::make_shared<const gl::Program>(std::move(*shadow)), .writesColour = false};
+    }
+    return kit;
+}
+
+}  // namespace tessaron

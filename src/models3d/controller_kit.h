@@ -1,0 +1,145 @@
+// The controller kit: what every controller model drawn on one device shares and what is slow to make,
+// namely the controller shader's programs, the studio light map and its prefiltered bake, and the scanned
+// surface maps of the five finishes. It comes in two halves:
+//  - the pixels (the studio and its six baked levels as floats, the scans as bytes), made once per process
+//    from the resource folder on whichever thread first needs them, the bake drawn in the GL context
+//    current there; the prewarm makes them ahead of need on a worker with a context of its own;
+//  - the GL kit, shared(device): the programs compiled and the pixels uploaded in that device's context,
+//    kept in one slot for one device at a time.
+// One lock (the kit lock) covers both, so a request waits for pixels being made and never makes a
+// second set.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "models3d/surface.h"
+#include "platform/gl/mip_texture.h"
+#include "platform/gl/program.h"
+
+namespace tessaron {
+
+class ModelDevice;
+
+// Linear-light pixels, 4 floats a pixel (RGBA), row 0 first: row 0 is v = 0, the top of a studio map.
+struct FloatPixels {
+    int width = 0;
+    int height = 0;
+    std::vector<float> rgba;
+};
+
+// 8-bit pixels, 4 bytes a pixel (RGBA, straight alpha), row 0 first (v = 0).
+struct BytePixels {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgba;
+};
+
+// The studio map in the file `path` (Radiance HDR or any format stb reads as floats), or none when it is
+// missing or unreadable. Any thread.
+std::optional<FloatPixels> loadStudioHDR(const std::filesystem::path& path);
+
+// The size of the prefiltered studio's first level and its number of levels: 512 × 256 down to 16 × 8,
+// level i for roughness i ÷ 5.
+inline constexpr int kBakedWidth = 512;
+inline constexpr int kBakedHeight = 256;
+inline constexpr int kBakedLevels = 6;
+
+// The prefiltered studio: what a surface of roughness i ÷ 5 reflects, for each level i, drawn by the
+// controller shader's bake in the GL context current on the calling thread and read back. The bake
+// program's files are read through `file` (the embedded ones unless given). None when no context is
+// current, the bake program does not build (its "controller shader:" line printed) or the target cannot
+// be drawn. Thread of the current context; the objects it makes are gone when it returns.
+std::optional<std::array<FloatPixels, kBakedLevels>> bakeStudio(
+    const FloatPixels& studio, const std::function<std::string(std::string_view)>& file = {});
+
+// A program with the fixed state it draws with: blending, colour writes and samples a pixel.
+struct ControllerPipeline {
+    enum class Blending {
+        none,
+        premultiplied,  // source over: one, one minus the source's alpha
+    };
+    std::shared_ptr<const gl::Program> program;
+    Blending blending = Blending::none;
+    bool writesColour = true;  // false: depth only (the shadow map)
+    int samples = 1;           // samples a pixel of the target it draws into
+
+    // Uses the program and sets blending and colour writes (depth testing is the renderer's). Thread of
+    // the program's context.
+    void apply() const;
+};
+
+class ControllerKit {
+public:
+    // The pixels every kit is uploaded from, and the resource folder they were read from.
+    struct Pixels {
+        std::filesystem::path folder;
+        FloatPixels studio;
+        std::array<FloatPixels, kBakedLevels> baked;
+        std::map<std::string, BytePixels, std::less<>>
+            scans;  // by resource name: "ctl-grey-normal", "galv-color"
+    };
+
+    // Seams for tests: where the shader's files are read from, and a call made on the thread that starts
+    // making pixels (under the kit lock). Set them before any kit is asked for.
+    struct Hooks {
+        std::function<std::string(std::string_view)> file;  // empty: the embedded files
+        std::function<void()> makingPixels;
+    };
+    static Hooks& hooks();
+
+    // The kit for `device`, whose context must be current on the calling thread: the cached one when it
+    // was made for this device, else a new one built now (the previous device's kit leaves the slot).
+    // Builds under the kit lock: compiles the main program (an error prints one "controller shader:" line:
+    // no kit), takes the pixels (made now if no one has; none: no kit), uploads the studio with its mip
+    // chain and the bake's six levels, then for each surface its normal and roughness scans with mip
+    // chains (a surface without both: no kit), the galvanized colour scan when there is one, and last the
+    // shadow program (a failure leaves the kit without it). The slot keeps the result, also when it is
+    // none, so a failed build is tried again at the next request. A success sets the setting
+    // controllersDrawn. Any thread that has the device's context current.
+    static std::shared_ptr<const ControllerKit> shared(const std::shared_ptr<ModelDevice>& device);
+
+    // Makes the pixels ahead of need: returns at once when the application has no device
+    // (ModelDevice::shared()), or when `onlyIfDrawn` and no kit was ever built here (controllersDrawn);
+    // otherwise after `delay` seconds the main queue hands the work to the serial queue "tessaron.kit",
+    // which makes the pixels in an OffscreenContext of its own (nothing when they are made already or no
+    // context can be had). The GL kit itself is made by the first shared() on the device's thread. Main
+    // thread.
+    static void prewarm(bool onlyIfDrawn, double delay);
+
+    // The pixels from resourceFolder(): those made already from that folder, else made now under the
+    // kit lock, the bake drawn in the calling thread's current context. Null when the studio is missing
+    // or unreadable or the bake fails; nothing is kept then. Any thread with a current GL context.
+    static std::shared_ptr<const Pixels> pixels();
+
+    // Drops the cached kit when it was made for device `id` (ModelDevice's destructor, its context current).
+    static void forgetDevice(std::uint64_t id);
+
+    ControllerKit(const ControllerKit&) = delete;
+    ControllerKit& operator=(const ControllerKit&) = delete;
+
+    std::uint64_t deviceId = 0;                        // the device it was made for
+    std::weak_ptr<ModelDevice> device;                 // that device, while it lives
+    ControllerPipeline opaque;                         // vmain + fmain, no blending
+    ControllerPipeline blend;                          // the same program, premultiplied blending
+    std::optional<ControllerPipeline> shadowPipeline;  // vshadow + fshadow, depth only; none when it failed
+    std::optional<gl::MipTexture> studioMap;           // RGBA16F, whole mip chain
+    std::optional<gl::MipTexture> studioBlurred;       // RGBA16F, 512 × 256, 6 levels
+    // Each surface's two maps: [0] the normal scan, [1] the roughness scan; RGBA8 with mip chains.
+    std::map<models3d::Surface, std::vector<gl::MipTexture>> surfaceMaps;
+    std::optional<gl::MipTexture> galvanizedColour;  // none when the resource is missing
+
+private:
+    ControllerKit() = default;
+    static std::shared_ptr<ControllerKit> build(const std::shared_ptr<ModelDevice>& device);
+};
+
+}  // namespace tessaron

@@ -1,0 +1,47 @@
+// The device models draw on: a handle for one GL context, made by whoever owns the context (the main
+// window's by main.cpp, an offscreen one by the test or worker that made it). What is made for a device
+// (the controller kit's programs and textures) lives in that context and is used there only: contexts
+// are never shared. The application's own device, the window's, is shared() once main.cpp has set it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace tessaron {
+
+class ModelDevice {
+public:
+    // A device for the GL context current on the calling thread; null when none is current. Thread of
+    // that context.
+    static std::shared_ptr<ModelDevice> make();
+
+    // Drops what was made for this device (the cached controller kit when it is this device's, and
+    // everything retired to it), deleting its GL objects. Destroy a device on its context's thread, with
+    // the context current, before the context goes.
+    ~ModelDevice();
+    ModelDevice(const ModelDevice&) = delete;
+    ModelDevice& operator=(const ModelDevice&) = delete;
+
+    // A number no other device of this process has; kits compare devices by it.
+    std::uint64_t id() const { return m_id; }
+
+    // Keeps `resources` (objects of this device's context let go of while another context was current)
+    // until the device goes, when they are released with its context current. Any thread.
+    void retire(std::shared_ptr<const void> resources);
+
+    // The application's device (the main window's), or null when it has none: no GL, or not set yet.
+    // Any thread.
+    static std::shared_ptr<ModelDevice> shared();
+    // Sets the application's device (null to clear it, before the window's context goes). Main thread.
+    static void setShared(std::shared_ptr<ModelDevice> device);
+
+private:
+    explicit ModelDevice(std::uint64_t id) : m_id(id) {}
+    std::uint64_t m_id = 0;
+    std::mutex m_lock;  // guards m_retired
+    std::vector<std::shared_ptr<const void>> m_retired;
+};
+
+}  // namespace tessaron

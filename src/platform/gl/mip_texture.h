@@ -1,0 +1,58 @@
+// A 2D texture with a chain of smaller levels, in RGBA8 or RGBA16F: maps sampled at a chosen blur (a
+// studio light map and its prefiltered bake) and tiled surface scans. Rows are kept in the order they
+// are handed over: the first row given is texture coordinate v = 0. Linear filtering between and
+// within levels, edges clamped, unless a sampler object says otherwise. The GL object belongs to the
+// context current when it was made.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/gl/texture.h"
+
+namespace tessaron::gl {
+
+class MipTexture {
+public:
+    // Allocates a `width` × `height` texture (both ≥ 1) with `levels` levels, level i being the size
+    // halved i times (never below 1); 0 asks for the whole chain down to 1 × 1. The contents start
+    // undefined. Thread of the current context.
+    MipTexture(int width, int height, TextureFormat format, int levels = 0);
+    MipTexture(MipTexture&& other) noexcept;
+    MipTexture& operator=(MipTexture&& other) noexcept;
+    ~MipTexture();
+    MipTexture(const MipTexture&) = delete;
+    MipTexture& operator=(const MipTexture&) = delete;
+
+    // The number of levels for a whole chain of a `width` × `height` texture. Pure.
+    static int fullChain(int width, int height);
+
+    // Replaces every pixel of `level`: 4 values a pixel, levelWidth × levelHeight pixels. The binding of
+    // the active unit is left as it was.
+    void upload(int level, const std::uint8_t* rgba);
+    void upload(int level, const float* rgba);  // stored as half floats in rgba16f
+    // Fills every level after the first from level 0 (the driver's box filter).
+    void generateMipmaps();
+
+    // The pixels of `level`, 4 values a pixel, rows in upload order. Waits for the GPU.
+    std::vector<float> readFloats(int level) const;
+    std::vector<std::uint8_t> readBytes(int level) const;
+
+    // Binds the texture to texture unit `unit` (0…15).
+    void bind(int unit) const;
+
+    unsigned id() const { return m_id; }
+    int width(int level = 0) const;
+    int height(int level = 0) const;
+    int levels() const { return m_levels; }
+    TextureFormat format() const { return m_format; }
+
+private:
+    unsigned m_id = 0;
+    int m_width = 0;
+    int m_height = 0;
+    int m_levels = 1;
+    TextureFormat m_format = TextureFormat::rgba8;
+};
+
+}  // namespace tessaron::gl
