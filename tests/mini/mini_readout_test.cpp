@@ -306,5 +306,25 @@ TEST_F(MiniReadoutTest, AZeroWidthStripSeeksNothing) {
     EXPECT_EQ(fake->seeks, 0);
 }
 
+TEST_F(MiniReadoutTest, WithNothingToSeekTheStripTakesNoDrag) {
+    // Listening to a player that announces no track: the strip is there but inert.
+    FakeActiveListener& listener = listen(std::nullopt);
+    const MiniReadout readout{.face = MiniFace::meters};
+    drawn(readout);
+    std::vector<Painter::Mark> marks = drawn(readout);
+    float y = 0;
+    for (const Painter::Mark& m : marks)
+        if (m.kind == Painter::Mark::Kind::circle && std::abs((m.max.x - m.min.x) - 2.2f) < 0.01f)
+            y = m.centre().y;
+    ASSERT_GT(y, 10);
+    for (const float x : {100.0f, 250.0f}) {
+        h.pointer({x, y}, true);
+        EXPECT_EQ(litStrip(drawn(readout)), 0);
+    }
+    h.pointer({250, y}, false);
+    drawn(readout);
+    EXPECT_TRUE(listener.seeks.empty());
+}
+
 }  // namespace
 }  // namespace tessaron
