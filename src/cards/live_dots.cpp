@@ -15,6 +15,11 @@ double pulseLevel(const LiveFrame& frame, Pulse pulse) {
     return index < frame.pulses.size() ? frame.pulses[index] : 0;
 }
 
+void LivePulseDot::draw(Painter& painter, ImVec2 topLeft, const LiveFrame& frame, const Theme& theme) const {
+    painter.circle({topLeft.x + kSize / 2, topLeft.y + kSize / 2}, kSize / 2,
+                   PulseDot::colour(theme, pulse, pulseLevel(frame, pulse)));
+}
+
 void LivePulseDot::show() const {
     const double level = pulseLevel(KitContext::current().musicFrame(), pulse);
     PulseDot{.pulse = pulse, .brightness = level}.show();

@@ -5,11 +5,15 @@
 // 4 ms, so many dots cost one engine step). Both are 6 × 6 points. Main thread, inside an ImGui frame.
 #pragma once
 
+#include <imgui.h>
+
 #include "kit/theme.h"
 #include "model/layer_enums.h"
 #include "model/live_frame.h"
 
 namespace tessaron {
+
+class Painter;
 
 // The frame's level for `pulse` (its entry of `pulses`; 0 when the frame has none).
 double pulseLevel(const LiveFrame& frame, Pulse pulse);
@@ -19,6 +23,8 @@ struct LivePulseDot {
 
     Pulse pulse = Pulse::low;
 
+    // Draws the dot with its top-left corner at `topLeft`, lit by `frame`, in `theme`.
+    void draw(Painter& painter, ImVec2 topLeft, const LiveFrame& frame, const Theme& theme) const;
     void show() const;
 };
 

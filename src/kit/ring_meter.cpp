@@ -19,9 +19,7 @@ constexpr double kTooltipDelay = 0.5;  // seconds of hovering before the label s
 constexpr double kPi = 3.14159265358979323846;
 
 struct MeterState {
-    double peak = 0;
-    double peakAt = 0;
-    double lastValue = 0;
+    RingMeter::Peak peak;
     bool hovered = false;
     double hoverSince = 0;
 };
@@ -83,45 +81,28 @@ double RingMeter::fallen(double peak, double peakAt, double now, int dots) {
     return e > 0 ? peak - step * std::floor(e / kFall) : peak;
 }
 
-void RingMeter::show(const char* id) const {
-    KitContext& kit = KitContext::current();
-    const Theme& theme = kit.theme();
-    const ImGuiID key = ImGui::GetID(id);
-    bool appeared = false;
-    MeterState& state = kit.state<MeterState>(key, &appeared);
+std::optional<double> RingMeter::track(Peak& state) const {
     const int n = DotRing::dotCount(size);
-    if (appeared) {
-        state.peak = value;
-        state.peakAt = now;
-        state.lastValue = value;
-    } else if (value != state.lastValue) {
-        state.lastValue = value;
-        if (holdsPeak) {
-            const double d = fallen(state.peak, state.peakAt, now, n);
-            const bool keep = d > 0.0005 ? !(value >= d) : !(value >= 0);  // NaN keeps it too
-            if (!keep) {
-                state.peak = value;
-                state.peakAt = now;
-            }
+    if (!state.last) {
+        state.level = value;
+        state.at = now;
+    } else if (value != *state.last && holdsPeak) {
+        const double d = fallen(state.level, state.at, now, n);
+        const bool keep = d > 0.0005 ? !(value >= d) : !(value >= 0);  // NaN keeps it too
+        if (!keep) {
+            state.level = value;
+            state.at = now;
         }
     }
-    std::optional<double> peak;
-    if (holdsPeak) {
-        const double d = fallen(state.peak, state.peakAt, now, n);
-        if (d > 0.0005 && value < d) peak = d;
-    }
+    state.last = value;
+    if (!holdsPeak) return std::nullopt;
+    const double d = fallen(state.level, state.at, now, n);
+    if (d > 0.0005 && value < d) return d;
+    return std::nullopt;
+}
 
-    const ImVec2 topLeft = ImGui::GetCursorScreenPos();
-    const float side = std::isfinite(size) ? std::max(size + DotRing::kMargin, 0.0f) : 0.0f;
-    ImGui::Dummy({side, side});
-    const bool hovered = ImGui::IsItemHovered();
-    if (hovered && !state.hovered) state.hoverSince = kit.now();
-    state.hovered = hovered;
-    if (hovered && !label.empty() && kit.now() - state.hoverSince >= kTooltipDelay)
-        ImGui::SetTooltip("%s", label.c_str());
-
-    const ImVec2 centre{topLeft.x + side / 2, topLeft.y + side / 2};
-    Painter painter = Painter::window();
+void RingMeter::draw(Painter& painter, ImVec2 centre, Peak& state, const Theme& theme) const {
+    const std::optional<double> peak = track(state);
     DotRing{.value = value,
             .size = size,
             .on = colour,
@@ -138,6 +119,21 @@ void RingMeter::show(const char* id) const {
     const ImVec2 extent = face.measure(number);
     painter.text(face, {centre.x - extent.x / 2, centre.y - extent.y / 2}, number,
                  dim ? theme.ink.movedTowards(theme.bg, 0.66) : theme.ink);
+}
+
+void RingMeter::show(const char* id) const {
+    KitContext& kit = KitContext::current();
+    MeterState& state = kit.state<MeterState>(ImGui::GetID(id));
+    const ImVec2 topLeft = ImGui::GetCursorScreenPos();
+    const float side = std::isfinite(size) ? std::max(size + DotRing::kMargin, 0.0f) : 0.0f;
+    ImGui::Dummy({side, side});
+    const bool hovered = ImGui::IsItemHovered();
+    if (hovered && !state.hovered) state.hoverSince = kit.now();
+    state.hovered = hovered;
+    if (hovered && !label.empty() && kit.now() - state.hoverSince >= kTooltipDelay)
+        ImGui::SetTooltip("%s", label.c_str());
+    Painter painter = Painter::window();
+    draw(painter, {topLeft.x + side / 2, topLeft.y + side / 2}, state.peak, kit.theme());
 }
 
 }  // namespace tessaron

@@ -8,6 +8,7 @@
 
 #include <imgui.h>
 
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -62,6 +63,18 @@ struct RingMeter {
     // dot lower every 0.07 s.
     static double fallen(double peak, double peakAt, double now, int dots);
 
+    // What a meter keeps between drawings: the held peak, when it was set (host seconds), and the value
+    // last drawn (none before the first drawing, which sets the peak to its value).
+    struct Peak {
+        double level = 0;
+        double at = -std::numeric_limits<double>::infinity();
+        std::optional<double> last = std::nullopt;
+    };
+    // Follows `value` at `now` into `peak`: a changed value that reaches the fallen peak sets it again.
+    // Gives the peak dot to draw: only while it holds its peak and the value lies below it.
+    std::optional<double> track(Peak& peak) const;
+    // Draws the ring and its number about `centre` in `theme`, following `peak`.
+    void draw(Painter& painter, ImVec2 centre, Peak& peak, const Theme& theme) const;
     // Draws the meter at the cursor, size + 14 points square; `id` names its peak.
     void show(const char* id) const;
 };

@@ -14,6 +14,7 @@ bool ScrollEvent::fromSdl(const SDL_Event& event, ScrollEvent* out) {
     const double x = event.wheel.preciseX, y = event.wheel.preciseY;
     const bool precise = x != std::trunc(x) || y != std::trunc(y);
     *out = precise ? ScrollEvent{x * 10, y * 10, true} : ScrollEvent{x, y, false};
+    out->flipped = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED;
     return true;
 }
 

@@ -20,6 +20,7 @@ struct ScrollEvent {
     double dx = 0;
     double dy = 0;
     bool precise = false;
+    bool flipped = false;  // natural scrolling: the deltas follow the content, not the fingers
 
     // SDL has no precise flag: a fractional delta counts as precise, at 10 points a wheel step. False
     // for any other event.
