@@ -10,6 +10,7 @@
 
 #include "devices/share/share_files.h"
 #include "devices/share/share_picture.h"
+#include "platform/core/folders.h"
 #include "tapes/tape_painter.h"
 #include "testkit/files.h"
 #include "testkit/temp_xdg.h"
@@ -144,6 +145,20 @@ TEST(ShareFiles, EachShareHasItsOwnFolderAndOldOnesGo) {
     EXPECT_EQ(testkit::namesIn(shares),
               (std::vector<std::string>{late[0].parent_path().filename().string()}));
     EXPECT_TRUE(fs::exists(outside / "file"));
+}
+
+// The start-up clean-up of the working folder's leftovers leaves the shares to their own clean-up.
+TEST(ShareFiles, TheShareFolderOutlivesTheStartUpCleanUp) {
+    testkit::TempXdg xdg;
+    const std::optional<fs::path> shares = Sharing::shareFolder();
+    ASSERT_TRUE(shares);
+    EXPECT_EQ(shares->parent_path(), workFolderPath());
+    ASSERT_EQ(Sharing::writeFiles(*shares, "Kept", std::nullopt, "{}", "tessaronpads").size(), 1u);
+    fs::create_directory(workFolderPath() / "Tessaron-leftover");
+    const std::optional<WorkFolder> work = WorkFolder::open(workFolderPath(), true);
+    ASSERT_TRUE(work);
+    EXPECT_EQ(work->leftoversRemoved(), 1);
+    EXPECT_EQ(testkit::namesIn(*shares).size(), 1u);
 }
 
 TEST(ShareFiles, OnlyPlainFilesUpToAMebibyteAreRead) {
