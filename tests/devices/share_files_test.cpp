@@ -145,6 +145,13 @@ TEST(ShareFiles, EachShareHasItsOwnFolderAndOldOnesGo) {
     EXPECT_EQ(testkit::namesIn(shares),
               (std::vector<std::string>{late[0].parent_path().filename().string()}));
     EXPECT_TRUE(fs::exists(outside / "file"));
+
+    // A share folder that is a link is not written through.
+    const fs::path linked = xdg.cache() / "elsewhere" / Sharing::kShareFolderName;
+    fs::create_directories(linked.parent_path());
+    fs::create_directory_symlink(outside, linked);
+    EXPECT_TRUE(Sharing::writeFiles(linked, "Through", std::nullopt, "{}", "tessaronpads", now).empty());
+    EXPECT_EQ(testkit::namesIn(outside), std::vector<std::string>{"file"});
 }
 
 // The start-up clean-up of the working folder's leftovers leaves the shares to their own clean-up.
