@@ -29,6 +29,7 @@
 #include "controllers/controller_watch.h"
 #include "controllers/midi_input.h"
 #include "desktop/desktop_id.h"
+#include "device_views/sharing.h"
 #include "export/export_record.h"
 #include "kit/dropdown.h"
 #include "kit/fonts.h"
@@ -234,6 +235,10 @@ int main(int argc, char** argv) {
     TessaronApp::Shell shell;
     shell.startWatchers = [] { return tessaron::SystemWatchers::start(); };
     shell.watchAudioDevices = true;
+    // Pad-set and device files handed over are imported.
+    shell.openShareFiles = [](tessaron::AppModel& model, const std::vector<std::filesystem::path>& shares) {
+        tessaron::Sharing::open(model, shares);
+    };
     tessaron::AppServices services;
     tessaron::useSongServices(services);
     services.loadExportShelf = [](std::filesystem::path* refused) {

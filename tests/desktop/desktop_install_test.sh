@@ -6,7 +6,8 @@
 #   desktop_install_test.sh BUILD_DIR FILE_TYPES_TABLE APP_ID [open]
 #
 # With "open" (needs DISPLAY, a session bus and the sound server) it goes on to open a template with
-# `gio open` and then a song with the entry, and checks both reach one window.
+# `gio open`, then a song with the entry and a device file with `gio open`, and checks that all reach
+# one window.
 set -euo pipefail
 build=$1
 table=$2
@@ -181,3 +182,19 @@ done
 [[ $playlist == *Tone.wav* ]] || { cat "$log"; fail "the song did not reach the running window (playlist: $playlist)"; }
 [ "$(windows | wc -l)" -eq 1 ] || fail "$(windows | wc -l) windows of class $id"
 kill -0 "$app_pid" || fail "the first Tessaron ended"
+
+# A device file opened from the desktop while Tessaron runs joins its devices, in the same window.
+cat >"$work/Dorian.tessarondevice" <<EOF
+{"version": 1, "device": {"name": "Shared Dorian", "finish": "device.pool", "layout": "stage"}}
+EOF
+gio open "$work/Dorian.tessarondevice" >>"$log" 2>&1 || fail "gio open of the device file"
+devices=""
+deadline=$((SECONDS + 60))
+while [ $SECONDS -lt $deadline ]; do
+    devices=$(sqlite3 -readonly -cmd ".timeout 1000" "$store" \
+        "SELECT value FROM defaults WHERE key = 'tessaron.mini.devices'" 2>/dev/null || true)
+    [[ $devices == *'Shared Dorian'* ]] && break
+    sleep 0.2
+done
+[[ $devices == *'Shared Dorian'* ]] || { cat "$log"; fail "the device did not reach the running window (devices: $devices)"; }
+[ "$(windows | wc -l)" -eq 1 ] || fail "$(windows | wc -l) windows of class $id after the device file"
