@@ -58,6 +58,8 @@
 #include "window/drop_veil.h"
 #include "window/expand_bar.h"
 #include "window/key_monitor.h"
+#include "window/listening/listen_note.h"
+#include "window/listening/listening_view.h"
 #include "window/menu_bar_view.h"
 #include "window/menu_keys.h"
 #include "window/modal_alert_view.h"
@@ -329,6 +331,13 @@ int main(int argc, char** argv) {
     tessaron::StageLayer::hooks().scenePicture = [&](int slot, int width, int height) {
         return app.drawScene(slot, width, height);
     };
+    // The listening note over the expanded stage, and the song analysis's progress.
+    tessaron::StageLayer::hooks().listenIntro = [&](tessaron::StageBox box) {
+        tessaron::ListenIntro::show(app.model(), box);
+    };
+    tessaron::StageLayer::hooks().listeningView = [](tessaron::StageBox box, double progress) {
+        tessaron::ListeningView{.progress = progress}.present(box);
+    };
     root.hooks.window.moveWithPointer = [&] { host->moveWithPointer(); };
     root.hooks.window.minimise = [&] { host->minimize(); };
     root.hooks.window.toggleMaximised = [&] { host->toggleMaximized(); };
@@ -411,6 +420,7 @@ int main(int argc, char** argv) {
     modelDevice.reset();
     kit.setMusicFrame({});  // the app goes before the kit
     tessaron::StageLayer::hooks().scenePicture = nullptr;
+    tessaron::StageLayer::hooks().listenIntro = nullptr;
     tessaron::StageLayer::hooks().contextMenu = nullptr;
     instances.reset();
     return 0;

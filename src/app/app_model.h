@@ -1797,8 +1797,8 @@ public:
     // ---- Small services of the application shell (defined in app/app_model_shell.cpp) ----------------
 
     // The next (+1) or previous (−1) song of the playlist, wrapping at both ends, opened and played;
-    // nothing with an empty playlist, and nothing while listening (stepping the player heard is not
-    // offered by the listener yet). Main thread.
+    // nothing with an empty playlist. While listening, the next (step ≥ 1) or previous track command
+    // goes to the player that takes them instead, and nothing happens without one. Main thread.
     void skipSong(std::int64_t step);
     // Closes the exports shelf at once. Answers whether the song is to play again (opening the shelf
     // had paused it); false when the shelf was closed. Main thread.

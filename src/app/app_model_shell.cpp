@@ -1,5 +1,6 @@
-// Small services of the application shell on the model: stepping through the playlist, closing the
-// exports shelf at once, and the desktop's sound settings in place of the system's privacy pages.
+// Small services of the application shell on the model: stepping through the playlist (or the tracks of
+// the player heard), closing the exports shelf at once, and the desktop's sound settings in place of the
+// system's privacy pages.
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "app/app_model.h"
+#include "sources/song_services.h"
 
 extern char** environ;
 
@@ -29,8 +31,14 @@ void launch(std::vector<std::string> argv) {
 
 void AppModel::skipSong(std::int64_t step) {
     TESSARON_ASSERT_MAIN();
-    // While listening the step would go to the player heard; the listener does not offer that yet.
-    if (listening.get()) return;
+    // While listening the step goes to the player heard, as Play / Pause does.
+    if (listening.get()) {
+        ActiveListener* listener = activeListener(*this);
+        const std::optional<MusicApp> app = m_services.remoteApp(*this);
+        if (listener && app)
+            listener->send(step >= 1 ? MusicRemote::Command::next : MusicRemote::Command::previous, *app);
+        return;
+    }
     const auto n = static_cast<std::int64_t>(playlist.get().size());
     if (n == 0) return;
     const std::int64_t next = ((index.get() + step) % n + n) % n;

@@ -21,7 +21,6 @@ namespace tessaron {
 
 namespace {
 
-constexpr float kPadding = 16;
 constexpr float kSpacing = 10;
 constexpr float kIconGap = 9;
 constexpr KeyStyle kButton{.sunk = false, .padding = {.top = 5, .leading = 10, .bottom = 5, .trailing = 10}};
@@ -33,15 +32,67 @@ struct Record {
 // Where the note keeps what it drew, in the kit's state for this id.
 const ImGuiID kRecord = ImHashStr("LiveNote.shown");
 
-// Draws `text` wrapped at `width` from `at`, and gives its height.
-float wrapped(const FontFace& face, ImVec2 at, const std::string& text, float width, const RGB& colour) {
+}  // namespace
+
+// [SECTION] NoteFrame
+
+float NoteFrame::wrapped(const FontFace& face, ImVec2 at, const std::string& text, float width,
+                         const RGB& colour) {
+    if (!face.font) return face.measure(text).y;
     ImDrawList* list = ImGui::GetWindowDrawList();
     list->AddText(face.font, face.size, at, toImColour(colour, ImGui::GetStyle().Alpha), text.data(),
                   text.data() + text.size(), width);
     return face.font->CalcTextSizeA(face.size, FLT_MAX, width, text.data(), text.data() + text.size()).y;
 }
 
-}  // namespace
+bool NoteFrame::returnPressed() {
+    return ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false) ||
+           ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter), false);
+}
+
+NoteFrame::Result NoteFrame::present(const char* name, ImVec2 tip, float width,
+                                     const std::function<float(float)>& body) {
+    const Theme& theme = KitContext::current().theme();
+    const ImGuiViewport* viewport = ImGui::GetMainViewport();
+    const float left =
+        std::clamp(tip.x - width / 2, viewport->Pos.x + 8,
+                   std::max(viewport->Pos.x + 8, viewport->Pos.x + viewport->Size.x - width - 8));
+    const ImVec2 topLeft{left, tip.y + kArrow};
+
+    // The arrow, drawn in the owner's window above the note.
+    ImGui::GetWindowDrawList()->PushClipRectFullScreen();
+    ImGui::GetWindowDrawList()->AddTriangleFilled({tip.x, tip.y}, {tip.x - kArrow, topLeft.y + 1},
+                                                  {tip.x + kArrow, topLeft.y + 1}, toImColour(theme.bg, 1));
+    ImGui::GetWindowDrawList()->PopClipRect();
+
+    ImGui::SetNextWindowPos(topLeft);
+    ImGui::SetNextWindowSize({width, 0});
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {kPadding, kPadding});
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 8);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0);
+    ImGui::PushStyleColor(ImGuiCol_WindowBg, toImColour(theme.bg, 1));
+    const ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
+                                   ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_AlwaysAutoResize |
+                                   ImGuiWindowFlags_NoFocusOnAppearing;
+    ImGui::Begin(name, nullptr, flags);
+    ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
+    const ImVec2 start = ImGui::GetCursorScreenPos();
+    const float height = body ? body(width - 2 * kPadding) : 0;
+    ImGui::SetCursorScreenPos(start);
+    ImGui::Dummy({width - 2 * kPadding, std::max(height, 0.0f)});
+    const ImVec2 windowMin = ImGui::GetWindowPos();
+    const ImVec2 windowMax{windowMin.x + ImGui::GetWindowSize().x, windowMin.y + ImGui::GetWindowSize().y};
+    ImGui::End();
+    ImGui::PopStyleColor();
+    ImGui::PopStyleVar(3);
+
+    const ImVec2 mouse = ImGui::GetIO().MousePos;
+    const bool inside =
+        mouse.x >= windowMin.x && mouse.x < windowMax.x && mouse.y >= windowMin.y && mouse.y < windowMax.y;
+    return {windowMin, windowMax, ImGui::IsMouseClicked(ImGuiMouseButton_Left) && !inside};
+}
+
+// [SECTION] LiveNote
 
 void LiveNote::dismiss(AppModel& model) { model.liveIntro.set(false); }
 
@@ -57,73 +108,39 @@ void LiveNote::present(AppModel& model, ImVec2 trayMin, ImVec2 trayMax) {
     KitContext& kit = KitContext::current();
     const Theme& theme = kit.theme();
     const ImVec2 tip{trayMin.x + (trayMax.x - trayMin.x) * 0.75f, trayMax.y + 2};
-    const ImGuiViewport* viewport = ImGui::GetMainViewport();
-    const float left =
-        std::clamp(tip.x - kWidth / 2, viewport->Pos.x + 8,
-                   std::max(viewport->Pos.x + 8, viewport->Pos.x + viewport->Size.x - kWidth - 8));
-    const ImVec2 topLeft{left, tip.y + kArrow};
+    bool pressed = false;
+    ImVec2 button;
+    const NoteFrame::Result note = NoteFrame::present("##liveNote", tip, kWidth, [&](float inner) {
+        Painter painter = Painter::window();
+        const FontFace face = Font::ui13();
+        const ImVec2 start = ImGui::GetCursorScreenPos();
+        float y = start.y;
+        const ImVec2 title = face.measure("Live mode");
+        const float rowHeight = std::max(title.y, DotIconView::kSize);
+        DotIconView{.icon = &HeaderView::liveIcon(), .colour = theme.ink, .playing = false, .once = 0}.draw(
+            painter, {start.x, y + (rowHeight - DotIconView::kSize) / 2}, ImGui::GetID("##icon"));
+        painter.text(face, {start.x + DotIconView::kSize + kIconGap, y + (rowHeight - title.y) / 2},
+                     "Live mode", theme.ink);
+        y += rowHeight + kSpacing;
+        const RGB quiet = theme.ink.movedTowards(theme.bg, 0.38);
+        y += NoteFrame::wrapped(face, {start.x, y},
+                                "Play the stage from your controller, or the one under it.", inner, quiet);
+        y += kSpacing;
+        y += NoteFrame::wrapped(face, {start.x, y}, "Panel, or Esc, takes you back.", inner, quiet);
+        y += kSpacing + 2;
+        ImGui::SetCursorScreenPos({start.x, y});
+        const ImVec2 label = face.measure("Got it");
+        pressed =
+            kButton.button("##gotIt", label, [&](ImVec2 at) { painter.text(face, at, "Got it", theme.ink); });
+        const ImVec2 buttonMin = ImGui::GetItemRectMin(), buttonMax = ImGui::GetItemRectMax();
+        button = {(buttonMin.x + buttonMax.x) / 2, (buttonMin.y + buttonMax.y) / 2};
+        return buttonMax.y - start.y;
+    });
 
-    // The arrow, drawn in the owner's window above the note.
-    ImGui::GetWindowDrawList()->PushClipRectFullScreen();
-    ImGui::GetWindowDrawList()->AddTriangleFilled({tip.x, tip.y}, {tip.x - kArrow, topLeft.y + 1},
-                                                  {tip.x + kArrow, topLeft.y + 1}, toImColour(theme.bg, 1));
-    ImGui::GetWindowDrawList()->PopClipRect();
-
-    ImGui::SetNextWindowPos(topLeft);
-    ImGui::SetNextWindowSize({kWidth, 0});
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {kPadding, kPadding});
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 8);
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0);
-    ImGui::PushStyleColor(ImGuiCol_WindowBg, toImColour(theme.bg, 1));
-    const ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
-                                   ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_AlwaysAutoResize |
-                                   ImGuiWindowFlags_NoFocusOnAppearing;
-    ImGui::Begin("##liveNote", nullptr, flags);
-    ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
-    Painter painter = Painter::window();
-    const FontFace face = Font::ui13();
-    const float inner = kWidth - 2 * kPadding;
-    const ImVec2 start = ImGui::GetCursorScreenPos();
-    float y = start.y;
-
-    const ImVec2 title = face.measure("Live mode");
-    const float rowHeight = std::max(title.y, DotIconView::kSize);
-    DotIconView{.icon = &HeaderView::liveIcon(), .colour = theme.ink, .playing = false, .once = 0}.draw(
-        painter, {start.x, y + (rowHeight - DotIconView::kSize) / 2}, ImGui::GetID("##icon"));
-    painter.text(face, {start.x + DotIconView::kSize + kIconGap, y + (rowHeight - title.y) / 2}, "Live mode",
-                 theme.ink);
-    y += rowHeight + kSpacing;
-    const RGB quiet = theme.ink.movedTowards(theme.bg, 0.38);
-    y += wrapped(face, {start.x, y}, "Play the stage from your controller, or the one under it.", inner,
-                 quiet);
-    y += kSpacing;
-    y += wrapped(face, {start.x, y}, "Panel, or Esc, takes you back.", inner, quiet);
-    y += kSpacing + 2;
-
-    ImGui::SetCursorScreenPos({start.x, start.y});
-    ImGui::Dummy({inner, y - start.y});
-    ImGui::SetCursorScreenPos({start.x, y});
-    const ImVec2 label = face.measure("Got it");
-    const bool pressed =
-        kButton.button("##gotIt", label, [&](ImVec2 at) { painter.text(face, at, "Got it", theme.ink); });
-    const ImVec2 buttonMin = ImGui::GetItemRectMin(), buttonMax = ImGui::GetItemRectMax();
-    const ImVec2 windowMin = ImGui::GetWindowPos();
-    const ImVec2 windowMax{windowMin.x + ImGui::GetWindowSize().x, windowMin.y + ImGui::GetWindowSize().y};
-    ImGui::End();
-    ImGui::PopStyleColor();
-    ImGui::PopStyleVar(3);
-
-    kit.state<Record>(kRecord) = {
-        kit.frame(),
-        {windowMin, windowMax, {(buttonMin.x + buttonMax.x) / 2, (buttonMin.y + buttonMax.y) / 2}, tip}};
+    kit.state<Record>(kRecord) = {kit.frame(), {note.min, note.max, button, tip}};
 
     // Return presses the default button; a click anywhere outside the note dismisses it.
-    const ImVec2 mouse = ImGui::GetIO().MousePos;
-    const bool inside =
-        mouse.x >= windowMin.x && mouse.x < windowMax.x && mouse.y >= windowMin.y && mouse.y < windowMax.y;
-    const bool returned = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false) ||
-                          ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter), false);
-    if (pressed || returned || (ImGui::IsMouseClicked(ImGuiMouseButton_Left) && !inside)) dismiss(model);
+    if (pressed || NoteFrame::returnPressed() || note.clickedOutside) dismiss(model);
 }
 
 }  // namespace tessaron

@@ -5,11 +5,37 @@
 
 #include <imgui.h>
 
+#include <functional>
 #include <optional>
+#include <string>
+
+#include "kit/theme.h"
 
 namespace tessaron {
 
 class AppModel;
+struct FontFace;
+
+// The frame the window's small notes share: a window of its own on the theme's bg, rounded, 16 points
+// inside, hanging under an arrow whose tip points up at a control, kept 8 points inside the window.
+struct NoteFrame {
+    static constexpr float kPadding = 16;  // points inside the note
+    static constexpr float kArrow = 8;     // points from the arrow's tip to the note's top
+
+    struct Result {
+        ImVec2 min, max;              // the note's rectangle
+        bool clickedOutside = false;  // a left click landed outside it in this frame
+    };
+    // Draws the note `name` with its arrow's tip at `tip`, `width` points wide, centred under the tip as
+    // far as the window allows; `body` draws the inside at the cursor, given the inner width, and returns
+    // how tall it is. The owner calls it each frame the note is to show.
+    static Result present(const char* name, ImVec2 tip, float width, const std::function<float(float)>& body);
+    // Draws `text` wrapped at `width` from `at` in `face`, and gives its height.
+    static float wrapped(const FontFace& face, ImVec2 at, const std::string& text, float width,
+                         const RGB& colour);
+    // Whether Return (or the keypad's Enter) was pressed in this frame: the notes' default button.
+    static bool returnPressed();
+};
 
 struct LiveNote {
     static constexpr float kWidth = 260;  // points

@@ -29,6 +29,7 @@
 #include "panel/panel_view.h"
 #include "platform/store/defaults.h"
 #include "platform/store/settings_keys.h"
+#include "window/listening/song_chip.h"
 #include "window/stage/chain_label.h"
 #include "window/stage/layer_chip.h"
 #include "window/stage/media_chip.h"
@@ -756,6 +757,7 @@ void RootView::installPlaceholders() {
     // The stage column: the chips, the stage's slot, the notice line and the scene keys.
     auto stageColumn = std::make_shared<StageView>();
     StageView::Chips& chips = stageColumn->chips;
+    chips.song = {[this] { return SongChip::width(m_model); }, [this] { SongChip::show(m_model); }};
     chips.layer = {[this] { return LayerChip::width(m_model); }, [this] { LayerChip::show(m_model); }};
     chips.stage = {[this] { return StageChip::width(m_model); }, [this] { StageChip::show(m_model); }};
     chips.media = {[this] { return MediaChip::width(m_model); }, [this] { MediaChip::show(m_model); }};
