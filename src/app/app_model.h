@@ -1039,6 +1039,8 @@ public:
     // mini player and the expanded stage and closing the exports shelf. Refused while the export card
     // shows.
     void openSettings(std::optional<SettingsSection> section = std::nullopt);
+    // Closes the settings; the section shown stays for the next opening. Main thread.
+    void closeSettings();
     // Opens the templates with the built-in templates followed by the user's, read again now, after
     // leaving the mini player and the expanded stage and closing the settings and the exports shelf.
     // Refused while the export card shows.
@@ -1731,6 +1733,8 @@ public:
     void setStageShape(StageShape shape);
     // Changes the stage quality; nothing when unchanged.
     void setQuality(StageQuality value);
+    // Turns the closed cards' previews on or off; nothing when unchanged.
+    void setShowsCardPreviews(bool on);
     // Changes the automatic picture change; its count starts anew.
     void setPictureAuto(PictureAuto value);
     void setVideoPace(VideoPace value);

@@ -112,6 +112,12 @@ void AppModel::setQuality(StageQuality value) {
     m_defaults.set(settings::stageQuality, enumName(value));
 }
 
+void AppModel::setShowsCardPreviews(bool on) {
+    TESSARON_ASSERT_MAIN();
+    // The field's hook writes the key.
+    if (showsCardPreviews.get() != on) showsCardPreviews.set(on);
+}
+
 void AppModel::setPictureAuto(PictureAuto value) {
     TESSARON_ASSERT_MAIN();
     pictureAuto.set(value);

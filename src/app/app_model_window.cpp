@@ -82,6 +82,11 @@ void AppModel::openSettings(std::optional<SettingsSection> section) {
     m_services.prewarmControllerKit(*this);
 }
 
+void AppModel::closeSettings() {
+    TESSARON_ASSERT_MAIN();
+    settingsOpen.set(false);
+}
+
 void AppModel::openTemplates() {
     TESSARON_ASSERT_MAIN();
     if (exportStage.get()) {

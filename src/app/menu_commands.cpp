@@ -144,6 +144,16 @@ bool runShortcut(const std::vector<Menu>& menus, const KeyChord& chord) {
 // ---------------------------------------------------------------------------------------------------
 // Tessaron
 
+void whatsNewOnRequest(AppModel& model, const std::function<std::optional<WhatsNew>()>& currentNotes,
+                       const std::function<std::vector<WhatsNew>()>& builtInNotes) {
+    std::optional<WhatsNew> notes = currentNotes ? currentNotes() : std::nullopt;
+    if (!notes && builtInNotes) {
+        const std::vector<WhatsNew> table = builtInNotes();
+        if (!table.empty()) notes = table.front();
+    }
+    model.whatsNew.set(std::move(notes));
+}
+
 Menu tessaronMenu(const MenuContext& context) {
     AppModel& model = context.model;
     Updater& updater = context.updater;
@@ -162,12 +172,7 @@ Menu tessaronMenu(const MenuContext& context) {
     }
     e.push_back(MenuEntry::item("What's New in Tessaron",
                                 [&model, current = context.currentNotes, builtIn = context.builtInNotes] {
-                                    std::optional<WhatsNew> notes = current();
-                                    if (!notes) {
-                                        const std::vector<WhatsNew> table = builtIn();
-                                        if (!table.empty()) notes = table.front();
-                                    }
-                                    model.whatsNew.set(std::move(notes));
+                                    whatsNewOnRequest(model, current, builtIn);
                                 }));
     e.push_back(MenuEntry::item("Welcome to Tessaron", [&model] {
         if (model.mini.get()) model.setMini(false);

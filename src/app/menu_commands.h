@@ -124,6 +124,11 @@ struct MenuContext {
     bool canListen = true;
 };
 
+// "What's New": shows the running version's release notes, else the newest built-in ones, else none
+// (which takes the notes away). The menu, the settings and Discover share it. Main thread.
+void whatsNewOnRequest(AppModel& model, const std::function<std::optional<WhatsNew>()>& currentNotes,
+                       const std::function<std::vector<WhatsNew>()>& builtInNotes);
+
 // The whole bar, menus in bar order, empty menus left out. Main thread.
 std::vector<Menu> menuBar(const MenuContext& context);
 

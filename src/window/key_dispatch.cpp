@@ -118,7 +118,7 @@ KeyOutcome dispatchKey(const KeyFacts& facts, AppModel& model) {
     const std::optional<AppModel::ExportStage>& exportStage = model.exportStage.get();
     const bool shelfAlone = model.exportsShelfOpen.get() && !exportStage;
     if (escape && model.settingsOpen.get()) {
-        model.settingsOpen.set(false);
+        model.closeSettings();
         return consumed(KeyAction::settingsClosed);
     }
     if (escape && model.templatesOpen.get()) {

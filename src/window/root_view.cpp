@@ -29,6 +29,7 @@
 #include "panel/panel_view.h"
 #include "platform/store/defaults.h"
 #include "platform/store/settings_keys.h"
+#include "settings/settings_view.h"
 #include "window/listening/song_chip.h"
 #include "window/stage/chain_label.h"
 #include "window/stage/layer_chip.h"
@@ -649,11 +650,12 @@ void RootView::drawOverlays(ImVec2 pos, ImVec2 size, const RootLayout::Shows& sh
         Presence& presence;
         bool shown;
         std::function<void(Box)>& view;
+        bool background;  // filled with bg; the settings draw their own backdrop
     };
     // Settings over the library over the templates.
-    Overlay overlays[] = {{"##templates", m.templates, shows.templates, views.templates},
-                          {"##library", m.library, shows.library, views.library},
-                          {"##settings", m.settings, shows.settings, views.settings}};
+    Overlay overlays[] = {{"##templates", m.templates, shows.templates, views.templates, true},
+                          {"##library", m.library, shows.library, views.library, true},
+                          {"##settings", m.settings, shows.settings, views.settings, false}};
     for (Overlay& overlay : overlays) {
         overlay.presence.follow(overlay.shown, 0, 0, kit.now(), kit.deltaTime(), Animation::uiSpring);
         if (!overlay.presence.visible()) continue;
@@ -664,7 +666,8 @@ void RootView::drawOverlays(ImVec2 pos, ImVec2 size, const RootLayout::Shows& sh
         ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {0, 0});
         ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
         ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
-        const bool open = ImGui::Begin(overlay.name, nullptr, kLayerFlags);
+        const bool open = ImGui::Begin(
+            overlay.name, nullptr, kLayerFlags | (overlay.background ? 0 : ImGuiWindowFlags_NoBackground));
         ImGui::PopStyleVar(3);
         ImGui::PopStyleColor();
         m.windows.push_back(ImGui::GetCurrentWindow());
@@ -817,7 +820,8 @@ void RootView::installPlaceholders() {
     };
     views.templates = overlay("Templates", [this] { m_model.templatesOpen.set(false); });
     views.library = overlay("Library", [this] { m_model.closeExportsShelf(); });
-    views.settings = overlay("Settings", [this] { m_model.settingsOpen.set(false); });
+    m_settings = std::make_shared<SettingsView>(m_model, m_updater);
+    views.settings = [settings = m_settings](Box window) { settings->show(window.min, window.max); };
     auto sheet = [](const std::string& title) {
         ImGui::TextUnformatted(title.c_str());
         ImGui::Dummy({320, 12});

@@ -30,6 +30,7 @@ namespace tessaron {
 class AppModel;
 class Defaults;
 class FooterView;
+class SettingsView;
 class Updater;
 struct WhatsNew;
 
@@ -119,6 +120,9 @@ public:
     // A palette on its way from `from` to `to`: every colour mixed by `t` (0…1), the rest `to`'s.
     static Theme easedTheme(const Theme& from, const Theme& to, double t);
 
+    // The settings window that `views.settings` shows, for the hooks of its later panes.
+    SettingsView& settingsView() { return *m_settings; }
+
     // What the last frame drew, for tests (screen points).
     struct Drawn {
         RootLayout::Shows shows;
@@ -146,6 +150,7 @@ private:
     const Updater& m_updater;
     Defaults& m_defaults;
     std::unique_ptr<FooterView> m_footer;
+    std::shared_ptr<SettingsView> m_settings;
     std::unique_ptr<Motion> m_motion;
     std::optional<double> m_appearedAt;  // host seconds of the first showing
     PanelWidthDrag m_drag;

@@ -63,6 +63,18 @@ TEST_F(AppModelTest, EqualPlaylistSetStillRefreshesTheSongTags) {
     EXPECT_TRUE(m.songTags.get().empty());
 }
 
+TEST_F(AppModelTest, TheCardPreviewsSetterChangesOnlyWhatDiffers) {
+    AppModel& m = start();
+    std::shared_ptr<int> previews = counting(m.showsCardPreviews);
+    store().remove(settings::cardPreviews);
+    m.setShowsCardPreviews(true);
+    EXPECT_EQ(*previews, 0);
+    EXPECT_FALSE(store().contains(settings::cardPreviews)) << "no set, so no write";
+    m.setShowsCardPreviews(false);
+    EXPECT_EQ(*previews, 1);
+    EXPECT_EQ(store().find(settings::cardPreviews), false);
+}
+
 TEST_F(AppModelTest, CardPreviewsAndPreferredInputWriteOnEverySet) {
     AppModel& m = start();
     std::shared_ptr<int> previews = counting(m.showsCardPreviews);
