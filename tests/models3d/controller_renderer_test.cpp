@@ -313,6 +313,23 @@ TEST(Placement, PressesSinkAndRockFadersRestAtSeventyPercent) {
     EXPECT_NEAR((r->meshModel(key, frame, {}) * Vec4{0, 0, 0, 1}).z, 1 - 2 * 0.5, 1e-5);
 }
 
+TEST(Placement, TheLightLooksAtTheOriginFrom600Away) {
+    const auto r = ControllerRenderer::withoutDevice();
+    const auto& d = r->lightDir;
+    EXPECT_NEAR(std::hypot(d[0], d[1], d[2]), 1, 1e-6);
+    const Mat4 light = r->lightMatrix(100);
+    // Depth 0…1 covers 300 to 900 from the light: the origin sits halfway.
+    EXPECT_NEAR((light * Vec4{0, 0, 0, 1}).z, 0.5, 1e-5);
+    EXPECT_NEAR((light * Vec4{300 * d[0], 300 * d[1], 300 * d[2], 1}).z, 0, 1e-5);
+    EXPECT_NEAR((light * Vec4{-300 * d[0], -300 * d[1], -300 * d[2], 1}).z, 1, 1e-5);
+    const Vec4 origin = light * Vec4{0, 0, 0, 1};
+    EXPECT_NEAR(origin.x, 0, 1e-5);
+    EXPECT_NEAR(origin.y, 0, 1e-5);
+    EXPECT_EQ(origin.w, 1);  // orthographic
+    // Up in the light's picture is towards +y: a point above the origin lands higher.
+    EXPECT_GT((light * Vec4{0, 50, 0, 1}).y, 0);
+}
+
 // The view point (points, y up) over profile point (x, y) on the plane z.
 std::array<float, 2> viewPoint(const ControllerRenderer& r, double x, double y, float w, float h,
                                float z = 1) {
@@ -533,6 +550,16 @@ TEST_F(Pacing, PowerOffRunsAndReduceMotion) {
         EXPECT_EQ(m_renderer->screenPower()->lit, s.lit);
     }
     EXPECT_EQ(m_renderer->powerMotion(), (std::array<float, 2>{1, 1}));
+    using SP = ControllerRenderer::ScreenPower;
+    struct Screen {
+        double age;
+        SP power;
+    };
+    for (const Screen s : {Screen{0.001, SP{1, 4, 0, 16, 0, 5.0f / 6}}, Screen{0.15, SP{1, 4, 0, 15, 0, 0}},
+                           Screen{0.41, SP{1, 3, 0, 0, 0, 0}}, Screen{0.50, SP{1, 1, 1, 0, 0, 0}}}) {
+        m_now = start + s.age;
+        EXPECT_EQ(m_renderer->screenPower(), s.power) << s.age;
+    }
     m_renderer->boot(1, false);  // a boot cancels the power-off
     EXPECT_FALSE(m_renderer->offStart);
     EXPECT_TRUE(m_renderer->bootStart);

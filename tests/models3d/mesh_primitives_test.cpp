@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <numbers>
 #include <set>
 
 namespace tessaron::models3d {
@@ -162,6 +163,19 @@ TEST(Extrude, KeepsCapsWhenEverySegmentIsRejected) {
     EXPECT_NEAR(top[1].px, 22, 1e-5);
     EXPECT_EQ(top[2].py, 5);
     EXPECT_NEAR(top[0].nz, 1, 1e-6);
+}
+
+TEST(Profiles, ArcsFollowTheCircleAndFaceInwardWhenAsked) {
+    Profile list;
+    appendArc(list, 2, true, {1, 1}, 2, 0, std::numbers::pi_v<float> / 2);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_NEAR(list[0].a.x, 3, 1e-6);
+    EXPECT_NEAR(list[1].b.y, 3, 1e-6);
+    EXPECT_EQ(list[0].b, list[1].a);
+    EXPECT_NEAR(list[0].normalA.x, -1, 1e-6);  // inward: towards the centre
+    EXPECT_NEAR(list[1].normalB.y, -1, 1e-6);
+    appendSegment(list, {0, 0}, {2, 0});
+    EXPECT_NEAR(list[2].normalA.y, 1, 1e-6);  // a quarter turn counter-clockwise from the direction
 }
 
 TEST(TurnInward, TwiceIsTheIdentityAndKeepsTheLean) {
