@@ -1,0 +1,186 @@
+#include "models3d/controller_renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "models3d/model_device.h"
+#include "platform/gl/gl_api.h"
+
+namespace tessaron {
+namespace {
+
+// GL_EXT_texture_filter_anisotropic's GL_TEXTURE_MAX_ANISOTROPY_EXT.
+constexpr GLenum kMaxAnisotropy = 0x84FE;
+
+bool offersAnisotropy() {
+    GLint count = 0;
+    glGetIntegerv(GL_NUM_EXTENSIONS, &count);
+    for (GLint i = 0; i < count; ++i) {
+        const auto* name = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, static_cast<GLuint>(i)));
+        if (name && std::strcmp(name, "GL_EXT_texture_filter_anisotropic") == 0) return true;
+    }
+    return false;
+}
+
+std::optional<gl::Sampler> makeSampler(const gl::SamplerSettings& settings, bool anisotropy) {
+    gl::Sampler made(settings);
+    if (made.id() == 0) return std::nullopt;
+    if (anisotropy) glSamplerParameterf(made.id(), kMaxAnisotropy, 8.0f);
+    return made;
+}
+
+float luminance(const RGB& c) { return static_cast<float>(0.3 * c.r + 0.59 * c.g + 0.11 * c.b); }
+
+}  // namespace
+
+std::shared_ptr<const MeshBuffer> MeshBuffer::make(const models3d::Vertices& vertices) {
+    if (vertices.empty()) return nullptr;
+    std::shared_ptr<MeshBuffer> out(new MeshBuffer());
+    glGenBuffers(1, &out->m_buffer);
+    glGenVertexArrays(1, &out->m_vertexArray);
+    if (out->m_buffer == 0 || out->m_vertexArray == 0) return nullptr;
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    glBindVertexArray(out->m_vertexArray);
+    glBindBuffer(GL_ARRAY_BUFFER, out->m_buffer);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(models3d::CV)),
+                 vertices.data(), GL_STATIC_DRAW);
+    const bool stored = glGetError() == GL_NO_ERROR;
+    constexpr GLsizei stride = sizeof(models3d::CV);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(0));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(12));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(24));
+    glBindVertexArray(0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    if (!stored) return nullptr;
+    return out;
+}
+
+MeshBuffer::~MeshBuffer() {
+    if (m_vertexArray) glDeleteVertexArrays(1, &m_vertexArray);
+    if (m_buffer) glDeleteBuffers(1, &m_buffer);
+}
+
+std::unique_ptr<ShadowMap> ShadowMap::make() {
+    std::unique_ptr<ShadowMap> out(new ShadowMap());
+    glGenTextures(1, &out->m_id);
+    if (out->m_id == 0) return nullptr;
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    GLint previous = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+    glBindTexture(GL_TEXTURE_2D, out->m_id);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT32F, kSize, kSize, 0, GL_DEPTH_COMPONENT, GL_FLOAT,
+                 nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    const bool made = glGetError() == GL_NO_ERROR;
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
+    if (!made) return nullptr;
+    return out;
+}
+
+ShadowMap::~ShadowMap() {
+    if (m_id) glDeleteTextures(1, &m_id);
+}
+
+ControllerRenderer::ControllerRenderer() {
+    const float x = -0.45f, y = 0.82f, z = 0.42f;
+    const float l = std::sqrt(x * x + y * y + z * z);
+    lightDir = {x / l, y / l, z / l};
+}
+
+ControllerRenderer::~ControllerRenderer() { forgetObservation(); }
+
+std::shared_ptr<ControllerRenderer> ControllerRenderer::withoutDevice() {
+    return std::shared_ptr<ControllerRenderer>(new ControllerRenderer());
+}
+
+std::shared_ptr<ControllerRenderer> ControllerRenderer::create(const std::shared_ptr<ModelDevice>& device) {
+    if (!device) return nullptr;
+    auto kit = ControllerKit::shared(device);
+    if (!kit) return nullptr;
+    std::shared_ptr<ControllerRenderer> r(new ControllerRenderer());
+    r->device = device;
+    r->kit = std::move(kit);
+    const bool anisotropy = offersAnisotropy();
+    r->sampler = makeSampler({.repeat = false, .mipmaps = true, .compare = false}, anisotropy);
+    r->tiling = makeSampler({.repeat = true, .mipmaps = true, .compare = false}, anisotropy);
+    if (!r->sampler || !r->tiling) return nullptr;
+    r->compare = makeSampler({.repeat = false, .mipmaps = false, .compare = true}, false);
+    r->shadowDepth = DepthState{true, true};
+    r->shadowMap = ShadowMap::make();
+    return r;
+}
+
+void ControllerRenderer::addMesh(const models3d::Vertices& vertices, float material, Float3 colour,
+                                 const Configure& configure) {
+    if (vertices.empty()) return;
+    // A renderer without a device keeps the record without a buffer (geometry only).
+    std::shared_ptr<const MeshBuffer> buffer;
+    if (device) {
+        buffer = MeshBuffer::make(vertices);
+        if (!buffer) return;
+    }
+    Mesh mesh;
+    mesh.buffer = std::move(buffer);
+    mesh.count = static_cast<int>(vertices.size());
+    mesh.material = material;
+    mesh.colour = colour;
+    mesh.zBase = currentZBase;
+    if (configure) configure(mesh);
+    meshes.push_back(std::move(mesh));
+}
+
+void ControllerRenderer::addRecess(const models3d::Vertices& vertices, Float3 colour,
+                                   const ControllerFinish& finish) {
+    addMesh(vertices, 11, colour, [&](Mesh& m) { m.metal = static_cast<float>(finish.metal); });
+}
+
+double ControllerRenderer::partBase(double x, double y) const {
+    if (!profile) return 0;
+    const ControllerForm& form = profile->form;
+    std::optional<double> best;
+    for (const ControllerForm::Block& b : form.blocks) {
+        const double x1 = b.x1.value_or(profile->size.width);
+        if (x < b.x0 || x > x1 || y < b.y0 || y > b.y1) continue;
+        const double base = b.top - form.body;
+        if (!best || base > *best) best = base;
+    }
+    return best.value_or(0);
+}
+
+int ControllerRenderer::dialDots(int index) const {
+    if (!profile || index < 0 || index >= static_cast<int>(profile->parts.size()) || !profile->finish.ink)
+        return 32;
+    const auto& f = profile->parts[static_cast<size_t>(index)].frame;
+    const double r = std::min(f.width, f.height) / 2;
+    const double k = std::round((2 * r * 2.6 / 1.7 - 1) * 0.25);
+    return std::max(4 * static_cast<int>(k) + 1, 13);
+}
+
+void applyFaceFinish(ControllerRenderer::Mesh& mesh, std::shared_ptr<const gl::MipTexture> texture,
+                     const ControllerFinish& finish, ControllerRenderer::Vec4 rect) {
+    mesh.rect = rect;
+    mesh.texture = std::move(texture);
+    mesh.metal = static_cast<float>(finish.metal);
+    if (mesh.metal > 0) {
+        mesh.rough = 0.38f;
+        mesh.surface = models3d::Surface::blast;
+    } else {
+        mesh.rough = finish.light ? 0.55f : 0.45f;
+        mesh.surface = luminance(finish.body) > 0.45f ? models3d::Surface::grey : models3d::Surface::black;
+    }
+}
+
+int litDot(int count, double value) {
+    if (value <= 0.0005) return -1;
+    return static_cast<int>(std::floor((count - 1) * value + 0.0001));
+}
+
+}  // namespace tessaron

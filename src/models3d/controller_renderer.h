@@ -1,0 +1,315 @@
+// The controller renderer: the one object behind every drawing of a controller model. It holds the GL
+// objects of its own (samplers, depth states, the shadow map) beside the shared controller kit, the built
+// model (its meshes, made through addMesh), what the host sets on every update, and the state that lives
+// between frames: the model's turn, pressed parts, the pacing and the power run.
+//
+// Made and used on the thread of its device's context (the main thread for the window's device). Times
+// are host seconds (hostSeconds(), the controller watch's clock).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "controllers/controller_profile.h"
+#include "controllers/controller_watch.h"
+#include "controllers/pad_look.h"
+#include "models3d/controller_kit.h"
+#include "models3d/mat4.h"
+#include "models3d/mesh_primitives.h"
+#include "models3d/surface.h"
+#include "platform/gl/sampler.h"
+
+namespace tessaron {
+
+class ModelDevice;
+
+// A vertex buffer with the vertex array that reads it as CV records: position at location 0 (offset 0),
+// normal at 1 (offset 12), texture coordinates at 2 (offset 24), stride 32. The GL objects belong to the
+// context current when it was made.
+class MeshBuffer {
+public:
+    // A buffer holding a copy of `vertices`; null when the array is empty or GL gives no buffer. Thread
+    // of the current context.
+    static std::shared_ptr<const MeshBuffer> make(const models3d::Vertices& vertices);
+    ~MeshBuffer();
+    MeshBuffer(const MeshBuffer&) = delete;
+    MeshBuffer& operator=(const MeshBuffer&) = delete;
+    unsigned buffer() const { return m_buffer; }
+    unsigned vertexArray() const { return m_vertexArray; }
+
+private:
+    MeshBuffer() = default;
+    unsigned m_buffer = 0;
+    unsigned m_vertexArray = 0;
+};
+
+// A depth texture for the shadow map: 2048 × 2048 GL_DEPTH_COMPONENT32F, no mipmaps.
+class ShadowMap {
+public:
+    static constexpr int kSize = 2048;
+    // None when GL refuses the texture. Thread of the current context.
+    static std::unique_ptr<ShadowMap> make();
+    ~ShadowMap();
+    ShadowMap(const ShadowMap&) = delete;
+    ShadowMap& operator=(const ShadowMap&) = delete;
+    unsigned id() const { return m_id; }
+
+private:
+    ShadowMap() = default;
+    unsigned m_id = 0;
+};
+
+class ControllerRenderer : public std::enable_shared_from_this<ControllerRenderer> {
+public:
+    using Surface = models3d::Surface;
+    using Mat4 = models3d::Mat4;
+    using Vec4 = models3d::Vec4;
+    using Float3 = std::array<float, 3>;
+
+    // A depth state as a record: the frame applies it with glDepthFunc and glDepthMask.
+    struct DepthState {
+        bool lessOrEqual = true;  // the test: less-or-equal
+        bool writes = true;
+        friend bool operator==(const DepthState&, const DepthState&) = default;
+    };
+
+    // One drawable piece of the model.
+    struct Mesh {
+        struct Press {
+            float depth = 0;  // the part's height: how far it can go in
+            friend bool operator==(const Press&, const Press&) = default;
+        };
+        struct Fader {
+            float range = 0;  // the cap's travel along y, mm
+            friend bool operator==(const Fader&, const Fader&) = default;
+        };
+        struct Tilt {
+            float hinge = 0, pivot = 0, angle = 0;  // the axis (x, z) parallel to y; radians at full travel
+            friend bool operator==(const Tilt&, const Tilt&) = default;
+        };
+        struct Still {
+            friend bool operator==(const Still&, const Still&) = default;
+        };
+        struct Key {
+            friend bool operator==(const Key&, const Key&) = default;
+        };
+        // How the mesh moves when played: pressed in, sliding, tilting, not at all, or a piano key.
+        using Motion = std::variant<Press, Fader, Tilt, Still, Key>;
+
+        std::shared_ptr<const MeshBuffer> buffer;
+        int count = 0;
+        float material = 0;
+        Float3 colour{};
+        std::optional<int> part;
+        Vec4 rect{};
+        float corner = 0;
+        float rough = 0.5f;
+        float metal = 0;
+        std::shared_ptr<const gl::MipTexture> texture;
+        bool blended = false;
+        Motion motion = Still{};
+        float lift = 0;
+        std::optional<Surface> surface;
+        float zBase = 0;
+        std::optional<Mat4> transform;
+        float style = 0;
+        float dome = 0.07f;
+    };
+
+    // What the shadow map was last drawn for.
+    struct Pose {
+        std::optional<std::string> built;
+        Mat4 model;
+        std::map<int, float> travel;
+        std::map<int, std::array<float, 2>> pressedAt;
+        std::map<int, double> values;
+        friend bool operator==(const Pose&, const Pose&) = default;
+    };
+
+    // The case's openings the build hands to the draw.
+    struct Openings {
+        Vec4 screen{}, grid{}, grid2{}, spec{};
+        std::array<Vec4, 3> ports{};
+    };
+
+    // The state of the screen's power mark.
+    struct ScreenPower {
+        float lit = 0, rings = 0, flare = 0, dotsIn = 0, dotsOut = 0, rows = 0;
+        friend bool operator==(const ScreenPower&, const ScreenPower&) = default;
+    };
+
+    // The pacing's choice after a frame: paused, or a rate and whether it is a resting one.
+    struct Pace {
+        bool paused = false;
+        int framesPerSecond = 60;
+        bool resting = false;
+        friend bool operator==(const Pace&, const Pace&) = default;
+    };
+
+    // The camera for one drawable size.
+    struct CameraFrame {
+        Mat4 model;           // the model's turn by yaw and tilt
+        Mat4 viewProjection;  // projection × view, scaled and shifted so the model fills the view
+        Vec4 eye;             // (0, 0, 12m, 0), m the profile's longer side
+    };
+
+    struct Fit {
+        float scale = 1;
+        std::array<float, 2> centre{};
+    };
+
+    struct PartHit {
+        int index = 0;
+        std::array<float, 2> point{};  // −1…1 across and up from the part's centre
+        friend bool operator==(const PartHit&, const PartHit&) = default;
+    };
+
+    // A renderer for `device`, whose context must be current: none without a device, without a kit, or
+    // when GL refuses a sampler. A missing compare sampler or shadow map leaves that field empty.
+    static std::shared_ptr<ControllerRenderer> create(const std::shared_ptr<ModelDevice>& device);
+    // A renderer without GL objects, for geometry, pacing and picking off any GL context.
+    static std::shared_ptr<ControllerRenderer> withoutDevice();
+    ~ControllerRenderer();
+    ControllerRenderer(const ControllerRenderer&) = delete;
+    ControllerRenderer& operator=(const ControllerRenderer&) = delete;
+
+    // GL objects, all empty on a renderer made withoutDevice().
+    std::shared_ptr<ModelDevice> device;
+    std::shared_ptr<const ControllerKit> kit;  // opaque, blend, shadowPipeline, the studio and surface maps
+    DepthState depthOn{true, true};
+    DepthState depthRead{true, false};
+    std::optional<DepthState> shadowDepth;
+    std::optional<gl::Sampler> sampler;  // linear, mipmapped, clamped; anisotropy 8 where offered
+    std::optional<gl::Sampler> tiling;   // the same, repeating
+    std::optional<gl::Sampler> compare;  // linear, clamped, less-or-equal depth comparison
+    std::unique_ptr<ShadowMap> shadowMap;
+    std::array<float, 3> lightDir{};  // unit vector along (−0.45, 0.82, 0.42)
+
+    // The built model.
+    std::vector<Mesh> meshes;
+    std::optional<std::string> built;
+    std::optional<ControllerProfile> profile;
+    std::optional<int> screenMesh;
+    Vec4 well{};
+    std::array<Vec4, 3> dialOpenings{};
+    Openings openings;
+    Vec4 powerCut{};
+    // The base height every new mesh takes: 0 at the start of a build, set per part by the part walk.
+    float currentZBase = 0;
+
+    // Inputs the host sets.
+    std::optional<ControllerWatch::Weak> watch;
+    std::optional<MIDIController> controller;
+    std::optional<int> selected;
+    std::set<int> active;
+    std::function<std::map<int, PadLook>()> padLooks;
+    std::function<std::optional<double>()> beats;
+    std::function<std::optional<BytePixels>()> screenImage;  // the screen's picture; empty: none
+    double screenRate = 24;
+    float margin = 0;
+    bool softShadow = false;
+    float studioLights = 0;
+    bool visible = true;   // the view is on screen and not covered
+    bool hasView = false;  // a view shows this renderer
+    bool reduceMotion = false;
+    std::function<void()> requestDraw;  // draws the view once more
+
+    // The screen picture.
+    double screenDrawn = 0;
+    int screenTurn = 0;
+    std::vector<std::shared_ptr<const gl::MipTexture>> pendingMips;
+
+    // Pacing.
+    bool stirring = true;
+    bool resting = false;
+    bool listening = false;
+    bool paused = false;
+    int framesPerSecond = 60;
+
+    std::optional<Pose> shadowPose;
+
+    // Pressing and turning.
+    std::map<int, std::array<float, 2>> pressedAt;
+    std::map<int, float> travel;
+    std::optional<double> travelled;
+    float yaw = 0;
+    float tilt = 2;
+    bool held = false;
+
+    // The power run.
+    std::optional<double> bootStart;
+    std::optional<std::int32_t> bootedFor;
+    bool bootRises = false;
+    bool booted = false;
+    std::optional<double> offStart;
+
+    bool hidden() const { return m_hidden; }
+
+    // --- Meshes ---
+    using Configure = std::function<void(Mesh&)>;
+    // Appends a mesh of `vertices` with the defaults and zBase = currentZBase, then runs `configure` on
+    // it. An empty array, or no buffer from GL, makes nothing.
+    void addMesh(const models3d::Vertices& vertices, float material, Float3 colour,
+                 const Configure& configure = {});
+    // A recess: material 11 with the finish's metal.
+    void addRecess(const models3d::Vertices& vertices, Float3 colour, const ControllerFinish& finish);
+    // The base height at profile point (x, y): the highest block top − body over the blocks holding it.
+    double partBase(double x, double y) const;
+    // The number of LED holes round the dial of part `index`.
+    int dialDots(int index) const;
+
+    // --- Camera, placement and picking ---
+    CameraFrame camera(float width, float height) const;
+    Fit fitBox(const ControllerProfile* forProfile, const Mat4& matrix, float w, float boxMargin, float h,
+               float fillAcross, float fillUp) const;
+    Mat4 meshModel(const Mesh& mesh, const CameraFrame& frame, const std::map<int, double>& values) const;
+    Mat4 lightMatrix(float halfSize) const;
+    std::optional<PartHit> partHit(std::array<float, 2> point, float width, float height) const;
+    std::optional<std::array<double, 2>> screenHit(std::array<float, 2> point, float width,
+                                                   float height) const;
+
+    // --- Pacing and the power run ---
+    // Chooses the next rate after a drawn frame, arming the watch's observation when coming to rest.
+    Pace pace();
+    // Back to 60 frames a second when something changed.
+    void wake();
+    void setHidden(bool hide);
+    void boot(std::optional<std::int32_t> id, bool rises);
+    void powerOff();
+    std::optional<double> bootAge() const;
+    std::optional<double> offAge() const;
+    bool dormant() const;
+    std::array<float, 2> powerMotion() const;  // (drop, swell)
+    float landingPress() const;
+    std::optional<ScreenPower> screenPower() const;
+
+private:
+    ControllerRenderer();
+    void observeWatch();
+    void forgetObservation();
+
+    bool m_hidden = false;
+    struct Observation {
+        ControllerWatch::Weak watch;
+        std::uint64_t held = 0, struck = 0, values = 0;
+    };
+    std::optional<Observation> m_observation;
+};
+
+// Sets the finish of a printed panel: its rect and picture, the finish's metal, and a roughness and
+// scanned surface by the finish.
+void applyFaceFinish(ControllerRenderer::Mesh& mesh, std::shared_ptr<const gl::MipTexture> texture,
+                     const ControllerFinish& finish, ControllerRenderer::Vec4 rect);
+
+// The index of the last lit LED of `count` for value `value` (0…1): −1 when v ≤ 0.0005.
+int litDot(int count, double value);
+
+}  // namespace tessaron
