@@ -2,7 +2,8 @@
 // their loop and still times, and the previews drawn on the kit's harness with the fake clock: opacity,
 // the group bar and rule, the row's text or card, the pointer, a theme change, and clicks and drags
 // over them reaching nothing. With TESSARON_KIT_GALLERY naming a file, a picture of both previews under
-// Reduce Motion in every theme is written beside it (".discover.ppm" added) to be looked at.
+// Reduce Motion in every theme is written beside it (".discover.ppm" added) to be looked at, and one
+// of them in motion (".discover-moving.ppm").
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -360,8 +361,24 @@ TEST(DiscoverPreviewsDrawn, Gallery) {
             testkit::near(testkit::colourAt(image, left + 2 * 15, 2 * 110), testkit::bytesOf(theme.bg)));
         EXPECT_EQ(testkit::colourAt(image, left + 2 * (10 + 121 + 3), 2 * (10 + 162 + 8)), kClear);
     }
-    if (const char* path = std::getenv("TESSARON_KIT_GALLERY")) {
+    const char* path = std::getenv("TESSARON_KIT_GALLERY");
+    if (path) {
         EXPECT_TRUE(testkit::writePpm(image, std::string(path) + ".discover.ppm"));
+    }
+
+    // In motion, 1.45 s into the loops: the held card lifted over the halftone card, the Flower rising.
+    h.reduceMotion = false;
+    for (int i = 0; i < 3; ++i) h.render([] {}, 2, 1.0 / 30);  // the previews go, to start afresh
+    image = h.render(draw, 2, 1.0 / 30);
+    image = h.render(draw, 2, 1.45);
+    for (std::size_t i = 0; i < Theme::all().size(); ++i) {
+        SCOPED_TRACE(Theme::all()[i]->id);
+        const int left = static_cast<int>(column * static_cast<float>(i)) * 2;
+        // The pointer over the held card, at (92, 73).
+        EXPECT_EQ(testkit::colourAt(image, left + 2 * (10 + 92 + 3), 2 * (10 + 73 + 8)), kClear);
+    }
+    if (path) {
+        EXPECT_TRUE(testkit::writePpm(image, std::string(path) + ".discover-moving.ppm"));
     }
 }
 
