@@ -19,6 +19,7 @@
 #include "onboarding/objects_preview.h"
 #include "onboarding/preview_canvas.h"
 #include "panel/stack_reorder.h"
+#include "platform/core/main_queue.h"
 
 namespace tessaron {
 namespace {
@@ -380,6 +381,10 @@ TEST(DiscoverPreviewsDrawn, Gallery) {
     if (path) {
         EXPECT_TRUE(testkit::writePpm(image, std::string(path) + ".discover-moving.ppm"));
     }
+    // The previews go and the steps of the Flower card's arrival run out, leaving the main queue empty
+    // for the tests after this one.
+    for (int i = 0; i < 10; ++i) h.frame([] {}, 0.1);
+    EXPECT_EQ(MainQueue::shared().pending(), 0u);
 }
 
 }  // namespace
