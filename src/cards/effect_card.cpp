@@ -223,15 +223,15 @@ void EffectCard::cardButtons(ImVec2 topLeft) const {
                .sections = [card = *this] { return card.actionSections(); }}
         .show("more");
     place(glyphWidth(kRemove));
-    GlyphButton{.glyph = kRemove,
-                .help = "Remove",
-                .action =
-                    [card = *this, weak = m->weak(), id] {
-                        card.removeWithLeaving([weak, id] {
-                            if (AppModel* a = weak.lock()) a->removeCard(id);
-                        });
-                    }}
-        .show("remove");
+    // A card drawn without a model (a sample) has nothing to remove from.
+    std::function<void()> remove = nullptr;
+    if (m)
+        remove = [card = *this, weak = m->weak(), id] {
+            card.removeWithLeaving([weak, id] {
+                if (AppModel* a = weak.lock()) a->removeCard(id);
+            });
+        };
+    GlyphButton{.glyph = kRemove, .help = "Remove", .action = std::move(remove)}.show("remove");
     (void)height;
 }
 

@@ -11,6 +11,7 @@
 #include "kit/kit_context.h"
 #include "kit/painter.h"
 #include "kit/panel_keys.h"
+#include "kit/scale_drawn.h"
 #include "kit/setting_switch.h"
 #include "kit/style_alpha.h"
 #include "kit/tab_path.h"
@@ -53,15 +54,6 @@ void wrapped(const FontFace& face, const std::string& text, const RGB& colour) {
 void space(float height) { ImGui::Dummy({1, height}); }
 
 using Alpha = StyleAlpha;
-
-// Scales what was drawn into `list` since vertex `from` by `scale` about `centre`: a dragged card and a
-// copy's ghost stand lifted out of the list that way. Every channel of a split list shares the vertices.
-void scaleDrawn(ImDrawList* list, int from, ImVec2 centre, float scale) {
-    for (int i = from; i < list->VtxBuffer.Size; ++i) {
-        ImVec2& p = list->VtxBuffer[i].pos;
-        p = {centre.x + (p.x - centre.x) * scale, centre.y + (p.y - centre.y) * scale};
-    }
-}
 
 }  // namespace
 
