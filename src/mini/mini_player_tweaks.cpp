@@ -78,8 +78,9 @@ void drawReadoutPicture(AppModel& model, MiniFace face, const Theme& pictures, I
             const MiniReadout readout{.k = 1, .fill = false, .face = face, .shows = {}, .compact = false};
             MiniReadout::Meters& meters = kit.state<MiniReadout::Meters>(
                 ImHashStr("readout meters", 0, ImGui::GetID(std::string(title(face)).c_str())));
-            const MiniReadout::Tick tick =
+            MiniReadout::Tick tick =
                 readout.tick(model, kit.musicFrame(), std::nullopt, kit.now(), referenceSeconds());
+            tick.title = MiniReadout::titleText(model, kit.theme());
             ImDrawList* list = ImGui::GetWindowDrawList();
             const int start = list->VtxBuffer.Size;
             Painter painter = Painter::window();

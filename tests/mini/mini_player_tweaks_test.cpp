@@ -129,6 +129,10 @@ TEST_F(MiniTweaksTest, TilesAreNamedAndTheirPicturesWearTheMiniFinishElseTheApps
     // The meters' labels: muted ink of the finish's dark-surface copy.
     auto label = [](const Theme& t) { return t.onDark().ink.movedTowards(t.onDark().bg, 0.38); };
     EXPECT_EQ(text(marks, "Low")->colour, label(Theme::dusk()));
+    // Each tile shows the title line as the mini player does.
+    int prompts = 0;
+    for (const Mark& m : marks) prompts += m.kind == Mark::Kind::text && m.text == "Drop a song to begin";
+    EXPECT_EQ(prompts, 4);
 
     model->setMiniFinish(std::string("device.pool"));
     marks = settled(d);
