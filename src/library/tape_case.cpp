@@ -47,11 +47,4 @@ void TapeCase::show(const char* id) const {
         {{0, 1}, {1, 1}, {1, 0}, {0, 0}}, 1, state.drawing.get());
 }
 
-const TapeCaseDrawing* TapeCase::drawingOf(const char* id) {
-    KitContext& kit = KitContext::current();
-    const ImGuiID viewId = ImGui::GetID(id);
-    if (!kit.onScreen(viewId)) return nullptr;
-    return kit.state<CaseState>(viewId).drawing.get();
-}
-
 }  // namespace tessaron

@@ -13,8 +13,6 @@
 
 namespace tessaron {
 
-class TapeCaseDrawing;
-
 struct TapeCase {
     TapeFacts facts;
     TapeStyle style = TapeStyle::classic;
@@ -30,8 +28,6 @@ struct TapeCase {
     // Draws the case at the cursor under `id` and moves the cursor past it. Without a GL context it takes
     // its room and draws nothing.
     void show(const char* id) const;
-    // The drawing kept for the view `id` in the current ImGui window, for tests; null before its first frame.
-    static const TapeCaseDrawing* drawingOf(const char* id);
 };
 
 }  // namespace tessaron

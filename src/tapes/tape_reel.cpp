@@ -5,9 +5,9 @@
 
 #include <algorithm>
 #include <array>
-#include <cassert>
 #include <cmath>
 #include <cstring>
+#include <locale>
 #include <map>
 #include <numbers>
 #include <sstream>
@@ -31,18 +31,14 @@ RGB times(const RGB& c, double k) { return {c.r * k, c.g * k, c.b * k}; }
 
 // A number as the caches' keys write it: the shortest decimal text that reads back the same.
 std::string decimal(double v) {
-    std::ostringstream out;
-    out.precision(17);
-    out << v;
-    std::string s = out.str();
-    // Prefer a short text where one reads back exactly.
-    for (int digits = 1; digits < 17; ++digits) {
-        std::ostringstream shorter;
-        shorter.precision(digits);
-        shorter << v;
-        if (std::stod(shorter.str()) == v) return shorter.str();
+    for (int digits = 1; digits <= 17; ++digits) {
+        std::ostringstream text;
+        text.imbue(std::locale::classic());
+        text.precision(digits);
+        text << v;
+        if (digits == 17 || std::stod(text.str()) == v) return text.str();
     }
-    return s;
+    return {};
 }
 
 struct ConicStop {
