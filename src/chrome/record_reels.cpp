@@ -127,23 +127,22 @@ float RecordReels::show(const char* id) const {
             float x;
             bool labelled;
         };
-        static constexpr const char* kIds[] = {"supply", "supply 1", "supply 2", "take", "take 1", "take 2"};
-        int shown = 0;
+        // Both reels and their ghosts in one picture of the block.
+        std::vector<TapeReelView::Placed> reels;
         for (const Placed& placed : {Placed{f.supply, 14, false}, Placed{f.take, 48, true}}) {
-            const ImVec2 corner{left - shift + placed.x - kReel / 2, at.y + 14 - kReel / 2};
+            const ImVec2 corner{placed.x - kReel / 2, 14 - kReel / 2};
             const Reel& r = placed.reel;
             TapeReel reel{kReel,  r.pack,  r.angle,
                           f.seam, f.shown, placed.labelled ? kLabels : std::vector<RGB>{}};
-            TapeReelView::show(ImGui::GetID(kIds[shown++]), corner, reel);
+            reels.push_back({reel, corner, 1});
             if (r.ghosts()) {
                 reel.angle = r.angle + 0.5 * r.streak;
-                TapeReelView::show(ImGui::GetID(kIds[shown++]), corner, reel, 0.35);
+                reels.push_back({reel, corner, 0.35});
                 reel.angle = r.angle + r.streak;
-                TapeReelView::show(ImGui::GetID(kIds[shown++]), corner, reel, 0.18);
-            } else {
-                shown += 2;
+                reels.push_back({reel, corner, 0.18});
             }
         }
+        TapeReelView::show(ImGui::GetID("reels"), {left - shift, at.y}, {kWidth, kHeight}, reels);
         list->PopClipRect();
     }
     ImGui::PopID();

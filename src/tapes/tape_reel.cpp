@@ -585,14 +585,19 @@ void TapeReel::draw(cairo_t* cr, const ReelLight::Lit& lit, cairo_surface_t* pac
     cairo_restore(cr);
 }
 
-PremultipliedPixels TapeReel::picture(const Theme& theme, double scale) const {
-    TapeSurface frame = makeTapeSurface(size, size, scale);
-    if (!frame) return {};
+void TapeReel::paint(cairo_t* cr, const Theme& theme, double scale) const {
+    if (!(shown > 0)) return;
     const std::shared_ptr<const ReelLight::Lit> lit = ReelLight::lit(theme, size, scale);
     const TapeSurface packed = ReelLight::pack(pack, size, scale);
     const std::shared_ptr<const cairo_path_t> shape = windows(size);
-    cairo_t* cr = cairo_create(frame.get());
     draw(cr, *lit, packed.get(), shape.get(), ReelLight::Tones::of(theme), scale);
+}
+
+PremultipliedPixels TapeReel::picture(const Theme& theme, double scale) const {
+    TapeSurface frame = makeTapeSurface(size, size, scale);
+    if (!frame) return {};
+    cairo_t* cr = cairo_create(frame.get());
+    paint(cr, theme, scale);
     cairo_destroy(cr);
     return pixelsOf(frame.get());
 }

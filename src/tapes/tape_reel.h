@@ -81,6 +81,9 @@ struct TapeReel {
     // thread.
     void draw(cairo_t* cr, const ReelLight::Lit& lit, cairo_surface_t* packPicture,
               const cairo_path_t* windows, const ReelLight::Tones& tones, double scale) const;
+    // One frame from the caches, drawn onto `cr` (in points, for a target of `scale` pixels a point) with
+    // the reel's top-left corner at the origin. Main thread.
+    void paint(cairo_t* cr, const Theme& theme, double scale) const;
     // One frame as a picture of `size` points at `scale`, from the caches. Main thread.
     PremultipliedPixels picture(const Theme& theme, double scale) const;
 };
