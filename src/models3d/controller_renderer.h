@@ -154,6 +154,15 @@ public:
         friend bool operator==(const Pace&, const Pace&) = default;
     };
 
+    // How every part is lit this frame: glow and knob values by part index, the parts the power run
+    // lights that are not active, and the pad looks.
+    struct PartState {
+        std::map<int, double> glow;
+        std::map<int, double> values;
+        std::set<int> flashing;
+        std::map<int, PadLook> looks;
+    };
+
     // The camera for one drawable size.
     struct CameraFrame {
         Mat4 model;           // the model's turn by yaw and tilt
@@ -275,6 +284,11 @@ public:
     std::optional<PartHit> partHit(std::array<float, 2> point, float width, float height) const;
     std::optional<std::array<double, 2>> screenHit(std::array<float, 2> point, float width,
                                                    float height) const;
+
+    // --- Part lights ---
+    // Works out this frame's part lights at host time `now` and moves the press travel on (straight to
+    // its targets when not `live`); a live frame also adds the beat pulse and rewrites `stirring`.
+    PartState partState(double now, bool live);
 
     // --- Pacing and the power run ---
     // Chooses the next rate after a drawn frame, arming the watch's observation when coming to rest.
