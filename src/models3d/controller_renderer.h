@@ -232,8 +232,9 @@ public:
     std::function<void()> requestDraw;  // draws the view once more
 
     // The screen picture.
-    double screenDrawn = 0;
-    int screenTurn = 0;
+    double screenDrawn = 0;  // host seconds of the last time screenImage was asked; 0: ask at once
+    int screenTurn = 0;      // the index of the screen texture written last
+    std::vector<std::shared_ptr<gl::MipTexture>> screenTextures;  // none, or three of the picture's size
     std::vector<std::shared_ptr<const gl::MipTexture>> pendingMips;
 
     // Pacing.
@@ -284,6 +285,11 @@ public:
     std::optional<PartHit> partHit(std::array<float, 2> point, float width, float height) const;
     std::optional<std::array<double, 2>> screenHit(std::array<float, 2> point, float width,
                                                    float height) const;
+
+    // --- The screen picture ---
+    // Asks screenImage for a new picture when the rate allows, copies it into the next of the three
+    // screen textures, makes its mipmaps and puts it on the screen mesh. Thread of the device's context.
+    void refreshScreen();
 
     // --- Part lights ---
     // Works out this frame's part lights at host time `now` and moves the press travel on (straight to
