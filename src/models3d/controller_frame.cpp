@@ -155,13 +155,6 @@ void bindTexture(int unit, unsigned id) {
     glBindTexture(GL_TEXTURE_2D, id);
 }
 
-Mat4 depthRemap() {
-    Mat4 r = Mat4::identity();
-    r.at(2, 2) = 2;
-    r.at(2, 3) = -1;
-    return r;
-}
-
 std::array<float, 3> xyz(Vec4 v) { return {v.x, v.y, v.z}; }
 std::array<float, 3> sub(std::array<float, 3> a, std::array<float, 3> b) {
     return {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
@@ -285,7 +278,7 @@ void ControllerRenderer::encodeFrame(gl::MultisampleTarget& into, double now, bo
             if (mesh.blended || !mesh.buffer) continue;
             const Mat4 model = meshModel(mesh, frame, state.values);
             U u;
-            u.mvp = (depthRemap() * light * model).m;
+            u.mvp = (light * model).m;
             u.model = model.m;
             u.eye = {eye.x, eye.y, eye.z, eye.w};
             u.light = Mat4::identity().m;

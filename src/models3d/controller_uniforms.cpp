@@ -27,14 +27,6 @@ models3d::Float4x4 f16(const Mat4& m) {
     return out;
 }
 
-// Clip depth 0…w to GL's −w…w.
-Mat4 depthRemap() {
-    Mat4 r = Mat4::identity();
-    r.at(2, 2) = 2;
-    r.at(2, 3) = -1;
-    return r;
-}
-
 struct Scan {
     Float4 surface;
     float specular, sheen;
@@ -232,7 +224,7 @@ U fillUniforms(const ControllerRenderer& renderer, const ControllerRenderer::Mes
     const Mat4 model =
         renderer.meshModel(mesh, frame.camera, frame.values ? *frame.values : std::map<int, double>{});
     u.model = f16(model);
-    u.mvp = f16(depthRemap() * frame.camera.viewProjection * model);
+    u.mvp = f16(frame.camera.viewProjection * model);
     u.eye = f4(frame.eye);
     u.light = f16(frame.light);
     RGB colour{mesh.colour[0], mesh.colour[1], mesh.colour[2]};

@@ -40,8 +40,8 @@ struct MeshFrame {
     float swell = 0;
 };
 
-// The block for drawing `mesh` of `renderer`'s model built from `profile`. `mvp` carries the remap to
-// GL's clip depth (−1…1); `light` does not. Pure.
+// The block for drawing `mesh` of `renderer`'s model built from `profile`. Its matrices keep clip depth
+// 0…1 (the shader's vertex stages stretch it to GL's). Pure.
 models3d::U fillUniforms(const ControllerRenderer& renderer, const ControllerRenderer::Mesh& mesh,
                          const ControllerProfile& profile, const MeshFrame& frame);
 
