@@ -263,5 +263,31 @@ TEST_F(Frame, NoProfileOnlyMakesThePendingMipmapsAndStateIsKept) {
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
+TEST_F(Frame, AViewFrameEasesAsksForTheScreenDrawsAndPaces) {
+    m_renderer->addMesh(triangle(), 3, {0.5f, 0.5f, 0.5f});
+    m_renderer->addMesh(triangle(), 10, {0.5f, 0.5f, 0.5f});
+    m_renderer->screenMesh = 1;
+    int asked = 0;
+    m_renderer->screenImage = [&asked]() -> std::optional<BytePixels> {
+        ++asked;
+        return BytePixels{2, 2, std::vector<std::uint8_t>(16, 200)};
+    };
+    m_renderer->yaw = -90;
+    m_renderer->hasView = true;
+    m_renderer->framesPerSecond = 2;
+    m_now += 1;
+    m_renderer->drawFrame(m_now, 48, 30);
+    ASSERT_TRUE(m_renderer->frameTarget);
+    EXPECT_EQ(m_renderer->frameTarget->width(), 48);
+    EXPECT_FLOAT_EQ(m_renderer->yaw, -90 * 0.88f);
+    EXPECT_EQ(asked, 1);
+    ASSERT_TRUE(m_renderer->meshes[1].texture);
+    EXPECT_EQ(m_renderer->meshes[1].texture->width(), 2);
+    EXPECT_EQ(m_renderer->lastDrawn, (std::vector<float>{3, 10}));
+    EXPECT_EQ(m_renderer->framesPerSecond, 60);  // still turning back: full rate
+    m_renderer->drawFrame(m_now, 0, 30);         // no size: nothing drawn
+    EXPECT_EQ(m_renderer->frameTarget->width(), 48);
+}
+
 }  // namespace
 }  // namespace tessaron
