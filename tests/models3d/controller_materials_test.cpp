@@ -80,7 +80,7 @@ protected:
             "out vec4 fragColor;\nvoid main() {\n m = int(u.base.w);\n cutOuts();\n materialSetUp();\n"
             " vec4 over;\n if (overlay(over)) { fragColor = over; return; }\n caseSurfaces();\n "
             "scannedGrain();\n"
-            " sidesTowardFoot();\n playingParts();\n fragColor = " +
+            " sidesTowardFoot();\n playingParts();\n if (cutAway) discard;\n fragColor = " +
             probe + ";\n}\n";
         auto built = m_programs.find(probe);
         if (built == m_programs.end()) {
@@ -543,6 +543,12 @@ TEST_F(ControllerMaterialsTest, ScreenLightsTheMarkAsItPowers) {
     for (const Rgba& p : pixels) most = std::max({most, p[0], p[1], p[2]});
     EXPECT_EQ(most, 0.0f);
     EXPECT_NEAR(at(pixels, 0.45f, 0.45f)[3], 0.03f, 1e-4f);  // the faint pixel grid
+
+    // Rounded corners cut the screen's outline; the corner's pixel is gone, the middle drawn.
+    u.params = f4(0, 0, 0, 3);
+    pixels = draw(q, u);
+    EXPECT_EQ(at(pixels, 19.9f, 9.9f)[3], 0.0f);
+    EXPECT_EQ(at(pixels, 0, 0)[3], 1.0f);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@ void main() {
     scannedGrain();
     sidesTowardFoot();
     playingParts();
+    if (cutAway) discard;
 
     // Moulded unevenness.
     if (m <= 8 || m == 22 || m == 23)

@@ -24,6 +24,9 @@ vec3 hue;
 float lit;
 vec2 q;
 float pressed;
+// Set where a cut-out or a screen's outline removes the pixel. The pixel is discarded only after every
+// material step, so that no step's derivatives come from neighbours that stopped early.
+bool cutAway = false;
 
 const float kDeg = 0.0174533;
 const float kPerRad = 57.29578;
@@ -47,7 +50,8 @@ void materialSetUp() {
 // Tilts N by a tilt (x, y) given in the mesh's own coordinates.
 void tiltNormal(vec2 t) { N = normalize(N + (u.model * vec4(t, 0.0, 0.0)).xyz); }
 
-// Cut-outs: a pixel cut away is discarded, so what lies under the face or side shows.
+// Cut-outs: a pixel cut away is discarded (at the end of the stage), so what lies under the face or
+// side shows.
 void cutOuts() {
     vec2 p = oLocal.xy;
     if (m == 1 && u.dialSpec.x > 0.0) {
@@ -58,37 +62,41 @@ void cutOuts() {
             if (c == vec2(0.0)) continue;
             vec2 d2 = p - c;
             float d = length(d2);
-            if (d < u.dialSpec.x + 0.5) discard;  // the counterbore round the cap
+            if (d < u.dialSpec.x + 0.5) { cutAway = true; return; }  // the counterbore round the cap
             if (n >= 1.0 && abs(d - u.dialSpec.y) < u.dialSpec.w + 0.1) {
                 float t = (atan(d2.x, d2.y) * kPerRad + 135.0) / 270.0;
                 float j = clamp(roundHalf(t * (n - 1.0)), 0.0, n - 1.0);
                 float angle = (-135.0 + 270.0 * j / max(n - 1.0, 1.0)) * kDeg;
                 vec2 centre = c + vec2(sin(angle), cos(angle)) * u.dialSpec.y;
-                if (length(p - centre) < u.dialSpec.w) discard;
+                if (length(p - centre) < u.dialSpec.w) { cutAway = true; return; }
             }
         }
     }
     if (m == 1 && u.cutScreen.z > 0.0) {
-        if (sdBox(p - u.cutScreen.xy, u.cutScreen.zw, u.cutSpec.x) < 0.0) discard;
+        if (sdBox(p - u.cutScreen.xy, u.cutScreen.zw, u.cutSpec.x) < 0.0) { cutAway = true; return; }
         vec2 pitch = vec2(u.padGrid.z, -u.padGrid2.z);
         vec2 g = vec2(pitch.x != 0.0 ? (p.x - u.padGrid.x) / pitch.x : 0.0,
                       pitch.y != 0.0 ? (p.y - u.padGrid.y) / pitch.y : 0.0);
         vec2 cell = clamp(roundHalf(g), vec2(0.0), max(u.padGrid2.xy - 1.0, vec2(0.0)));
         vec2 cc = u.padGrid.xy + cell * pitch;
-        if (sdBox(p - cc, vec2(u.padGrid.w), u.cutSpec.y) < 0.0) discard;
+        if (sdBox(p - cc, vec2(u.padGrid.w), u.cutSpec.y) < 0.0) { cutAway = true; return; }
     }
     if (m == 0 && u.port0.z > 0.0 && abs(p.y - u.cutSpec.z) < 0.6) {
         vec4 ports[3] = vec4[3](u.port0, u.port1, u.port2);
-        for (int i = 0; i < 3; ++i)
-            if (ports[i].z > 0.0 && sdBox(oLocal.xz - ports[i].xy, ports[i].zw, min(ports[i].z, ports[i].w)) < 0.0)
-                discard;
+        for (int i = 0; i < 3; ++i) {
+            vec4 port = ports[i];  // fully rounded slots
+            if (port.z > 0.0 && sdBox(oLocal.xz - port.xy, port.zw, min(port.z, port.w)) < 0.0) {
+                cutAway = true;
+                return;
+            }
+        }
     }
     if (m == 0 && u.power.z > 0.0 && p.x > u.cutSpec.w - 0.7) {
-        if (sdBox(oLocal.yz - u.power.xy, u.power.zw, u.power.w) < 0.0) discard;
+        if (sdBox(oLocal.yz - u.power.xy, u.power.zw, u.power.w) < 0.0) { cutAway = true; return; }
     }
     if ((m == 0 || m == 1) && u.hole.z > 0.0) {
         vec2 h = abs(p - u.hole.xy) - u.hole.zw;
-        if (max(h.x, h.y) < 0.0 && oLocal.z > -u.room.z) discard;
+        if (max(h.x, h.y) < 0.0 && oLocal.z > -u.room.z) { cutAway = true; return; }
     }
 }
 

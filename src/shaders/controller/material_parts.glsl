@@ -195,9 +195,9 @@ void playingParts() {
         rough = 0.22;
         spec = 0.8;
     }
-    if (m == 10 && u.params.w > 0.0 && sdBox(q, u.rect.zw, u.params.w) > 0.0) discard;
+    if (m == 10 && u.params.w > 0.0 && sdBox(q, u.rect.zw, u.params.w) > 0.0) cutAway = true;
     if (m == 24) {  // the print round a screen, under its glass
-        if (sdBox(q, u.rect.zw, u.params.w) > 0.0) discard;
+        if (sdBox(q, u.rect.zw, u.params.w) > 0.0) cutAway = true;
         rough = 0.7;
         spec = 0.2;
         metal = 0.0;
