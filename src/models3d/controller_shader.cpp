@@ -32,7 +32,8 @@ std::vector<std::string_view> vertexFiles(ControllerProgram program) {
 std::vector<std::string_view> fragmentFiles(ControllerProgram program) {
     switch (program) {
         case ControllerProgram::main:
-            return {"prelude", "helpers", "env", "shading", "softboxes", "shadow", "tone", "fmain"};
+            return {"prelude", "helpers", "env",           "shading",        "softboxes",
+                    "shadow",  "tone",    "material_case", "material_parts", "fmain"};
         case ControllerProgram::shadow:
             return {"prelude", "fshadow"};
         case ControllerProgram::bake:

@@ -1,5 +1,6 @@
 // The controller shader: GLSL 330 files embedded at build time from src/shaders/controller/ (one file per
-// function group: the prelude with the block U, helpers, env, bake, shading, softboxes, shadow, tone, and
+// function group: the prelude with the block U, helpers, env, bake, shading, softboxes, shadow, tone, the
+// material steps material_case and material_parts, and
 // the entry points vmain, vshadow, fshadow, vbake, fbake, fmain), put together into its three programs.
 // Each program's stages open with the prelude and take the files they use in a fixed order.
 #pragma once

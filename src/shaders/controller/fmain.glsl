@@ -1,25 +1,22 @@
-// The fragment stage of every visible mesh: the common end of every material, lit in the studio, shadowed
-// and tone mapped.
-uniform sampler2D tex;  // the mesh's own texture
-uniform sampler2D plN;  // the mesh's surface scans: normal, roughness
-uniform sampler2D plR;
-
-in vec3 oWorld;
-in vec3 oNormal;
-in vec2 oUv;
-in vec3 oLocal;
+// The fragment stage of every visible mesh: the material steps chosen by the material number, then the
+// common end of every lit material, lit in the studio, shadowed and tone mapped. Overlays return their
+// premultiplied colour and coverage at once.
 out vec4 fragColor;
 
 void main() {
-    int m = int(u.base.w);
-    vec3 base = u.base.rgb;
-    float metal = u.extra.y;
-    float rough = u.extra.x;
-    float spec = 0.5;
-    float ao = 1.0;
-    vec3 glow = vec3(0.0);
-    vec3 N = normalize(oNormal);
-    vec3 V = normalize(u.eye.xyz - oWorld);
+    m = int(u.base.w);
+    cutOuts();
+    materialSetUp();
+    vec4 over;
+    if (overlay(over)) {
+        fragColor = over;
+        return;
+    }
+    caseSurfaces();
+    scannedGrain();
+    sidesTowardFoot();
+    playingParts();
+    if (cutAway) discard;
 
     // Moulded unevenness.
     if (m <= 8 || m == 22 || m == 23)

@@ -50,3 +50,14 @@ vec3 ledColour(vec3 c, float sel) {
     vec3 tint = mix(c / max(bx, 0.001), vec3(1.0), 0.12);
     return mix(vec3(1.0, 0.96, 0.9), tint, sel);
 }
+
+// Nearest whole number, halves away from zero (GLSL's round leaves halves to the driver).
+float roundHalf(float x) { return sign(x) * floor(abs(x) + 0.5); }
+vec2 roundHalf(vec2 x) { return sign(x) * floor(abs(x) + 0.5); }
+
+// The position of `cell` in the mark's list of large dots, or -1 for a small dot.
+int markLargeIndex(int cell) {
+    for (int k = 0; k < 15; ++k)
+        if (kBackLarge[k] == cell) return k;
+    return -1;
+}

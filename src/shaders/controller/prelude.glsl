@@ -39,3 +39,9 @@ layout(std140) uniform U {
 // Clip depth runs 0 to 1 in the model's matrices; GL clips z to -w…w, so the vertex stages stretch it.
 // Window depth then equals the matrices' own 0…1 depth, which the shadow comparison relies on.
 vec4 glClip(vec4 p) { return vec4(p.xy, 2.0 * p.z - p.w, p.w); }
+
+// The Tessaron mark: a 7 x 7 grid of dots, cells row * 7 + column read from the front (row 0 at the top).
+// These fifteen cells hold a large dot (three bars of 3, 5 and 7 stepping down to the left); row 0
+// column 6 is left for the orange dot; every other cell holds a small one.
+const int kBackLarge[15] = int[15](18, 19, 20, 30, 31, 32, 33, 34, 42, 43, 44, 45, 46, 47, 48);
+const int kMarkLiveCell = 6;
