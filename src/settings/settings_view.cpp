@@ -25,7 +25,9 @@
 #include "kit/tab_path.h"
 #include "kit/with_spring.h"
 #include "settings/general_settings.h"
+#include "settings/picture_settings.h"
 #include "settings/stage_settings.h"
+#include "settings/video_settings.h"
 
 namespace tessaron {
 
@@ -323,6 +325,12 @@ void SettingsView::drawPane(const Box& pane) {
             break;
         case SettingsSection::stage:
             StageSettings{.model = m_model}.show(width);
+            break;
+        case SettingsSection::pictures:
+            PictureSettings{.model = m_model}.show(width);
+            break;
+        case SettingsSection::video:
+            VideoSettings{.model = m_model}.show(width);
             break;
         default: {
             // The panes still to come: a frame a point short of the visible column's height, so that
