@@ -25,6 +25,7 @@
 #include "kit/tab_path.h"
 #include "kit/with_spring.h"
 #include "settings/general_settings.h"
+#include "settings/listening_settings.h"
 #include "settings/picture_settings.h"
 #include "settings/stage_settings.h"
 #include "settings/video_settings.h"
@@ -329,6 +330,12 @@ void SettingsView::drawPane(const Box& pane) {
         case SettingsSection::pictures:
             PictureSettings{.model = m_model}.show(width);
             break;
+        case SettingsSection::listening: {
+            ListeningSettings listeningPane{.model = m_model};
+            if (hooks.defaultInput) listeningPane.defaultInput = hooks.defaultInput;
+            listeningPane.show(width);
+            break;
+        }
         case SettingsSection::video:
             VideoSettings{.model = m_model}.show(width);
             break;
