@@ -17,14 +17,17 @@ namespace tessaron {
 
 namespace {
 
-// Starts `argv` (found on PATH, no shell) and reaps it when it ends; nothing when it cannot start.
-void launch(std::vector<std::string> argv) {
+constexpr const char* kNoSoundSettings = "Couldn't open the sound settings: pavucontrol isn't installed.";
+
+// Starts `argv` (found on PATH, no shell) and reaps it when it ends; false when it cannot start.
+bool launch(std::vector<std::string> argv) {
     std::vector<char*> args;
     for (std::string& a : argv) args.push_back(a.data());
     args.push_back(nullptr);
     pid_t pid = 0;
-    if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return;
+    if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return false;
     std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
+    return true;
 }
 
 }  // namespace
@@ -56,8 +59,12 @@ bool AppModel::hideExportsShelf() {
     return resume;
 }
 
-void AppModel::openMicrophoneSettings() { launch({"pavucontrol", "--tab=4"}); }
+void AppModel::openMicrophoneSettings() {
+    if (!launch({"pavucontrol", "--tab=4"})) showMessage(kNoSoundSettings);
+}
 
-void AppModel::openScreenRecordingSettings() { launch({"pavucontrol", "--tab=2"}); }
+void AppModel::openScreenRecordingSettings() {
+    if (!launch({"pavucontrol", "--tab=2"})) showMessage(kNoSoundSettings);
+}
 
 }  // namespace tessaron

@@ -25,7 +25,10 @@
 #include "kit/tab_path.h"
 #include "kit/with_spring.h"
 #include "settings/general_settings.h"
+#include "settings/listening_settings.h"
+#include "settings/picture_settings.h"
 #include "settings/stage_settings.h"
+#include "settings/video_settings.h"
 
 namespace tessaron {
 
@@ -323,6 +326,18 @@ void SettingsView::drawPane(const Box& pane) {
             break;
         case SettingsSection::stage:
             StageSettings{.model = m_model}.show(width);
+            break;
+        case SettingsSection::pictures:
+            PictureSettings{.model = m_model}.show(width);
+            break;
+        case SettingsSection::listening: {
+            ListeningSettings listeningPane{.model = m_model};
+            if (hooks.defaultInput) listeningPane.defaultInput = hooks.defaultInput;
+            listeningPane.show(width);
+            break;
+        }
+        case SettingsSection::video:
+            VideoSettings{.model = m_model}.show(width);
             break;
         default: {
             // The panes still to come: a frame a point short of the visible column's height, so that

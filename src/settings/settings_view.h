@@ -21,6 +21,7 @@
 
 #include "app/app_choices.h"
 #include "app/settings_sections.h"
+#include "audio/input_choice.h"
 #include "kit/theme.h"
 
 namespace tessaron {
@@ -60,6 +61,9 @@ public:
         // release notes are written.
         std::function<std::optional<WhatsNew>()> currentNotes;
         std::function<std::vector<WhatsNew>()> builtInNotes;
+        // The input the Listening pane's "An input" picks when none is shown; none: the sound server's
+        // default input.
+        std::function<std::optional<InputChoice>()> defaultInput;
     };
 
     SettingsView(AppModel& model, const Updater& updater);

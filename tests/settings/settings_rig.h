@@ -8,6 +8,7 @@
 
 #include <cfloat>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -15,6 +16,7 @@
 
 #include "app/app_model.h"
 #include "app/updater.h"
+#include "kit/dropdown.h"
 #include "kit/painter.h"
 #include "kit_harness.h"
 #include "platform/store/defaults.h"
@@ -26,17 +28,22 @@ namespace tessaron::testkit {
 struct SettingsRig {
     using Mark = Painter::Mark;
 
-    explicit SettingsRig(ImVec2 windowSize = {1600, 1000}) : h({1600, 1000}), window(windowSize) {
+    // `more` adds to the model's services (a listener's back ends, the microphone) before it is made.
+    explicit SettingsRig(ImVec2 windowSize = {1600, 1000},
+                         const std::function<void(AppServices&)>& more = nullptr)
+        : h({1600, 1000}), window(windowSize) {
         AppServices s;
         const std::filesystem::path work = xdg.cache() / "tessaron" / "work";
         const std::filesystem::path videos = xdg.home() / "Videos";
         s.workFolder = [work] { return work; };
         s.moviesFolder = [videos] { return videos; };
+        if (more) more(s);
         model = std::make_unique<AppModel>(Defaults::standard(), std::move(s));
         view = std::make_unique<SettingsView>(*model, updater);
         model->settingsOpen.set(true);
     }
     ~SettingsRig() {
+        Dropdown::shared().drop();
         view.reset();
         model.reset();
         Defaults::closeStandard();
