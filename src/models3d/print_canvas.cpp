@@ -148,6 +148,17 @@ void PrintCanvas::fillCircle(double cx, double cy, double diameter, const RGB& c
     cairo_restore(m_cr);
 }
 
+void PrintCanvas::fillCircles(const std::vector<Point>& centres, double diameter, const RGB& colour,
+                              double opacity) {
+    if (centres.empty()) return;
+    for (const Point& c : centres) {
+        cairo_new_sub_path(m_cr);
+        cairo_arc(m_cr, c.x, c.y, std::max(0.0, diameter / 2), 0, 2 * kPi);
+    }
+    setColour(m_cr, colour, opacity);
+    cairo_fill(m_cr);
+}
+
 double PrintCanvas::measure(const std::string& text, PrintFont font, double size) {
     LayoutPtr layout = makeLayout(text, font, size);
     PangoRectangle logical;
@@ -200,10 +211,17 @@ PrintPicture PrintCanvas::picture() {
     return out;
 }
 
+std::shared_ptr<const gl::MipTexture> makeImageTexture(ControllerRenderer& renderer,
+                                                       const ImageBytes& image) {
+    if (!renderer.device || image.width < 1 || image.height < 1) return nullptr;
+    auto texture = std::make_shared<gl::MipTexture>(image.width, image.height, gl::TextureFormat::rgba8);
+    if (!uploadImage(*texture, image)) return nullptr;
+    renderer.pendingMips.push_back(texture);
+    return texture;
+}
+
 std::shared_ptr<const gl::MipTexture> makePrintTexture(ControllerRenderer& renderer,
                                                        const PrintPicture& picture) {
-    if (!renderer.device || picture.width < 1 || picture.height < 1) return nullptr;
-    auto texture = std::make_shared<gl::MipTexture>(picture.width, picture.height, gl::TextureFormat::rgba8);
     ImageBytes image;
     image.width = picture.width;
     image.height = picture.height;
@@ -211,9 +229,7 @@ std::shared_ptr<const gl::MipTexture> makePrintTexture(ControllerRenderer& rende
     image.size = picture.pixels.size();
     image.order = ImageBytes::Order::bgra;
     image.premultiplied = true;
-    if (!uploadImage(*texture, image)) return nullptr;
-    renderer.pendingMips.push_back(texture);
-    return texture;
+    return makeImageTexture(renderer, image);
 }
 
 }  // namespace tessaron

@@ -19,6 +19,7 @@ struct _cairo_surface;
 namespace tessaron {
 
 class ControllerRenderer;
+struct ImageBytes;
 
 namespace gl {
 class MipTexture;
@@ -80,6 +81,11 @@ public:
                          double opacity = 1);
     void fillCircle(double cx, double cy, double diameter, const RGB& colour, double opacity = 1,
                     bool cut = false);
+    // Circles of one diameter filled as one path, so overlaps are covered once.
+    struct Point {
+        double x = 0, y = 0;
+    };
+    void fillCircles(const std::vector<Point>& centres, double diameter, const RGB& colour, double opacity);
 
     // The natural width of `text` in `font` at `size` pixels: the layout's logical pixel extent.
     static double measure(const std::string& text, PrintFont font, double size);
@@ -99,6 +105,10 @@ private:
     std::vector<PrintPicture::Text> m_texts;
 };
 
+// Turns 8-bit pixels into an RGBA8 mipmapped texture of their size, appended to the renderer's
+// pendingMips and returned; none, with pendingMips unchanged, for a renderer without a device or a failed
+// copy. Thread of the renderer's context.
+std::shared_ptr<const gl::MipTexture> makeImageTexture(ControllerRenderer& renderer, const ImageBytes& image);
 // Turns a picture into an RGBA8 mipmapped texture of its size, appended to the renderer's pendingMips
 // (the next frame makes its smaller levels) and returned. None, with pendingMips unchanged, for a
 // renderer without a device, an empty picture or a failed copy. Thread of the renderer's context.
