@@ -29,6 +29,10 @@ struct PartPlace {
     models3d::Rect primitiveRect() const { return {cx, cy, hw, hh}; }
 };
 
+// The place of part `index` of `profile` in model space: x from the case's middle, y from its middle away
+// from the player.
+PartPlace placePart(const ControllerProfile& profile, int index);
+
 double faceLuma(const RGB& colour);
 ControllerRenderer::Float3 floats(const RGB& colour);
 
@@ -43,5 +47,25 @@ void buildPad(ControllerRenderer& renderer, const FaceParts& values, const Contr
               const PartPlace& place);
 // A piano key, black or white.
 void buildKey(ControllerRenderer& renderer, const ControllerPart& part, const PartPlace& place);
+
+// Knobs (a crown, the own controller's dial, a stem knob or a plain knob), faders and joysticks.
+void buildKnob(ControllerRenderer& renderer, const FaceParts& values, const ControllerPart& part,
+               const PartPlace& place);
+void buildFader(ControllerRenderer& renderer, const FaceParts& values, const PartPlace& place);
+void buildJoystick(ControllerRenderer& renderer, const FaceParts& values, const ControllerPart& part,
+                   const PartPlace& place);
+
+// The angle of LED hole i of n round the own controller's dial, in degrees from straight ahead (+y)
+// towards +x: evenly from −135 to +135.
+float dialHoleAngle(int i, int n);
+
+// Screens (setting the renderer's screenMesh), speaker grilles and panels (engraved, or a glass window
+// over a screen; other panels are only printed).
+void buildScreen(ControllerRenderer& renderer, const FaceParts& values, const ControllerPart& part,
+                 const PartPlace& place);
+void buildGrille(ControllerRenderer& renderer, const FaceParts& values, const ControllerPart& part,
+                 const PartPlace& place);
+void buildPanel(ControllerRenderer& renderer, const FaceParts& values, const ControllerPart& part,
+                const PartPlace& place);
 
 }  // namespace tessaron

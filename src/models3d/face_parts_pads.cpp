@@ -90,6 +90,13 @@ FaceParts::FaceParts(const ControllerProfile& forProfile)
       darkBody(faceLuma(forProfile.finish.body) <= 0.45),
       own(forProfile.finish.ink.has_value()) {}
 
+PartPlace placePart(const ControllerProfile& profile, int index) {
+    const ControllerPart::Frame& f = profile.parts.at(static_cast<std::size_t>(index)).frame;
+    return {index, static_cast<float>(f.x + f.width / 2 - profile.size.width / 2),
+            static_cast<float>(profile.size.depth / 2 - (f.y + f.height / 2)),
+            static_cast<float>(f.width / 2), static_cast<float>(f.height / 2)};
+}
+
 double faceLuma(const RGB& colour) { return 0.3 * colour.r + 0.59 * colour.g + 0.11 * colour.b; }
 
 ControllerRenderer::Float3 floats(const RGB& colour) {

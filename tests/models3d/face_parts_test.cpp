@@ -23,12 +23,6 @@ ControllerProfile profile() {
     return p;
 }
 
-PartPlace placeOf(const ControllerPart& part, int index = 0) {
-    const auto& f = part.frame;
-    return {index, static_cast<float>(f.x + f.width / 2), static_cast<float>(f.y + f.height / 2),
-            static_cast<float>(f.width / 2), static_cast<float>(f.height / 2)};
-}
-
 std::vector<float> materials(const ControllerRenderer& r) {
     std::vector<float> out;
     for (const Mesh& m : r.meshes) out.push_back(m.material);
@@ -44,13 +38,46 @@ protected:
     }
     // The meshes of one part built on a renderer with a device (so legends are printed).
     std::shared_ptr<ControllerRenderer> build(const ControllerProfile& p, const ControllerPart& part) {
+        ControllerProfile withPart = p;
+        withPart.parts = {part};
+        return buildAll(withPart);
+    }
+    // Every part of the profile, each by its kind.
+    std::shared_ptr<ControllerRenderer> buildAll(const ControllerProfile& p) {
         auto r = ControllerRenderer::withoutDevice();
         r->device = ModelDevice::make();
-        const FaceParts values(p);
-        if (part.kind.is == Case::key)
-            buildKey(*r, part, placeOf(part));
-        else
-            buildPad(*r, values, part, placeOf(part));
+        r->profile = p;
+        const FaceParts values(*r->profile);
+        for (int i = 0; i < static_cast<int>(p.parts.size()); ++i) {
+            const ControllerPart& part = r->profile->parts[static_cast<std::size_t>(i)];
+            const PartPlace place = placePart(*r->profile, i);
+            switch (part.kind.is) {
+                case Case::key:
+                    buildKey(*r, part, place);
+                    break;
+                case Case::knob:
+                    buildKnob(*r, values, part, place);
+                    break;
+                case Case::fader:
+                    buildFader(*r, values, place);
+                    break;
+                case Case::joystick:
+                    buildJoystick(*r, values, part, place);
+                    break;
+                case Case::screen:
+                    buildScreen(*r, values, part, place);
+                    break;
+                case Case::grille:
+                    buildGrille(*r, values, part, place);
+                    break;
+                case Case::panel:
+                    buildPanel(*r, values, part, place);
+                    break;
+                default:
+                    buildPad(*r, values, part, place);
+                    break;
+            }
+        }
         return r;
     }
     std::unique_ptr<gl::OffscreenContext> m_context;
@@ -209,7 +236,7 @@ TEST_F(FacePartBuilds, PianoKeysAndMilledKeys) {
         key.label = "A";
         const auto r = build(profile(), key);
         ASSERT_EQ(r->meshes.size(), 2u);  // no shadow, collar or spill
-        const float hw = 10, cx = static_cast<float>(x) + hw;
+        const float hw = 10, cx = static_cast<float>(x) + hw - 100;
         const float a = std::atan(2.6f / (2 * hw - 0.7f));
         const Mesh::Tilt expected = x < 1 ? Mesh::Tilt{cx + hw - 0.7f, -1, a} : Mesh::Tilt{cx - hw, -1, -a};
         for (const Mesh& m : r->meshes) {
@@ -219,6 +246,123 @@ TEST_F(FacePartBuilds, PianoKeysAndMilledKeys) {
         }
         EXPECT_EQ(r->meshes[0].material, x < 1 ? 5 : 4);
     }
+}
+
+TEST_F(FacePartBuilds, KnobsFadersAndJoysticks) {
+    const ControllerJob job(ControllerJob::Kind::tap);
+    // A crown takes the case's colour whatever its fill; only its skirt answers clicks.
+    ControllerPart crown(Case::knob, {10, 10, 20, 20});
+    crown.crown = true;
+    crown.fill = RGB{1, 0, 0};
+    const auto crowned = build(profile(), crown);
+    EXPECT_EQ(materials(*crowned), (std::vector<float>{6, 5, 18}));  // no role: no LED ring
+    EXPECT_EQ(crowned->meshes[0].colour, floats(profile().finish.body));
+    EXPECT_EQ(crowned->meshes[0].part, 0);
+    EXPECT_FALSE(crowned->meshes[1].part);
+    crown.role = job;
+    EXPECT_EQ(materials(*build(profile(), crown)), (std::vector<float>{6, 5, 18, 13}));
+
+    // The own controller's dial: bore, floor, holes, knurl, band and cap; holes from −135° to +135°.
+    ControllerProfile own = profile();
+    own.finish.ink = RGB{0.9, 0.9, 0.9};
+    const auto dial = build(own, ControllerPart(Case::knob, {10, 10, 20, 20}));
+    EXPECT_EQ(materials(*dial), (std::vector<float>{11, 11, 11, 4, 4, 7}));
+    const int n = dial->dialDots(0);
+    EXPECT_EQ(dial->meshes[2].count, n * 10 * 6);
+    EXPECT_FLOAT_EQ(dialHoleAngle(0, n), -135);
+    EXPECT_FLOAT_EQ(dialHoleAngle(n - 1, n), 135);
+    EXPECT_FLOAT_EQ(dialHoleAngle((n - 1) / 2, n), 0);
+
+    // Faders: the stem form's cap of half size 3.8, a plain cap by the frame, both at the near end.
+    for (const bool stems : {true, false}) {
+        SCOPED_TRACE(stems);
+        ControllerProfile p = profile();
+        p.form.stemKnobs = stems;
+        const auto r =
+            build(p, ControllerPart(Case::fader, {90, 10, 10, 60}));  // centre (−5, 10), hw 5, hh 30
+        const float a = stems ? 3.8f : 7, b = stems ? 3.8f : 0.5f * std::max(8.0f, 9.0f);
+        EXPECT_EQ(materials(*r),
+                  stems ? (std::vector<float>{11, 4, 4, 5, 18}) : (std::vector<float>{11, 4, 12, 18}));
+        const Mesh::Motion travel = Mesh::Fader{2 * (30 - b)};
+        for (std::size_t i = 1; i < r->meshes.size(); ++i) {
+            EXPECT_EQ(r->meshes[i].motion, travel);
+            EXPECT_EQ(r->meshes[i].part, 0);
+        }
+        EXPECT_EQ(r->meshes[1].rect, (ControllerRenderer::Vec4{-5, 10 - 30 + b, a, b}));
+        EXPECT_FALSE(r->meshes[0].part);
+    }
+
+    // A joystick: only its shadow has the part index.
+    const auto stick = build(profile(), ControllerPart(Case::joystick, {10, 10, 30, 30}));
+    EXPECT_EQ(materials(*stick), (std::vector<float>{4, 5, 18}));
+    EXPECT_FALSE(stick->meshes[0].part);
+    EXPECT_FALSE(stick->meshes[1].part);
+    EXPECT_EQ(stick->meshes[2].part, 0);
+    EXPECT_FLOAT_EQ(stick->meshes[2].lift, 11);
+}
+
+TEST_F(FacePartBuilds, ScreensGrillesAndPanels) {
+    // Two screens: the second's surface is the screen mesh.
+    ControllerProfile two = profile();
+    two.parts = {ControllerPart(Case::screen, {10, 10, 30, 20}),
+                 ControllerPart(Case::screen, {50, 10, 30, 20})};
+    const auto screens = buildAll(two);
+    EXPECT_EQ(materials(*screens), (std::vector<float>{10, 10}));
+    EXPECT_EQ(screens->screenMesh, 1);
+    EXPECT_FALSE(screens->meshes[1].texture);  // no palette: no picture
+
+    // Panels over a screen: only a dark fill makes a window; past the case's end it is cut 1.8 inside.
+    const ControllerPart screen(Case::screen, {10, 20, 40, 20});
+    auto panel = [](std::optional<RGB> fill, ControllerPart::Frame frame = {-10, 10, 100, 40}) {
+        ControllerPart p(Case::panel, frame);
+        p.fill = fill;
+        return p;
+    };
+    const struct {
+        const char* name;
+        ControllerPart panel;
+        std::vector<float> materials;
+    } rows[] = {
+        {"dark glass", panel(RGB{0.1, 0.1, 0.1}), {24, 17}},
+        {"light fill", panel(RGB{0.2, 0.2, 0.2}), {}},
+        {"no fill", panel(std::nullopt), {}},
+        {"no screen inside", panel(RGB{0.1, 0.1, 0.1}, {60, 10, 30, 40}), {}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ControllerProfile p = profile();
+        p.parts = {row.panel, screen};
+        const auto r = buildAll(p);
+        std::vector<float> panelMaterials = materials(*r);
+        panelMaterials.pop_back();  // the screen's surface
+        EXPECT_EQ(panelMaterials, row.materials);
+        if (row.materials.empty()) continue;
+        // The panel spans −110…−10 on a case from −100 to 100: the window keeps −98.2…−10.
+        const float lo = -98.2f, hi = -10.0f;
+        EXPECT_NEAR(r->meshes[0].rect.x, (lo + hi) / 2, 1e-4);
+        EXPECT_NEAR(r->meshes[0].rect.z, (hi - lo) / 2, 1e-4);
+        EXPECT_TRUE(r->meshes[1].blended);
+    }
+    // The own glass panel prints a ring round the screen's opening: the slab's upper face alone.
+    ControllerProfile own = profile();
+    own.finish.ink = RGB{0.9, 0.9, 0.9};
+    own.parts = {panel(RGB{0.1, 0.1, 0.1}), screen};
+    const auto ring = buildAll(own);
+    ASSERT_EQ(materials(*ring), (std::vector<float>{24, 17, 10, 11}));
+    EXPECT_EQ(ring->meshes[0].count, 4 * 7 * 6);
+
+    // Grilles: drilled in the case's colour with the pitch in lift, or a steel plate 0.6 inside.
+    ControllerPart drilled(Case::grille, {0, 0, 40, 20});
+    drilled.fill = RGB{0.1, 0.1, 0.1};
+    drilled.pitch = 3;
+    const auto holes = build(profile(), drilled);
+    ASSERT_EQ(materials(*holes), (std::vector<float>{22}));
+    EXPECT_FLOAT_EQ(holes->meshes[0].lift, 3);
+    EXPECT_EQ(holes->meshes[0].colour, floats(profile().finish.body));
+    const auto plate = build(profile(), ControllerPart(Case::grille, {0, 0, 40, 20}));
+    ASSERT_EQ(materials(*plate), (std::vector<float>{20}));
+    EXPECT_EQ(plate->meshes[0].rect, (ControllerRenderer::Vec4{-80, 40, 19.4f, 9.4f}));
+    EXPECT_FLOAT_EQ(plate->meshes[0].metal, 0.9f);
 }
 
 }  // namespace
