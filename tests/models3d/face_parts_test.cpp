@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "models3d/face_print.h"
 #include "models3d/model_device.h"
 #include "platform/gl/offscreen_context.h"
 
@@ -363,6 +364,67 @@ TEST_F(FacePartBuilds, ScreensGrillesAndPanels) {
     ASSERT_EQ(materials(*plate), (std::vector<float>{20}));
     EXPECT_EQ(plate->meshes[0].rect, (ControllerRenderer::Vec4{-80, 40, 19.4f, 9.4f}));
     EXPECT_FLOAT_EQ(plate->meshes[0].metal, 0.9f);
+}
+
+TEST(FacePartProfiles, EveryKnownProfileAndTheOwnControllerBuildAndPrint) {
+    const ControllerProfile profiles[] = {ControllerProfile::ep133(),
+                                          ControllerProfile::mpkMini(),
+                                          ControllerProfile::lpd8(),
+                                          ControllerProfile::mpd218(),
+                                          ControllerProfile::apcMini(),
+                                          ControllerProfile::launchpadMini(),
+                                          ControllerProfile::own(Theme::paper())};
+    for (const ControllerProfile& p : profiles) {
+        SCOPED_TRACE(p.model);
+        const PrintPicture face = facePrintPicture(p);
+        EXPECT_LE(std::max(face.width, face.height), 2400);
+        EXPECT_EQ(face.width, std::lround(p.size.width * facePrintScale(p)));
+
+        auto r = ControllerRenderer::withoutDevice();
+        r->profile = p;
+        const FaceParts values(*r->profile);
+        bool hasScreen = false;
+        for (int i = 0; i < static_cast<int>(p.parts.size()); ++i) {
+            const ControllerPart& part = p.parts[static_cast<std::size_t>(i)];
+            const PartPlace place = placePart(p, i);
+            const std::size_t before = r->meshes.size();
+            switch (part.kind.is) {
+                case Case::key:
+                    buildKey(*r, part, place);
+                    break;
+                case Case::knob:
+                    buildKnob(*r, values, part, place);
+                    break;
+                case Case::fader:
+                    buildFader(*r, values, place);
+                    break;
+                case Case::joystick:
+                    buildJoystick(*r, values, part, place);
+                    break;
+                case Case::screen:
+                    buildScreen(*r, values, part, place);
+                    break;
+                case Case::grille:
+                    buildGrille(*r, values, part, place);
+                    break;
+                case Case::panel:
+                    buildPanel(*r, values, part, place);
+                    break;
+                default:
+                    buildPad(*r, values, part, place);
+                    break;
+            }
+            hasScreen = hasScreen || part.kind.is == Case::screen;
+            // Every played part answers clicks through at least one of its meshes.
+            if (part.kind.is != Case::panel && part.kind.is != Case::grille && part.kind.is != Case::screen) {
+                bool answers = false;
+                for (std::size_t m = before; m < r->meshes.size(); ++m)
+                    answers = answers || r->meshes[m].part == i;
+                EXPECT_TRUE(answers) << "part " << i;
+            }
+        }
+        EXPECT_EQ(r->screenMesh.has_value(), hasScreen);
+    }
 }
 
 }  // namespace
