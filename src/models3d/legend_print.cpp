@@ -95,8 +95,9 @@ std::optional<PrintPicture> legendPicture(const ControllerPart& part, const RGB&
 
     PrintCanvas canvas(part.frame.width * kPlainScale, part.frame.height * kPlainScale);
     canvas.fillRect(0, 0, canvas.width(), canvas.height(), surface);
+    // Laid out inside the cap: a pad's label too wide for one line breaks into lines.
     canvas.text(*part.label, PrintFont::mono, size, canvas.width() / 2.0, canvas.height() / 2.0,
-                PrintAnchor::centre, colour);
+                PrintAnchor::centre, colour, 1, false, canvas.width());
     return canvas.picture();
 }
 

@@ -167,9 +167,14 @@ double PrintCanvas::measure(const std::string& text, PrintFont font, double size
 }
 
 void PrintCanvas::text(const std::string& text, PrintFont font, double size, double x, double y,
-                       PrintAnchor anchor, const RGB& colour, double opacity, bool cut) {
+                       PrintAnchor anchor, const RGB& colour, double opacity, bool cut, double wrapWidth) {
     m_texts.push_back({text, font, size, x, y, anchor, colour, opacity, cut});
     LayoutPtr layout = makeLayout(text, font, size);
+    if (std::isfinite(wrapWidth)) {
+        pango_layout_set_width(layout.get(), static_cast<int>(std::max(1.0, wrapWidth) * PANGO_SCALE));
+        pango_layout_set_wrap(layout.get(), PANGO_WRAP_WORD_CHAR);
+        pango_layout_set_alignment(layout.get(), PANGO_ALIGN_CENTER);
+    }
     PangoRectangle logical;
     pango_layout_get_pixel_extents(layout.get(), nullptr, &logical);
     double left = x, top = y;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -90,9 +91,10 @@ public:
     // The natural width of `text` in `font` at `size` pixels: the layout's logical pixel extent.
     static double measure(const std::string& text, PrintFont font, double size);
     // Draws `text` at its natural size with its `anchor` point at (x, y); `cut` erases it from the
-    // picture instead (destination-out).
+    // picture instead (destination-out). A finite `wrapWidth` breaks it into centred lines no wider.
     void text(const std::string& text, PrintFont font, double size, double x, double y, PrintAnchor anchor,
-              const RGB& colour, double opacity = 1, bool cut = false);
+              const RGB& colour, double opacity = 1, bool cut = false,
+              double wrapWidth = std::numeric_limits<double>::infinity());
 
     // The picture so far.
     PrintPicture picture();

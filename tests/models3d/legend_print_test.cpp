@@ -57,6 +57,22 @@ TEST(LegendPrint, PlainLabelsTakeTheirSizeAndDropWhenTooWideForAButton) {
     }
 }
 
+TEST(LegendPrint, AWidePadLabelBreaksIntoLinesInsideTheCap) {
+    // 66 px letters on a cap 120 px wide: "AB" and "CD" each take a line.
+    const auto picture = legendPicture(part(Case::pad, 10, 20, "AB CD"), kGrey);
+    ASSERT_TRUE(picture);
+    int top = picture->height, bottom = 0, left = picture->width, right = 0;
+    for (int y = 0; y < picture->height; ++y)
+        for (int x = 0; x < picture->width; ++x)
+            if (picture->at(x, y).r > 120) {
+                top = std::min(top, y), bottom = std::max(bottom, y);
+                left = std::min(left, x), right = std::max(right, x);
+            }
+    EXPECT_GT(bottom - top, 90);  // two lines, not one
+    EXPECT_GT(left, 0);
+    EXPECT_LT(right, picture->width - 1);
+}
+
 TEST(LegendPrint, PrintColoursFollowTheCapsLuma) {
     // Luma 0.5 is dark for the plain label: white target, amount 0.6.
     const RGB half{0.1, 0.75, 0.25};
