@@ -1,6 +1,7 @@
 # Every view folder (kit/, window/, chrome/, cards/, panel/, ...) builds into one views library, the only
 # one besides the window host that sees SDL2 and Dear ImGui.
-set(view_folders kit window chrome cards panel sources_views export_sheet settings onboarding controller_settings mini device_views)
+set(view_folders kit window chrome cards panel sources_views export_sheet settings onboarding controller_settings mini
+    device_views library)
 set(srcs "")
 foreach(folder IN LISTS view_folders)
   file(GLOB_RECURSE more CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${folder}/*.cpp)
@@ -15,7 +16,9 @@ pkg_check_modules(GLIB REQUIRED IMPORTED_TARGET glib-2.0)
 if(srcs)
   add_library(tessaron_views STATIC ${srcs})
   target_include_directories(tessaron_views PUBLIC ${PROJECT_SOURCE_DIR}/src)
-  target_link_libraries(tessaron_views PUBLIC tessaron_app tessaron_window tessaron_kit_values PRIVATE tessaron_warnings PkgConfig::CAIRO PkgConfig::GLIB)
+  # The tape art is linked only: its headers need no more than Cairo, which the views have already.
+  target_link_libraries(tessaron_views PUBLIC tessaron_app tessaron_window tessaron_kit_values
+    $<LINK_ONLY:tessaron_tapes> tessaron_tape_shaders PRIVATE tessaron_warnings PkgConfig::CAIRO PkgConfig::GLIB)
 else()
   add_library(tessaron_views INTERFACE)
   target_link_libraries(tessaron_views INTERFACE tessaron_app tessaron_window tessaron_kit_values)

@@ -39,6 +39,7 @@
 #include "models3d/controller_kit.h"
 #include "models3d/model_device.h"
 #include "onboarding/template_previews.h"
+#include "onboarding/templates_view.h"
 #include "panel/clip_controls.h"
 #include "panel/stack_reorder.h"
 #include "platform/core/clock.h"
@@ -348,6 +349,7 @@ int main(int argc, char** argv) {
     // The alert that asks the user something; the menus' keys wait while one shows.
     tessaron::ModalAlertView alertView;
     alertView.start(*host);
+    root.templatesView().start(*host);
     tessaron::MenuKeys menuKeys(
         [&] { return tessaron::menuBar(menus); },
         [] { return tessaron::kitHoldsKeyboard() || tessaron::ModalAlert::app().current() != nullptr; });

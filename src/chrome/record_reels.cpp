@@ -1,6 +1,6 @@
 // The tape moves at a constant speed at the pack's edge, so the emptier reel turns faster; a fuller
 // reel is heavier, so it takes longer to come up to speed, to wind down and to settle after its rock.
-// The reels are drawn by a small stand-in for the library's tape reel: rim, tape pack, hub and spokes.
+// Each reel is the library's tape reel, with two fading copies a little further on while it spins fast.
 #include "chrome/record_reels.h"
 
 #include <algorithm>
@@ -10,8 +10,8 @@
 
 #include "app/app_model.h"
 #include "kit/kit_context.h"
-#include "kit/painter.h"
 #include "kit/theme.h"
+#include "library/tape_reel_view.h"
 #include "sources/song_services.h"
 
 namespace tessaron {
@@ -31,36 +31,9 @@ double packFor(double share) {
     return std::sqrt(kHub * kHub + (kFull * kFull - kHub * kHub) * clamp01(share));
 }
 
-const RGB kLabels[] = {{0.98, 0.76, 0.10}, {0.96, 0.45, 0.12}, {0.88, 0.18, 0.24}, {0.72, 0.13, 0.45}};
-
-// One reel: the rim drawn in by `seam`, the tape pack and hub by `shown`, three spokes at `angle`, and
-// on the take reel a ring of label colours.
-void drawReel(Painter& painter, ImVec2 centre, double pack, double angle, double seam, double shown,
-              bool labelled, double opacity, const Theme& theme) {
-    const float r = RecordReels::kReel / 2;
-    const RGB dim = theme.ink.movedTowards(theme.bg, 0.38);
-    painter.outline({centre.x - r, centre.y - r}, {centre.x + r, centre.y + r}, dim, 1, seam * opacity, r);
-    painter.circle(centre, r * static_cast<float>(pack), theme.softInk(), shown * opacity);
-    const float hub = r * static_cast<float>(kHub);
-    if (labelled) {
-        for (int i = 0; i < 4; ++i) {
-            const double at = angle + i * std::numbers::pi / 2 + std::numbers::pi / 4;
-            painter.circle({centre.x + hub * 0.6f * static_cast<float>(std::cos(at)),
-                            centre.y + hub * 0.6f * static_cast<float>(std::sin(at))},
-                           1.2f, kLabels[i], shown * opacity);
-        }
-    }
-    for (int i = 0; i < 3; ++i) {
-        const double at = angle + i * 2 * std::numbers::pi / 3;
-        const ImVec2 from{centre.x + hub * static_cast<float>(std::cos(at)),
-                          centre.y + hub * static_cast<float>(std::sin(at))};
-        const ImVec2 to{centre.x + hub * 2.2f * static_cast<float>(std::cos(at)),
-                        centre.y + hub * 2.2f * static_cast<float>(std::sin(at))};
-        painter.line(from, to, theme.ink, 1.2f, shown * opacity);
-    }
-    painter.outline({centre.x - hub, centre.y - hub}, {centre.x + hub, centre.y + hub}, theme.ink, 1,
-                    shown * opacity, hub);
-}
+// The take reel's label: the first four of the tape colours.
+const std::vector<RGB> kLabels = {
+    {0.98, 0.76, 0.10}, {0.96, 0.45, 0.12}, {0.88, 0.18, 0.24}, {0.72, 0.13, 0.45}};
 
 }  // namespace
 
@@ -136,7 +109,6 @@ double RecordReels::wound(AppModel& model, double now, double started, std::opti
 
 float RecordReels::show(const char* id) const {
     KitContext& kit = KitContext::current();
-    const Theme& theme = kit.theme();
     ImGui::PushID(id);
     Spin& spin = kit.state<Spin>(ImGui::GetID("spin"));
     const double now = kit.now();
@@ -149,24 +121,28 @@ float RecordReels::show(const char* id) const {
     if (width > 0.5f) {
         ImDrawList* list = ImGui::GetWindowDrawList();
         list->PushClipRect({left, at.y}, {left + width, at.y + kHeight}, true);
-        Painter painter(list);
         const float shift = kWidth * static_cast<float>(f.back);
         struct Placed {
             const Reel& reel;
             float x;
             bool labelled;
         };
+        // Both reels and their ghosts in one picture of the block.
+        std::vector<TapeReelView::Placed> reels;
         for (const Placed& placed : {Placed{f.supply, 14, false}, Placed{f.take, 48, true}}) {
-            const ImVec2 centre{left - shift + placed.x, at.y + 14};
+            const ImVec2 corner{placed.x - kReel / 2, 14 - kReel / 2};
             const Reel& r = placed.reel;
-            drawReel(painter, centre, r.pack, r.angle, f.seam, f.shown, placed.labelled, 1, theme);
+            TapeReel reel{kReel,  r.pack,  r.angle,
+                          f.seam, f.shown, placed.labelled ? kLabels : std::vector<RGB>{}};
+            reels.push_back({reel, corner, 1});
             if (r.ghosts()) {
-                drawReel(painter, centre, r.pack, r.angle + 0.5 * r.streak, f.seam, f.shown, placed.labelled,
-                         0.35, theme);
-                drawReel(painter, centre, r.pack, r.angle + r.streak, f.seam, f.shown, placed.labelled, 0.18,
-                         theme);
+                reel.angle = r.angle + 0.5 * r.streak;
+                reels.push_back({reel, corner, 0.35});
+                reel.angle = r.angle + r.streak;
+                reels.push_back({reel, corner, 0.18});
             }
         }
+        TapeReelView::show(ImGui::GetID("reels"), {left - shift, at.y}, {kWidth, kHeight}, reels);
         list->PopClipRect();
     }
     ImGui::PopID();

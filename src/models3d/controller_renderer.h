@@ -31,6 +31,10 @@
 namespace tessaron {
 
 class ModelDevice;
+class UniformRing;
+namespace gl {
+class MultisampleTarget;
+}
 
 // A vertex buffer with the vertex array that reads it as CV records: position at location 0 (offset 0),
 // normal at 1 (offset 12), texture coordinates at 2 (offset 24), stride 32. The GL objects belong to the
@@ -155,6 +159,15 @@ public:
         friend bool operator==(const Pace&, const Pace&) = default;
     };
 
+    // How every part is lit this frame: glow and knob values by part index, the parts the power run
+    // lights that are not active, and the pad looks.
+    struct PartState {
+        std::map<int, double> glow;
+        std::map<int, double> values;
+        std::set<int> flashing;
+        std::map<int, PadLook> looks;
+    };
+
     // The camera for one drawable size.
     struct CameraFrame {
         Mat4 model;           // the model's turn by yaw and tilt
@@ -230,8 +243,9 @@ public:
     std::function<void()> requestDraw;  // draws the view once more
 
     // The screen picture.
-    double screenDrawn = 0;
-    int screenTurn = 0;
+    double screenDrawn = 0;  // host seconds of the last time screenImage was asked; 0: ask at once
+    int screenTurn = 0;      // the index of the screen texture written last
+    std::vector<std::shared_ptr<gl::MipTexture>> screenTextures;  // none, or three of the picture's size
     std::vector<std::shared_ptr<const gl::MipTexture>> pendingMips;
 
     // Pacing.
@@ -283,6 +297,39 @@ public:
     std::optional<std::array<double, 2>> screenHit(std::array<float, 2> point, float width,
                                                    float height) const;
 
+    // --- The screen picture ---
+    // Asks screenImage for a new picture when the rate allows, copies it into the next of the three
+    // screen textures, makes its mipmaps and puts it on the screen mesh. Thread of the device's context.
+    void refreshScreen();
+
+    // --- Part lights ---
+    // Works out this frame's part lights at host time `now` and moves the press travel on (straight to
+    // its targets when not `live`); a live frame also adds the beat pulse and rewrites `stirring`.
+    PartState partState(double now, bool live);
+
+    // --- The frame ---
+    // What the last frames drew, counted for tests: shadow passes so far, and the materials drawn by the
+    // last main pass in their order (the selection ring as 16).
+    int shadowPasses = 0;
+    std::vector<float> lastDrawn;
+    std::shared_ptr<gl::MultisampleTarget>
+        frameTarget;  // the renderer's own target, made at the frame's size
+    // Unless held, eases the turn one frame back to rest (the nearest half turn for a model with a back).
+    void easeToRest();
+    // The three softboxes as six vectors (centre and brightness, facing and fall), placed where the
+    // camera sees them mirrored in the model's face, top edge and left side.
+    std::vector<Vec4> placeSoftboxes(const CameraFrame& frame) const;
+    // The selection ring's record and vertices for the selected part; none when nothing is selected or
+    // a knob of an inked finish is (its pointer lights instead).
+    std::optional<std::pair<Mesh, models3d::Vertices>> selectionRing() const;
+    // Draws one frame into `into` at host time `now`: pending mipmaps, the part lights, the shadow map
+    // when the pose changed, then the meshes in their groups and the selection ring. Leaves the GL
+    // bindings and state as it found them. Thread of the device's context.
+    void encodeFrame(gl::MultisampleTarget& into, double now, bool live, int width, int height);
+    // One live frame of the view into `frameTarget` (made or remade at width × height): easing, the screen
+    // picture, the frame and the pacing.
+    void drawFrame(double now, int width, int height);
+
     // --- Pacing and the power run ---
     // Chooses the next rate after a drawn frame, arming the watch's observation when coming to rest.
     Pace pace();
@@ -304,6 +351,7 @@ private:
     void forgetObservation();
 
     bool m_hidden = false;
+    std::shared_ptr<UniformRing> m_ring;
     struct Observation {
         ControllerWatch::Weak watch;
         std::uint64_t held = 0, struck = 0, values = 0;

@@ -26,6 +26,7 @@
 #include "kit/painter.h"
 #include "kit/style_alpha.h"
 #include "kit/tab_path.h"
+#include "onboarding/templates_view.h"
 #include "panel/panel_view.h"
 #include "platform/store/defaults.h"
 #include "platform/store/settings_keys.h"
@@ -650,10 +651,10 @@ void RootView::drawOverlays(ImVec2 pos, ImVec2 size, const RootLayout::Shows& sh
         Presence& presence;
         bool shown;
         std::function<void(Box)>& view;
-        bool background;  // filled with bg; the settings draw their own backdrop
+        bool background;  // filled with bg; the templates and the settings draw their own backdrop
     };
     // Settings over the library over the templates.
-    Overlay overlays[] = {{"##templates", m.templates, shows.templates, views.templates, true},
+    Overlay overlays[] = {{"##templates", m.templates, shows.templates, views.templates, false},
                           {"##library", m.library, shows.library, views.library, true},
                           {"##settings", m.settings, shows.settings, views.settings, false}};
     for (Overlay& overlay : overlays) {
@@ -818,7 +819,8 @@ void RootView::installPlaceholders() {
             if (ImGui::Button("Close")) close();
         };
     };
-    views.templates = overlay("Templates", [this] { m_model.templatesOpen.set(false); });
+    m_templates = std::make_shared<TemplatesView>(m_model);
+    views.templates = [templates = m_templates](Box window) { templates->show(window.min, window.max); };
     views.library = overlay("Library", [this] { m_model.closeExportsShelf(); });
     m_settings = std::make_shared<SettingsView>(m_model, m_updater);
     views.settings = [settings = m_settings](Box window) { settings->show(window.min, window.max); };

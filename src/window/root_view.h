@@ -31,6 +31,7 @@ class AppModel;
 class Defaults;
 class FooterView;
 class SettingsView;
+class TemplatesView;
 class Updater;
 struct WhatsNew;
 
@@ -122,6 +123,8 @@ public:
 
     // The settings window that `views.settings` shows, for the hooks of its later panes.
     SettingsView& settingsView() { return *m_settings; }
+    // The templates browser that `views.templates` shows, for its window filter.
+    TemplatesView& templatesView() { return *m_templates; }
 
     // What the last frame drew, for tests (screen points).
     struct Drawn {
@@ -151,6 +154,7 @@ private:
     Defaults& m_defaults;
     std::unique_ptr<FooterView> m_footer;
     std::shared_ptr<SettingsView> m_settings;
+    std::shared_ptr<TemplatesView> m_templates;
     std::unique_ptr<Motion> m_motion;
     std::optional<double> m_appearedAt;  // host seconds of the first showing
     PanelWidthDrag m_drag;

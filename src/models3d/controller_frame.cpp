@@ -1,0 +1,393 @@
+// One frame of the controller model: easing back to rest, the part lights, the shadow map when the pose
+// changed, the softboxes, and the meshes drawn in six groups ending with the selection ring. Every block
+// goes into a per-frame uniform ring bound a step at a time for both stages.
+#include <algorithm>
+#include <cmath>
+
+#include "models3d/controller_renderer.h"
+#include "models3d/controller_shader.h"
+#include "models3d/controller_uniforms.h"
+#include "platform/gl/gl_api.h"
+#include "platform/gl/mip_texture.h"
+#include "platform/gl/multisample_target.h"
+
+namespace tessaron {
+
+using models3d::Mat4;
+using models3d::U;
+using models3d::Vec4;
+
+// A uniform buffer holding one frame's blocks, each step rounded up to the driver's offset alignment.
+class UniformRing {
+public:
+    UniformRing() {
+        GLint align = 256;
+        glGetIntegerv(GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT, &align);
+        const auto a = static_cast<std::size_t>(std::max(align, 1));
+        m_stride = (sizeof(U) + a - 1) / a * a;
+        glGenBuffers(1, &m_buffer);
+    }
+    ~UniformRing() {
+        if (m_buffer) glDeleteBuffers(1, &m_buffer);
+    }
+    UniformRing(const UniformRing&) = delete;
+    UniformRing& operator=(const UniformRing&) = delete;
+
+    // Room for `steps` blocks this frame; starts again at the first step.
+    void begin(std::size_t steps) {
+        glBindBuffer(GL_UNIFORM_BUFFER, m_buffer);
+        if (steps > m_capacity) {
+            m_capacity = std::max(steps, m_capacity * 2);
+        }
+        glBufferData(GL_UNIFORM_BUFFER, static_cast<GLsizeiptr>(m_capacity * m_stride), nullptr,
+                     GL_STREAM_DRAW);
+        m_next = 0;
+    }
+    // Writes `u` into the next step and binds it to the block's binding; false when the ring is full.
+    bool push(const U& u) {
+        if (m_next >= m_capacity) return false;
+        const auto offset = static_cast<GLintptr>(m_next * m_stride);
+        glBindBuffer(GL_UNIFORM_BUFFER, m_buffer);
+        glBufferSubData(GL_UNIFORM_BUFFER, offset, sizeof(U), &u);
+        glBindBufferRange(GL_UNIFORM_BUFFER, models3d::kBindingU, m_buffer, offset, sizeof(U));
+        ++m_next;
+        return true;
+    }
+
+private:
+    unsigned m_buffer = 0;
+    std::size_t m_stride = 0;
+    std::size_t m_capacity = 0;
+    std::size_t m_next = 0;
+};
+
+namespace {
+
+constexpr int kUnits = 6;
+
+// The GL state a frame touches, put back when it ends: the frame draws inside the window's own frame.
+class StateKeeper {
+public:
+    StateKeeper() {
+        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &m_drawFramebuffer);
+        glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &m_readFramebuffer);
+        glGetIntegerv(GL_VIEWPORT, m_viewport);
+        m_blend = glIsEnabled(GL_BLEND);
+        m_depthTest = glIsEnabled(GL_DEPTH_TEST);
+        m_cull = glIsEnabled(GL_CULL_FACE);
+        glGetIntegerv(GL_BLEND_SRC_RGB, &m_blendFunc[0]);
+        glGetIntegerv(GL_BLEND_DST_RGB, &m_blendFunc[1]);
+        glGetIntegerv(GL_BLEND_SRC_ALPHA, &m_blendFunc[2]);
+        glGetIntegerv(GL_BLEND_DST_ALPHA, &m_blendFunc[3]);
+        glGetIntegerv(GL_DEPTH_FUNC, &m_depthFunc);
+        glGetBooleanv(GL_DEPTH_WRITEMASK, &m_depthMask);
+        glGetBooleanv(GL_COLOR_WRITEMASK, m_colourMask);
+        glGetIntegerv(GL_CURRENT_PROGRAM, &m_program);
+        glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &m_vertexArray);
+        glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &m_arrayBuffer);
+        glGetIntegerv(GL_UNIFORM_BUFFER_BINDING, &m_uniformBuffer);
+        glGetIntegeri_v(GL_UNIFORM_BUFFER_BINDING, models3d::kBindingU, &m_blockBuffer);
+        glGetInteger64i_v(GL_UNIFORM_BUFFER_START, models3d::kBindingU, &m_blockStart);
+        glGetInteger64i_v(GL_UNIFORM_BUFFER_SIZE, models3d::kBindingU, &m_blockSize);
+        glGetIntegerv(GL_ACTIVE_TEXTURE, &m_activeTexture);
+        for (int unit = 0; unit < kUnits; ++unit) {
+            glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + unit));
+            glGetIntegerv(GL_TEXTURE_BINDING_2D, &m_textures[unit]);
+            glGetIntegerv(GL_SAMPLER_BINDING, &m_samplers[unit]);
+        }
+        glActiveTexture(static_cast<GLenum>(m_activeTexture));
+    }
+    ~StateKeeper() {
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(m_drawFramebuffer));
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(m_readFramebuffer));
+        glViewport(m_viewport[0], m_viewport[1], m_viewport[2], m_viewport[3]);
+        m_blend ? glEnable(GL_BLEND) : glDisable(GL_BLEND);
+        m_depthTest ? glEnable(GL_DEPTH_TEST) : glDisable(GL_DEPTH_TEST);
+        m_cull ? glEnable(GL_CULL_FACE) : glDisable(GL_CULL_FACE);
+        glBlendFuncSeparate(static_cast<GLenum>(m_blendFunc[0]), static_cast<GLenum>(m_blendFunc[1]),
+                            static_cast<GLenum>(m_blendFunc[2]), static_cast<GLenum>(m_blendFunc[3]));
+        glDepthFunc(static_cast<GLenum>(m_depthFunc));
+        glDepthMask(m_depthMask);
+        glColorMask(m_colourMask[0], m_colourMask[1], m_colourMask[2], m_colourMask[3]);
+        glUseProgram(static_cast<GLuint>(m_program));
+        glBindVertexArray(static_cast<GLuint>(m_vertexArray));
+        glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(m_arrayBuffer));
+        if (m_blockBuffer != 0 && m_blockSize > 0) {
+            glBindBufferRange(GL_UNIFORM_BUFFER, models3d::kBindingU, static_cast<GLuint>(m_blockBuffer),
+                              static_cast<GLintptr>(m_blockStart), static_cast<GLsizeiptr>(m_blockSize));
+        } else {
+            glBindBufferBase(GL_UNIFORM_BUFFER, models3d::kBindingU, static_cast<GLuint>(m_blockBuffer));
+        }
+        glBindBuffer(GL_UNIFORM_BUFFER, static_cast<GLuint>(m_uniformBuffer));
+        for (int unit = 0; unit < kUnits; ++unit) {
+            glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + unit));
+            glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(m_textures[unit]));
+            glBindSampler(static_cast<GLuint>(unit), static_cast<GLuint>(m_samplers[unit]));
+        }
+        glActiveTexture(static_cast<GLenum>(m_activeTexture));
+    }
+    StateKeeper(const StateKeeper&) = delete;
+    StateKeeper& operator=(const StateKeeper&) = delete;
+
+private:
+    GLint m_drawFramebuffer = 0, m_readFramebuffer = 0;
+    GLint m_viewport[4]{};
+    GLboolean m_blend = GL_FALSE, m_depthTest = GL_FALSE, m_cull = GL_FALSE;
+    GLint m_blendFunc[4]{};
+    GLint m_depthFunc = GL_LESS;
+    GLboolean m_depthMask = GL_TRUE;
+    GLboolean m_colourMask[4]{GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE};
+    GLint m_program = 0, m_vertexArray = 0, m_arrayBuffer = 0, m_uniformBuffer = 0, m_blockBuffer = 0;
+    GLint64 m_blockStart = 0, m_blockSize = 0;
+    GLint m_activeTexture = GL_TEXTURE0;
+    GLint m_textures[kUnits]{};
+    GLint m_samplers[kUnits]{};
+};
+
+void applyDepth(const ControllerRenderer::DepthState& d) {
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(d.lessOrEqual ? GL_LEQUAL : GL_ALWAYS);
+    glDepthMask(d.writes ? GL_TRUE : GL_FALSE);
+}
+
+void bindTexture(int unit, unsigned id) {
+    glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + unit));
+    glBindTexture(GL_TEXTURE_2D, id);
+}
+
+std::array<float, 3> xyz(Vec4 v) { return {v.x, v.y, v.z}; }
+std::array<float, 3> sub(std::array<float, 3> a, std::array<float, 3> b) {
+    return {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
+}
+float dot(std::array<float, 3> a, std::array<float, 3> b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+std::array<float, 3> scaled(std::array<float, 3> a, float s) { return {a[0] * s, a[1] * s, a[2] * s}; }
+std::array<float, 3> add(std::array<float, 3> a, std::array<float, 3> b) {
+    return {a[0] + b[0], a[1] + b[1], a[2] + b[2]};
+}
+std::array<float, 3> normalised(std::array<float, 3> v) {
+    const float l = std::sqrt(dot(v, v));
+    return l > 0 ? scaled(v, 1 / l) : v;
+}
+std::array<float, 3> cross(std::array<float, 3> a, std::array<float, 3> b) {
+    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+
+}  // namespace
+
+void ControllerRenderer::easeToRest() {
+    if (held) return;
+    const bool hasBack = profile && profile->form.back;
+    const float rest = hasBack ? std::round(yaw / 180) * 180 : 0;
+    yaw += (rest - yaw) * 0.12f;
+    tilt += (2 - tilt) * 0.12f;
+    if (std::abs(yaw - rest) < 0.01f) {
+        yaw = std::fmod(rest, 360.0f);
+        if (yaw < 0) yaw += 360;
+    }
+    if (std::abs(tilt - 2) < 0.01f) tilt = 2;
+}
+
+std::vector<Vec4> ControllerRenderer::placeSoftboxes(const CameraFrame& frame) const {
+    const float w = profile ? static_cast<float>(profile->size.width) : 0;
+    const float h = profile ? static_cast<float>(profile->size.depth) : 0;
+    const Mat4& model = frame.model;
+    const auto eye = xyz(frame.eye);
+    std::vector<Vec4> boxes;
+    const auto place = [&](std::array<float, 3> q, std::array<float, 3> normal, float distance, float lift,
+                           float brightness, float fall) {
+        const auto n = normalised(xyz(model * Vec4{normal[0], normal[1], normal[2], 0}));
+        const auto d = normalised(sub(eye, q));
+        const auto r = normalised(sub(scaled(n, 2 * dot(n, d)), d));
+        const auto f = scaled(r, -1);
+        const auto e1 =
+            std::abs(f[1]) > 0.95f ? std::array<float, 3>{1, 0, 0} : normalised(cross({0, 1, 0}, f));
+        const auto e2 = cross(f, e1);
+        const auto c = add(add(q, scaled(r, distance)), scaled(e2, lift));
+        boxes.push_back({c[0], c[1], c[2], brightness});
+        boxes.push_back({f[0], f[1], f[2], fall});
+    };
+    place(xyz(model * Vec4{0, 0, 0, 1}), {0, 0, 1}, 900, 270, 1.3f, 0.7f);
+    place(xyz(model * Vec4{0, h / 2, -1, 1}), {0, 0.7071f, 0.7071f}, 700, 0, 2.2f, 0);
+    place(xyz(model * Vec4{-w / 2, 0, -1, 1}), {-0.7071f, 0, 0.7071f}, 700, 0, 1.6f, 0.3f);
+    return boxes;
+}
+
+std::optional<std::pair<ControllerRenderer::Mesh, models3d::Vertices>> ControllerRenderer::selectionRing()
+    const {
+    if (!profile || !selected || *selected < 0 || *selected >= static_cast<int>(profile->parts.size())) {
+        return std::nullopt;
+    }
+    const ControllerPart& part = profile->parts[static_cast<std::size_t>(*selected)];
+    if (profile->finish.ink && part.kind.is == ControllerPart::Kind::Case::knob) return std::nullopt;
+    const auto W = static_cast<float>(profile->size.width), H = static_cast<float>(profile->size.depth);
+    const auto cx = static_cast<float>(part.frame.x + part.frame.width / 2) - W / 2;
+    const auto cy = H / 2 - static_cast<float>(part.frame.y + part.frame.height / 2);
+    const auto hw = static_cast<float>(part.frame.width / 2), hh = static_cast<float>(part.frame.height / 2);
+    const auto v = [](float x, float y, float s, float t) { return models3d::CV{x, y, 0.1f, 0, 0, 1, s, t}; };
+    const float l = cx - hw - 5, r = cx + hw + 5, top = cy + hh + 5, bottom = cy - hh - 5;
+    models3d::Vertices vertices{v(l, top, 0, 0), v(r, top, 1, 0),    v(r, bottom, 1, 1),
+                                v(l, top, 0, 0), v(r, bottom, 1, 1), v(l, bottom, 0, 1)};
+    Mesh ring;
+    ring.material = 16;
+    ring.rect = {cx, cy, hw, hh};
+    const bool roundish =
+        part.kind.is == ControllerPart::Kind::Case::knob || part.kind.is == ControllerPart::Kind::Case::round;
+    ring.corner = roundish ? std::min(hw, hh) : std::min(hw, hh) * 0.18f;
+    ring.blended = true;
+    ring.count = 6;
+    return std::pair{ring, vertices};
+}
+
+void ControllerRenderer::encodeFrame(gl::MultisampleTarget& into, double now, bool live, int width,
+                                     int height) {
+    const StateKeeper keep;
+    for (const auto& texture : pendingMips) const_cast<gl::MipTexture&>(*texture).generateMipmaps();
+    pendingMips.clear();
+    if (!profile) return;
+
+    const CameraFrame frame = camera(static_cast<float>(width), static_cast<float>(height));
+    Vec4 eye = frame.eye;
+    eye.w = softShadow ? 2 : 1;
+    const float half = 0.62f * static_cast<float>(std::max(profile->size.width, profile->size.depth)) + 30;
+    const Mat4 light = lightMatrix(half);
+    std::vector<Vec4> boxes;
+    if (studioLights > 0) boxes = placeSoftboxes(frame);
+    const PartState state = partState(now, live);
+    if (!m_ring) m_ring = std::make_shared<UniformRing>();
+    m_ring->begin(meshes.size() * 2 + 1);
+
+    // The shadow map, when the pose changed.
+    const Pose pose{built, frame.model, travel, pressedAt, state.values};
+    if ((!shadowPose || *shadowPose != pose) && shadowMap && kit && kit->shadowPipeline && shadowDepth) {
+        shadowPose = pose;
+        ++shadowPasses;
+        GLuint framebuffer = 0;
+        glGenFramebuffers(1, &framebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowMap->id(), 0);
+        glDrawBuffer(GL_NONE);
+        glReadBuffer(GL_NONE);
+        glViewport(0, 0, ShadowMap::kSize, ShadowMap::kSize);
+        glDisable(GL_CULL_FACE);
+        glDepthMask(GL_TRUE);
+        glClearDepth(1.0);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        kit->shadowPipeline->apply();
+        applyDepth(*shadowDepth);
+        for (const Mesh& mesh : meshes) {
+            if (mesh.blended || !mesh.buffer) continue;
+            const Mat4 model = meshModel(mesh, frame, state.values);
+            U u;
+            u.mvp = (light * model).m;
+            u.model = model.m;
+            u.eye = {eye.x, eye.y, eye.z, eye.w};
+            u.light = Mat4::identity().m;
+            if (!m_ring->push(u)) break;
+            glBindVertexArray(mesh.buffer->vertexArray());
+            glDrawArrays(GL_TRIANGLES, 0, mesh.count);
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glDeleteFramebuffers(1, &framebuffer);
+    }
+
+    // The main pass.
+    lastDrawn.clear();
+    into.bind();
+    glDisable(GL_CULL_FACE);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDepthMask(GL_TRUE);
+    glClearColor(0, 0, 0, 0);
+    glClearDepth(1.0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (!kit) return;
+    if (sampler) {
+        for (int unit = 0; unit < 3; ++unit) sampler->bind(unit);
+    }
+    if (tiling) {
+        tiling->bind(models3d::kUnitScanNormal);
+        tiling->bind(models3d::kUnitScanRough);
+    }
+    if (compare) compare->bind(models3d::kUnitShadow);
+    bindTexture(models3d::kUnitShadow, shadowMap ? shadowMap->id() : 0);
+    bindTexture(models3d::kUnitEnv, kit->studioMap ? kit->studioMap->id() : 0);
+    bindTexture(models3d::kUnitPrefiltered, kit->studioBlurred ? kit->studioBlurred->id() : 0);
+    const auto grey = kit->surfaceMaps.find(models3d::Surface::grey);
+    if (grey != kit->surfaceMaps.end() && grey->second.size() == 2) {
+        bindTexture(models3d::kUnitScanNormal, grey->second[0].id());
+        bindTexture(models3d::kUnitScanRough, grey->second[1].id());
+    }
+
+    MeshFrame meshFrame;
+    meshFrame.camera = frame;
+    meshFrame.values = &state.values;
+    meshFrame.glow = &state.glow;
+    meshFrame.flashing = &state.flashing;
+    meshFrame.looks = &state.looks;
+    meshFrame.boxes = boxes;
+    meshFrame.screenPower = screenPower();
+    meshFrame.eye = eye;
+    meshFrame.light = light;
+    meshFrame.facing = frame.model.at(2, 2);
+    meshFrame.swell = powerMotion()[1];
+
+    const auto draw = [&](const Mesh& mesh) {
+        if (!mesh.buffer) return;
+        if (mesh.surface) {
+            const auto maps = kit->surfaceMaps.find(*mesh.surface);
+            if (maps != kit->surfaceMaps.end() && maps->second.size() == 2) {
+                bindTexture(models3d::kUnitScanNormal, maps->second[0].id());
+                bindTexture(models3d::kUnitScanRough, maps->second[1].id());
+            }
+        }
+        if (!m_ring->push(fillUniforms(*this, mesh, *profile, meshFrame))) return;
+        bindTexture(models3d::kUnitTex, mesh.texture ? mesh.texture->id() : 0);
+        const bool tiles = static_cast<int>(mesh.material) == 26;
+        if (tiles && tiling) tiling->bind(models3d::kUnitTex);
+        glBindVertexArray(mesh.buffer->vertexArray());
+        glDrawArrays(GL_TRIANGLES, 0, mesh.count);
+        if (tiles && sampler) sampler->bind(models3d::kUnitTex);
+        lastDrawn.push_back(mesh.material);
+    };
+    const auto each = [&](const auto& chosen) {
+        for (const Mesh& mesh : meshes) {
+            if (chosen(mesh)) draw(mesh);
+        }
+    };
+    const auto material = [](const Mesh& mesh) { return static_cast<int>(mesh.material); };
+    kit->blend.apply();
+    applyDepth(depthRead);
+    each([&](const Mesh& m) { return material(m) == 15; });
+    kit->opaque.apply();
+    applyDepth(depthOn);
+    each([](const Mesh& m) { return !m.blended; });
+    kit->blend.apply();
+    applyDepth(depthRead);
+    each([&](const Mesh& m) { return material(m) == 18; });
+    each([&](const Mesh& m) {
+        const int k = material(m);
+        if (!m.blended || k == 15 || k == 17 || k == 18) return false;
+        if (k != 14) return true;
+        if (!m.part) return false;
+        const auto g = state.glow.find(*m.part);
+        return g != state.glow.end() && g->second > 0.01;
+    });
+    each([&](const Mesh& m) { return material(m) == 17; });
+    if (auto ring = selectionRing()) {
+        ring->first.buffer = MeshBuffer::make(ring->second);
+        draw(ring->first);
+    }
+}
+
+void ControllerRenderer::drawFrame(double now, int width, int height) {
+    easeToRest();
+    if (width < 1 || height < 1) return;
+    if (!frameTarget || frameTarget->width() != width || frameTarget->height() != height) {
+        frameTarget = gl::MultisampleTarget::make(width, height);
+    }
+    refreshScreen();
+    if (!frameTarget) return;
+    encodeFrame(*frameTarget, now, true, width, height);
+    pace();
+}
+
+}  // namespace tessaron

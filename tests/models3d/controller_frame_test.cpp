@@ -1,0 +1,293 @@
+// The controller's frame: easing back to rest, the selection ring and softboxes headless; on EGL, when
+// the shadow map is redrawn, the order of the mesh groups, the pending mipmaps and the GL state left
+// behind.
+#include <gtest/gtest.h>
+#include <stb_image_write.h>
+
+#include <filesystem>
+
+#include "models3d/controller_renderer.h"
+#include "models3d/model_device.h"
+#include "platform/core/clock.h"
+#include "platform/core/main_queue.h"
+#include "platform/core/resources.h"
+#include "platform/gl/gl_api.h"
+#include "platform/gl/mip_texture.h"
+#include "platform/gl/multisample_target.h"
+#include "platform/gl/offscreen_context.h"
+#include "testkit/temp_xdg.h"
+
+namespace tessaron {
+namespace {
+
+using Kind = ControllerPart::Kind::Case;
+using Mesh = ControllerRenderer::Mesh;
+
+// A pad (part 0, note 36) and a knob (part 1, CC 70) on a 200 × 100 face.
+ControllerProfile padAndKnob() {
+    ControllerProfile p;
+    p.model = "Test";
+    p.size = {200, 100};
+    ControllerPart pad(Kind::pad, {20, 20, 20, 10});
+    pad.key = MIDIControlKey::note(36);
+    ControllerPart knob(Kind::knob, {100, 20, 10, 10});
+    knob.key = MIDIControlKey::cc(70);
+    p.parts = {pad, knob};
+    return p;
+}
+
+TEST(FrameEasing, BackToRest) {
+    struct Case {
+        const char* name;
+        bool back;
+        float yaw;
+        float next;
+    };
+    for (const Case& c :
+         {Case{"a back: the half turn", true, 179.995f, 180}, Case{"-90 without", false, -90, -79.2f},
+          Case{"snaps within 0.01", false, -0.009f, 0}, Case{"a back past a turn", true, 539.995f, 180}}) {
+        SCOPED_TRACE(c.name);
+        auto r = ControllerRenderer::withoutDevice();
+        r->profile = padAndKnob();
+        r->profile->form.back = c.back;
+        r->yaw = c.yaw;
+        r->tilt = 14;
+        r->easeToRest();
+        EXPECT_FLOAT_EQ(r->yaw, c.next);
+        EXPECT_FLOAT_EQ(r->tilt, 14 + (2 - 14) * 0.12f);
+    }
+    auto held = ControllerRenderer::withoutDevice();
+    held->held = true;
+    held->yaw = 40;
+    held->easeToRest();
+    EXPECT_EQ(held->yaw, 40);
+}
+
+TEST(FrameRing, RingOrNoneByFinishAndKind) {
+    auto r = ControllerRenderer::withoutDevice();
+    r->profile = padAndKnob();
+    r->profile->finish.ink = RGB{0, 0, 0};
+    r->selected = 1;
+    EXPECT_FALSE(r->selectionRing());  // an inked finish's knob lights its pointer instead
+    r->selected = 0;
+    const auto ring = r->selectionRing();
+    ASSERT_TRUE(ring);
+    EXPECT_EQ(ring->first.material, 16);
+    EXPECT_TRUE(ring->first.blended);
+    EXPECT_EQ(ring->first.rect, (models3d::Vec4{-70, 25, 10, 5}));
+    EXPECT_FLOAT_EQ(ring->first.corner, 5 * 0.18f);
+    ASSERT_EQ(ring->second.size(), 6u);
+    EXPECT_EQ(ring->second[0].px, -85);
+    EXPECT_EQ(ring->second[0].py, 35);
+    EXPECT_EQ(ring->second[2].px, -55);
+    EXPECT_EQ(ring->second[2].py, 15);
+    r->profile->finish.ink.reset();
+    r->selected = 1;
+    ASSERT_TRUE(r->selectionRing());
+    EXPECT_FLOAT_EQ(r->selectionRing()->first.corner, 5);
+    r->selected = 2;
+    EXPECT_FALSE(r->selectionRing());
+}
+
+TEST(FrameSoftboxes, ThreeBoxesMirroredIntoTheFace) {
+    auto r = ControllerRenderer::withoutDevice();
+    r->profile = padAndKnob();
+    const auto frame = r->camera(800, 500);
+    const auto boxes = r->placeSoftboxes(frame);
+    ASSERT_EQ(boxes.size(), 6u);
+    EXPECT_EQ(boxes[0].w, 1.3f);
+    EXPECT_EQ(boxes[1].w, 0.7f);
+    EXPECT_EQ(boxes[2].w, 2.2f);
+    EXPECT_EQ(boxes[5].w, 0.3f);
+    // The scrim sits above the eye's side of the face and faces back down onto it.
+    EXPECT_GT(boxes[0].z, 0);
+    EXPECT_LT(boxes[1].z, 0);
+    const float length =
+        std::sqrt(boxes[1].x * boxes[1].x + boxes[1].y * boxes[1].y + boxes[1].z * boxes[1].z);
+    EXPECT_NEAR(length, 1, 1e-5);
+}
+
+// A resource folder with a small studio and every scan at 8 × 8.
+void writeResources(const std::filesystem::path& folder) {
+    std::filesystem::create_directories(folder);
+    std::vector<float> rgb(32 * 16 * 3, 0.4f);
+    ASSERT_TRUE(stbi_write_hdr((folder / "studio.hdr").c_str(), 32, 16, 3, rgb.data()));
+    std::vector<std::uint8_t> scan(8 * 8 * 3, 128);
+    for (const char* name : {"ctl-grey-normal", "ctl-grey-rough", "ctl-black-normal", "ctl-black-rough",
+                             "ctl-rubber-normal", "ctl-rubber-rough", "ctl-blast-normal", "ctl-blast-rough",
+                             "galv-normal", "galv-rough", "galv-color"}) {
+        ASSERT_TRUE(
+            stbi_write_jpg((folder / (std::string(name) + ".jpg")).c_str(), 8, 8, 3, scan.data(), 90));
+    }
+}
+
+models3d::Vertices triangle() {
+    return {{-50, -30, 1, 0, 0, 1, 0, 0}, {50, -30, 1, 0, 0, 1, 1, 0}, {0, 40, 1, 0, 0, 1, 0.5f, 1}};
+}
+
+class Frame : public ::testing::Test {
+protected:
+    void SetUp() override {
+        gl::ContextError error;
+        m_context = gl::OffscreenContext::create(&error);
+        if (!m_context) GTEST_FAIL() << error.message();
+        setHostClockForTesting([this] { return m_now; });
+        setResourceFolder(m_xdg.root() / "resources");
+        writeResources(m_xdg.root() / "resources");
+        m_device = ModelDevice::make();
+        m_renderer = ControllerRenderer::create(m_device);
+        ASSERT_TRUE(m_renderer);
+        ASSERT_TRUE(m_renderer->kit->shadowPipeline);
+        m_renderer->profile = padAndKnob();
+        m_renderer->built = "Test";
+        m_target = gl::MultisampleTarget::make(64, 40);
+        ASSERT_TRUE(m_target);
+    }
+    void TearDown() override {
+        m_renderer.reset();
+        m_target.reset();
+        ControllerKit::hooks() = {};
+        m_device.reset();
+        setResourceFolder({});
+        MainQueue::shared().drain();
+        setHostClockForTesting({});
+    }
+    // One live frame 1/60 s on; the shadow passes it drew.
+    int frame() {
+        m_now += 1.0 / 60;
+        const int before = m_renderer->shadowPasses;
+        m_renderer->encodeFrame(*m_target, m_now, true, 64, 40);
+        return m_renderer->shadowPasses - before;
+    }
+
+    testkit::TempXdg m_xdg;
+    std::unique_ptr<gl::OffscreenContext> m_context;
+    std::shared_ptr<ModelDevice> m_device;
+    std::shared_ptr<ControllerRenderer> m_renderer;
+    std::unique_ptr<gl::MultisampleTarget> m_target;
+    double m_now = 100;
+};
+
+TEST_F(Frame, TheShadowMapFollowsThePose) {
+    m_renderer->addMesh(triangle(), 3, {0.5f, 0.5f, 0.5f}, [](Mesh& m) { m.part = 0; });
+    m_renderer->addMesh(triangle(), 12, {0.5f, 0.5f, 0.5f}, [](Mesh& m) { m.part = 1; });
+    // An idle model with an active pad at rest and a pulsing beat: once.
+    m_renderer->active = {0};
+    m_renderer->travel = {{0, 1.0f}};
+    double beat = 8;
+    m_renderer->beats = [&beat] { return std::optional<double>(beat += 0.1); };
+    EXPECT_EQ(frame(), 1);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(frame(), 0);
+    // Turned by hand: every frame whose turn changed.
+    m_renderer->held = true;
+    for (int i = 0; i < 3; ++i) {
+        m_renderer->yaw += 5;
+        EXPECT_EQ(frame(), 1);
+    }
+    EXPECT_EQ(frame(), 0);
+    // A knob value from the controller: once.
+    ControllerWatch watch{[](std::function<void()>) { return std::unique_ptr<MidiTransport>(); }};
+    m_renderer->watch = watch.weak();
+    m_renderer->controller = MIDIController{ControllerWatch::ownController, "Own", ""};
+    watch.turn(ControllerWatch::ownController, 70, 0.3, true);
+    EXPECT_EQ(frame(), 1);
+    EXPECT_EQ(frame(), 0);
+    // A rebuild: once.
+    m_renderer->shadowPose.reset();
+    m_renderer->built = "Test 2";
+    EXPECT_EQ(frame(), 1);
+    EXPECT_EQ(frame(), 0);
+    m_renderer->watch.reset();
+}
+
+TEST_F(Frame, GroupsDrawInTheirOrder) {
+    const auto add = [this](float material, bool blended, std::optional<int> part = std::nullopt) {
+        m_renderer->addMesh(triangle(), material, {0.5f, 0.5f, 0.5f}, [&](Mesh& m) {
+            m.blended = blended;
+            m.part = part;
+        });
+    };
+    add(17, true);
+    add(14, true, 1);  // a spill of an unlit part: not drawn
+    add(18, true);
+    add(3, false, 0);
+    add(14, true, 0);  // a lit pad's spill
+    add(15, true);
+    add(20, true);
+    add(1, false);
+    m_renderer->active = {0};
+    m_renderer->selected = 0;
+    m_renderer->studioLights = 0;
+    frame();
+    EXPECT_EQ(m_renderer->lastDrawn, (std::vector<float>{15, 3, 1, 18, 14, 20, 17, 16}));
+    m_renderer->selected.reset();
+    frame();
+    EXPECT_EQ(m_renderer->lastDrawn, (std::vector<float>{15, 3, 1, 18, 14, 20, 17}));
+    // Something was drawn into the target.
+    const auto picture = m_target->read();
+    bool any = false;
+    for (const auto byte : picture.rgba) any = any || byte != 0;
+    EXPECT_TRUE(any);
+}
+
+TEST_F(Frame, NoProfileOnlyMakesThePendingMipmapsAndStateIsKept) {
+    auto texture = std::make_shared<gl::MipTexture>(4, 4, gl::TextureFormat::rgba8);
+    std::vector<std::uint8_t> white(64, 255);
+    texture->upload(0, white.data());
+    m_renderer->pendingMips = {texture};
+    m_renderer->profile.reset();
+    glViewport(1, 2, 3, 4);
+    glEnable(GL_BLEND);
+    glDepthMask(GL_FALSE);
+    EXPECT_EQ(frame(), 0);
+    EXPECT_TRUE(m_renderer->pendingMips.empty());
+    EXPECT_TRUE(m_renderer->lastDrawn.empty());
+    EXPECT_EQ(texture->readBytes(2)[0], 255);
+    // With a profile the frame draws, and leaves GL as it found it.
+    m_renderer->profile = padAndKnob();
+    m_renderer->addMesh(triangle(), 3, {0.5f, 0.5f, 0.5f});
+    EXPECT_EQ(frame(), 1);
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ((std::vector<GLint>(viewport, viewport + 4)), (std::vector<GLint>{1, 2, 3, 4}));
+    EXPECT_TRUE(glIsEnabled(GL_BLEND));
+    EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
+    GLboolean mask = GL_TRUE;
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &mask);
+    EXPECT_EQ(mask, GL_FALSE);
+    GLint program = -1, framebuffer = -1;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &framebuffer);
+    EXPECT_EQ(program, 0);
+    EXPECT_EQ(framebuffer, 0);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(Frame, AViewFrameEasesAsksForTheScreenDrawsAndPaces) {
+    m_renderer->addMesh(triangle(), 3, {0.5f, 0.5f, 0.5f});
+    m_renderer->addMesh(triangle(), 10, {0.5f, 0.5f, 0.5f});
+    m_renderer->screenMesh = 1;
+    int asked = 0;
+    m_renderer->screenImage = [&asked]() -> std::optional<BytePixels> {
+        ++asked;
+        return BytePixels{2, 2, std::vector<std::uint8_t>(16, 200)};
+    };
+    m_renderer->yaw = -90;
+    m_renderer->hasView = true;
+    m_renderer->framesPerSecond = 2;
+    m_now += 1;
+    m_renderer->drawFrame(m_now, 48, 30);
+    ASSERT_TRUE(m_renderer->frameTarget);
+    EXPECT_EQ(m_renderer->frameTarget->width(), 48);
+    EXPECT_FLOAT_EQ(m_renderer->yaw, -90 * 0.88f);
+    EXPECT_EQ(asked, 1);
+    ASSERT_TRUE(m_renderer->meshes[1].texture);
+    EXPECT_EQ(m_renderer->meshes[1].texture->width(), 2);
+    EXPECT_EQ(m_renderer->lastDrawn, (std::vector<float>{3, 10}));
+    EXPECT_EQ(m_renderer->framesPerSecond, 60);  // still turning back: full rate
+    m_renderer->drawFrame(m_now, 0, 30);         // no size: nothing drawn
+    EXPECT_EQ(m_renderer->frameTarget->width(), 48);
+}
+
+}  // namespace
+}  // namespace tessaron
