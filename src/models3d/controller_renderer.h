@@ -25,6 +25,7 @@
 #include "models3d/mat4.h"
 #include "models3d/mesh_primitives.h"
 #include "models3d/surface.h"
+#include "platform/gl/framebuffer.h"
 #include "platform/gl/sampler.h"
 
 namespace tessaron {
@@ -190,6 +191,12 @@ public:
     static std::shared_ptr<ControllerRenderer> create(const std::shared_ptr<ModelDevice>& device);
     // A renderer without GL objects, for geometry, pacing and picking off any GL context.
     static std::shared_ptr<ControllerRenderer> withoutDevice();
+    // Seams the host fills: the stage picture a screen shows (palette, time in seconds, width and height
+    // in pixels → premultiplied RGBA; empty or none: no picture).
+    struct Hooks {
+        std::function<std::optional<gl::Image>(const std::vector<RGB>&, double, int, int)> stagePicture;
+    };
+    static Hooks& hooks();
     ~ControllerRenderer();
     ControllerRenderer(const ControllerRenderer&) = delete;
     ControllerRenderer& operator=(const ControllerRenderer&) = delete;
