@@ -4,14 +4,17 @@
 //
 // Each window case starts the program in its bench mode (TESSARON_BENCH_REPORT; see src/main.cpp) with a
 // fresh temporary home, the song on its command line and the view of the case: "panel" (the default
-// window with the side panel), "hidden" (the panel hidden) and "expanded" (the stage expanded). The
+// window with the side panel), "hidden" (the panel hidden), "expanded" (the stage expanded), "recording"
+// (the default window recording the stage) and "exporting" (the default window while the song exports
+// as a 1080 x 1920 H.264 reel; its line gives the speed the exporting card shows). The
 // program measures its own main thread once the song has played for the warm-up: frames a second, the
 // median and 95th-percentile time between frames, the main thread's CPU (per cent of one core) and its
 // minor page faults per frame. The reference case, "starter", then draws Stack::starter() offscreen at
 // the size the default window's stage was drawn at, each frame waited for (glFinish), for as long.
 //
 // Prints one JSON line per case and program, then one line per program with the default window's frame
-// rate over the reference's, a figure that carries across machines and loads.
+// rate over the reference's, a figure that carries across machines and loads, and, with the recording
+// case, the recording window's frame rate over the default window's.
 //   window_fps_bench [--program NAME=PATH]... [--seconds N] [--warmup N] [--cases panel,hidden,...]
 // Defaults: the tessaron beside the bench's folder as "tessaron", 10 measured seconds after 2 seconds of
 // playing, every case. Several --program flags compare builds in one run (cases interleaved).
@@ -63,7 +66,7 @@ struct Options {
     std::vector<Program> programs;
     double seconds = 10;
     double warmup = 2;
-    std::vector<std::string> cases{"panel", "hidden", "expanded", "starter"};
+    std::vector<std::string> cases{"panel", "hidden", "expanded", "recording", "exporting", "starter"};
 };
 
 // A song of `seconds` at 44.1 kHz, 16-bit stereo, 120 BPM: a decaying low kick on each beat, a hat on
@@ -272,7 +275,7 @@ int main(int argc, char** argv) {
     if (!parse(argc, argv, options)) {
         std::fprintf(stderr,
                      "usage: window_fps_bench [--program NAME=PATH]... [--seconds N] [--warmup N] "
-                     "[--cases panel,hidden,expanded,starter]\n");
+                     "[--cases panel,hidden,expanded,recording,exporting,starter]\n");
         return 2;
     }
     printBuildLine();
@@ -299,6 +302,7 @@ int main(int argc, char** argv) {
 
     std::map<std::string, double> windowFps;               // by program: the default window's frames a second
     std::map<std::string, std::pair<int, int>> stageSize;  // by program: its stage's size
+    std::map<std::string, double> recordingFps;            // by program: the recording window's
     bool failed = false;
     for (const std::string& view : options.cases) {
         if (view == "starter") continue;
@@ -313,6 +317,7 @@ int main(int argc, char** argv) {
                 stageSize[program.name] = {static_cast<int>(field(*line, "stage_width")),
                                            static_cast<int>(field(*line, "stage_height"))};
             }
+            if (view == "recording") recordingFps[program.name] = field(*line, "fps");
             std::printf("{\"case\":\"%s\",\"program\":\"%s\",%s\n", view.c_str(), program.name.c_str(),
                         line->c_str() + 1);
             std::fflush(stdout);
@@ -340,6 +345,11 @@ int main(int argc, char** argv) {
         if (starterFps <= 0) continue;
         std::printf("{\"ratio\":\"window_over_starter\",\"program\":\"%s\",\"value\":%.2f}\n", name.c_str(),
                     fps / starterFps);
+    }
+    for (const auto& [name, fps] : recordingFps) {
+        if (windowFps[name] <= 0) continue;
+        std::printf("{\"ratio\":\"recording_over_window\",\"program\":\"%s\",\"value\":%.2f}\n", name.c_str(),
+                    fps / windowFps[name]);
     }
     std::error_code error;
     if (!failed) fs::remove_all(work, error);

@@ -30,7 +30,9 @@
 #include "controllers/midi_input.h"
 #include "desktop/desktop_id.h"
 #include "device_views/sharing.h"
+#include "export/export_job.h"
 #include "export/export_record.h"
+#include "export/video_format.h"
 #include "kit/dropdown.h"
 #include "kit/fonts.h"
 #include "kit/kit_context.h"
@@ -85,10 +87,13 @@ long framesBeforeExit() {
 
 // The bench mode of bench/window_fps_bench, on while TESSARON_BENCH_REPORT names a file: the window shows
 // the view TESSARON_BENCH_VIEW asks for ("panel", the default; "hidden", the panel hidden; "expanded",
-// the stage expanded), and once the song given on the command line has played for TESSARON_BENCH_WARMUP
-// seconds (2 by default) the frames of the next TESSARON_BENCH_SECONDS (10) are measured; their figures go
-// to the report as one JSON line and the window closes. A song that has not started after a minute
-// ends the run with a report of no frames.
+// the stage expanded; "recording", the default window recording the stage; "exporting", the default
+// window with the song exporting as a 1080 x 1920 H.264 reel), and once the song given on the command
+// line has played for TESSARON_BENCH_WARMUP seconds (2 by default) the frames of the next
+// TESSARON_BENCH_SECONDS (10) are measured; their figures go to the report as one JSON line and the window
+// closes. The recording and the export start as the measured frames do; the report then also says
+// whether the stage was recording and the export's speed as its card shows it (seconds of song written
+// per second). A song that has not started after a minute ends the run with a report of no frames.
 class BenchMode {
 public:
     static std::optional<BenchMode> fromEnvironment() {
@@ -112,18 +117,26 @@ public:
         }
         if (m_playingAt < 0) {
             if (model.player->isPlaying()) m_playingAt = now;
-            if (now - m_openedAt > 60) return finish();
+            if (now - m_openedAt > 60) return finish(model);
             return true;
         }
         if (!m_probe.started()) {
-            if (now - m_playingAt >= m_warmup) m_probe.start();
+            if (now - m_playingAt >= m_warmup) {
+                if (m_view == "recording") model.toggleRecording();
+                if (m_view == "exporting") {
+                    model.setExportShapes({tessaron::VideoFormat::reel});
+                    model.openExport();
+                    model.queueExport();
+                }
+                m_probe.start();
+            }
             return true;
         }
         m_probe.frameDone();
         // ImGui's counts of the frame just drawn.
         m_vertices += ImGui::GetIO().MetricsRenderVertices;
         m_indices += ImGui::GetIO().MetricsRenderIndices;
-        return m_probe.elapsed() < m_seconds || finish();
+        return m_probe.elapsed() < m_seconds || finish(model);
     }
     // The size the stage was last drawn at, in pixels.
     void stageDrawn(int width, int height) { m_stage = {width, height}; }
@@ -133,18 +146,23 @@ private:
         const char* text = std::getenv(name);
         return text && *text ? std::max(0.0, std::atof(text)) : otherwise;
     }
-    bool finish() {
+    bool finish(tessaron::AppModel& model) {
         const tessaron::FrameProbe::Summary s = m_probe.summary();
+        const bool recorded = model.recording.get();
+        if (recorded) model.toggleRecording();
+        const std::shared_ptr<tessaron::ExportJob> job = model.exportJob.get();
+        const double exportSpeed = job ? job->speed.get() : 0;
         if (std::FILE* file = std::fopen(m_report.c_str(), "w")) {
             std::fprintf(file,
                          "{\"view\":\"%s\",\"frames\":%lld,\"seconds\":%.2f,\"fps\":%.2f,\"p50_ms\":%.2f,"
                          "\"p95_ms\":%.2f,\"main_cpu_percent\":%.1f,\"faults_per_frame\":%.2f,"
                          "\"major_faults_per_frame\":%.3f,\"ui_vertices_per_frame\":%.0f,"
-                         "\"ui_indices_per_frame\":%.0f,\"stage_width\":%d,\"stage_height\":%d}\n",
+                         "\"ui_indices_per_frame\":%.0f,\"stage_width\":%d,\"stage_height\":%d,"
+                         "\"recording\":%s,\"export_speed\":%.4f}\n",
                          m_view.c_str(), static_cast<long long>(s.frames), s.seconds, s.framesPerSecond,
                          s.p50Milliseconds, s.p95Milliseconds, s.cpuPercent, s.faultsPerFrame,
                          s.majorFaultsPerFrame, perFrame(m_vertices, s.frames), perFrame(m_indices, s.frames),
-                         m_stage.first, m_stage.second);
+                         m_stage.first, m_stage.second, recorded ? "true" : "false", exportSpeed);
             std::fclose(file);
         }
         return false;
