@@ -401,9 +401,11 @@ TEST(UpdateSettings, TheSwitchShowsEachChangeAtOnce) {
     EXPECT_EQ(switchesOf(r), std::vector<bool>{true});
     r.click(switchOf(r, "Check automatically"));
     EXPECT_FALSE(r.updater.automaticallyChecks());
+    EXPECT_EQ(Defaults::standard().find(settings::updatesAutomatic), false) << "kept for the next start";
     EXPECT_EQ(switchesOf(r), std::vector<bool>{false});
     r.click(switchOf(r, "Check automatically"));
     EXPECT_TRUE(r.updater.automaticallyChecks());
+    EXPECT_EQ(Defaults::standard().find(settings::updatesAutomatic), true);
     EXPECT_EQ(switchesOf(r), std::vector<bool>{true});
 }
 
