@@ -154,18 +154,23 @@ void whatsNewOnRequest(AppModel& model, const std::function<std::optional<WhatsN
     model.whatsNew.set(std::move(notes));
 }
 
+std::optional<RestartKey> restartToUpdate(const AppModel& model, const Updater& updater) {
+    const std::optional<Updater::Ready>& ready = updater.ready.get();
+    if (!ready || !ready->install) return std::nullopt;
+    const bool busy = model.recording.get() || model.exportStage.get().has_value() ||
+                      model.exportJob.get() != nullptr || !model.exportQueue.get().empty();
+    return RestartKey{"Restart to Update to " + ready->version, !busy};
+}
+
 Menu tessaronMenu(const MenuContext& context) {
     AppModel& model = context.model;
     Updater& updater = context.updater;
     Menu menu{"Tessaron", {}};
     std::vector<MenuEntry>& e = menu.entries;
     e.push_back(MenuEntry::item("About Tessaron", context.showAbout));
-    if (const std::optional<Updater::Ready>& ready = updater.ready.get()) {
-        // An update is installed by restarting: not while a video is made or waits to be made.
-        const bool busy = model.recording.get() || model.exportStage.get().has_value() ||
-                          model.exportJob.get() != nullptr || !model.exportQueue.get().empty();
+    if (const std::optional<RestartKey> restart = restartToUpdate(model, updater)) {
         e.push_back(MenuEntry::item(
-            "Restart to Update to " + ready->version, [&updater] { updater.installUpdate(); }, !busy));
+            restart->title, [&updater] { updater.installUpdate(); }, restart->enabled));
     } else {
         e.push_back(MenuEntry::item(
             "Check for Updates\u2026", [&updater] { updater.checkForUpdates(); }, updater.canCheck.get()));

@@ -129,6 +129,15 @@ struct MenuContext {
 void whatsNewOnRequest(AppModel& model, const std::function<std::optional<WhatsNew>()>& currentNotes,
                        const std::function<std::vector<WhatsNew>()>& builtInNotes);
 
+// The key that restarts into the waiting update, as every such key shows it: its title, and whether it
+// takes a click. None unless the waiting update carries an install action (a feed's carries none); not
+// while a video is made or waits to be made, as installing restarts Tessaron.
+struct RestartKey {
+    std::string title;
+    bool enabled = true;
+};
+std::optional<RestartKey> restartToUpdate(const AppModel& model, const Updater& updater);
+
 // The whole bar, menus in bar order, empty menus left out. Main thread.
 std::vector<Menu> menuBar(const MenuContext& context);
 

@@ -5,6 +5,7 @@
 #include <csignal>
 
 #include "app/app_model.h"
+#include "app/settings_reading.h"
 #include "app/system_watchers.h"
 #include "app/updater.h"
 #include "desktop/file_types.h"
@@ -117,7 +118,12 @@ TessaronApp::~TessaronApp() {
 }
 
 Updater& TessaronApp::updater() {
-    if (!m_updater) m_updater = std::make_unique<Updater>(m_shell.updateFeed);
+    if (!m_updater) {
+        m_updater = std::make_unique<Updater>(m_shell.updateFeed);
+        // The automatic checks as the user left them, from now on.
+        m_updater->setAutomaticallyChecks(readFlag(m_model->defaults(), settings::updatesAutomatic));
+        m_updater->startAutomaticChecks();
+    }
     return *m_updater;
 }
 

@@ -67,7 +67,25 @@ Updater::Updater(std::string feedAddress, FeedReader reader) : m_reader(std::mov
     canCheck.set(!m_feed.empty());
 }
 
-Updater::~Updater() = default;
+Updater::~Updater() {
+    if (m_nextCheck != 0) MainQueue::shared().cancel(m_nextCheck);
+}
+
+void Updater::startAutomaticChecks() {
+    TESSARON_ASSERT_MAIN();
+    if (m_started) return;
+    m_started = true;
+    automaticTurn();
+}
+
+// Each turn checks when the checks are on at that moment, then waits; switched off, the turns go on
+// doing nothing, so switching on again needs no restart.
+void Updater::automaticTurn() {
+    if (m_automatic) checkForUpdates();
+    m_nextCheck = MainQueue::shared().postAfter(kCheckInterval, [this, life = std::weak_ptr<int>(m_life)] {
+        if (!life.expired()) automaticTurn();
+    });
+}
 
 void Updater::checkForUpdates() {
     TESSARON_ASSERT_MAIN();

@@ -6,6 +6,7 @@
 // for a feed).
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -49,9 +50,14 @@ public:
 
     // Starts a check now; nothing unless `canCheck`. The answer arrives on the main queue. Main thread.
     void checkForUpdates();
-    // Automatic checks on or off (kept for the run; with no feed they do nothing).
+    // Automatic checks on or off (the application keeps the choice in its settings; with no feed they do
+    // nothing).
     bool automaticallyChecks() const { return m_automatic; }
     void setAutomaticallyChecks(bool on) { m_automatic = on; }
+    // Starts the automatic checks: one now and then one every kCheckInterval of the host clock, each
+    // only while automatic checks are on. Once; later calls do nothing. Main thread.
+    void startAutomaticChecks();
+    static constexpr double kCheckInterval = 24 * 60 * 60;  // seconds
 
     // The source's notice of an update that will install on quit: derives the notes from the
     // description and sets `ready` on the main queue (a later notice replaces an earlier one). Answers
@@ -69,10 +75,14 @@ public:
     static std::optional<WhatsNew> notesFrom(const std::optional<std::string>& description);
 
 private:
+    void automaticTurn();
+
     std::string m_feed;  // an https address, or empty
     FeedReader m_reader;
     bool m_automatic = true;
     bool m_checking = false;
+    bool m_started = false;
+    std::uint64_t m_nextCheck = 0;  // the main queue's token of the next automatic check
     std::shared_ptr<int> m_life = std::make_shared<int>(0);  // expires with this object
 };
 

@@ -14,6 +14,7 @@
 #include <cmath>
 
 #include "app/app_model.h"
+#include "app/version.h"
 #include "kit/colour.h"
 #include "kit/dot_glyph_views.h"
 #include "kit/dropdown.h"
@@ -24,10 +25,13 @@
 #include "kit/spring.h"
 #include "kit/tab_path.h"
 #include "kit/with_spring.h"
+#include "settings/display_settings.h"
 #include "settings/general_settings.h"
 #include "settings/listening_settings.h"
 #include "settings/picture_settings.h"
+#include "settings/shortcut_settings.h"
 #include "settings/stage_settings.h"
+#include "settings/update_settings.h"
 #include "settings/video_settings.h"
 
 namespace tessaron {
@@ -78,7 +82,7 @@ void placeholder(const SettingsView::Box& box, std::string_view title) {
 
 }  // namespace
 
-SettingsView::SettingsView(AppModel& model, const Updater& updater) : m_model(model), m_updater(updater) {}
+SettingsView::SettingsView(AppModel& model, Updater& updater) : m_model(model), m_updater(updater) {}
 
 ImVec2 SettingsView::cardSize(ImVec2 window) {
     return {std::clamp(window.x - kMarginX, 0.0f, kMaxCard.x),
@@ -338,6 +342,21 @@ void SettingsView::drawPane(const Box& pane) {
         }
         case SettingsSection::video:
             VideoSettings{.model = m_model}.show(width);
+            break;
+        case SettingsSection::displays:
+            DisplaySettings{.model = m_model}.show(width);
+            break;
+        case SettingsSection::shortcuts:
+            ShortcutSettings{}.show(width);
+            break;
+        case SettingsSection::updates:
+            UpdateSettings{.model = m_model,
+                           .updater = m_updater,
+                           .currentNotes = hooks.currentNotes,
+                           .builtInNotes = hooks.builtInNotes,
+                           .version = kTessaronVersion,
+                           .build = kTessaronBuild}
+                .show(width);
             break;
         default: {
             // The panes still to come: a frame a point short of the visible column's height, so that

@@ -66,7 +66,7 @@ public:
         std::function<std::optional<InputChoice>()> defaultInput;
     };
 
-    SettingsView(AppModel& model, const Updater& updater);
+    SettingsView(AppModel& model, Updater& updater);
 
     Hooks hooks;
 
@@ -104,7 +104,7 @@ private:
     void drawPane(const Box& pane);
 
     AppModel& m_model;
-    const Updater& m_updater;
+    Updater& m_updater;
     std::string m_query;
     bool m_wasOpen = false;
     std::uint64_t m_lastFrame = 0;  // the kit's frame of the last showing

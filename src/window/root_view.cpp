@@ -203,7 +203,7 @@ Theme RootView::easedTheme(const Theme& from, const Theme& to, double t) {
     return out;
 }
 
-RootView::RootView(AppModel& model, const Updater& updater, Defaults& defaults)
+RootView::RootView(AppModel& model, Updater& updater, Defaults& defaults)
     : m_model(model),
       m_updater(updater),
       m_defaults(defaults),

@@ -87,7 +87,7 @@ public:
         std::function<void()> removeKeyMonitor;
     };
 
-    RootView(AppModel& model, const Updater& updater, Defaults& defaults);
+    RootView(AppModel& model, Updater& updater, Defaults& defaults);
     ~RootView();
     RootView(const RootView&) = delete;
     RootView& operator=(const RootView&) = delete;
@@ -150,7 +150,7 @@ private:
     void installPlaceholders();
 
     AppModel& m_model;
-    const Updater& m_updater;
+    Updater& m_updater;
     Defaults& m_defaults;
     std::unique_ptr<FooterView> m_footer;
     std::shared_ptr<SettingsView> m_settings;

@@ -109,11 +109,17 @@ TEST_F(MenuCommandsTest, TitlesAndEnabledStatesFollowTheState) {
         bool enabled;
         std::optional<bool> checked = std::nullopt;
     };
-    const auto ready = [this](AppModel&) { updater.ready.set(Updater::Ready{"2.1", std::nullopt, {}}); };
+    const auto ready = [this](AppModel&) { updater.ready.set(Updater::Ready{"2.1", std::nullopt, [] {}}); };
     const std::vector<Case> cases = {
         {"no feed", [](AppModel&) {}, "Check for Updates\u2026", false},
         {"a feed", [this](AppModel&) { updater.canCheck.set(true); }, "Check for Updates\u2026", true},
         {"update waits", ready, "Restart to Update to 2.1", true},
+        {"a feed's update waits, nothing to install",
+         [this](AppModel&) {
+             updater.canCheck.set(true);
+             updater.ready.set(Updater::Ready{"2.1", std::nullopt, {}});
+         },
+         "Check for Updates\u2026", true},
         {"update waits, recording",
          [&](AppModel& m) {
              ready(m);

@@ -9,7 +9,9 @@
 
 #include "app/app_model.h"
 #include "app/app_model_fixture.h"
+#include "app/updater.h"
 #include "platform/dbus/mpris_peers.h"
+#include "platform/store/defaults.h"
 
 namespace tessaron {
 namespace {
@@ -164,6 +166,13 @@ TEST_F(TessaronAppTest, TheTerminationSignalSkipsTheQuitCheckButSaves) {
     shell.terminate();
     EXPECT_EQ(quitChecks, 0);
     EXPECT_EQ(flushes, 1) << "the pending save is made once";
+}
+
+TEST_F(TessaronAppTest, AutomaticUpdateChecksStartAsTheUserLeftThem) {
+    EXPECT_TRUE(makeApp().updater().automaticallyChecks()) << "on when never switched";
+    app.reset();
+    store().set(settings::updatesAutomatic, false);
+    EXPECT_FALSE(makeApp().updater().automaticallyChecks());
 }
 
 TEST(TessaronAppWindow, MinimumSizeFitsTheDisplay) {

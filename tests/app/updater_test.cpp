@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <memory>
 #include <string>
+#include <thread>
 
+#include "platform/core/clock.h"
 #include "platform/core/main_queue.h"
 
 namespace tessaron {
@@ -107,6 +112,48 @@ TEST_F(UpdaterTest, ANoticeAfterTheUpdaterIsGoneIsDropped) {
     updater->willInstallOnQuit("9.9", std::nullopt, {});
     updater.reset();
     EXPECT_NO_FATAL_FAILURE(MainQueue::shared().drain());
+}
+
+// The automatic checks on a test clock: each read of the feed is waited for (the reader runs on a
+// thread of its own) by draining until the check has come back.
+TEST_F(UpdaterTest, AutomaticChecksReadTheFeedAtStartAndEachDayWhileOn) {
+    struct Case {
+        const char* name;
+        bool on;
+        std::vector<int> reads;  // after the start, a day later, two days later
+    };
+    for (const Case& c : {Case{"on", true, {1, 2, 3}}, Case{"off", false, {0, 0, 0}}}) {
+        SCOPED_TRACE(c.name);
+        double now = 1000;
+        setHostClockForTesting([&now] { return now; });
+        auto reads = std::make_shared<std::atomic<int>>(0);
+        {
+            Updater updater("https://updates.example.org/feed.xml", [reads](const std::string&) {
+                ++*reads;
+                return std::optional<Updater::FeedItem>();
+            });
+            updater.setAutomaticallyChecks(c.on);
+            const auto settled = [&](int expected) {
+                MainQueue::shared().drain();
+                for (int i = 0; i < 4000 && (reads->load() < expected || !updater.canCheck.get()); ++i) {
+                    MainQueue::shared().drain();
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+                return reads->load();
+            };
+            updater.startAutomaticChecks();
+            updater.startAutomaticChecks();  // a second start changes nothing
+            EXPECT_EQ(settled(c.reads[0]), c.reads[0]);
+            now += Updater::kCheckInterval - 1;
+            EXPECT_EQ(settled(c.reads[0]), c.reads[0]) << "not before the day is out";
+            now += 1;
+            EXPECT_EQ(settled(c.reads[1]), c.reads[1]);
+            now += Updater::kCheckInterval;
+            EXPECT_EQ(settled(c.reads[2]), c.reads[2]);
+        }
+        MainQueue::shared().drain();
+        setHostClockForTesting(nullptr);
+    }
 }
 
 }  // namespace

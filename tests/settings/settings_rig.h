@@ -21,6 +21,7 @@
 #include "kit_harness.h"
 #include "platform/store/defaults.h"
 #include "settings/settings_view.h"
+#include "testkit/recording_window_control.h"
 #include "testkit/temp_xdg.h"
 
 namespace tessaron::testkit {
@@ -37,6 +38,7 @@ struct SettingsRig {
         const std::filesystem::path videos = xdg.home() / "Videos";
         s.workFolder = [work] { return work; };
         s.moviesFolder = [videos] { return videos; };
+        s.windows = &windows;
         if (more) more(s);
         model = std::make_unique<AppModel>(Defaults::standard(), std::move(s));
         view = std::make_unique<SettingsView>(*model, updater);
@@ -115,6 +117,7 @@ struct SettingsRig {
     TempXdg xdg;  // first made, last gone: the store lives inside it
     KitHarness h;
     ImVec2 window;
+    RecordingWindowControl windows;  // no display but the main window's until a test adds some
     Updater updater;
     std::unique_ptr<AppModel> model;
     std::unique_ptr<SettingsView> view;

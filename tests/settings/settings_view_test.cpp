@@ -3,6 +3,7 @@
 // with what stays for the next opening.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 
 #include "kit/tab_path.h"
@@ -159,6 +160,7 @@ TEST(SettingsView, PanesSitInAPaddedColumnButTheMiniPlayersAndTheControllersAreB
             mini.reset();
             controllers.reset();
             r.frame();
+            r.frame();  // the column's scroll bar follows the content of the frame before
             const SettingsView::Drawn& d = r.view->drawn();
             EXPECT_EQ(d.pane.min.x, d.card.min.x + 231) << "the sidebar's 230 and the rule";
             EXPECT_EQ(d.pane.max.x, d.card.max.x);
@@ -176,7 +178,10 @@ TEST(SettingsView, PanesSitInAPaddedColumnButTheMiniPlayersAndTheControllersAreB
             if (d.column) {
                 EXPECT_EQ(d.column->min.x, d.pane.min.x + 40);
                 EXPECT_EQ(d.column->min.y, d.pane.min.y + 34);
-                EXPECT_EQ(d.column->width(), c.column);
+                // A pane taller than the area scrolls, and the bar takes its width from the column.
+                const bool scrolls = d.column->height() + 2 * 34 > d.pane.height();
+                const float bar = scrolls ? ImGui::GetStyle().ScrollbarSize : 0;
+                EXPECT_EQ(d.column->width(), std::min(c.column, d.pane.width() - 80 - bar));
             }
         }
     }

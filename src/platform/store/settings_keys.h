@@ -102,6 +102,7 @@ struct SettingsKeyInfo {
     X(stageQuality,          StringKey,     "tessaron.stage.quality", "full")                               \
     X(cardPreviews,          BoolKey,       "tessaron.cards.previews", true)                                \
     X(welcomeSeen,           BoolKey,       "tessaron.welcome.seen", false)                                 \
+    X(updatesAutomatic,      BoolKey,       "tessaron.updates.automatic", true)                             \
     /* The mini player; finish is a finish id, absent for none. Scale is read clamped to 1...2. */        \
     X(miniLayout,            StringKey,     "tessaron.mini.layout", "portrait")                             \
     X(miniFinish,            StringKey,     "tessaron.mini.finish")                                         \
