@@ -9,6 +9,7 @@
 #include "models3d/model_device.h"
 #include "models3d/upload_image.h"
 #include "platform/gl/mip_texture.h"
+#include "tapes/pango_thread.h"
 
 namespace tessaron {
 
@@ -16,43 +17,10 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-// Pango's font maps and contexts are not shared across threads: each thread lays out with its own.
-struct ThreadFonts {
-    PangoFontMap* map = nullptr;
-    PangoContext* context = nullptr;
-
-    ThreadFonts() {
-        map = pango_cairo_font_map_new();
-        context = pango_font_map_create_context(map);
-        cairo_font_options_t* options = cairo_font_options_create();
-        cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-        cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-        cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
-        pango_cairo_context_set_font_options(context, options);
-        cairo_font_options_destroy(options);
-        pango_cairo_context_set_resolution(context, 72);
-        pango_context_set_round_glyph_positions(context, FALSE);
-    }
-    ~ThreadFonts() {
-        g_object_unref(context);
-        g_object_unref(map);
-    }
-    ThreadFonts(const ThreadFonts&) = delete;
-    ThreadFonts& operator=(const ThreadFonts&) = delete;
-};
-
-PangoContext* threadContext() {
-    thread_local ThreadFonts fonts;
-    return fonts.context;
-}
-
-struct LayoutDeleter {
-    void operator()(PangoLayout* layout) const { g_object_unref(layout); }
-};
-using LayoutPtr = std::unique_ptr<PangoLayout, LayoutDeleter>;
+using LayoutPtr = PangoLayoutPtr;
 
 LayoutPtr makeLayout(const std::string& text, PrintFont font, double size) {
-    LayoutPtr layout(pango_layout_new(threadContext()));
+    LayoutPtr layout(pango_layout_new(pangoThreadContext()));
     PangoFontDescription* desc = pango_font_description_new();
     const char* family = "DejaVu Sans";
     PangoWeight weight = PANGO_WEIGHT_NORMAL;
@@ -196,7 +164,7 @@ void PrintCanvas::text(const std::string& text, PrintFont font, double size, dou
     if (cut) cairo_set_operator(m_cr, CAIRO_OPERATOR_DEST_OUT);
     setColour(m_cr, colour, opacity);
     cairo_move_to(m_cr, left - logical.x, top - logical.y);
-    pango_cairo_update_context(m_cr, threadContext());
+    pango_cairo_update_context(m_cr, pangoThreadContext());
     pango_cairo_show_layout(m_cr, layout.get());
     cairo_restore(m_cr);
 }

@@ -9,49 +9,18 @@
 #include <cmath>
 #include <memory>
 
+#include "tapes/pango_thread.h"
+
 namespace tessaron {
 
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-// Each thread lays out text with a font map and context of its own: Pango's are not shared across threads.
-struct ThreadFonts {
-    PangoFontMap* map = nullptr;
-    PangoContext* context = nullptr;
-
-    ThreadFonts() {
-        map = pango_cairo_font_map_new();
-        context = pango_font_map_create_context(map);
-        cairo_font_options_t* options = cairo_font_options_create();
-        cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-        cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-        cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
-        pango_cairo_context_set_font_options(context, options);
-        cairo_font_options_destroy(options);
-        pango_cairo_context_set_resolution(context, 72);
-        pango_context_set_round_glyph_positions(context, FALSE);
-    }
-    ~ThreadFonts() {
-        g_object_unref(context);
-        g_object_unref(map);
-    }
-    ThreadFonts(const ThreadFonts&) = delete;
-    ThreadFonts& operator=(const ThreadFonts&) = delete;
-};
-
-PangoContext* threadContext() {
-    thread_local ThreadFonts fonts;
-    return fonts.context;
-}
-
-struct LayoutDeleter {
-    void operator()(PangoLayout* layout) const { g_object_unref(layout); }
-};
-using LayoutPtr = std::unique_ptr<PangoLayout, LayoutDeleter>;
+using LayoutPtr = PangoLayoutPtr;
 
 LayoutPtr makeLayout(const TapeText& t, double factor, bool cut) {
-    LayoutPtr layout(pango_layout_new(threadContext()));
+    LayoutPtr layout(pango_layout_new(pangoThreadContext()));
     PangoFontDescription* desc = pango_font_description_new();
     bool display = t.face == TapeFace::display;
     pango_font_description_set_family(desc, display ? "Inter" : "DejaVu Sans");
