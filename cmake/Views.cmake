@@ -23,3 +23,8 @@ else()
   add_library(tessaron_views INTERFACE)
   target_link_libraries(tessaron_views INTERFACE tessaron_app tessaron_window tessaron_kit_values)
 endif()
+# ICU upper-cases the pads' computer keys as the controllers lower-case them.
+pkg_check_modules(VIEWS_ICU REQUIRED IMPORTED_TARGET icu-uc)
+if(srcs)
+  target_link_libraries(tessaron_views PRIVATE PkgConfig::VIEWS_ICU)
+endif()

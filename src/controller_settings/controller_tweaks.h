@@ -17,17 +17,20 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cards/actions_list.h"
 #include "controllers/controller_job.h"
 #include "controllers/controller_profile.h"
 #include "controllers/controller_watch.h"
+#include "model/view_choices.h"
 
 namespace tessaron {
 
 class AppModel;
 class Painter;
+struct KeyEvent;
 
 struct ControllerTweaks {
     static constexpr float kPaddingH = 24;         // points left and right of the sections
@@ -59,6 +62,8 @@ struct ControllerTweaks {
     struct Flags {
         bool confirming = false;  // "Every part" asks before putting the parts back
         bool listening = false;   // the computer key of the picked pad is being captured
+        int refusals = 0;         // keys refused during captures (each tints the cap)
+        double refusedAt = -1e9;  // host seconds of the last refusal
     };
 
     // ---- Sections -----------------------------------------------------------------------------------
@@ -116,6 +121,58 @@ struct ControllerTweaks {
     // Ticks, then gives part `index` the job (none: nothing) in the model's chosen pad set. Nothing
     // more without `standard` or for a part without a key.
     void setPartJob(const std::optional<ControllerJob>& job, int index) const;
+
+    // ---- The computer key of the picked pad ----------------------------------------------------------
+
+    static constexpr double kRefusalTint = 0.2;  // seconds a refused key tints the cap in the live colour
+    static constexpr float kCapMinWidth = 26;    // points
+    static constexpr float kCapHeight = 24;      // points
+
+    // The pad's computer key now: the model's key under the part's pad-set key; none without one.
+    std::optional<std::string> computerKey(int index) const;
+    // The cap: "Press a key" while capturing, else the key in upper case, else "None".
+    static std::string keyCapText(const std::optional<std::string>& current, bool listening);
+    // What a screen reader says of the cap: "Waiting for a key", "Key Q", "Key none".
+    static std::string keyCapLabel(const std::optional<std::string>& current, bool listening);
+    // The help of "Change" and, while capturing, of "Cancel".
+    static const char* keyCaptureHelp(bool listening);
+    // The hint under the row while capturing.
+    static const char* captureHint();
+    // A key's character in upper case by the root locale's rules ("é" → "É").
+    static std::string upperKey(std::string_view text);
+    // Starts a capture of the next key for the pad sending `key` (nothing without `standard`), or ends
+    // the one running. The capture's handler waits in the model's key listener and holds the flags weakly.
+    void toggleKeyCapture(const std::shared_ptr<Flags>& flags, MIDIControlKey key) const;
+    // One key down during a capture for the pad sending `key` of `modelName`, `command` when Ctrl, Alt or
+    // Super is held: Esc ends it; Space, or a key with such a modifier, is refused (counted, the cap
+    // tinted) and it goes on; a key of one character ticks, becomes the pad's key and ends it; any other
+    // key (one that types nothing) is refused.
+    static void capturedKey(const KeyEvent& event, bool command, MIDIControlKey key,
+                            const std::string& modelName, AppModel& model, Flags& flags);
+    // Whether Ctrl, Alt or Super is held now, as the window's keyboard state says; the capture's handler
+    // asks it of each key it is handed.
+    static bool commandHeld();
+    // Takes the pad's computer key away.
+    void clearComputerKey(MIDIControlKey key) const;
+    // The row (the cap, "Change" or "Cancel", "No key") and, while capturing, the hint under it; drawn at
+    // the cursor `width` points wide.
+    void keyCapture(const std::shared_ptr<Flags>& flags, const std::optional<std::string>& current,
+                    MIDIControlKey key, float width) const;
+    static float keyCaptureHeight(const Flags& flags, float width);
+
+    // ---- The screen's readout -----------------------------------------------------------------------
+
+    inline static const ImVec2 kScreenTile{136, 84};  // points
+    static constexpr float kScreenColumnGap = 10;
+    static constexpr float kScreenRowGap = 8;
+
+    // The hint and the five tiles ("As the mini player", then one per face) in two columns; drawn at the
+    // cursor `width` points wide. The chosen tile follows the model's controller face.
+    void screenChoice(float width) const;
+    float screenChoiceHeight(float width) const;
+    // A live readout of `face` on glass in the own controller's finish seen on dark, 126 × 82 points
+    // centred on `centre`; `id` names its meters' state.
+    static void facePreview(AppModel& model, MiniFace face, ImVec2 centre, const char* id);
 
     // ---- Colours and keys heard ---------------------------------------------------------------------
 

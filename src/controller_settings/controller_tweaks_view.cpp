@@ -322,6 +322,11 @@ void ControllerTweaks::show(ImVec2 size, const char* id) const {
                 break;
             case SectionKind::screen:
                 d.fades = true;
+                d.blocks.push_back({[this](float w) { return screenChoiceHeight(w); },
+                                    [this](ImVec2 at, float w) {
+                                        ImGui::SetCursorScreenPos(at);
+                                        screenChoice(w);
+                                    }});
                 break;
             case SectionKind::part: {
                 d.fades = true;
@@ -372,9 +377,18 @@ void ControllerTweaks::show(ImVec2 size, const char* id) const {
                         }));
                 break;
             }
-            case SectionKind::keyboard:
+            case SectionKind::keyboard: {
                 d.fades = true;
+                const int index = *picked;
+                const MIDIControlKey key = *standard->parts[static_cast<std::size_t>(index)].key;
+                const std::optional<std::string> current = computerKey(index);
+                d.blocks.push_back({[flags](float w) { return keyCaptureHeight(*flags, w); },
+                                    [this, flags, current, key](ImVec2 at, float w) {
+                                        ImGui::SetCursorScreenPos(at);
+                                        keyCapture(flags, current, key, w);
+                                    }});
                 break;
+            }
             case SectionKind::everyPart:
                 d.fades = true;
                 d.blocks.push_back({[this, flags](float width) { return everyPartHeight(*flags, width); },
