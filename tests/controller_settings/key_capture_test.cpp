@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <map>
 
+#include "controllers/control_mapping.h"
 #include "tweaks_fixture.h"
 #include "window/key_dispatch.h"
 
@@ -128,18 +129,38 @@ TEST_F(KeyCaptureTest, RefusedKeysTintTheCapAndEscKeepsTheOldKey) {
     EXPECT_TRUE(text(settled(d), "Z"));
 }
 
-TEST_F(KeyCaptureTest, WhileCapturingPadKeysAndTheWindowsKeysGetNothing) {
+TEST_F(KeyCaptureTest, WhileCapturingPadKeysAndLearnedLinksGetNothing) {
     model->liveMode.set(true);
+    model->welcome.set(false);  // a first run shows Welcome, which takes the keys
+    auto ownPadHeld = [this] {
+        const auto& held = model->liveWatch->held.get();
+        const auto found = held.find(-1);
+        return found != held.end() && found->second.count(36) == 1;
+    };
+    // Outside a capture "1" presses the own controller's first pad.
+    EXPECT_EQ(press(30, "1").action, KeyAction::padPlayed);
+    EXPECT_TRUE(ownPadHeld());
+    KeyFacts up;
+    up.down = false;
+    up.code = 30;
+    up.text = "1";
+    dispatchKey(up, *model);
+    ASSERT_FALSE(ownPadHeld());
+
     const auto d = column();
     clickText("Change", d);
-    // "1" presses the own controller's first pad in Live mode, and Ctrl+1 would be refused here.
-    press(30, "1", KMOD_LCTRL);
-    EXPECT_TRUE(model->liveWatch->held.get().empty() || model->liveWatch->held.get().at(-1).empty());
-    EXPECT_TRUE(shownFlags->listening);
-    // Cancel ends it.
+    model->learning.set(ControlMapping::Action::layerOn(Uuid::random()));
+    EXPECT_EQ(press(30, "1"), (KeyOutcome{true, KeyAction::toKeyListener}));
+    EXPECT_FALSE(ownPadHeld());
+    EXPECT_TRUE(model->learning.get());  // not learned
+    EXPECT_EQ(padKey(), "1");
+
+    // "Cancel" ends a capture.
+    clickText("Change", d);
     clickText("Cancel", d);
     EXPECT_FALSE(shownFlags->listening);
     EXPECT_FALSE(model->padKeyListener);
+    EXPECT_EQ(padKey(), "1");
 }
 
 TEST_F(KeyCaptureTest, NoKeyClearsAndAnotherPickEndsACapture) {
