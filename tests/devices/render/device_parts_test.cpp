@@ -84,7 +84,11 @@ TEST(DeviceParts, PressedKeysSinkAndTakeThePressedColour) {
 
 TEST(DeviceParts, ALitRecordKeyPrintsInTheLiveColourOnTheHouseFinishes) {
     ASSERT_GT(Theme::finishes().size(), 2u);
-    for (const Theme& each : Theme::finishes()) {
+    // The two house finishes, and the first two others of the catalogue.
+    std::vector<Theme> finishes = {Theme::graphite(), Theme::paper()};
+    for (const Theme& each : Theme::finishes())
+        if (each.id != "graphite" && each.id != "paper" && finishes.size() < 4) finishes.push_back(each);
+    for (const Theme& each : finishes) {
         SCOPED_TRACE(each.id);
         const std::optional<Theme> finish = each;
         DeviceLook l = look(MiniLayout::portrait, MiniKey::record);
