@@ -9,6 +9,7 @@
 #include "models3d/controller_renderer.h"
 #include "models3d/model_device.h"
 #include "models3d/upload_image.h"
+#include "platform/core/clock.h"
 #include "platform/core/log.h"
 #include "platform/gl/gl_api.h"
 #include "platform/gl/mip_texture.h"
@@ -43,6 +44,7 @@ DeviceRenderer::Setup DeviceRenderer::create(const std::shared_ptr<ModelDevice>&
     std::unique_ptr<DeviceRenderer> renderer(new DeviceRenderer());
     renderer->m_device = device;
     renderer->m_kit = std::move(kit);
+    renderer->clock = [] { return hostSeconds(); };
     renderer->m_uniforms = std::make_unique<gl::UniformBuffer>(sizeof(device::U));
     setup.renderer = std::move(renderer);
     return setup;
