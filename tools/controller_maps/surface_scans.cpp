@@ -98,6 +98,9 @@ constexpr Finish kFinishes[] = {
     {"ctl-black", 23u, 32, 4, 5.0f, 0.40f, 0.35f},
     {"ctl-rubber", 37u, 12, 5, 8.0f, 0.62f, 0.30f},
     {"ctl-blast", 41u, 64, 3, 3.5f, 0.50f, 0.30f},
+    // The mini player device's bead-blasted aluminium and its moulded key plastic.
+    {"brushed", 53u, 48, 3, 3.0f, 0.40f, 0.35f},
+    {"plastic", 61u, 16, 4, 2.5f, 0.45f, 0.40f},
 };
 
 // The height of a finish's grain at (x, y) in 0…1 across the scan.
@@ -212,7 +215,7 @@ BytePicture galvanizedColour(int size) {
 
 std::vector<std::string> surfaceScanNames() {
     std::vector<std::string> names;
-    for (const char* finish : {"ctl-grey", "ctl-black", "ctl-rubber", "ctl-blast", "galv"}) {
+    for (const char* finish : {"ctl-grey", "ctl-black", "ctl-rubber", "ctl-blast", "galv", "brushed", "plastic"}) {
         names.push_back(std::string(finish) + "-normal");
         names.push_back(std::string(finish) + "-rough");
     }

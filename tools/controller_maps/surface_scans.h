@@ -19,9 +19,9 @@ struct BytePicture {
     std::vector<std::uint8_t> rgb;
 };
 
-// The scans' names, each written as "<name>.jpg": "ctl-grey-normal", "ctl-grey-rough", … "galv-rough"
-// for the five finishes ("ctl-grey", "ctl-black", "ctl-rubber", "ctl-blast", "galv"), then
-// "galv-color".
+// The scans' names, each written as "<name>.jpg": "ctl-grey-normal", "ctl-grey-rough", … "plastic-rough"
+// for the seven finishes ("ctl-grey", "ctl-black", "ctl-rubber", "ctl-blast", "galv", and the mini
+// player device's "brushed" and "plastic"), then "galv-color".
 std::vector<std::string> surfaceScanNames();
 
 // The scan `name` at `size` × `size` pixels; an empty picture for a name not in surfaceScanNames().

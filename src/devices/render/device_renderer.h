@@ -1,0 +1,222 @@
+// The renderer of the mini player device on OpenGL: one per place the device is drawn (the device view,
+// the gallery's stills, the trading card). It holds the shared device kit (the device shader, the studio
+// and its bake, the material maps, the samplers), the drawing state of its two passes, the device's
+// parts built from a look, and the studio it stands in. Main thread (the thread of its device's
+// context); made by create() with that context current.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "devices/render/device_geometry.h"
+#include "devices/render/device_look.h"
+#include "devices/render/device_pictures.h"
+#include "devices/render/device_shader.h"
+#include "platform/gl/framebuffer.h"
+
+namespace tessaron {
+
+class DeviceKit;
+class MeshBuffer;
+class ModelDevice;
+class StageRenderer;
+namespace gl {
+class MipTexture;
+class MultisampleTarget;
+class UniformBuffer;
+}  // namespace gl
+
+class DeviceRenderer {
+public:
+    // One drawable piece.
+    struct Part {
+        std::shared_ptr<const MeshBuffer> buffer;       // the MV vertices, three a triangle
+        int count = 0;                                  // vertices drawn
+        float material = 0;                             // the material code
+        models3d::Float4 base{};                        // display colour (r, g, b, 1), or 0
+        models3d::Float4 accent{};                      // per material
+        std::shared_ptr<const gl::MipTexture> texture;  // the part's picture, or none
+        bool glass = false;                             // drawn in the blended pass
+        bool spin = false;                              // turns with the crown
+    };
+
+    // The trading card's camera.
+    struct CardCamera {
+        float yaw = 0;                 // degrees
+        float pitch = 0;               // degrees, −40 … 70
+        float span = 0;                // the picture's height at the aimed point, points, 40 … 4000
+        std::array<float, 3> aim{};    // the point looked at, local
+        std::array<float, 2> shift{};  // the picture's offset in normalised device coordinates
+        friend bool operator==(const CardCamera&, const CardCamera&) = default;
+    };
+
+    // A renderer, or why there is none.
+    struct Setup {
+        std::unique_ptr<DeviceRenderer> renderer;
+        std::string failure;  // the step that failed: the compiler's log, the missing map
+    };
+
+    // Seam for tests: refuses the vertex buffer of the part of that index when it answers true.
+    struct Hooks {
+        std::function<bool(std::size_t)> refuseBuffer;
+    };
+    static Hooks& hooks();
+
+    // Sets up a renderer on `device`, whose context is current: the device kit (the shader compiled, the
+    // studio loaded and baked, the seven maps uploaded; shared by every renderer on the device), the
+    // uniform buffer. A failure names its step and is logged once per process and text. Main thread.
+    static Setup create(const std::shared_ptr<ModelDevice>& device);
+
+    ~DeviceRenderer();
+    DeviceRenderer(const DeviceRenderer&) = delete;
+    DeviceRenderer& operator=(const DeviceRenderer&) = delete;
+
+    // Rebuilds the parts, screens' and key tops' pictures, the geometry and the floor from `look`. A
+    // vertex buffer the driver refuses ends the build with no parts. Main thread; on a look change,
+    // never per frame.
+    void buildParts(const DeviceLook& look);
+
+    // A texture of `picture` with its mip chain, or none when it has no pixels or cannot be uploaded.
+    static std::shared_ptr<const gl::MipTexture> pictureTexture(const DevicePicture& picture);
+
+    // Draws one part with the uniform record `u` into the bound framebuffer: opaque parts without writing
+    // alpha, with alpha to coverage, depth written; glass parts blended, depth read only; depth test
+    // less, no culling. `u.mvp` keeps depth 0…1. Main thread.
+    void drawPart(const Part& part, const device::U& u) const;
+
+    // The multisampled target of `width` × `height` pixels (4 samples, RGBA8 and 32-bit float depth),
+    // remade when the size changes; null when it cannot be had.
+    gl::MultisampleTarget* target(int width, int height);
+
+    const DeviceKit& kit() const { return *m_kit; }
+
+    // Looks and their changes.
+    // Takes the new look whole: nothing when it equals the drawn one (false); a new readout stamp alone
+    // redraws the readout; a first look, or any change under Reduce Motion, rebuilds at once; a layout
+    // or shape change turns the device away and back (0.54 s), rebuilding at the turn's middle; a new
+    // finish sweeps a band of light and blends the colours while rebuilding at once; anything else
+    // rebuilds at once. True when anything changed. Main thread.
+    bool apply(const DeviceLook& newLook);
+    // Advances the turn-swap and ends the sweep after 0.7 s; run at the start of every frame. Main thread.
+    void stepLookAnimations();
+    // Draws the stage screen's still and the readout into their parts' textures. Main thread.
+    void drawScreenPictures();
+    // Sets the live stage feeding the stage screen (none shows the still again). Main thread.
+    void setLiveStage(std::shared_ptr<StageRenderer> stage);
+    // Sets the studio; a change between light and dark recolours the floor. Main thread.
+    void setStudio(const DeviceStudio& newStudio);
+    // The time of the last activity, read lazily: the first read takes the clock's time.
+    double lastActiveTime();
+    // Marks activity now (a touch, a new look).
+    void touch() { m_lastActive = clock(); }
+
+    // The frame.
+    // The turn spring toward rest (the nearest face or back, or the card camera's yaw the short way).
+    // Unless `held`. Main thread.
+    void springYaw();
+    // The yaw the spring aims at now.
+    float yawTarget() const;
+    // Whether anything still moves, so that the view keeps drawing.
+    bool needsFrames();
+    // Whether the idle drift runs or may run.
+    bool drifts();
+    // Refreshes whether the power source allows the drift, at most every 2 seconds.
+    void powerAllowsDrift();
+    // The drift of this frame: bob (points), wobble and nod (degrees); steps the drift's level.
+    std::array<float, 3> driftOffset();
+    // The frames a second the view should draw at: 10 while its window is hidden, 60 while moving or
+    // while a live stage plays, else 30.
+    int framesPerSecond(bool windowVisible);
+    // Encodes one frame of the device for a view of `width` × `height` points into the bound
+    // framebuffer: the look animations stepped, the camera, crown and colours eased, then the floor,
+    // the opaque parts and the glass. Main thread.
+    void encodeFrame(double width, double height);
+    // Refreshes the screens: the readout at `readoutRate` into three textures used in turn, only while
+    // the face is toward the camera; `scale` is pixels a point. Main thread.
+    void updateScreens(double scale);
+    // One frame into the renderer's own target at `width` × `height` points and `scale` pixels a point:
+    // the spring, the readout's refresh, the backdrop clear and encodeFrame; null without parts or a
+    // target. The picture is in the returned target (resolve it to read). Main thread.
+    gl::MultisampleTarget* draw(double width, double height, double scale);
+    // A base and accent of `part` for this frame, blended from `from` while a finish change runs.
+    std::pair<models3d::Float4, models3d::Float4> partColours(const Part& part,
+                                                              const std::optional<Theme>& from,
+                                                              double mix) const;
+
+    // Stills and the card camera.
+    // One frame offscreen at `width` × `height` points and `scale`, cleared to the studio's backdrop,
+    // read back (top row first); none without parts or when a target cannot be made. Main thread.
+    std::optional<gl::Image> still(double width, double height, double scale);
+    void turnCard(float yawDegrees);
+    void magnifyCard(double magnification);
+    void zoomCard(double scrollingDeltaY);
+    void panCard(double deltaX, double deltaY, double halfWidth, double halfHeight);
+    void tiltCard(float grabPitch, double fromY, double toY);
+    void slideCard(std::array<float, 2> grabShift, std::array<double, 2> from, std::array<double, 2> to,
+                   double viewWidth, double viewHeight);
+
+    float yaw = 0;         // degrees
+    float velocity = 0;    // the spring's, degrees a frame
+    bool held = false;     // the user holds the device
+    float driftLevel = 1;  // 0…1
+    std::optional<double> floatEpoch;
+    bool powerAllows = true;
+    double powerCheckedAt = 0;
+    std::function<bool()> onBattery;  // whether the computer runs on its battery now
+    float volume = 0.8f;              // 0…1, shown by the crown
+    bool rollerRests = false;         // the crown drawn darker
+    std::optional<float> wheelAngle;  // the crown's eased turn, radians
+    std::optional<float> spanNow;     // the camera's eased span, points
+    bool framing = false;             // the camera still eases
+    std::optional<CardCamera> cardCamera, cardNow, cardGiven;
+    bool cardMoves = false;
+    std::function<void(const CardCamera&)> onCardCamera;  // told (on the main queue) of the user's edits
+    double lastGPUTime = 0;                               // seconds of the last still
+    std::vector<std::shared_ptr<gl::MipTexture>> readoutTextures;  // three, used in turn
+    int readoutTurn = 0;
+
+    std::function<double()> clock;      // seconds, monotonic: the host clock unless a test sets one
+    bool reduceMotion = false;          // every change immediate, no swap, sweep or blend
+    double readoutRate = 0;             // readout redraws a second while live; 0 only on change
+    double readoutDrawn = 0;            // host time the readout was last drawn
+    std::optional<DeviceLook> pending;  // the look waiting for the swap's middle
+    std::optional<double> swapStart;    // start of the running turn-swap
+    bool swapped = false;               // the running swap has put its look in place
+    float swapTurn = 0;                 // the swap's extra turn, degrees
+    std::optional<double> sweepStart;   // start of the running finish sweep
+    std::optional<Theme> colourFrom;    // the finish the colours blend away from
+    std::optional<double> colourStart;  // start of the colour blend
+
+    // State the parts builder writes and the frame reads.
+    std::vector<Part> parts;                 // in draw order
+    std::optional<std::size_t> readoutPart;  // the readout screen's picture
+    std::optional<std::size_t> stagePart;    // the stage screen's picture
+    std::optional<Part> ground;              // the floor
+    DeviceGeometry geometry{MiniLayout::portrait, StageShape::window};
+    std::optional<DeviceLook> look;  // the look the parts were built from
+
+    // What the parts are built with.
+    DeviceStudio studio = DeviceStudio::lightStudio();  // set through setStudio
+    std::shared_ptr<DevicePictures> pictures;           // draws key tops, the back print, the stage still
+    std::function<std::optional<DevicePicture>(const DeviceGeometry&)> readout = [](const DeviceGeometry&) {
+        return std::optional<DevicePicture>();
+    };
+    std::shared_ptr<StageRenderer> liveStage;           // feeds the stage screen; none shows the still
+    std::shared_ptr<const gl::MipTexture> liveTexture;  // the live stage's picture
+
+private:
+    DeviceRenderer() = default;
+    std::shared_ptr<ModelDevice> m_device;
+    std::shared_ptr<const DeviceKit> m_kit;
+    std::unique_ptr<gl::UniformBuffer> m_uniforms;
+    std::unique_ptr<gl::MultisampleTarget> m_target;
+    std::optional<double> m_lastActive;
+};
+
+}  // namespace tessaron

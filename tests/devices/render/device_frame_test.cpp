@@ -1,0 +1,263 @@
+// The device's frame, looks and stills on Mesa's EGL: the turn spring, applying looks with their swap and
+// sweep on a clock of the test's own, the readout's three textures, the drift, the card camera's edits
+// and the still picture.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <set>
+
+#include "devices/render/device_look.h"
+#include "devices/render/device_renderer.h"
+#include "models3d/model_device.h"
+#include "platform/core/main_queue.h"
+#include "platform/core/resources.h"
+#include "platform/gl/mip_texture.h"
+#include "platform/gl/offscreen_context.h"
+
+namespace tessaron {
+namespace {
+
+// One context and one device for the suite; a fresh renderer (sharing the device's kit) for each test,
+// on a clock the test moves.
+class DeviceFrame : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        s_context = gl::OffscreenContext::create().release();
+        if (!s_context) return;
+        setResourceFolder(TESSARON_RESOURCE_DIR);
+        s_device = new std::shared_ptr<ModelDevice>(ModelDevice::make());
+    }
+    static void TearDownTestSuite() {
+        delete s_device;
+        delete s_context;
+        s_device = nullptr, s_context = nullptr;
+        setResourceFolder({});
+    }
+    void SetUp() override {
+        ASSERT_TRUE(s_context && s_context->makeCurrent());
+        DeviceRenderer::Setup setup = DeviceRenderer::create(*s_device);
+        ASSERT_TRUE(setup.renderer) << setup.failure;
+        r = std::move(setup.renderer);
+        r->clock = [this] { return now; };
+        r->onBattery = [] { return false; };
+    }
+    void TearDown() override { r.reset(); }
+
+    static DeviceLook look(MiniLayout layout) {
+        DeviceLook l;
+        l.layout = layout;
+        l.stageShape = StageShape::wide;
+        l.key = MiniKey::freeze;
+        return l;
+    }
+
+    double now = 100;
+    std::unique_ptr<DeviceRenderer> r;
+    static inline gl::OffscreenContext* s_context = nullptr;
+    static inline std::shared_ptr<ModelDevice>* s_device = nullptr;
+};
+
+TEST_F(DeviceFrame, TheSpringRestsOnTheNearerFaceOrTheCardsYawTheShortWay) {
+    const std::pair<float, float> cases[] = {{170, 180}, {95, 180}, {85, 0}, {-100, -180}, {30, 0}};
+    for (const auto& [from, rest] : cases) {
+        r->yaw = from;
+        r->velocity = 0;
+        for (int i = 0; i < 400; ++i) r->springYaw();
+        EXPECT_EQ(r->yaw, rest) << from;
+        EXPECT_EQ(r->velocity, 0);
+    }
+    r->yaw = 10;
+    r->cardCamera = DeviceRenderer::CardCamera{.yaw = 350, .pitch = 0, .span = 500, .aim = {}, .shift = {}};
+    EXPECT_FLOAT_EQ(r->yawTarget(), -10);
+    r->held = true;
+    r->springYaw();
+    EXPECT_EQ(r->yaw, 10);  // held: the user turns it
+}
+
+TEST_F(DeviceFrame, ApplyingLooksRebuildsSwapsAndSweeps) {
+    EXPECT_TRUE(r->apply(look(MiniLayout::landscape)));  // the first look is built at once
+    EXPECT_EQ(r->geometry.size.width, 678);
+    EXPECT_FALSE(r->swapStart);
+    EXPECT_FALSE(r->apply(look(MiniLayout::landscape)));
+
+    // A stamp alone redraws only the readout: the parts and the activity stay.
+    const auto firstBuffer = r->parts[0].buffer;
+    const double active = r->lastActiveTime();
+    int readouts = 0;
+    r->readout = [&](const DeviceGeometry&) {
+        ++readouts;
+        return std::optional<DevicePicture>(DevicePicture{2, 2, std::vector<std::uint8_t>(16, 255)});
+    };
+    now += 5;
+    DeviceLook stamped = look(MiniLayout::landscape);
+    stamped.readoutStamp = "1:02";
+    EXPECT_TRUE(r->apply(stamped));
+    EXPECT_EQ(readouts, 1);
+    EXPECT_EQ(r->parts[0].buffer, firstBuffer);
+    EXPECT_EQ(r->lastActiveTime(), active);
+    EXPECT_TRUE(r->parts[*r->readoutPart].texture);
+
+    // Three layout changes within 0.1 s: one swap that ends on the third look.
+    EXPECT_TRUE(r->apply(look(MiniLayout::portrait)));
+    EXPECT_EQ(r->lastActiveTime(), now);
+    now += 0.05;
+    r->apply(look(MiniLayout::stage));
+    r->stepLookAnimations();
+    EXPECT_NEAR(r->swapTurn, 90 * 0.25 * 0.25, 1e-3);
+    now += 0.05;
+    r->apply(look(MiniLayout::player));
+    r->stepLookAnimations();
+    EXPECT_EQ(r->geometry.size.width, 678);  // still the old device, turning away
+    now += 0.11;
+    r->stepLookAnimations();
+    EXPECT_EQ(r->look->layout, MiniLayout::player);
+    EXPECT_EQ(r->geometry.size.height, 192);
+    float largest = -90;
+    for (int i = 0; i < 40; ++i) {
+        now += 0.01;
+        r->stepLookAnimations();
+        largest = std::max(largest, r->swapTurn);
+    }
+    EXPECT_GT(largest, 0.5f);  // it overshoots past 0° on the way in
+    EXPECT_FALSE(r->swapStart);
+    EXPECT_EQ(r->swapTurn, 0);
+
+    // A new finish sweeps and blends but is built at once.
+    DeviceLook graphite = look(MiniLayout::player);
+    graphite.finish = Theme::graphite();
+    r->apply(graphite);
+    EXPECT_TRUE(r->sweepStart && r->colourStart);
+    EXPECT_EQ(r->colourFrom, Theme::paper());
+    EXPECT_EQ(r->parts[0].base, deviceColour(Theme::graphite().bg));
+    now += 0.25;
+    const auto [caseBase, unused] = r->partColours(r->parts[0], r->colourFrom, 0.5);
+    EXPECT_NEAR(caseBase[0], (deviceColour(Theme::paper().bg)[0] + deviceColour(Theme::graphite().bg)[0]) / 2,
+                1e-5);
+    now += 0.5;
+    r->stepLookAnimations();
+    EXPECT_FALSE(r->sweepStart);
+
+    // Under Reduce Motion a layout change is built at once.
+    r->reduceMotion = true;
+    r->apply(look(MiniLayout::portrait));
+    EXPECT_EQ(r->look->layout, MiniLayout::portrait);
+    EXPECT_FALSE(r->swapStart);
+    EXPECT_EQ(r->swapTurn, 0);
+}
+
+TEST_F(DeviceFrame, TheStudioRecoloursTheFloorOnlyWhenItsDarknessChanges) {
+    r->apply(look(MiniLayout::player));
+    DeviceStudio greyer = DeviceStudio::lightStudio();
+    greyer.backdrop = {0.5f, 0.5f, 0.5f};
+    r->setStudio(greyer);
+    EXPECT_EQ(r->ground->base[0], 0.86f);
+    r->setStudio(DeviceStudio::darkStudio());
+    EXPECT_EQ(r->ground->base[0], 0.085f);
+}
+
+TEST_F(DeviceFrame, TheReadoutIsDrawnAtItsRateIntoThreeTexturesInTurn) {
+    int drawn = 0;
+    int width = 8;
+    r->readout = [&](const DeviceGeometry&) {
+        ++drawn;
+        return std::optional<DevicePicture>(
+            DevicePicture{width, 4, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * 16, 200)});
+    };
+    r->apply(look(MiniLayout::player));
+    const int built = drawn;
+    r->updateScreens(1);
+    EXPECT_EQ(drawn, built);  // a rate of 0 never draws it
+    r->readoutRate = 1e6;
+    std::vector<const gl::MipTexture*> used;
+    for (int i = 0; i < 4; ++i) {
+        r->readoutDrawn = 0;
+        r->updateScreens(1);
+        used.push_back(r->parts[*r->readoutPart].texture.get());
+    }
+    EXPECT_EQ(drawn, built + 4);
+    EXPECT_EQ(std::set<const gl::MipTexture*>(used.begin(), used.end()).size(), 3u);
+    EXPECT_EQ(used[3], used[0]);
+    width = 16;
+    r->readoutDrawn = 0;
+    r->updateScreens(1);
+    EXPECT_EQ(r->parts[*r->readoutPart].texture->width(), 16);
+    // Turned away, neither screen is redrawn.
+    r->yaw = 180;
+    r->readoutDrawn = 0;
+    r->updateScreens(1);
+    EXPECT_EQ(drawn, built + 5);
+}
+
+TEST_F(DeviceFrame, TheDriftFadesOnBatteryAndStopsUnderReduceMotion) {
+    r->apply(look(MiniLayout::player));
+    EXPECT_EQ(r->driftLevel, 1);
+    r->driftOffset();
+    now += 1.25;
+    const std::array<float, 3> moving = r->driftOffset();
+    EXPECT_NE(moving[0], 0);
+    r->onBattery = [] { return true; };
+    now += 2.5;
+    r->driftOffset();
+    EXPECT_FALSE(r->powerAllows);
+    EXPECT_LT(r->driftLevel, 0.97f);
+    r->reduceMotion = true;
+    EXPECT_EQ(r->driftOffset(), (std::array<float, 3>{0, 0, 0}));
+    EXPECT_EQ(r->driftLevel, 0);
+    EXPECT_EQ(r->framesPerSecond(false), 10);
+}
+
+TEST_F(DeviceFrame, CardCameraEditsClampAndReport) {
+    r->magnifyCard(1);
+    EXPECT_FALSE(r->cardCamera);  // nothing without a card camera
+    r->cardCamera = DeviceRenderer::CardCamera{.yaw = 0, .pitch = 90, .span = 400, .aim = {}, .shift = {}};
+    r->magnifyCard(1);
+    EXPECT_EQ(r->cardCamera->span, 200);
+    EXPECT_EQ(r->cardCamera->pitch, 70);
+    for (int i = 0; i < 5; ++i) r->magnifyCard(1);
+    EXPECT_EQ(r->cardCamera->span, 40);
+    r->cardCamera->span = 1000;
+    r->zoomCard(10);
+    EXPECT_NEAR(r->cardCamera->span, 1000 * std::exp(-0.6), 0.01);
+    std::vector<DeviceRenderer::CardCamera> told;
+    r->onCardCamera = [&](const DeviceRenderer::CardCamera& camera) { told.push_back(camera); };
+    r->panCard(50, 25, 100, 50);
+    r->tiltCard(10, 0, 20);
+    EXPECT_TRUE(told.empty());  // reported on the main queue, after the gesture
+    MainQueue::shared().drain();
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_FLOAT_EQ(told[0].shift[0], 0.5f);
+    EXPECT_FLOAT_EQ(told[0].shift[1], -0.5f);
+    EXPECT_FLOAT_EQ(told[1].pitch, 4);
+    EXPECT_EQ(r->cardNow->pitch, 4);
+}
+
+TEST_F(DeviceFrame, AStillIsTheDeviceOverTheBackdrop) {
+    EXPECT_FALSE(r->still(120, 100, 1));  // no look yet
+    DeviceLook portrait = look(MiniLayout::portrait);
+    r->reduceMotion = true;
+    r->apply(portrait);
+    const std::optional<gl::Image> image = r->still(150, 130, 2);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->width, 300);
+    EXPECT_EQ(image->height, 260);
+    const std::uint8_t* corner = image->pixel(2, 2);
+    EXPECT_EQ(corner[0], std::lround(0.86 * 255));
+    EXPECT_EQ(corner[3], 255);
+    // The device fills the middle: its face differs from the backdrop.
+    const std::uint8_t* middle = image->pixel(150, 120);
+    EXPECT_GT(std::abs(middle[0] - corner[0]) + std::abs(middle[2] - corner[2]), 12);
+    EXPECT_NEAR(*r->wheelAngle, 1.2 * 3.14159265, 1e-4);  // volume 0.8
+    if (const char* folder = std::getenv("TESSARON_SHEET_PICTURES")) {
+        std::FILE* out = std::fopen((std::string(folder) + "/device_still.ppm").c_str(), "wb");
+        if (out) {
+            std::fprintf(out, "P6 %d %d 255\n", image->width, image->height);
+            for (std::size_t i = 0; i < image->rgba.size(); i += 4) std::fwrite(&image->rgba[i], 1, 3, out);
+            std::fclose(out);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tessaron
