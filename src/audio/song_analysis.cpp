@@ -62,6 +62,8 @@ struct Workspace {
     std::vector<float> power = std::vector<float>(kAnalysisBins);
     std::vector<float> logMags;  // one row of kAnalysisBins per frame of a run
     std::vector<Flux> fluxes;
+    std::vector<float> levels;  // per frame of a run
+    std::vector<double> sums;
 };
 
 // The threads that measure songs' frames, started once for the whole program and shared by every
@@ -197,7 +199,7 @@ private:
 };
 
 // Measures 2048-sample frames at the hop as the mono samples arrive. The frames that each read completes
-// form a batch, cut into runs of a few dozen frames that the measuring threads take while the caller goes
+// form a batch, cut into runs of up to kRun frames that the measuring threads take while the caller goes
 // on decoding; several batches may be in flight, and finished ones are collected in order. Each run
 // measures its frames and the flux between them; the flux of a run's first frame, which compares it with
 // the last frame of the run before, is taken when its batch is collected, from the two frames' log
@@ -207,15 +209,24 @@ public:
     FrameMeter(double sampleRate, RawCurves& out)
         : m_hop(analysisHop(sampleRate)),
           m_bands(SpectrumBands::forRate(sampleRate)),
+          m_bandMeans(m_bands),
           m_out(out),
           m_threads(MeasuringThreads::shared()),
           m_workspace(SpareWorkspaces::take()) {
         m_prevLog.assign(kAnalysisBins, 0.0f);
+        std::lock_guard lock(spareBatchesMutex());
+        std::swap(m_spare, spareBatches());
     }
     ~FrameMeter() {
         // Nothing may still be measuring into this meter's batches once it goes.
         m_threads.waitFor(this, *m_workspace, [&] { return allMeasured(); });
         SpareWorkspaces::give(std::move(m_workspace));
+        // A few batches are kept for the next song: fresh buffers cost a page fault every few thousand
+        // samples, as much as the copying into them.
+        for (std::unique_ptr<Batch>& batch : m_inFlight) m_spare.push_back(std::move(batch));
+        m_spare.resize(std::min<std::size_t>(m_spare.size(), kKeptBatches));
+        std::lock_guard lock(spareBatchesMutex());
+        if (spareBatches().size() < m_spare.size()) std::swap(m_spare, spareBatches());
     }
     FrameMeter(const FrameMeter&) = delete;
     FrameMeter& operator=(const FrameMeter&) = delete;
@@ -252,9 +263,12 @@ public:
     }
 
 private:
-    static constexpr int kRun = 32;       // frames per task
+    // Frames per task: all those of one read at 44.1 and 48 kHz, so that a read wakes one measuring thread
+    // (waking a thread costs as much as measuring several frames).
+    static constexpr int kRun = 160;
     static constexpr int kInFlight = 16;  // batches measured at once, at most; then the caller helps
     static constexpr int kRow = 14;       // level, eight bands, low, mid, high, flux, low flux
+    static constexpr std::size_t kKeptBatches = 4;  // for the next song
 
     // The frames of one read: their samples, and per frame its kRow measures; per run, the log
     // magnitudes of its first and last frames. `pending` counts its runs not yet measured, under the
@@ -266,6 +280,16 @@ private:
         std::vector<float> rows;
         std::vector<float> firstLogs, lastLogs;
     };
+
+    // Batches kept from one song to the next, with their buffers.
+    static std::mutex& spareBatchesMutex() {
+        static std::mutex* const m = new std::mutex;
+        return *m;
+    }
+    static std::vector<std::unique_ptr<Batch>>& spareBatches() {
+        static auto* const s = new std::vector<std::unique_ptr<Batch>>;
+        return *s;
+    }
 
     // Whether every run in flight has been measured; under the measuring threads' mutex.
     bool allMeasured() const {
@@ -283,17 +307,27 @@ private:
         const int from = r * kRun, count = std::min(kRun, batch.count - from);
         work.logMags.resize(static_cast<std::size_t>(count) * kAnalysisBins);
         work.fluxes.resize(static_cast<std::size_t>(count));
+        // The levels in dB of each frame, kept linear until all of the run's are there: level, eight
+        // bands, low, mid, high.
+        constexpr int kLevels = 12;
+        work.levels.resize(static_cast<std::size_t>(count) * kLevels);
+        const float* samples = batch.samples.data() + static_cast<std::size_t>(from) * m_hop;
+        frameRms(samples, count, m_hop, work.sums, work.levels.data(), kLevels);
         for (int i = 0; i < count; ++i) {
-            const float* frame = batch.samples.data() + static_cast<std::size_t>(from + i) * m_hop;
-            float* row = batch.rows.data() + static_cast<std::size_t>(from + i) * kRow;
-            row[0] = levelDb(frame, kAnalysisFrame);
-            work.spectrum.compute(frame, work.power.data());
-            for (int b = 0; b < 8; ++b) row[1 + b] = rangeDb(work.power.data(), m_bands.bands[b]);
-            row[9] = rangeDb(work.power.data(), m_bands.low);
-            row[10] = rangeDb(work.power.data(), m_bands.mid);
-            row[11] = rangeDb(work.power.data(), m_bands.high);
+            float* levels = work.levels.data() + static_cast<std::size_t>(i) * kLevels;
+            work.spectrum.compute(samples + static_cast<std::size_t>(i) * m_hop, work.power.data());
+            m_bandMeans.measure(work.power.data(), levels + 1);
+            levels[0] += 1e-7f;  // so that silence is −140 dB
+            for (int b = 1; b < kLevels; ++b) levels[b] += 1e-12f;
             logMagnitude(work.power.data(),
                          work.logMags.data() + static_cast<std::size_t>(i) * kAnalysisBins);
+        }
+        tenLog10(work.levels.data(), count * kLevels);
+        for (int i = 0; i < count; ++i) {
+            const float* levels = work.levels.data() + static_cast<std::size_t>(i) * kLevels;
+            float* row = batch.rows.data() + static_cast<std::size_t>(from + i) * kRow;
+            row[0] = 2 * levels[0];  // 20 log10 of an amplitude
+            std::copy(levels + 1, levels + kLevels, row + 1);
         }
         spectralFluxes(work.logMags.data(), count, m_bands.low, work.fluxes.data());
         for (int i = 1; i < count; ++i) {
@@ -387,6 +421,7 @@ private:
 
     int m_hop;
     SpectrumBands m_bands;
+    BandMeans m_bandMeans;
     RawCurves& m_out;
     MeasuringThreads& m_threads;
     std::unique_ptr<Workspace> m_workspace;  // for the runs measured on the caller's thread
@@ -434,9 +469,17 @@ SongAnalysis::Outcome SongAnalysis::analyse(const std::filesystem::path& path,
     if (length > longest) return AnalyzerError::unreadable;
 
     // Read, mix and measure in one pass: memory follows the frames actually read, never the length the
-    // file declares.
+    // file declares. The curves start with room for the declared length up to ten minutes, so that a
+    // song of usual length is never copied as they grow.
     RawCurves raw;
     FrameMeter meter(sr, raw);
+    {
+        const auto room = static_cast<std::size_t>(
+            std::min<std::int64_t>(length, static_cast<std::int64_t>(600 * sr)) / meter.hop() + 2);
+        for (std::vector<float>& curve : raw.bands) curve.reserve(room);
+        for (std::vector<float>* curve : {&raw.low, &raw.mid, &raw.high, &raw.level, &raw.flux, &raw.lowFlux})
+            curve->reserve(room);
+    }
     std::int64_t pos = 0;
     double last = -1;
     for (;;) {
