@@ -60,9 +60,8 @@ struct RawCurves {
 struct Workspace {
     FrameSpectrum spectrum;
     std::vector<float> power = std::vector<float>(kAnalysisBins);
-    std::vector<float> logMags;  // one row of kAnalysisBins per frame of a run
-    std::vector<Flux> fluxes;
-    std::vector<float> levels;  // per frame of a run
+    std::vector<float> logMags;  // two rows of kAnalysisBins
+    std::vector<float> levels;   // per frame of a run
     std::vector<double> sums;
 };
 
@@ -198,12 +197,12 @@ private:
     }
 };
 
-// Measures 2048-sample frames at the hop as the mono samples arrive. The frames that each read completes
-// form a batch, cut into runs of up to kRun frames that the measuring threads take while the caller goes
-// on decoding; several batches may be in flight, and finished ones are collected in order. Each run
-// measures its frames and the flux between them; the flux of a run's first frame, which compares it with
-// the last frame of the run before, is taken when its batch is collected, from the two frames' log
-// magnitudes that the runs keep.
+// Measures 2048-sample frames at the hop as the mono samples arrive. The frames that reads complete form a
+// batch once there are kBatch of them, cut into runs of up to kRun frames that the measuring threads take
+// while the caller goes on decoding; several batches may be in flight, and finished ones are collected in
+// order. Each run measures its frames and the flux between them; the flux of a run's first frame, which
+// compares it with the last frame of the run before, is taken when its batch is collected, from the two
+// frames' log magnitudes that the runs keep.
 class FrameMeter {
 public:
     FrameMeter(double sampleRate, RawCurves& out)
@@ -243,7 +242,7 @@ public:
     // Takes `count` samples written into space() and starts measuring the frames that they complete.
     void commit(int count) {
         m_filled += static_cast<std::size_t>(count);
-        if (completeFrames() > 0) start(completeFrames());
+        if (completeFrames() >= kBatch) start(completeFrames());
         collectFinished();
     }
 
@@ -263,9 +262,11 @@ public:
     }
 
 private:
-    // Frames per task: all those of one read at 44.1 and 48 kHz, so that a read wakes one measuring thread
-    // (waking a thread costs as much as measuring several frames).
-    static constexpr int kRun = 160;
+    // Frames gathered before they are handed out as a batch (two reads' worth at 44.1 and 48 kHz), and
+    // frames per task: a whole batch at usual rates, so that a batch wakes one measuring thread (waking a
+    // thread costs as much as measuring several frames).
+    static constexpr int kBatch = 256;
+    static constexpr int kRun = 512;
     static constexpr int kInFlight = 16;  // batches measured at once, at most; then the caller helps
     static constexpr int kRow = 14;       // level, eight bands, low, mid, high, flux, low flux
     static constexpr std::size_t kKeptBatches = 4;  // for the next song
@@ -302,26 +303,40 @@ private:
         return size < kAnalysisFrame ? 0 : static_cast<int>((size - kAnalysisFrame) / m_hop + 1);
     }
 
-    // Level, band levels, log magnitudes and flux of run r of a batch; any thread.
+    // Level, band levels, log magnitudes and flux of run r of a batch; any thread. The log magnitudes are
+    // kept for two frames at a time (the flux compares each frame with the one before), and for the run's
+    // first and last frames in the batch.
     void measureRun(Batch& batch, int r, Workspace& work) const {
         const int from = r * kRun, count = std::min(kRun, batch.count - from);
-        work.logMags.resize(static_cast<std::size_t>(count) * kAnalysisBins);
-        work.fluxes.resize(static_cast<std::size_t>(count));
+        work.logMags.resize(2 * static_cast<std::size_t>(kAnalysisBins));
         // The levels in dB of each frame, kept linear until all of the run's are there: level, eight
         // bands, low, mid, high.
         constexpr int kLevels = 12;
         work.levels.resize(static_cast<std::size_t>(count) * kLevels);
         const float* samples = batch.samples.data() + static_cast<std::size_t>(from) * m_hop;
         frameRms(samples, count, m_hop, work.sums, work.levels.data(), kLevels);
+        float* logMag = work.logMags.data();
+        float* previous = logMag + kAnalysisBins;
         for (int i = 0; i < count; ++i) {
             float* levels = work.levels.data() + static_cast<std::size_t>(i) * kLevels;
             work.spectrum.compute(samples + static_cast<std::size_t>(i) * m_hop, work.power.data());
             m_bandMeans.measure(work.power.data(), levels + 1);
             levels[0] += 1e-7f;  // so that silence is −140 dB
             for (int b = 1; b < kLevels; ++b) levels[b] += 1e-12f;
-            logMagnitude(work.power.data(),
-                         work.logMags.data() + static_cast<std::size_t>(i) * kAnalysisBins);
+            logMagnitude(work.power.data(), logMag);
+            float* row = batch.rows.data() + static_cast<std::size_t>(from + i) * kRow;
+            if (i == 0) {
+                std::copy(logMag, logMag + kAnalysisBins,
+                          batch.firstLogs.begin() + std::ptrdiff_t{r} * kAnalysisBins);
+            } else {
+                const Flux flux = fluxBetween(logMag, previous, m_bands.low);
+                row[12] = flux.all;
+                row[13] = flux.low;
+            }
+            std::swap(logMag, previous);
         }
+        std::copy(previous, previous + kAnalysisBins,
+                  batch.lastLogs.begin() + std::ptrdiff_t{r} * kAnalysisBins);
         tenLog10(work.levels.data(), count * kLevels);
         for (int i = 0; i < count; ++i) {
             const float* levels = work.levels.data() + static_cast<std::size_t>(i) * kLevels;
@@ -329,16 +344,6 @@ private:
             row[0] = 2 * levels[0];  // 20 log10 of an amplitude
             std::copy(levels + 1, levels + kLevels, row + 1);
         }
-        spectralFluxes(work.logMags.data(), count, m_bands.low, work.fluxes.data());
-        for (int i = 1; i < count; ++i) {
-            float* row = batch.rows.data() + static_cast<std::size_t>(from + i) * kRow;
-            row[12] = work.fluxes[static_cast<std::size_t>(i - 1)].all;
-            row[13] = work.fluxes[static_cast<std::size_t>(i - 1)].low;
-        }
-        const auto logRow = [&](int i) { return work.logMags.begin() + std::ptrdiff_t{i} * kAnalysisBins; };
-        std::copy(logRow(0), logRow(1), batch.firstLogs.begin() + std::ptrdiff_t{r} * kAnalysisBins);
-        std::copy(logRow(count - 1), logRow(count),
-                  batch.lastLogs.begin() + std::ptrdiff_t{r} * kAnalysisBins);
     }
 
     // Hands the next `count` frames to the measuring threads as a new batch. When kInFlight batches are
@@ -404,18 +409,23 @@ private:
         }
         const float* last = batch.lastLogs.data() + static_cast<std::size_t>(runs - 1) * kAnalysisBins;
         std::copy(last, last + kAnalysisBins, m_prevLog.begin());
-        for (int f = 0; f < batch.count; ++f) {
-            const float* row = batch.rows.data() + static_cast<std::size_t>(f) * kRow;
-            m_out.level.push_back(row[0]);
-            for (int b = 0; b < 8; ++b) m_out.bands[b].push_back(row[1 + b]);
-            m_out.low.push_back(row[9]);
-            m_out.mid.push_back(row[10]);
-            m_out.high.push_back(row[11]);
-            const bool first = m_frame == 0;  // nothing before the first frame to rise from
-            m_out.flux.push_back(first ? 0.0f : row[12]);
-            m_out.lowFlux.push_back(first ? 0.0f : row[13]);
-            ++m_frame;
-        }
+        // Each curve grows by the batch at once, then takes its column of the rows.
+        const std::size_t at = static_cast<std::size_t>(m_frame);
+        auto column = [&](std::vector<float>& curve, int c) {
+            curve.resize(at + static_cast<std::size_t>(batch.count));
+            for (int f = 0; f < batch.count; ++f)
+                curve[at + f] = batch.rows[static_cast<std::size_t>(f) * kRow + c];
+        };
+        column(m_out.level, 0);
+        for (int b = 0; b < 8; ++b) column(m_out.bands[b], 1 + b);
+        column(m_out.low, 9);
+        column(m_out.mid, 10);
+        column(m_out.high, 11);
+        column(m_out.flux, 12);
+        column(m_out.lowFlux, 13);
+        if (m_frame == 0)
+            m_out.flux[0] = m_out.lowFlux[0] = 0;  // nothing before the first frame to rise from
+        m_frame += batch.count;
         m_queued -= batch.count;
     }
 

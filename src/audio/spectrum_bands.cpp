@@ -316,41 +316,34 @@ void BandMeans::measure(const float* power, float* out) const {
     }
 }
 
-Flux spectralFlux(const float* __restrict logMag, float* __restrict prevLog, BinRange lowRange) {
-    Flux flux;
-    const int lo = std::clamp(lowRange.lo, 0, kAnalysisBins), hi = std::clamp(lowRange.hi, lo, kAnalysisBins);
-    for (int k = lo; k < hi; ++k) flux.low += std::max(logMag[k] - prevLog[k], 0.0f);
-    for (int k = 0; k < kAnalysisBins; ++k) {
-        flux.all += std::max(logMag[k] - prevLog[k], 0.0f);
-        prevLog[k] = logMag[k];
+namespace {
+
+// Σ max(a[k] − b[k], 0) over [lo, hi) in eight interleaved partial sums, which the compiler keeps in one
+// vector; the same on every processor.
+[[gnu::always_inline]] inline float risesOver(const float* __restrict a, const float* __restrict b, int lo,
+                                              int hi) {
+    float lanes[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    int k = lo;
+    for (; k + 8 <= hi; k += 8) {
+        for (int l = 0; l < 8; ++l) lanes[l] += std::max(a[k + l] - b[k + l], 0.0f);
     }
-    return flux;
+    float sum =
+        ((lanes[0] + lanes[1]) + (lanes[2] + lanes[3])) + ((lanes[4] + lanes[5]) + (lanes[6] + lanes[7]));
+    for (; k < hi; ++k) sum += std::max(a[k] - b[k], 0.0f);
+    return sum;
 }
 
-void spectralFluxes(const float* logMags, int rows, BinRange lowRange, Flux* out) {
+}  // namespace
+
+TESSARON_CLONES Flux fluxBetween(const float* logMag, const float* prevLog, BinRange lowRange) {
     const int lo = std::clamp(lowRange.lo, 0, kAnalysisBins), hi = std::clamp(lowRange.hi, lo, kAnalysisBins);
-    auto row = [&](int r) { return logMags + static_cast<std::ptrdiff_t>(r) * kAnalysisBins; };
-    int r = 1;
-    // Four rows at once: four running sums that do not wait on each other, each added up in bin order
-    // exactly as spectralFlux does.
-    for (; r + 4 <= rows; r += 4) {
-        const float* a[5] = {row(r - 1), row(r), row(r + 1), row(r + 2), row(r + 3)};
-        float low[4] = {0, 0, 0, 0}, all[4] = {0, 0, 0, 0};
-        for (int k = lo; k < hi; ++k) {
-            for (int j = 0; j < 4; ++j) low[j] += std::max(a[j + 1][k] - a[j][k], 0.0f);
-        }
-        for (int k = 0; k < kAnalysisBins; ++k) {
-            for (int j = 0; j < 4; ++j) all[j] += std::max(a[j + 1][k] - a[j][k], 0.0f);
-        }
-        for (int j = 0; j < 4; ++j) out[r - 1 + j] = {all[j], low[j]};
-    }
-    for (; r < rows; ++r) {
-        const float *previous = row(r - 1), *current = row(r);
-        Flux flux;
-        for (int k = lo; k < hi; ++k) flux.low += std::max(current[k] - previous[k], 0.0f);
-        for (int k = 0; k < kAnalysisBins; ++k) flux.all += std::max(current[k] - previous[k], 0.0f);
-        out[r - 1] = flux;
-    }
+    return {risesOver(logMag, prevLog, 0, kAnalysisBins), risesOver(logMag, prevLog, lo, hi)};
+}
+
+Flux spectralFlux(const float* logMag, float* prevLog, BinRange lowRange) {
+    const Flux flux = fluxBetween(logMag, prevLog, lowRange);
+    std::copy(logMag, logMag + kAnalysisBins, prevLog);
+    return flux;
 }
 
 }  // namespace tessaron

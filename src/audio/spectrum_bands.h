@@ -109,9 +109,7 @@ struct Flux {
 };
 Flux spectralFlux(const float* logMag, float* prevLog, BinRange lowRange);
 
-// The flux of each of `rows` consecutive frames' log magnitudes (kAnalysisBins each, one after another)
-// against the one before it: out[r - 1] for row r, rows − 1 values, each the very value that
-// spectralFlux gives for the pair. Faster than one pair at a time.
-void spectralFluxes(const float* logMags, int rows, BinRange lowRange, Flux* out);
+// The flux that spectralFlux gives, leaving prevLog as it is.
+Flux fluxBetween(const float* logMag, const float* prevLog, BinRange lowRange);
 
 }  // namespace tessaron

@@ -204,27 +204,36 @@ TEST(SpectrumBands, LogMagnitudeFollowsTheLogarithm) {
     }
 }
 
-// Many frames at once give the very values of one pair at a time, whatever the number of frames.
-TEST(SpectrumBands, FluxOfManyFramesIsTheFluxOfEachPair) {
+// The flux of two frames of noise over low ranges of every length and place, against sums in double.
+TEST(SpectrumBands, FluxIsTheSumOfEveryRise) {
     std::uint32_t seed = 7;
     auto next = [&] {
         seed = seed * 1664525u + 1013904223u;
         return static_cast<float>(seed >> 8) / 1677721.6f;  // 0…10
     };
-    for (int rows : {1, 2, 4, 5, 8, 11}) {
-        SCOPED_TRACE(rows);
-        std::vector<float> logMags(static_cast<std::size_t>(rows) * kAnalysisBins);
-        for (float& v : logMags) v = next();
-        std::vector<Flux> fluxes(static_cast<std::size_t>(rows));
-        spectralFluxes(logMags.data(), rows, BinRange{1, 12}, fluxes.data());
-        for (int r = 1; r < rows; ++r) {
-            std::vector<float> previous(logMags.begin() + (r - 1) * kAnalysisBins,
-                                        logMags.begin() + r * kAnalysisBins);
-            const Flux one =
-                spectralFlux(logMags.data() + r * kAnalysisBins, previous.data(), BinRange{1, 12});
-            EXPECT_EQ(fluxes[r - 1].all, one.all) << r;
-            EXPECT_EQ(fluxes[r - 1].low, one.low) << r;
-        }
+    std::vector<float> current(kAnalysisBins), previous(kAnalysisBins);
+    for (int k = 0; k < kAnalysisBins; ++k) {
+        current[k] = next();
+        previous[k] = next();
+    }
+    auto exactRises = [&](int lo, int hi) {
+        double sum = 0;
+        for (int k = std::clamp(lo, 0, kAnalysisBins); k < std::clamp(hi, 0, kAnalysisBins); ++k)
+            sum += std::max(double(current[k]) - previous[k], 0.0);
+        return sum;
+    };
+    const double all = exactRises(0, kAnalysisBins);
+    for (BinRange low : {BinRange{1, 12}, BinRange{2, 23}, BinRange{0, 8}, BinRange{3, 4}, BinRange{5, 5},
+                         BinRange{1000, 1100}, BinRange{-3, 9}}) {
+        SCOPED_TRACE(testing::Message() << low.lo << "…" << low.hi);
+        const Flux between = fluxBetween(current.data(), previous.data(), low);
+        EXPECT_NEAR(between.all, all, 1e-5 * all);
+        EXPECT_NEAR(between.low, exactRises(low.lo, low.hi), 1e-5 * std::max(all / 100, 1.0));
+        std::vector<float> replaced = previous;
+        const Flux flux = spectralFlux(current.data(), replaced.data(), low);
+        EXPECT_EQ(flux.all, between.all);
+        EXPECT_EQ(flux.low, between.low);
+        EXPECT_EQ(replaced, current);
     }
 }
 
