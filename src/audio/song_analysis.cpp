@@ -213,8 +213,13 @@ public:
           m_threads(MeasuringThreads::shared()),
           m_workspace(SpareWorkspaces::take()) {
         m_prevLog.assign(kAnalysisBins, 0.0f);
-        std::lock_guard lock(spareBatchesMutex());
-        std::swap(m_spare, spareBatches());
+        {
+            std::lock_guard lock(sparesMutex());
+            std::swap(m_spare, spareBatches());
+            m_window.swap(spareWindow());
+        }
+        m_window.clear();
+        m_window.reserve(m_room);
     }
     ~FrameMeter() {
         // Nothing may still be measuring into this meter's batches once it goes.
@@ -224,8 +229,9 @@ public:
         // samples, as much as the copying into them.
         for (std::unique_ptr<Batch>& batch : m_inFlight) m_spare.push_back(std::move(batch));
         m_spare.resize(std::min<std::size_t>(m_spare.size(), kKeptBatches));
-        std::lock_guard lock(spareBatchesMutex());
+        std::lock_guard lock(sparesMutex());
         if (spareBatches().size() < m_spare.size()) std::swap(m_spare, spareBatches());
+        if (spareWindow().capacity() < m_window.capacity()) m_window.swap(spareWindow());
     }
     FrameMeter(const FrameMeter&) = delete;
     FrameMeter& operator=(const FrameMeter&) = delete;
@@ -282,13 +288,17 @@ private:
         std::vector<float> firstLogs, lastLogs;
     };
 
-    // Batches kept from one song to the next, with their buffers.
-    static std::mutex& spareBatchesMutex() {
+    // Batches and a window kept from one song to the next, with their buffers.
+    static std::mutex& sparesMutex() {
         static std::mutex* const m = new std::mutex;
         return *m;
     }
     static std::vector<std::unique_ptr<Batch>>& spareBatches() {
         static auto* const s = new std::vector<std::unique_ptr<Batch>>;
+        return *s;
+    }
+    static Samples& spareWindow() {
+        static auto* const s = new Samples;
         return *s;
     }
 
@@ -370,7 +380,7 @@ private:
         // The batch takes the samples; the window keeps those from the next frame's start on.
         const std::size_t used = static_cast<std::size_t>(count) * m_hop;
         batch->samples.swap(m_window);
-        m_window.reserve(batch->samples.size());
+        m_window.reserve(m_room);
         m_window.assign(batch->samples.begin() + static_cast<std::ptrdiff_t>(std::min(used, m_filled)),
                         batch->samples.begin() + static_cast<std::ptrdiff_t>(m_filled));
         m_filled = m_window.size();
@@ -435,8 +445,11 @@ private:
     RawCurves& m_out;
     MeasuringThreads& m_threads;
     std::unique_ptr<Workspace> m_workspace;  // for the runs measured on the caller's thread
-    Samples m_window;                        // samples from the start of the next frame on
-    std::size_t m_filled = 0;                // samples of m_window written and committed
+    // Every samples' buffer is made this large at once (the most that a window holds before it is
+    // handed out, and one read), so that none is ever copied to grow.
+    std::size_t m_room = static_cast<std::size_t>(kBatch) * m_hop + kAnalysisFrame + kReadFrames;
+    Samples m_window;          // samples from the start of the next frame on
+    std::size_t m_filled = 0;  // samples of m_window written and committed
     std::deque<std::unique_ptr<Batch>> m_inFlight;
     std::vector<std::unique_ptr<Batch>> m_spare;  // collected batches, kept for their buffers
     long m_queued = 0;                            // frames in flight

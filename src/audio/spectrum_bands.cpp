@@ -87,10 +87,14 @@ template <bool kSquare>
 // A function built twice, for AVX2 and for any x86-64, the loader picking one at start. ThreadSanitizer
 // would instrument the picking function, which runs before the sanitizer is up: its builds take the
 // plain version only.
+// Loops that treat each value alone are also built for AVX-512, sixteen values at a time (the sums keep
+// their lanes, where wider vectors only add shuffling).
 #if defined(__SANITIZE_THREAD__)
 #define TESSARON_CLONES
+#define TESSARON_WIDE_CLONES
 #else
 #define TESSARON_CLONES __attribute__((target_clones("avx2", "default")))
+#define TESSARON_WIDE_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
 #endif
 
 // The sums below run four doubles at a time where the processor has AVX2: the four partial sums are the
@@ -99,10 +103,10 @@ TESSARON_CLONES double sumOfSquares(const float* values, int count) { return sum
 
 TESSARON_CLONES double sumOfValues(const float* values, int count) { return sumOf<false>(values, count); }
 
-// The windowed frame, eight values at a time where the processor has AVX2; each value is computed alone,
-// so the same on every processor.
-TESSARON_CLONES void windowFrame(const float* __restrict samples, const float* __restrict window,
-                                 float* __restrict out) {
+// The windowed frame, eight or sixteen values at a time where the processor has AVX2 or AVX-512; each value
+// is computed alone, so the same on every processor.
+TESSARON_WIDE_CLONES void windowFrame(const float* __restrict samples, const float* __restrict window,
+                                      float* __restrict out) {
     for (int n = 0; n < kAnalysisFrame; ++n) out[n] = samples[n] * window[n];
 }
 
@@ -247,13 +251,13 @@ inline float lnOf(float y) {
 
 }  // namespace
 
-// Eight bins at a time where the processor has AVX2, four elsewhere; the same operations in the same order
-// either way (this file is built without contraction into fused multiply-adds), so the same values.
-TESSARON_CLONES void logMagnitude(const float* __restrict power, float* __restrict logMag) {
+// Sixteen bins at a time with AVX-512, eight with AVX2, four elsewhere; the same operations in the same
+// order every way (this file is built without contraction into fused multiply-adds), so the same values.
+TESSARON_WIDE_CLONES void logMagnitude(const float* __restrict power, float* __restrict logMag) {
     for (int k = 0; k < kAnalysisBins; ++k) logMag[k] = lnOf(1.0f + 100.0f * std::sqrt(power[k]));
 }
 
-TESSARON_CLONES void tenLog10(float* values, int count) {
+TESSARON_WIDE_CLONES void tenLog10(float* values, int count) {
     constexpr float kTenOverLn10 = 4.34294482f;  // 10 / ln 10
     for (int i = 0; i < count; ++i) values[i] = kTenOverLn10 * lnOf(values[i]);
 }
