@@ -277,7 +277,7 @@ private:
     static constexpr int kRow = 14;       // level, eight bands, low, mid, high, flux, low flux
     static constexpr std::size_t kKeptBatches = 4;  // for the next song
 
-    // The frames of one read: their samples, and per frame its kRow measures; per run, the log
+    // The frames of one batch: their samples, and per frame its kRow measures; per run, the log
     // magnitudes of its first and last frames. `pending` counts its runs not yet measured, under the
     // measuring threads' mutex.
     struct Batch {

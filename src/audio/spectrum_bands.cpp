@@ -286,6 +286,29 @@ void frameRms(const float* samples, int frames, int hop, std::vector<double>& sc
     }
 }
 
+namespace {
+
+// The sum of each piece of the power spectrum, in eight interleaved partial sums of floats that the compiler
+// keeps in one vector (the same on every processor); a piece holds at most a few hundred bins, so the
+// sums keep about six digits, far finer than the levels need.
+TESSARON_CLONES void sumsOfPieces(const float* __restrict power, const BinRange* pieces, std::size_t count,
+                                  double* __restrict out) {
+    for (std::size_t p = 0; p < count; ++p) {
+        float lanes[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+        int k = pieces[p].lo;
+        const int hi = pieces[p].hi;
+        for (; k + 8 <= hi; k += 8) {
+            for (int l = 0; l < 8; ++l) lanes[l] += power[k + l];
+        }
+        float sum =
+            ((lanes[0] + lanes[1]) + (lanes[2] + lanes[3])) + ((lanes[4] + lanes[5]) + (lanes[6] + lanes[7]));
+        for (; k < hi; ++k) sum += power[k];
+        out[p] = sum;
+    }
+}
+
+}  // namespace
+
 BandMeans::BandMeans(const SpectrumBands& bands) {
     m_ranges = {bands.bands[0], bands.bands[1], bands.bands[2], bands.bands[3],
                 bands.bands[4], bands.bands[5], bands.bands[6], bands.bands[7],
@@ -311,8 +334,7 @@ BandMeans::BandMeans(const SpectrumBands& bands) {
 
 void BandMeans::measure(const float* power, float* out) const {
     std::array<double, 22> sums{};  // at most 21 pieces between the 22 edges of 11 ranges
-    for (std::size_t p = 0; p < m_pieces.size(); ++p)
-        sums[p] = sumOfValues(power + m_pieces[p].lo, m_pieces[p].size());
+    sumsOfPieces(power, m_pieces.data(), m_pieces.size(), sums.data());
     for (std::size_t r = 0; r < m_ranges.size(); ++r) {
         double sum = 0;
         for (int p = m_spans[r].first; p < m_spans[r].second; ++p) sum += sums[static_cast<std::size_t>(p)];
