@@ -60,8 +60,9 @@ struct RawCurves {
 struct Workspace {
     FrameSpectrum spectrum;
     std::vector<float> power = std::vector<float>(kAnalysisBins);
-    std::vector<float> logMags;  // one row of kAnalysisBins per frame of a run
-    std::vector<Flux> fluxes;
+    std::vector<float> logMags;  // two rows of kAnalysisBins
+    std::vector<float> levels;   // per frame of a run
+    std::vector<double> sums;
 };
 
 // The threads that measure songs' frames, started once for the whole program and shared by every
@@ -196,26 +197,41 @@ private:
     }
 };
 
-// Measures 2048-sample frames at the hop as the mono samples arrive. The frames that each read completes
-// form a batch, cut into runs of a few dozen frames that the measuring threads take while the caller goes
-// on decoding; several batches may be in flight, and finished ones are collected in order. Each run
-// measures its frames and the flux between them; the flux of a run's first frame, which compares it with
-// the last frame of the run before, is taken when its batch is collected, from the two frames' log
-// magnitudes that the runs keep.
+// Measures 2048-sample frames at the hop as the mono samples arrive. The frames that reads complete form a
+// batch once there are kBatch of them, cut into runs of up to kRun frames that the measuring threads take
+// while the caller goes on decoding; several batches may be in flight, and finished ones are collected in
+// order. Each run measures its frames and the flux between them; the flux of a run's first frame, which
+// compares it with the last frame of the run before, is taken when its batch is collected, from the two
+// frames' log magnitudes that the runs keep.
 class FrameMeter {
 public:
     FrameMeter(double sampleRate, RawCurves& out)
         : m_hop(analysisHop(sampleRate)),
           m_bands(SpectrumBands::forRate(sampleRate)),
+          m_bandMeans(m_bands),
           m_out(out),
           m_threads(MeasuringThreads::shared()),
           m_workspace(SpareWorkspaces::take()) {
         m_prevLog.assign(kAnalysisBins, 0.0f);
+        {
+            std::lock_guard lock(sparesMutex());
+            std::swap(m_spare, spareBatches());
+            m_window.swap(spareWindow());
+        }
+        m_window.clear();
+        m_window.reserve(m_room);
     }
     ~FrameMeter() {
         // Nothing may still be measuring into this meter's batches once it goes.
         m_threads.waitFor(this, *m_workspace, [&] { return allMeasured(); });
         SpareWorkspaces::give(std::move(m_workspace));
+        // A few batches are kept for the next song: fresh buffers cost a page fault every few thousand
+        // samples, as much as the copying into them.
+        for (std::unique_ptr<Batch>& batch : m_inFlight) m_spare.push_back(std::move(batch));
+        m_spare.resize(std::min<std::size_t>(m_spare.size(), kKeptBatches));
+        std::lock_guard lock(sparesMutex());
+        if (spareBatches().size() < m_spare.size()) std::swap(m_spare, spareBatches());
+        if (spareWindow().capacity() < m_window.capacity()) m_window.swap(spareWindow());
     }
     FrameMeter(const FrameMeter&) = delete;
     FrameMeter& operator=(const FrameMeter&) = delete;
@@ -232,7 +248,7 @@ public:
     // Takes `count` samples written into space() and starts measuring the frames that they complete.
     void commit(int count) {
         m_filled += static_cast<std::size_t>(count);
-        if (completeFrames() > 0) start(completeFrames());
+        if (completeFrames() >= kBatch) start(completeFrames());
         collectFinished();
     }
 
@@ -252,11 +268,16 @@ public:
     }
 
 private:
-    static constexpr int kRun = 32;       // frames per task
+    // Frames gathered before they are handed out as a batch (two reads' worth at 44.1 and 48 kHz), and
+    // frames per task: a whole batch at usual rates, so that a batch wakes one measuring thread (waking a
+    // thread costs as much as measuring several frames).
+    static constexpr int kBatch = 256;
+    static constexpr int kRun = 512;
     static constexpr int kInFlight = 16;  // batches measured at once, at most; then the caller helps
     static constexpr int kRow = 14;       // level, eight bands, low, mid, high, flux, low flux
+    static constexpr std::size_t kKeptBatches = 4;  // for the next song
 
-    // The frames of one read: their samples, and per frame its kRow measures; per run, the log
+    // The frames of one batch: their samples, and per frame its kRow measures; per run, the log
     // magnitudes of its first and last frames. `pending` counts its runs not yet measured, under the
     // measuring threads' mutex.
     struct Batch {
@@ -266,6 +287,20 @@ private:
         std::vector<float> rows;
         std::vector<float> firstLogs, lastLogs;
     };
+
+    // Batches and a window kept from one song to the next, with their buffers.
+    static std::mutex& sparesMutex() {
+        static std::mutex* const m = new std::mutex;
+        return *m;
+    }
+    static std::vector<std::unique_ptr<Batch>>& spareBatches() {
+        static auto* const s = new std::vector<std::unique_ptr<Batch>>;
+        return *s;
+    }
+    static Samples& spareWindow() {
+        static auto* const s = new Samples;
+        return *s;
+    }
 
     // Whether every run in flight has been measured; under the measuring threads' mutex.
     bool allMeasured() const {
@@ -278,33 +313,47 @@ private:
         return size < kAnalysisFrame ? 0 : static_cast<int>((size - kAnalysisFrame) / m_hop + 1);
     }
 
-    // Level, band levels, log magnitudes and flux of run r of a batch; any thread.
+    // Level, band levels, log magnitudes and flux of run r of a batch; any thread. The log magnitudes are
+    // kept for two frames at a time (the flux compares each frame with the one before), and for the run's
+    // first and last frames in the batch.
     void measureRun(Batch& batch, int r, Workspace& work) const {
         const int from = r * kRun, count = std::min(kRun, batch.count - from);
-        work.logMags.resize(static_cast<std::size_t>(count) * kAnalysisBins);
-        work.fluxes.resize(static_cast<std::size_t>(count));
+        work.logMags.resize(2 * static_cast<std::size_t>(kAnalysisBins));
+        // The levels in dB of each frame, kept linear until all of the run's are there: level, eight
+        // bands, low, mid, high.
+        constexpr int kLevels = 12;
+        work.levels.resize(static_cast<std::size_t>(count) * kLevels);
+        const float* samples = batch.samples.data() + static_cast<std::size_t>(from) * m_hop;
+        frameRms(samples, count, m_hop, work.sums, work.levels.data(), kLevels);
+        float* logMag = work.logMags.data();
+        float* previous = logMag + kAnalysisBins;
         for (int i = 0; i < count; ++i) {
-            const float* frame = batch.samples.data() + static_cast<std::size_t>(from + i) * m_hop;
+            float* levels = work.levels.data() + static_cast<std::size_t>(i) * kLevels;
+            work.spectrum.compute(samples + static_cast<std::size_t>(i) * m_hop, work.power.data());
+            m_bandMeans.measure(work.power.data(), levels + 1);
+            levels[0] += 1e-7f;  // so that silence is −140 dB
+            for (int b = 1; b < kLevels; ++b) levels[b] += 1e-12f;
+            logMagnitude(work.power.data(), logMag);
             float* row = batch.rows.data() + static_cast<std::size_t>(from + i) * kRow;
-            row[0] = levelDb(frame, kAnalysisFrame);
-            work.spectrum.compute(frame, work.power.data());
-            for (int b = 0; b < 8; ++b) row[1 + b] = rangeDb(work.power.data(), m_bands.bands[b]);
-            row[9] = rangeDb(work.power.data(), m_bands.low);
-            row[10] = rangeDb(work.power.data(), m_bands.mid);
-            row[11] = rangeDb(work.power.data(), m_bands.high);
-            logMagnitude(work.power.data(),
-                         work.logMags.data() + static_cast<std::size_t>(i) * kAnalysisBins);
+            if (i == 0) {
+                std::copy(logMag, logMag + kAnalysisBins,
+                          batch.firstLogs.begin() + std::ptrdiff_t{r} * kAnalysisBins);
+            } else {
+                const Flux flux = fluxBetween(logMag, previous, m_bands.low);
+                row[12] = flux.all;
+                row[13] = flux.low;
+            }
+            std::swap(logMag, previous);
         }
-        spectralFluxes(work.logMags.data(), count, m_bands.low, work.fluxes.data());
-        for (int i = 1; i < count; ++i) {
-            float* row = batch.rows.data() + static_cast<std::size_t>(from + i) * kRow;
-            row[12] = work.fluxes[static_cast<std::size_t>(i - 1)].all;
-            row[13] = work.fluxes[static_cast<std::size_t>(i - 1)].low;
-        }
-        const auto logRow = [&](int i) { return work.logMags.begin() + std::ptrdiff_t{i} * kAnalysisBins; };
-        std::copy(logRow(0), logRow(1), batch.firstLogs.begin() + std::ptrdiff_t{r} * kAnalysisBins);
-        std::copy(logRow(count - 1), logRow(count),
+        std::copy(previous, previous + kAnalysisBins,
                   batch.lastLogs.begin() + std::ptrdiff_t{r} * kAnalysisBins);
+        tenLog10(work.levels.data(), count * kLevels);
+        for (int i = 0; i < count; ++i) {
+            const float* levels = work.levels.data() + static_cast<std::size_t>(i) * kLevels;
+            float* row = batch.rows.data() + static_cast<std::size_t>(from + i) * kRow;
+            row[0] = 2 * levels[0];  // 20 log10 of an amplitude
+            std::copy(levels + 1, levels + kLevels, row + 1);
+        }
     }
 
     // Hands the next `count` frames to the measuring threads as a new batch. When kInFlight batches are
@@ -331,7 +380,7 @@ private:
         // The batch takes the samples; the window keeps those from the next frame's start on.
         const std::size_t used = static_cast<std::size_t>(count) * m_hop;
         batch->samples.swap(m_window);
-        m_window.reserve(batch->samples.size());
+        m_window.reserve(m_room);
         m_window.assign(batch->samples.begin() + static_cast<std::ptrdiff_t>(std::min(used, m_filled)),
                         batch->samples.begin() + static_cast<std::ptrdiff_t>(m_filled));
         m_filled = m_window.size();
@@ -370,28 +419,37 @@ private:
         }
         const float* last = batch.lastLogs.data() + static_cast<std::size_t>(runs - 1) * kAnalysisBins;
         std::copy(last, last + kAnalysisBins, m_prevLog.begin());
-        for (int f = 0; f < batch.count; ++f) {
-            const float* row = batch.rows.data() + static_cast<std::size_t>(f) * kRow;
-            m_out.level.push_back(row[0]);
-            for (int b = 0; b < 8; ++b) m_out.bands[b].push_back(row[1 + b]);
-            m_out.low.push_back(row[9]);
-            m_out.mid.push_back(row[10]);
-            m_out.high.push_back(row[11]);
-            const bool first = m_frame == 0;  // nothing before the first frame to rise from
-            m_out.flux.push_back(first ? 0.0f : row[12]);
-            m_out.lowFlux.push_back(first ? 0.0f : row[13]);
-            ++m_frame;
-        }
+        // Each curve grows by the batch at once, then takes its column of the rows.
+        const std::size_t at = static_cast<std::size_t>(m_frame);
+        auto column = [&](std::vector<float>& curve, int c) {
+            curve.resize(at + static_cast<std::size_t>(batch.count));
+            for (int f = 0; f < batch.count; ++f)
+                curve[at + f] = batch.rows[static_cast<std::size_t>(f) * kRow + c];
+        };
+        column(m_out.level, 0);
+        for (int b = 0; b < 8; ++b) column(m_out.bands[b], 1 + b);
+        column(m_out.low, 9);
+        column(m_out.mid, 10);
+        column(m_out.high, 11);
+        column(m_out.flux, 12);
+        column(m_out.lowFlux, 13);
+        if (m_frame == 0)
+            m_out.flux[0] = m_out.lowFlux[0] = 0;  // nothing before the first frame to rise from
+        m_frame += batch.count;
         m_queued -= batch.count;
     }
 
     int m_hop;
     SpectrumBands m_bands;
+    BandMeans m_bandMeans;
     RawCurves& m_out;
     MeasuringThreads& m_threads;
     std::unique_ptr<Workspace> m_workspace;  // for the runs measured on the caller's thread
-    Samples m_window;                        // samples from the start of the next frame on
-    std::size_t m_filled = 0;                // samples of m_window written and committed
+    // Every samples' buffer is made this large at once (the most that a window holds before it is
+    // handed out, and one read), so that none is ever copied to grow.
+    std::size_t m_room = static_cast<std::size_t>(kBatch) * m_hop + kAnalysisFrame + kReadFrames;
+    Samples m_window;          // samples from the start of the next frame on
+    std::size_t m_filled = 0;  // samples of m_window written and committed
     std::deque<std::unique_ptr<Batch>> m_inFlight;
     std::vector<std::unique_ptr<Batch>> m_spare;  // collected batches, kept for their buffers
     long m_queued = 0;                            // frames in flight
@@ -434,9 +492,17 @@ SongAnalysis::Outcome SongAnalysis::analyse(const std::filesystem::path& path,
     if (length > longest) return AnalyzerError::unreadable;
 
     // Read, mix and measure in one pass: memory follows the frames actually read, never the length the
-    // file declares.
+    // file declares. The curves start with room for the declared length up to ten minutes, so that a
+    // song of usual length is never copied as they grow.
     RawCurves raw;
     FrameMeter meter(sr, raw);
+    {
+        const auto room = static_cast<std::size_t>(
+            std::min<std::int64_t>(length, static_cast<std::int64_t>(600 * sr)) / meter.hop() + 2);
+        for (std::vector<float>& curve : raw.bands) curve.reserve(room);
+        for (std::vector<float>* curve : {&raw.low, &raw.mid, &raw.high, &raw.level, &raw.flux, &raw.lowFlux})
+            curve->reserve(room);
+    }
     std::int64_t pos = 0;
     double last = -1;
     for (;;) {

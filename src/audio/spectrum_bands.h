@@ -5,6 +5,8 @@
 #pragma once
 
 #include <array>
+#include <utility>
+#include <vector>
 
 struct fftwf_plan_s;
 
@@ -52,6 +54,31 @@ float levelDb(const float* samples, int count);
 // 10 × log10(mean of power over the range + 1e-12).
 float rangeDb(const float* power, BinRange range);
 
+// The root mean square of each of `frames` frames of kAnalysisFrame samples that start `hop` samples apart,
+// the first at samples[0]: out[i × stride] for the frame at samples + i × hop, the rms inside levelDb up to
+// rounding. Each stretch of samples between two frame starts is summed once rather than once for every
+// frame that holds it. `scratch` is working space, kept by the caller so that nothing is allocated.
+void frameRms(const float* samples, int frames, int hop, std::vector<double>& scratch, float* out,
+              int stride);
+
+// The mean power over the eight bands, low, mid and high of a frame (the means inside rangeDb up to
+// rounding), summing the bins that several ranges share once.
+class BandMeans {
+public:
+    explicit BandMeans(const SpectrumBands& bands);
+    // Writes 11 means: the eight bands, low, mid, high.
+    void measure(const float* power, float* out) const;
+
+private:
+    std::array<BinRange, 11> m_ranges;
+    std::vector<BinRange> m_pieces;               // between consecutive edges of the ranges
+    std::array<std::pair<int, int>, 11> m_spans;  // the pieces [first, second) of each range
+};
+
+// 10 × log10(v) in place for each of `count` positive values (at least the smallest normal float), within a
+// few units in the last place, many at once.
+void tenLog10(float* values, int count);
+
 // The windowed power spectrum of one frame. Owns an FFTW plan made at construction (planning is
 // serialised across threads) and its buffers, so compute() allocates nothing. One object per thread.
 class FrameSpectrum {
@@ -66,8 +93,8 @@ public:
     void compute(const float* samples, float* power);
 
 private:
-    float* m_in = nullptr;   // 2048 windowed samples
-    float* m_out = nullptr;  // 1025 complex values, interleaved re, im
+    float* m_in = nullptr;   // 2048 windowed samples, read as 1024 complex values
+    float* m_out = nullptr;  // their 1024-point transform, interleaved re, im
     fftwf_plan_s* m_plan = nullptr;
 };
 
@@ -82,9 +109,7 @@ struct Flux {
 };
 Flux spectralFlux(const float* logMag, float* prevLog, BinRange lowRange);
 
-// The flux of each of `rows` consecutive frames' log magnitudes (kAnalysisBins each, one after another)
-// against the one before it: out[r - 1] for row r, rows − 1 values, each the very value that
-// spectralFlux gives for the pair. Faster than one pair at a time.
-void spectralFluxes(const float* logMags, int rows, BinRange lowRange, Flux* out);
+// The flux that spectralFlux gives, leaving prevLog as it is.
+Flux fluxBetween(const float* logMag, const float* prevLog, BinRange lowRange);
 
 }  // namespace tessaron
