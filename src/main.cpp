@@ -26,6 +26,7 @@
 #include "app/system_watchers.h"
 #include "app/tessaron_app.h"
 #include "app/updater.h"
+#include "app/version.h"
 #include "controllers/controller_watch.h"
 #include "controllers/midi_input.h"
 #include "desktop/desktop_id.h"
@@ -42,6 +43,7 @@
 #include "models3d/model_device.h"
 #include "onboarding/template_previews.h"
 #include "onboarding/templates_view.h"
+#include "onboarding/whats_new_view.h"
 #include "panel/clip_controls.h"
 #include "panel/stack_reorder.h"
 #include "platform/core/clock.h"
@@ -55,6 +57,7 @@
 #include "platform/store/defaults.h"
 #include "platform/window/frame_probe.h"
 #include "platform/window/window_host.h"
+#include "settings/settings_view.h"
 #include "sources/song_services.h"
 #include "sources/thumbnails.h"
 #include "stage/stage_output.h"
@@ -281,6 +284,11 @@ int main(int argc, char** argv) {
     services.windows = host.get();
     services.shiftHeld = [] { return (SDL_GetModState() & KMOD_SHIFT) != 0; };  // a scene pad with Shift
     services.prewarmControllerKit = [](tessaron::AppModel&) { tessaron::ControllerKit::prewarm(false, 0); };
+    // The running version's release notes open once at the first launch of that version.
+    services.whatsNewOnLaunch = [](bool firstRun) {
+        return tessaron::WhatsNew::onLaunch(firstRun, tessaron::Defaults::standard(),
+                                            tessaron::kTessaronVersion);
+    };
     TessaronApp app(tessaron::Defaults::standard(), std::move(services), std::move(shell));
     kit.setMusicFrame([&app](double date) { return app.model().frame(date); });
 
@@ -306,10 +314,14 @@ int main(int argc, char** argv) {
         if (app.quitRequested()) host->close();
     };
     menus.closeWindow = menus.quit;  // closing the main window ends the run
+    menus.currentNotes = [] { return tessaron::WhatsNew::current(); };
+    menus.builtInNotes = [] { return tessaron::WhatsNew::builtIn(); };
     // The main window's keys, in front of the menus' chords and ImGui once the window shows.
     tessaron::KeyMonitor keyMonitor(app.model());
     // The window's content: header, stage, panel and footer, or the mini player.
     tessaron::RootView root(app.model(), app.updater(), tessaron::Defaults::standard());
+    root.settingsView().hooks.currentNotes = menus.currentNotes;
+    root.settingsView().hooks.builtInNotes = menus.builtInNotes;
     std::optional<BenchMode> bench = BenchMode::fromEnvironment();
     root.hooks.stageTexture = [&](int width, int height) {
         if (bench) bench->stageDrawn(width, height);
@@ -368,6 +380,7 @@ int main(int argc, char** argv) {
     tessaron::ModalAlertView alertView;
     alertView.start(*host);
     root.templatesView().start(*host);
+    root.whatsNewView().start(*host);
     tessaron::MenuKeys menuKeys(
         [&] { return tessaron::menuBar(menus); },
         [] { return tessaron::kitHoldsKeyboard() || tessaron::ModalAlert::app().current() != nullptr; });

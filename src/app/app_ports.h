@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "export/export_job.h"
 #include "export/export_record.h"
 #include "export/export_request.h"
+#include "kit/values/dot_icon.h"
 #include "model/template.h"
 #include "platform/core/uuid.h"
 
@@ -120,12 +122,16 @@ struct KeyEvent {
     bool repeat = false;     // a key-down repeated while the key is held
 };
 
-// Release notes on show.
+class Defaults;
+
+// The release notes of one version: Tessaron's own (the built-in table, app/whats_new.cpp) or those an
+// update carries (Updater::notesFrom).
 struct WhatsNew {
     struct Item {
-        std::string title;
+        std::string title;  // unique across the built-in table: the item's identity
         std::string detail;
         std::vector<std::string> keys;  // labels of the key caps shown beside it
+        DotIcon icon = {};              // three frames that build its picture up from the bottom
     };
     struct Group {
         std::string title;
@@ -134,6 +140,16 @@ struct WhatsNew {
     std::string version;
     std::vector<Group> groups = {};  // in display order
     bool pending = false;            // notes of an update downloaded and not yet installed
+
+    // The built-in notes, newest version first, made once on first use and shared. Any thread.
+    static const std::vector<WhatsNew>& builtIn();
+    // The built-in notes of `version`, matched exactly ("1.0" is not "1.0.0"); none when it has none.
+    // The running version's when no version is given. Any thread.
+    static std::optional<WhatsNew> current(std::string_view version);
+    static std::optional<WhatsNew> current();
+    // The notes that open by themselves at this launch of `version`: once per version with notes, never
+    // on a first run (`markSeenOnly`), which only marks the version seen. Main thread.
+    static std::optional<WhatsNew> onLaunch(bool markSeenOnly, Defaults& defaults, std::string_view version);
 };
 
 // The frame of the live engine as last drawn.

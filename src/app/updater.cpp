@@ -1,60 +1,13 @@
 #include "app/updater.h"
 
-#include <cctype>
-#include <string_view>
 #include <thread>
 
-#include "platform/core/json.h"
+#include "app/whats_new.h"
 #include "platform/core/main_queue.h"
 
 namespace tessaron {
 
 namespace {
-
-constexpr std::string_view kNotesMarker = "tessaron-whats-new:";
-constexpr std::string_view kNotesEnd = "-->";
-
-std::string_view trimmed(std::string_view s) {
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
-    return s;
-}
-
-// Strict Base64 (the standard alphabet, padded to a multiple of four); none on any other character.
-std::optional<std::string> base64Decoded(std::string_view text) {
-    if (text.size() % 4 != 0) return std::nullopt;
-    auto value = [](char c) -> int {
-        if (c >= 'A' && c <= 'Z') return c - 'A';
-        if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-        if (c >= '0' && c <= '9') return c - '0' + 52;
-        if (c == '+') return 62;
-        if (c == '/') return 63;
-        return -1;
-    };
-    std::string out;
-    out.reserve(text.size() / 4 * 3);
-    for (std::size_t i = 0; i < text.size(); i += 4) {
-        int v[4];
-        int padding = 0;
-        for (int k = 0; k < 4; ++k) {
-            const char c = text[i + k];
-            if (c == '=' && i + 4 == text.size() && k >= 2) {
-                v[k] = 0;
-                ++padding;
-            } else {
-                if (padding > 0) return std::nullopt;  // data after padding
-                v[k] = value(c);
-                if (v[k] < 0) return std::nullopt;
-            }
-        }
-        const unsigned bits =
-            (unsigned(v[0]) << 18) | (unsigned(v[1]) << 12) | (unsigned(v[2]) << 6) | unsigned(v[3]);
-        out.push_back(static_cast<char>((bits >> 16) & 0xFF));
-        if (padding < 2) out.push_back(static_cast<char>((bits >> 8) & 0xFF));
-        if (padding < 1) out.push_back(static_cast<char>(bits & 0xFF));
-    }
-    return out;
-}
 
 bool isHttps(const std::string& address) { return address.rfind("https://", 0) == 0 && address.size() > 8; }
 
@@ -122,21 +75,7 @@ void Updater::installUpdate() {
 }
 
 std::optional<WhatsNew> Updater::notesFrom(const std::optional<std::string>& description) {
-    if (!description) return std::nullopt;
-    const std::string_view text = *description;
-    const std::size_t start = text.find(kNotesMarker);
-    if (start == std::string_view::npos) return std::nullopt;
-    const std::size_t from = start + kNotesMarker.size();
-    const std::size_t end = text.find(kNotesEnd, from);
-    if (end == std::string_view::npos) return std::nullopt;
-    std::optional<std::string> decoded = base64Decoded(trimmed(text.substr(from, end - from)));
-    if (!decoded) return std::nullopt;
-    const std::optional<Json> parsed = parseJson(*decoded);
-    if (!parsed || !parsed->is_object()) return std::nullopt;
-    const Json& json = *parsed;
-    const auto version = json.find("version");
-    if (version == json.end() || !version->is_string()) return std::nullopt;
-    return WhatsNew{version->get<std::string>()};
+    return whats_new::fromUpdateNotes(description);
 }
 
 }  // namespace tessaron

@@ -69,9 +69,8 @@ public:
     // thread.
     void installUpdate();
 
-    // The release notes in an update's description: the text between the first "tessaron-whats-new:" and
-    // the first "-->" after it, trimmed, strict Base64 of a JSON object; none when the marker is missing or
-    // the text does not decode. Any thread.
+    // The release notes in an update's description (whats_new::fromUpdateNotes), pending; none when the
+    // marker is missing, the text does not decode or it is over the notes' limits. Any thread.
     static std::optional<WhatsNew> notesFrom(const std::optional<std::string>& description);
 
 private:

@@ -34,7 +34,7 @@ bool readable(const std::string& path) {
     return file.good() && file.peek() != std::ifstream::traits_type::eof();
 }
 
-// Latin-1 and the signs the panels show: – — ‹ › … ← ↑ → ↓ ⇧ − ⋯ ✓ ⌘ ⌥.
+// Latin-1 and the signs the panels show: – — ‹ › … ← ↑ → ↓ ⇧ − ⋯ ▸ ✓ ⌘ ⌥.
 const ImWchar* glyphRanges() {
     static const std::array<ImWchar, 31> ranges{0x0020, 0x00FF,  // Basic Latin and Latin-1
                                                 0x2013, 0x2014,  // en and em dash
@@ -47,8 +47,9 @@ const ImWchar* glyphRanges() {
                                                 0x2304, 0x2304,  // down arrowhead (dropdown keys)
                                                 0x2318, 0x2318,  // command
                                                 0x2325, 0x2325,  // option
+                                                0x25B8, 0x25B8,  // small triangle (menu paths)
                                                 0x2713, 0x2713,  // check mark
-                                                0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000};
+                                                0x0000, 0x0000, 0x0000, 0x0000, 0x0000};
     return ranges.data();
 }
 

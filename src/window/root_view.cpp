@@ -27,6 +27,7 @@
 #include "kit/style_alpha.h"
 #include "kit/tab_path.h"
 #include "onboarding/templates_view.h"
+#include "onboarding/whats_new_view.h"
 #include "panel/panel_view.h"
 #include "platform/store/defaults.h"
 #include "platform/store/settings_keys.h"
@@ -702,7 +703,7 @@ void RootView::drawSheets() {
     // A sheet is a modal popup: opened when the model asks for it, closed without a write when the model
     // stops asking, and `dismissed` only when the sheet itself goes (its content or its close button).
     auto sheet = [](const char* name, bool wanted, bool& open, const std::function<bool()>& content,
-                    const std::function<void()>& dismissed) {
+                    const std::function<void()>& dismissed, ImGuiWindowFlags flags = 0) {
         if (wanted && !open) {
             ImGui::OpenPopup(name);
             open = true;
@@ -719,8 +720,11 @@ void RootView::drawSheets() {
         bool keep = true;
         const ImGuiViewport* viewport = ImGui::GetMainViewport();
         ImGui::SetNextWindowPos(viewport->GetCenter(), ImGuiCond_Appearing, {0.5f, 0.5f});
-        if (ImGui::BeginPopupModal(name, &keep,
-                                   ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings)) {
+        // A sheet without a title bar has no close button either: it closes through its content.
+        const bool titled = (flags & ImGuiWindowFlags_NoTitleBar) == 0;
+        if (ImGui::BeginPopupModal(
+                name, titled ? &keep : nullptr,
+                ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings | flags)) {
             if (content()) keep = false;
             if (!keep) ImGui::CloseCurrentPopup();
             ImGui::EndPopup();
@@ -737,10 +741,13 @@ void RootView::drawSheets() {
     const bool sameNotes = notes && notes->version == m.whatsNewVersion;
     if (m.whatsNewOpen && !sameNotes) sheet("What's New##sheet", false, m.whatsNewOpen, {}, {});
     if (notes) m.whatsNewVersion = notes->version;
+    // The notes draw their own background to the sheet's edges.
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {0, 0});
     sheet(
         "What's New##sheet", shows.whatsNewSheet, m.whatsNewOpen,
         [this, &notes] { return notes ? views.whatsNew(*notes) : true; },
-        [this] { m_model.whatsNew.set(std::nullopt); });
+        [this] { m_model.whatsNew.set(std::nullopt); }, ImGuiWindowFlags_NoTitleBar);
+    ImGui::PopStyleVar();
     sheet("Welcome##sheet", shows.welcomeSheet, m.welcomeOpen, views.welcome,
           [this] { m_model.welcome.set(false); });
 }
@@ -830,9 +837,8 @@ void RootView::installPlaceholders() {
         return ImGui::Button("Close");
     };
     views.exportSheet = [this](Box window) { ExportSheet{m_model}.show(window.min, window.max); };
-    views.whatsNew = [sheet](const WhatsNew& notes) {
-        return sheet("What's New in Tessaron " + notes.version);
-    };
+    m_whatsNew = std::make_shared<WhatsNewView>(m_model, m_updater);
+    views.whatsNew = [view = m_whatsNew](const WhatsNew& notes) { return view->show(notes); };
     // The welcome is seen once it shows: later runs start without it.
     views.welcome = [this, sheet] {
         if (!m_defaults.get(settings::welcomeSeen)) m_defaults.set(settings::welcomeSeen, true);

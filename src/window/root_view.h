@@ -33,6 +33,7 @@ class FooterView;
 class SettingsView;
 class TemplatesView;
 class Updater;
+class WhatsNewView;
 struct WhatsNew;
 
 class RootView {
@@ -125,6 +126,8 @@ public:
     SettingsView& settingsView() { return *m_settings; }
     // The templates browser that `views.templates` shows, for its window filter.
     TemplatesView& templatesView() { return *m_templates; }
+    // The release notes' sheet that `views.whatsNew` shows, for its window filter.
+    WhatsNewView& whatsNewView() { return *m_whatsNew; }
 
     // What the last frame drew, for tests (screen points).
     struct Drawn {
@@ -155,6 +158,7 @@ private:
     std::unique_ptr<FooterView> m_footer;
     std::shared_ptr<SettingsView> m_settings;
     std::shared_ptr<TemplatesView> m_templates;
+    std::shared_ptr<WhatsNewView> m_whatsNew;
     std::unique_ptr<Motion> m_motion;
     std::optional<double> m_appearedAt;  // host seconds of the first showing
     PanelWidthDrag m_drag;

@@ -89,22 +89,113 @@ TEST_F(UpdaterTest, WaitingUpdateCarriesVersionAndNotesAndTheLaterReportWins) {
     EXPECT_EQ(secondInstalls, 1);
 }
 
-TEST_F(UpdaterTest, NotesDecodeOnlyFromAWellFormedComment) {
-    EXPECT_EQ(Updater::notesFrom(notesComment(R"({"version":"2.0"})"))->version, "2.0");
-    EXPECT_EQ(Updater::notesFrom(notesComment(R"({"version":"2.01"})"))->version, "2.01");  // other padding
-    const struct {
-        const char* what;
+// One item's JSON, with the members given in `extra` added (or, for "-keys", "keys" left out).
+std::string itemJson(
+    const std::string& title = "Hi", const std::string& extra = "",
+    const std::string& icon = R"(["XXX.XXX","X.X.X.X","XXX.XXX",".......","XXX.XXX","X.X.X.X","XXX.XXX"])") {
+    std::string keys = extra == "-keys" ? "" : R"(,"keys":["Ctrl+L"])";
+    return R"({"icon":)" + icon + R"(,"title":")" + title + R"(","detail":"Does it.")" + keys +
+           (extra == "-keys" ? "" : extra) + "}";
+}
+std::string notesJson(const std::string& groups) { return R"({"version":"2.0","groups":)" + groups + "}"; }
+std::string oneItem(const std::string& item) {
+    return notesJson(R"([{"title":"New","items":[)" + item + "]}]");
+}
+
+TEST_F(UpdaterTest, NotesAreReadFromTheFirstMarkerAndOnlyWhenWhollyWellFormed) {
+    const std::string good = notesComment(oneItem(itemJson()));
+    const std::string payload = good.substr(good.find(':') + 2, good.find(" -->") - good.find(':') - 2);
+    const std::string bigIcon(300, 'X');
+    struct Case {
+        const char* name;
         std::optional<std::string> description;
-    } none[] = {
-        {"no description", std::nullopt},
-        {"no marker", std::string("<p>Just text</p>")},
-        {"no end", std::string("tessaron-whats-new: eyJ2ZXJzaW9uIjoiMiJ9")},
-        {"not Base64", std::string("tessaron-whats-new: {\"version\":\"2\"} -->")},
-        {"not JSON", notesComment("version 2")},
-        {"not an object", notesComment("[1,2]")},
-        {"no version", notesComment(R"({"groups":[]})")},
+        std::optional<std::size_t> items;  // none: no notes
     };
-    for (const auto& c : none) EXPECT_FALSE(Updater::notesFrom(c.description).has_value()) << c.what;
+    const Case cases[] = {
+        {"well formed", good, 1},
+        {"no description", std::nullopt, std::nullopt},
+        {"no marker", std::string("<p>Just text</p>"), std::nullopt},
+        {"the end only before the marker", "--> tessaron-whats-new: " + payload, std::nullopt},
+        {"white space and line breaks around", "tessaron-whats-new:\n\t " + payload + " \r\n-->", 1},
+        {"a line break inside",
+         "tessaron-whats-new: " + payload.substr(0, 8) + "\n" + payload.substr(8) + " -->", std::nullopt},
+        {"no padding", "tessaron-whats-new: " + payload.substr(0, payload.find('=')) + " -->",
+         payload.find('=') == std::string::npos ? std::optional<std::size_t>(1) : std::nullopt},
+        {"an empty payload", std::string("tessaron-whats-new:-->"), std::nullopt},
+        {"the first marker and end win", good + notesComment(oneItem(itemJson("A") + "," + itemJson("B"))),
+         1},
+        {"a capital marker", "Tessaron-whats-new: " + payload + " -->", std::nullopt},
+        {"not JSON", notesComment("version 2"), std::nullopt},
+        {"not an object", notesComment("[1,2]"), std::nullopt},
+        {"empty groups, still pending", notesComment(notesJson("[]")), 0},
+        {"no groups", notesComment(R"({"version":"2.0"})"), std::nullopt},
+        {"a number for a title", notesComment(notesJson(R"([{"title":2,"items":[]}])")), std::nullopt},
+        {"null items", notesComment(notesJson(R"([{"title":"New","items":null}])")), std::nullopt},
+        {"no keys", notesComment(oneItem(itemJson("Hi", "-keys"))), std::nullopt},
+        {"keys as one text", notesComment(oneItem(R"({"icon":[],"title":"Hi","detail":"D","keys":"K"})")),
+         std::nullopt},
+        {"an extra member", notesComment(oneItem(itemJson("Hi", R"(,"colour":"red")"))), 1},
+        // The limits of notes that come from the network.
+        {"13 groups",
+         notesComment(notesJson("[" +
+                                [] {
+                                    std::string g;
+                                    for (int i = 0; i < 13; ++i)
+                                        g += std::string(i ? "," : "") + R"({"title":"G","items":[]})";
+                                    return g;
+                                }() +
+                                "]")),
+         std::nullopt},
+        {"61 items", notesComment(oneItem([] {
+             std::string items;
+             for (int i = 0; i < 61; ++i) items += (i ? "," : "") + itemJson("T" + std::to_string(i));
+             return items;
+         }())),
+         std::nullopt},
+        {"7 keys",
+         notesComment(
+             oneItem(R"({"icon":[],"title":"Hi","detail":"D","keys":["1","2","3","4","5","6","7"]})")),
+         std::nullopt},
+        {"a title of 201 characters", notesComment(oneItem(itemJson(std::string(201, 'a')))), std::nullopt},
+        {"a title of 200 characters", notesComment(oneItem(itemJson(std::string(200, 'a')))), 1},
+        {"an icon row of 300 dots", notesComment(oneItem(itemJson("Hi", "", "[\"" + bigIcon + "\"]"))),
+         std::nullopt},
+        {"a payload over 32 KiB", notesComment(notesJson("[]") + std::string(33 << 10, ' ')), std::nullopt},
+        {"a description over 1 MiB", good + std::string(1 << 20, ' '), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<WhatsNew> notes = Updater::notesFrom(c.description);
+        ASSERT_EQ(notes.has_value(), c.items.has_value());
+        if (!notes) continue;
+        EXPECT_TRUE(notes->pending);
+        EXPECT_EQ(notes->version, "2.0");
+        std::size_t items = 0;
+        for (const WhatsNew::Group& group : notes->groups) items += group.items.size();
+        EXPECT_EQ(items, *c.items);
+    }
+
+    // What a well-formed item becomes: its texts, keys and icon, made as the built-in ones are.
+    const WhatsNew notes = *Updater::notesFrom(good);
+    ASSERT_EQ(notes.groups.size(), 1u);
+    EXPECT_EQ(notes.groups[0].title, "New");
+    const WhatsNew::Item& item = notes.groups[0].items.at(0);
+    EXPECT_EQ(item.title, "Hi");
+    EXPECT_EQ(item.detail, "Does it.");
+    EXPECT_EQ(item.keys, (std::vector<std::string>{"Ctrl+L"}));
+    EXPECT_EQ(item.icon.frames, WhatsNew::builtIn().front().groups[0].items[2].icon.frames);
+    EXPECT_EQ(Updater::notesFrom(good + notesComment(oneItem(itemJson("A") + "," + itemJson("B"))))
+                  ->groups[0]
+                  .items[0]
+                  .title,
+              "Hi");
+
+    // A short icon is read with its missing rows dark; an override character is taken out of a text.
+    const WhatsNew shortIcon =
+        *Updater::notesFrom(notesComment(oneItem(itemJson("Hi", "", R"(["XXXXXXX","X......","X......"])"))));
+    EXPECT_EQ(shortIcon.groups[0].items[0].icon.frames[0], (DotIcon::Frame{0x7F, 0x40, 0x40, 0, 0, 0, 0}));
+    const WhatsNew stripped = *Updater::notesFrom(notesComment(oneItem(itemJson("evil\u202Etxt.exe"))));
+    EXPECT_EQ(stripped.groups[0].items[0].title, "eviltxt.exe");
 }
 
 TEST_F(UpdaterTest, ANoticeAfterTheUpdaterIsGoneIsDropped) {

@@ -59,8 +59,12 @@ struct DbusObjectPath {
     std::string path;
 };
 
-// One argument of a method call: text, an object path, a signed 64-bit number ("x") or a list of texts
-// ("as").
-using DbusArg = std::variant<std::string, DbusObjectPath, std::int64_t, std::vector<std::string>>;
+// An empty dictionary of options argument (type "a{sv}"), as the desktop portals' methods take.
+struct DbusNoOptions {};
+
+// One argument of a method call: text, an object path, a signed 64-bit number ("x"), a list of texts
+// ("as") or no options ("a{sv}", empty).
+using DbusArg =
+    std::variant<std::string, DbusObjectPath, std::int64_t, std::vector<std::string>, DbusNoOptions>;
 
 }  // namespace tessaron

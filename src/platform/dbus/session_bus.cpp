@@ -290,6 +290,8 @@ DbusResult<bool> SessionBus::call(const std::string& destination, const std::str
                 message << sdbus::ObjectPath(p->path);
             else if (auto* list = std::get_if<std::vector<std::string>>(&arg))
                 message << *list;
+            else if (std::holds_alternative<DbusNoOptions>(arg))
+                message << std::map<std::string, sdbus::Variant>{};
             else
                 message << std::get<std::int64_t>(arg);
         }
