@@ -15,6 +15,8 @@
 #include "platform/gl/gl_api.h"
 #include "platform/gl/mip_texture.h"
 #include "platform/gl/multisample_target.h"
+#include "platform/gl/texture.h"
+#include "stage/stage_renderer.h"
 
 namespace tessaron {
 namespace {
@@ -86,6 +88,15 @@ bool readsBattery() {
         if (type == "Battery" && read("status") == "Discharging") discharging = true;
     }
     return !mains && discharging;
+}
+
+// Fills the smaller levels of the live stage's texture, which the screen samples with mipmaps.
+void generateLiveMipmaps(const gl::Texture& texture) {
+    GLint previous = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+    glBindTexture(GL_TEXTURE_2D, texture.id());
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
 }
 
 }  // namespace
@@ -338,11 +349,40 @@ void DeviceRenderer::encodeFrame(double width, double height) {
     }
 }
 
+std::pair<int, int> DeviceRenderer::liveSize(float hx, float hy, double scale) {
+    return {std::max(static_cast<int>(std::lround((2 * hx - 8) * scale)), 1),
+            std::max(static_cast<int>(std::lround((2 * hy - 8) * scale)), 1)};
+}
+
 void DeviceRenderer::updateScreens(double scale) {
-    (void)scale;
     if (!look || (!liveStage && readoutRate <= 0)) return;
-    // The readout, at its own rate, into three textures used in turn, while the face is toward the camera.
     const double facing = std::cos(radians(yaw + swapTurn));
+    // The live stage, at the screen's pixel size less 4 points a side.
+    if (liveStage && stagePart) {
+        for (const DeviceGeometry::ScreenPlace& s : geometry.screens) {
+            if (s.kind != DeviceGeometry::Screen::stage) continue;
+            const auto [w, h] = liveSize(s.hx, s.hy, scale);
+            if (!liveTexture || liveTexture->width() != w || liveTexture->height() != h) {
+                liveTexture = std::make_shared<gl::Texture>(w, h, gl::TextureFormat::rgba8);
+                const std::vector<std::uint8_t> black = [&] {
+                    std::vector<std::uint8_t> bytes(
+                        static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4, 0);
+                    for (std::size_t i = 3; i < bytes.size(); i += 4) bytes[i] = 255;
+                    return bytes;
+                }();
+                liveTexture->upload(black.data());
+                generateLiveMipmaps(*liveTexture);
+            }
+            if (facing > -0.1) {
+                liveStage->setTheme(look->finish);
+                if (liveStage->ensureTargets(w, h) && liveStage->render(*liveTexture))
+                    generateLiveMipmaps(*liveTexture);
+            }
+            parts[*stagePart].accent[2] = 1;
+            break;
+        }
+    }
+    // The readout, at its own rate, into three textures used in turn.
     if (readoutRate > 0 && facing > -0.1 && readoutPart && readout) {
         const double now = hostSeconds();
         if (now - readoutDrawn >= 1 / readoutRate) {

@@ -29,6 +29,7 @@ class StageRenderer;
 namespace gl {
 class MipTexture;
 class MultisampleTarget;
+class Texture;
 class UniformBuffer;
 }  // namespace gl
 
@@ -137,9 +138,13 @@ public:
     // framebuffer: the look animations stepped, the camera, crown and colours eased, then the floor,
     // the opaque parts and the glass. Main thread.
     void encodeFrame(double width, double height);
-    // Refreshes the screens: the readout at `readoutRate` into three textures used in turn, only while
-    // the face is toward the camera; `scale` is pixels a point. Main thread.
+    // Refreshes the screens while the face is toward the camera: the live stage rendered by `liveStage`
+    // into a texture of the stage screen's size less 4 points a side at `scale` pixels a point, and the
+    // readout at `readoutRate` into three textures used in turn. Main thread.
     void updateScreens(double scale);
+    // The live stage's pixel size for a stage screen of half extents hx × hy: the screen less 4 points a
+    // side at `scale`, at least 1 × 1. Pure.
+    static std::pair<int, int> liveSize(float hx, float hy, double scale);
     // One frame into the renderer's own target at `width` × `height` points and `scale` pixels a point:
     // the spring, the readout's refresh, the backdrop clear and encodeFrame; null without parts or a
     // target. The picture is in the returned target (resolve it to read). Main thread.
@@ -207,8 +212,8 @@ public:
     std::function<std::optional<DevicePicture>(const DeviceGeometry&)> readout = [](const DeviceGeometry&) {
         return std::optional<DevicePicture>();
     };
-    std::shared_ptr<StageRenderer> liveStage;           // feeds the stage screen; none shows the still
-    std::shared_ptr<const gl::MipTexture> liveTexture;  // the live stage's picture
+    std::shared_ptr<StageRenderer> liveStage;  // feeds the stage screen; none shows the still
+    std::shared_ptr<gl::Texture> liveTexture;  // the live stage's picture, drawn on the stage part
 
 private:
     DeviceRenderer() = default;
