@@ -30,6 +30,7 @@
 #include "controllers/midi_input.h"
 #include "desktop/desktop_id.h"
 #include "device_views/sharing.h"
+#include "devices/render/device_printed_pictures.h"
 #include "export/export_job.h"
 #include "export/export_record.h"
 #include "export/video_format.h"
@@ -39,6 +40,7 @@
 #include "kit/scroll_nudge.h"
 #include "kit/theme.h"
 #include "models3d/controller_kit.h"
+#include "models3d/controller_renderer.h"
 #include "models3d/model_device.h"
 #include "onboarding/template_previews.h"
 #include "onboarding/templates_view.h"
@@ -240,6 +242,8 @@ int main(int argc, char** argv) {
     // The device the controller models draw on in the window's context, and the kit made ahead of need.
     std::shared_ptr<tessaron::ModelDevice> modelDevice = tessaron::ModelDevice::make();
     tessaron::ModelDevice::setShared(modelDevice);
+    // Controller screens with no live stage show the device's stand-in stage picture.
+    tessaron::ControllerRenderer::hooks().stagePicture = tessaron::drawStagePicture;
     tessaron::loadFonts(*ImGui::GetIO().Fonts);  // before the first frame builds the font texture
     tessaron::KitContext kit;
     tessaron::Dropdown::shared().start(*host);  // outside clicks, Escape and focus loss close dropdowns

@@ -234,8 +234,15 @@ void DeviceRenderer::encodeFrame(double width, double height) {
     float pitch = 2, span = *spanNow;
     std::array<float, 2> shift{0, 0};
     if (cardCamera) {
-        CardCamera eased = cardNow ? *cardNow : *cardCamera;
-        const CardCamera& goal = *cardCamera;
+        // The camera as handed in may hold a span of 0 or a pitch of 90 (a card framed before its first
+        // layout): the frame eases toward the camera held in range, so the projection and the look-at
+        // stay finite.
+        CardCamera goal = *cardCamera;
+        goal.span = std::clamp(goal.span, 40.0f, 4000.0f);
+        goal.pitch = std::clamp(goal.pitch, -40.0f, 70.0f);
+        CardCamera eased = cardNow ? *cardNow : goal;
+        eased.span = std::clamp(eased.span, 40.0f, 4000.0f);
+        eased.pitch = std::clamp(eased.pitch, -40.0f, 70.0f);
         eased.pitch += (goal.pitch - eased.pitch) * k;
         eased.span = eased.span * std::pow(goal.span / std::max(eased.span, 1.0f), k);
         float aimDistance = 0, shiftDistance = 0;
@@ -411,21 +418,25 @@ void DeviceRenderer::updateScreens(double scale) {
     }
 }
 
-gl::MultisampleTarget* DeviceRenderer::draw(double width, double height, double scale) {
+bool DeviceRenderer::draw(gl::MultisampleTarget* into, double width, double height, double scale,
+                          bool windowVisible) {
     springYaw();
-    if (parts.empty()) return nullptr;
+    if (parts.empty()) return false;
     scale = std::max(scale, 1.0);
     updateScreens(scale);
     const int w = std::max(1, static_cast<int>(width * scale));
     const int h = std::max(1, static_cast<int>(height * scale));
-    gl::MultisampleTarget* out = target(w, h);
-    if (!out) return nullptr;
+    gl::MultisampleTarget* out = into ? into : target(w, h);
+    if (!out) return false;
     out->bind();
     glClearColor(studio.backdrop[0], studio.backdrop[1], studio.backdrop[2], 1);
     glClearDepth(1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     encodeFrame(width, height);
-    return out;
+    const int fps = framesPerSecond(windowVisible);
+    if (fps != preferredFps) preferredFps = fps;
+    paused = !needsFrames() && !held;
+    return true;
 }
 
 }  // namespace tessaron

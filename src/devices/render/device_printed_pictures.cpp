@@ -92,4 +92,15 @@ std::optional<DevicePicture> PrintedDevicePictures::stageStill(const Theme& fini
     return fromCanvas(canvas);
 }
 
+std::optional<gl::Image> drawStagePicture(const std::vector<RGB>& palette, double time, int width,
+                                          int height) {
+    if (width < 1 || height < 1) return std::nullopt;
+    PrintCanvas canvas(width, height);
+    canvas.fillRect(0, 0, width, height, {0, 0, 0});
+    for (const DeviceStagePicture::Bar& bar : DeviceStagePicture{palette, time}.bars(width, height))
+        canvas.fillRect(bar.x, bar.y, bar.width, bar.height, bar.colour, bar.opacity);
+    DevicePicture picture = fromCanvas(canvas);
+    return gl::Image{picture.width, picture.height, std::move(picture.rgba)};
+}
+
 }  // namespace tessaron

@@ -2,7 +2,10 @@
 // point: key tops with their dot glyph or digit, the back's lettering, and the stage screen's still.
 #pragma once
 
+#include <vector>
+
 #include "devices/render/device_pictures.h"
+#include "platform/gl/framebuffer.h"
 
 namespace tessaron {
 
@@ -22,6 +25,11 @@ public:
 };
 
 // The back's two lines of small print.
-inline constexpr const char* kBackLines[2] = {"Mini · for the Mac", "tessaron.app"};
+inline constexpr const char* kBackLines[2] = {"Mini · for Linux", "tessaron.app"};
+
+// The stand-in stage picture at `time` seconds in `palette`, `width` × `height` pixels (a pixel a point):
+// premultiplied RGBA, top row first, black under the bars. None for a size below 1. Any thread.
+std::optional<gl::Image> drawStagePicture(const std::vector<RGB>& palette, double time, int width,
+                                          int height);
 
 }  // namespace tessaron
