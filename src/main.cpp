@@ -50,6 +50,8 @@
 #include "platform/core/folders.h"
 #include "platform/core/main_queue.h"
 #include "platform/core/modal_alert.h"
+#include "platform/core/power_source.h"
+#include "platform/dbus/dbus_power_source.h"
 #include "platform/gl/render_target.h"
 #include "platform/gl/texture.h"
 #include "platform/media/media_log.h"
@@ -242,6 +244,7 @@ int main(int argc, char** argv) {
     // The device the controller models draw on in the window's context, and the kit made ahead of need.
     std::shared_ptr<tessaron::ModelDevice> modelDevice = tessaron::ModelDevice::make();
     tessaron::ModelDevice::setShared(modelDevice);
+    tessaron::PowerSource::setShared(tessaron::DbusPowerSource::make());
     // Controller screens with no live stage show the device's stand-in stage picture.
     tessaron::ControllerRenderer::hooks().stagePicture = tessaron::drawStagePicture;
     tessaron::loadFonts(*ImGui::GetIO().Fonts);  // before the first frame builds the font texture

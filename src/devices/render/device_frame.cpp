@@ -3,8 +3,6 @@
 // draw itself: the floor, the opaque pieces, then the glass.
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "devices/render/device_kit.h"
@@ -12,6 +10,7 @@
 #include "models3d/mat4.h"
 #include "models3d/upload_image.h"
 #include "platform/core/clock.h"
+#include "platform/core/power_source.h"
 #include "platform/gl/gl_api.h"
 #include "platform/gl/mip_texture.h"
 #include "platform/gl/multisample_target.h"
@@ -69,27 +68,6 @@ std::pair<float, float> surfaceOf(const Theme& finish) {
     return {0, 1.0f};
 }
 
-// Whether a Linux power supply says the computer runs on its battery: no mains supply online and a
-// battery discharging. Unreadable information counts as mains.
-bool readsBattery() {
-    std::error_code error;
-    const std::filesystem::path root = "/sys/class/power_supply";
-    if (!std::filesystem::is_directory(root, error)) return false;
-    bool mains = false, discharging = false;
-    for (const auto& entry : std::filesystem::directory_iterator(root, error)) {
-        auto read = [&](const char* name) {
-            std::ifstream in(entry.path() / name);
-            std::string text;
-            std::getline(in, text);
-            return text;
-        };
-        const std::string type = read("type");
-        if (type == "Mains" && read("online") == "1") mains = true;
-        if (type == "Battery" && read("status") == "Discharging") discharging = true;
-    }
-    return !mains && discharging;
-}
-
 // Fills the smaller levels of the live stage's texture, which the screen samples with mipmaps.
 void generateLiveMipmaps(const gl::Texture& texture) {
     GLint previous = 0;
@@ -126,7 +104,10 @@ void DeviceRenderer::powerAllowsDrift() {
     const double now = clock();
     if (now - powerCheckedAt <= 2 && powerCheckedAt > 0) return;
     powerCheckedAt = now;
-    powerAllows = !(onBattery ? onBattery() : readsBattery());
+    // No source, or anything it cannot read, counts as mains; there is no thermal source here.
+    const std::shared_ptr<PowerSource> source = powerSource ? powerSource : PowerSource::shared();
+    const PowerSource::State state = source ? source->state() : PowerSource::State{};
+    powerAllows = !state.onBattery && !state.lowPower;
 }
 
 bool DeviceRenderer::drifts() {

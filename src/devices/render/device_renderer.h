@@ -24,6 +24,7 @@ namespace tessaron {
 
 class DeviceKit;
 class MeshBuffer;
+class PowerSource;
 class ModelDevice;
 class StageRenderer;
 namespace gl {
@@ -174,12 +175,12 @@ public:
     std::optional<double> floatEpoch;
     bool powerAllows = true;
     double powerCheckedAt = 0;
-    std::function<bool()> onBattery;  // whether the computer runs on its battery now
-    float volume = 0.8f;              // 0…1, shown by the crown
-    bool rollerRests = false;         // the crown drawn darker
-    std::optional<float> wheelAngle;  // the crown's eased turn, radians
-    std::optional<float> spanNow;     // the camera's eased span, points
-    bool framing = false;             // the camera still eases
+    std::shared_ptr<PowerSource> powerSource;  // where power comes from; none: the application's
+    float volume = 0.8f;                       // 0…1, shown by the crown
+    bool rollerRests = false;                  // the crown drawn darker
+    std::optional<float> wheelAngle;           // the crown's eased turn, radians
+    std::optional<float> spanNow;              // the camera's eased span, points
+    bool framing = false;                      // the camera still eases
     std::optional<CardCamera> cardCamera, cardNow, cardGiven;
     bool cardMoves = false;
     std::function<void(const CardCamera&)> onCardCamera;  // told (on the main queue) of the user's edits

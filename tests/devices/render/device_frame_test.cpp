@@ -14,6 +14,7 @@
 #include "devices/render/device_renderer.h"
 #include "models3d/model_device.h"
 #include "platform/core/main_queue.h"
+#include "platform/core/power_source.h"
 #include "platform/core/resources.h"
 #include "platform/gl/mip_texture.h"
 #include "platform/gl/offscreen_context.h"
@@ -43,7 +44,8 @@ protected:
         ASSERT_TRUE(setup.renderer) << setup.failure;
         r = std::move(setup.renderer);
         r->clock = [this] { return now; };
-        r->onBattery = [] { return false; };
+        m_power = std::make_shared<FakePowerSource>();
+        r->powerSource = m_power;
         r->pictures = nullptr;  // printed pictures only where a test looks at them
     }
     void TearDown() override { r.reset(); }
@@ -56,7 +58,18 @@ protected:
         return l;
     }
 
+    // A power source that answers what the test says and counts the questions.
+    struct FakePowerSource : PowerSource {
+        State now;
+        int asked = 0;
+        State state() override {
+            ++asked;
+            return now;
+        }
+    };
+
     double now = 100;
+    std::shared_ptr<FakePowerSource> m_power;
     std::unique_ptr<DeviceRenderer> r;
     static inline gl::OffscreenContext* s_context = nullptr;
     static inline std::shared_ptr<ModelDevice>* s_device = nullptr;
@@ -202,11 +215,28 @@ TEST_F(DeviceFrame, TheDriftFadesOnBatteryAndStopsUnderReduceMotion) {
     now += 1.25;
     const std::array<float, 3> moving = r->driftOffset();
     EXPECT_NE(moving[0], 0);
-    r->onBattery = [] { return true; };
+    m_power->now.onBattery = true;
+    now += 0.5;
+    r->driftOffset();
+    EXPECT_TRUE(r->powerAllows);  // asked at most every 2 seconds
+    now += 1.5;
+    const int asked = m_power->asked;
+    r->driftOffset();
+    EXPECT_EQ(m_power->asked, asked + 1);
+    EXPECT_FALSE(r->powerAllows);
+    EXPECT_LT(r->driftLevel, 0.97f);
+    const float fading = r->driftLevel;
+    r->driftOffset();
+    EXPECT_NEAR(r->driftLevel, fading * (1 - 0.035f), 1e-5);
+    // Back on mains (and with no power saver) it fades in again.
+    m_power->now = {};
+    now += 2.5;
+    r->driftOffset();
+    EXPECT_GT(r->driftLevel, fading * (1 - 0.035f));
+    m_power->now.lowPower = true;
     now += 2.5;
     r->driftOffset();
     EXPECT_FALSE(r->powerAllows);
-    EXPECT_LT(r->driftLevel, 0.97f);
     r->reduceMotion = true;
     EXPECT_EQ(r->driftOffset(), (std::array<float, 3>{0, 0, 0}));
     EXPECT_EQ(r->driftLevel, 0);
