@@ -31,6 +31,7 @@
 #include "controllers/midi_input.h"
 #include "desktop/desktop_id.h"
 #include "device_views/sharing.h"
+#include "devices/render/device_printed_pictures.h"
 #include "export/export_job.h"
 #include "export/export_record.h"
 #include "export/video_format.h"
@@ -40,6 +41,7 @@
 #include "kit/scroll_nudge.h"
 #include "kit/theme.h"
 #include "models3d/controller_kit.h"
+#include "models3d/controller_renderer.h"
 #include "models3d/model_device.h"
 #include "onboarding/template_previews.h"
 #include "onboarding/templates_view.h"
@@ -50,6 +52,8 @@
 #include "platform/core/folders.h"
 #include "platform/core/main_queue.h"
 #include "platform/core/modal_alert.h"
+#include "platform/core/power_source.h"
+#include "platform/dbus/dbus_power_source.h"
 #include "platform/gl/render_target.h"
 #include "platform/gl/texture.h"
 #include "platform/media/media_log.h"
@@ -243,6 +247,9 @@ int main(int argc, char** argv) {
     // The device the controller models draw on in the window's context, and the kit made ahead of need.
     std::shared_ptr<tessaron::ModelDevice> modelDevice = tessaron::ModelDevice::make();
     tessaron::ModelDevice::setShared(modelDevice);
+    tessaron::PowerSource::setShared(tessaron::DbusPowerSource::make());
+    // Controller screens with no live stage show the device's stand-in stage picture.
+    tessaron::ControllerRenderer::hooks().stagePicture = tessaron::drawStagePicture;
     tessaron::loadFonts(*ImGui::GetIO().Fonts);  // before the first frame builds the font texture
     tessaron::KitContext kit;
     tessaron::Dropdown::shared().start(*host);  // outside clicks, Escape and focus loss close dropdowns

@@ -3,8 +3,6 @@
 // draw itself: the floor, the opaque pieces, then the glass.
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "devices/render/device_kit.h"
@@ -12,9 +10,12 @@
 #include "models3d/mat4.h"
 #include "models3d/upload_image.h"
 #include "platform/core/clock.h"
+#include "platform/core/power_source.h"
 #include "platform/gl/gl_api.h"
 #include "platform/gl/mip_texture.h"
 #include "platform/gl/multisample_target.h"
+#include "platform/gl/texture.h"
+#include "stage/stage_renderer.h"
 
 namespace tessaron {
 namespace {
@@ -67,25 +68,13 @@ std::pair<float, float> surfaceOf(const Theme& finish) {
     return {0, 1.0f};
 }
 
-// Whether a Linux power supply says the computer runs on its battery: no mains supply online and a
-// battery discharging. Unreadable information counts as mains.
-bool readsBattery() {
-    std::error_code error;
-    const std::filesystem::path root = "/sys/class/power_supply";
-    if (!std::filesystem::is_directory(root, error)) return false;
-    bool mains = false, discharging = false;
-    for (const auto& entry : std::filesystem::directory_iterator(root, error)) {
-        auto read = [&](const char* name) {
-            std::ifstream in(entry.path() / name);
-            std::string text;
-            std::getline(in, text);
-            return text;
-        };
-        const std::string type = read("type");
-        if (type == "Mains" && read("online") == "1") mains = true;
-        if (type == "Battery" && read("status") == "Discharging") discharging = true;
-    }
-    return !mains && discharging;
+// Fills the smaller levels of the live stage's texture, which the screen samples with mipmaps.
+void generateLiveMipmaps(const gl::Texture& texture) {
+    GLint previous = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+    glBindTexture(GL_TEXTURE_2D, texture.id());
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
 }
 
 }  // namespace
@@ -115,7 +104,10 @@ void DeviceRenderer::powerAllowsDrift() {
     const double now = clock();
     if (now - powerCheckedAt <= 2 && powerCheckedAt > 0) return;
     powerCheckedAt = now;
-    powerAllows = !(onBattery ? onBattery() : readsBattery());
+    // No source, or anything it cannot read, counts as mains; there is no thermal source here.
+    const std::shared_ptr<PowerSource> source = powerSource ? powerSource : PowerSource::shared();
+    const PowerSource::State state = source ? source->state() : PowerSource::State{};
+    powerAllows = !state.onBattery && !state.lowPower;
 }
 
 bool DeviceRenderer::drifts() {
@@ -223,8 +215,15 @@ void DeviceRenderer::encodeFrame(double width, double height) {
     float pitch = 2, span = *spanNow;
     std::array<float, 2> shift{0, 0};
     if (cardCamera) {
-        CardCamera eased = cardNow ? *cardNow : *cardCamera;
-        const CardCamera& goal = *cardCamera;
+        // The camera as handed in may hold a span of 0 or a pitch of 90 (a card framed before its first
+        // layout): the frame eases toward the camera held in range, so the projection and the look-at
+        // stay finite.
+        CardCamera goal = *cardCamera;
+        goal.span = std::clamp(goal.span, 40.0f, 4000.0f);
+        goal.pitch = std::clamp(goal.pitch, -40.0f, 70.0f);
+        CardCamera eased = cardNow ? *cardNow : goal;
+        eased.span = std::clamp(eased.span, 40.0f, 4000.0f);
+        eased.pitch = std::clamp(eased.pitch, -40.0f, 70.0f);
         eased.pitch += (goal.pitch - eased.pitch) * k;
         eased.span = eased.span * std::pow(goal.span / std::max(eased.span, 1.0f), k);
         float aimDistance = 0, shiftDistance = 0;
@@ -338,11 +337,40 @@ void DeviceRenderer::encodeFrame(double width, double height) {
     }
 }
 
+std::pair<int, int> DeviceRenderer::liveSize(float hx, float hy, double scale) {
+    return {std::max(static_cast<int>(std::lround((2 * hx - 8) * scale)), 1),
+            std::max(static_cast<int>(std::lround((2 * hy - 8) * scale)), 1)};
+}
+
 void DeviceRenderer::updateScreens(double scale) {
-    (void)scale;
     if (!look || (!liveStage && readoutRate <= 0)) return;
-    // The readout, at its own rate, into three textures used in turn, while the face is toward the camera.
     const double facing = std::cos(radians(yaw + swapTurn));
+    // The live stage, at the screen's pixel size less 4 points a side.
+    if (liveStage && stagePart) {
+        for (const DeviceGeometry::ScreenPlace& s : geometry.screens) {
+            if (s.kind != DeviceGeometry::Screen::stage) continue;
+            const auto [w, h] = liveSize(s.hx, s.hy, scale);
+            if (!liveTexture || liveTexture->width() != w || liveTexture->height() != h) {
+                liveTexture = std::make_shared<gl::Texture>(w, h, gl::TextureFormat::rgba8);
+                const std::vector<std::uint8_t> black = [&] {
+                    std::vector<std::uint8_t> bytes(
+                        static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4, 0);
+                    for (std::size_t i = 3; i < bytes.size(); i += 4) bytes[i] = 255;
+                    return bytes;
+                }();
+                liveTexture->upload(black.data());
+                generateLiveMipmaps(*liveTexture);
+            }
+            if (facing > -0.1) {
+                liveStage->setTheme(look->finish);
+                if (liveStage->ensureTargets(w, h) && liveStage->render(*liveTexture))
+                    generateLiveMipmaps(*liveTexture);
+            }
+            parts[*stagePart].accent[2] = 1;
+            break;
+        }
+    }
+    // The readout, at its own rate, into three textures used in turn.
     if (readoutRate > 0 && facing > -0.1 && readoutPart && readout) {
         const double now = hostSeconds();
         if (now - readoutDrawn >= 1 / readoutRate) {
@@ -371,21 +399,25 @@ void DeviceRenderer::updateScreens(double scale) {
     }
 }
 
-gl::MultisampleTarget* DeviceRenderer::draw(double width, double height, double scale) {
+bool DeviceRenderer::draw(gl::MultisampleTarget* into, double width, double height, double scale,
+                          bool windowVisible) {
     springYaw();
-    if (parts.empty()) return nullptr;
+    if (parts.empty()) return false;
     scale = std::max(scale, 1.0);
     updateScreens(scale);
     const int w = std::max(1, static_cast<int>(width * scale));
     const int h = std::max(1, static_cast<int>(height * scale));
-    gl::MultisampleTarget* out = target(w, h);
-    if (!out) return nullptr;
+    gl::MultisampleTarget* out = into ? into : target(w, h);
+    if (!out) return false;
     out->bind();
     glClearColor(studio.backdrop[0], studio.backdrop[1], studio.backdrop[2], 1);
     glClearDepth(1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     encodeFrame(width, height);
-    return out;
+    const int fps = framesPerSecond(windowVisible);
+    if (fps != preferredFps) preferredFps = fps;
+    paused = !needsFrames() && !held;
+    return true;
 }
 
 }  // namespace tessaron

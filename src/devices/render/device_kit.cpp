@@ -36,7 +36,13 @@ void fail(std::string* failure, std::string text) {
     if (failure) *failure = std::move(text);
 }
 
+// Anisotropic filtering where the driver offers it, except on Mesa's software rasterisers, which offer
+// it but sample it so slowly (a frame several times slower) that the device could not be drawn there.
 bool offersAnisotropy() {
+    const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    if (renderer && (std::strstr(renderer, "llvmpipe") || std::strstr(renderer, "softpipe") ||
+                     std::strstr(renderer, "swrast")))
+        return false;
     GLint count = 0;
     glGetIntegerv(GL_NUM_EXTENSIONS, &count);
     for (GLint i = 0; i < count; ++i) {

@@ -74,7 +74,7 @@ public:
     gl::MipTexture studioMap;                                 // RGBA16F, whole mip chain
     gl::MipTexture studioBlurred;                             // RGBA16F, 512 × 256, 6 levels
     std::map<std::string, gl::MipTexture, std::less<>> maps;  // the seven maps, RGBA8 with mip chains
-    gl::Sampler sampler;       // linear with mips, repeating, anisotropy 8 where offered
+    gl::Sampler sampler;       // linear with mips, repeating, anisotropy 8 where a hardware driver offers it
     gl::Sampler clampSampler;  // the same clamped to the edge: a live screen's picture
     gl::MipTexture blank;      // 1 × 1 clear: the picture of a part without one
 

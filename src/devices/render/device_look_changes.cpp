@@ -118,9 +118,11 @@ void DeviceRenderer::setLiveStage(std::shared_ptr<StageRenderer> stage) {
 }
 
 void DeviceRenderer::setStudio(const DeviceStudio& newStudio) {
-    const bool darkChanged = newStudio.dark != studio.dark;
+    // Any other studio is taken, not only one of the other darkness: two styles of one darkness differ
+    // in their backdrop, and the floor must follow it.
+    if (newStudio == studio) return;
     studio = newStudio;
-    if (!darkChanged || !ground) return;
+    if (!ground) return;
     ground->base = {studio.backdrop[0], studio.backdrop[1], studio.backdrop[2], 1};
     ground->material = static_cast<float>(static_cast<int>(device::Material::ground));
     ground->accent = {};

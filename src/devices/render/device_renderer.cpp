@@ -6,6 +6,7 @@
 
 #include "devices/render/device_kit.h"
 #include "devices/render/device_parts.h"
+#include "devices/render/device_printed_pictures.h"
 #include "models3d/controller_renderer.h"
 #include "models3d/model_device.h"
 #include "models3d/upload_image.h"
@@ -14,6 +15,7 @@
 #include "platform/gl/gl_api.h"
 #include "platform/gl/mip_texture.h"
 #include "platform/gl/multisample_target.h"
+#include "platform/gl/texture.h"
 #include "platform/gl/uniform_buffer.h"
 
 namespace tessaron {
@@ -45,6 +47,7 @@ DeviceRenderer::Setup DeviceRenderer::create(const std::shared_ptr<ModelDevice>&
     renderer->m_device = device;
     renderer->m_kit = std::move(kit);
     renderer->clock = [] { return hostSeconds(); };
+    renderer->pictures = std::make_shared<PrintedDevicePictures>();
     renderer->m_uniforms = std::make_unique<gl::UniformBuffer>(sizeof(device::U));
     setup.renderer = std::move(renderer);
     return setup;
@@ -116,8 +119,8 @@ void DeviceRenderer::buildParts(const DeviceLook& newLook) {
                 }
                 break;
             case DevicePartPlan::Picture::liveStage:
-                part.texture = liveTexture;
-                break;
+                break;  // drawn from liveTexture
+
             case DevicePartPlan::Picture::readout:
                 if (readout) part.texture = picture(readout(geometry));
                 break;
@@ -152,7 +155,11 @@ void DeviceRenderer::drawPart(const Part& part, const device::U& u) const {
     m_kit->bindShared();
     const bool live =
         part.material == static_cast<float>(static_cast<int>(device::Material::screen)) && part.accent[2] > 0;
-    (part.texture ? *part.texture : m_kit->blank).bind(device::kUnitPicture);
+    if (live && liveTexture) {
+        liveTexture->bind(device::kUnitPicture);
+    } else {
+        (part.texture ? *part.texture : m_kit->blank).bind(device::kUnitPicture);
+    }
     (live ? m_kit->clampSampler : m_kit->sampler).bind(device::kUnitPicture);
     m_uniforms->update(&u, sizeof(u));
     m_uniforms->bind(device::kBindingU);

@@ -24,11 +24,13 @@ namespace tessaron {
 
 class DeviceKit;
 class MeshBuffer;
+class PowerSource;
 class ModelDevice;
 class StageRenderer;
 namespace gl {
 class MipTexture;
 class MultisampleTarget;
+class Texture;
 class UniformBuffer;
 }  // namespace gl
 
@@ -109,7 +111,7 @@ public:
     void drawScreenPictures();
     // Sets the live stage feeding the stage screen (none shows the still again). Main thread.
     void setLiveStage(std::shared_ptr<StageRenderer> stage);
-    // Sets the studio; a change between light and dark recolours the floor. Main thread.
+    // Sets the studio; any other studio recolours the floor to its backdrop. Main thread.
     void setStudio(const DeviceStudio& newStudio);
     // The time of the last activity, read lazily: the first read takes the clock's time.
     double lastActiveTime();
@@ -137,13 +139,18 @@ public:
     // framebuffer: the look animations stepped, the camera, crown and colours eased, then the floor,
     // the opaque parts and the glass. Main thread.
     void encodeFrame(double width, double height);
-    // Refreshes the screens: the readout at `readoutRate` into three textures used in turn, only while
-    // the face is toward the camera; `scale` is pixels a point. Main thread.
+    // Refreshes the screens while the face is toward the camera: the live stage rendered by `liveStage`
+    // into a texture of the stage screen's size less 4 points a side at `scale` pixels a point, and the
+    // readout at `readoutRate` into three textures used in turn. Main thread.
     void updateScreens(double scale);
-    // One frame into the renderer's own target at `width` × `height` points and `scale` pixels a point:
-    // the spring, the readout's refresh, the backdrop clear and encodeFrame; null without parts or a
-    // target. The picture is in the returned target (resolve it to read). Main thread.
-    gl::MultisampleTarget* draw(double width, double height, double scale);
+    // The live stage's pixel size for a stage screen of half extents hx × hy: the screen less 4 points a
+    // side at `scale`, at least 1 × 1. Pure.
+    static std::pair<int, int> liveSize(float hx, float hy, double scale);
+    // One frame: the spring, the screens' refresh, then into `target` (the renderer's own of the right
+    // size when null), cleared to the studio's backdrop, the frame encoded for `width` × `height` points
+    // at `scale` pixels a point; then the pace for `windowVisible` (`preferredFps`) and whether the view
+    // may pause (`paused`). False when nothing was drawn (no parts or no target). Main thread.
+    bool draw(gl::MultisampleTarget* target, double width, double height, double scale, bool windowVisible);
     // A base and accent of `part` for this frame, blended from `from` while a finish change runs.
     std::pair<models3d::Float4, models3d::Float4> partColours(const Part& part,
                                                               const std::optional<Theme>& from,
@@ -168,16 +175,18 @@ public:
     std::optional<double> floatEpoch;
     bool powerAllows = true;
     double powerCheckedAt = 0;
-    std::function<bool()> onBattery;  // whether the computer runs on its battery now
-    float volume = 0.8f;              // 0…1, shown by the crown
-    bool rollerRests = false;         // the crown drawn darker
-    std::optional<float> wheelAngle;  // the crown's eased turn, radians
-    std::optional<float> spanNow;     // the camera's eased span, points
-    bool framing = false;             // the camera still eases
+    std::shared_ptr<PowerSource> powerSource;  // where power comes from; none: the application's
+    float volume = 0.8f;                       // 0…1, shown by the crown
+    bool rollerRests = false;                  // the crown drawn darker
+    std::optional<float> wheelAngle;           // the crown's eased turn, radians
+    std::optional<float> spanNow;              // the camera's eased span, points
+    bool framing = false;                      // the camera still eases
     std::optional<CardCamera> cardCamera, cardNow, cardGiven;
     bool cardMoves = false;
     std::function<void(const CardCamera&)> onCardCamera;  // told (on the main queue) of the user's edits
-    double lastGPUTime = 0;                               // seconds of the last still
+    double lastGPUTime = 0;                               // seconds the GPU spent on the last still
+    int preferredFps = 30;                                // the pace the last frame chose
+    bool paused = false;  // nothing moves: the view may stop drawing until woken
     std::vector<std::shared_ptr<gl::MipTexture>> readoutTextures;  // three, used in turn
     int readoutTurn = 0;
 
@@ -207,8 +216,8 @@ public:
     std::function<std::optional<DevicePicture>(const DeviceGeometry&)> readout = [](const DeviceGeometry&) {
         return std::optional<DevicePicture>();
     };
-    std::shared_ptr<StageRenderer> liveStage;           // feeds the stage screen; none shows the still
-    std::shared_ptr<const gl::MipTexture> liveTexture;  // the live stage's picture
+    std::shared_ptr<StageRenderer> liveStage;  // feeds the stage screen; none shows the still
+    std::shared_ptr<gl::Texture> liveTexture;  // the live stage's picture, drawn on the stage part
 
 private:
     DeviceRenderer() = default;

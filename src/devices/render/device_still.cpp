@@ -1,7 +1,6 @@
 // Stills of the device drawn offscreen, and the trading card's camera with the edits the card view's
 // gestures make.
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 
 #include "devices/render/device_renderer.h"
@@ -26,17 +25,29 @@ std::optional<gl::Image> DeviceRenderer::still(double width, double height, doub
     if (parts.empty() || w < 1 || h < 1) return std::nullopt;
     const std::unique_ptr<gl::MultisampleTarget> target = gl::MultisampleTarget::make(w, h, 4);
     if (!target) return std::nullopt;
-    GLint previous = 0;
-    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previous);
-    const auto start = std::chrono::steady_clock::now();
+    // The still is drawn in whatever context is current: its bindings and state are put back after.
+    GLint framebuffer = 0, viewport[4] = {};
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &framebuffer);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    const GLboolean blend = glIsEnabled(GL_BLEND), depth = glIsEnabled(GL_DEPTH_TEST);
+    GLuint query = 0;
+    glGenQueries(1, &query);
+    glBeginQuery(GL_TIME_ELAPSED, query);
     target->bind();
     glClearColor(studio.backdrop[0], studio.backdrop[1], studio.backdrop[2], 1);
     glClearDepth(1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     encodeFrame(width, height);
+    glEndQuery(GL_TIME_ELAPSED);
     gl::Image image = target->read();
-    lastGPUTime = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(previous));
+    GLuint64 elapsed = 0;
+    glGetQueryObjectui64v(query, GL_QUERY_RESULT, &elapsed);
+    glDeleteQueries(1, &query);
+    lastGPUTime = static_cast<double>(elapsed) / 1e9;
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(framebuffer));
+    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+    blend ? glEnable(GL_BLEND) : glDisable(GL_BLEND);
+    depth ? glEnable(GL_DEPTH_TEST) : glDisable(GL_DEPTH_TEST);
     // The still is opaque: alpha is not written by the opaque pass.
     for (std::size_t i = 3; i < image.rgba.size(); i += 4) image.rgba[i] = 255;
     return image;

@@ -8,7 +8,9 @@ vec4 screenPixel() {
     vec2 innerSize = u.accent.xy - 4.0;
     float sdi = rbox(px, innerSize, 5.0);
     float within = inside(sdi, fwidth(sdi));
-    vec4 live = texture(tex, px / (2.0 * innerSize) + 0.5);
+    // The live stage is drawn by GL, its first row at the bottom.
+    vec2 q = px / (2.0 * innerSize) + 0.5;
+    vec4 live = texture(tex, vec2(q.x, 1.0 - q.y));
     vec4 still = texture(tex, vUv);
     if (cover <= 0.0) discard;
     float gain = 1.6;

@@ -2,6 +2,7 @@
 // sweep on a clock of the test's own, the readout's three textures, the drift, the card camera's edits
 // and the still picture.
 #include <gtest/gtest.h>
+#include <stb_image_write.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -9,9 +10,11 @@
 #include <set>
 
 #include "devices/render/device_look.h"
+#include "devices/render/device_printed_pictures.h"
 #include "devices/render/device_renderer.h"
 #include "models3d/model_device.h"
 #include "platform/core/main_queue.h"
+#include "platform/core/power_source.h"
 #include "platform/core/resources.h"
 #include "platform/gl/mip_texture.h"
 #include "platform/gl/offscreen_context.h"
@@ -41,7 +44,9 @@ protected:
         ASSERT_TRUE(setup.renderer) << setup.failure;
         r = std::move(setup.renderer);
         r->clock = [this] { return now; };
-        r->onBattery = [] { return false; };
+        m_power = std::make_shared<FakePowerSource>();
+        r->powerSource = m_power;
+        r->pictures = nullptr;  // printed pictures only where a test looks at them
     }
     void TearDown() override { r.reset(); }
 
@@ -53,7 +58,18 @@ protected:
         return l;
     }
 
+    // A power source that answers what the test says and counts the questions.
+    struct FakePowerSource : PowerSource {
+        State now;
+        int asked = 0;
+        State state() override {
+            ++asked;
+            return now;
+        }
+    };
+
     double now = 100;
+    std::shared_ptr<FakePowerSource> m_power;
     std::unique_ptr<DeviceRenderer> r;
     static inline gl::OffscreenContext* s_context = nullptr;
     static inline std::shared_ptr<ModelDevice>* s_device = nullptr;
@@ -147,12 +163,14 @@ TEST_F(DeviceFrame, ApplyingLooksRebuildsSwapsAndSweeps) {
     EXPECT_EQ(r->swapTurn, 0);
 }
 
-TEST_F(DeviceFrame, TheStudioRecoloursTheFloorOnlyWhenItsDarknessChanges) {
+TEST_F(DeviceFrame, TheFloorFollowsEveryNewStudio) {
     r->apply(look(MiniLayout::player));
+    EXPECT_EQ(r->ground->base[0], 0.86f);
+    // Another studio of the same darkness still recolours the floor (a card's two styles differ so).
     DeviceStudio greyer = DeviceStudio::lightStudio();
     greyer.backdrop = {0.5f, 0.5f, 0.5f};
     r->setStudio(greyer);
-    EXPECT_EQ(r->ground->base[0], 0.86f);
+    EXPECT_EQ(r->ground->base[0], 0.5f);
     r->setStudio(DeviceStudio::darkStudio());
     EXPECT_EQ(r->ground->base[0], 0.085f);
 }
@@ -197,11 +215,28 @@ TEST_F(DeviceFrame, TheDriftFadesOnBatteryAndStopsUnderReduceMotion) {
     now += 1.25;
     const std::array<float, 3> moving = r->driftOffset();
     EXPECT_NE(moving[0], 0);
-    r->onBattery = [] { return true; };
+    m_power->now.onBattery = true;
+    now += 0.5;
+    r->driftOffset();
+    EXPECT_TRUE(r->powerAllows);  // asked at most every 2 seconds
+    now += 1.5;
+    const int asked = m_power->asked;
+    r->driftOffset();
+    EXPECT_EQ(m_power->asked, asked + 1);
+    EXPECT_FALSE(r->powerAllows);
+    EXPECT_LT(r->driftLevel, 0.97f);
+    const float fading = r->driftLevel;
+    r->driftOffset();
+    EXPECT_NEAR(r->driftLevel, fading * (1 - 0.035f), 1e-5);
+    // Back on mains (and with no power saver) it fades in again.
+    m_power->now = {};
+    now += 2.5;
+    r->driftOffset();
+    EXPECT_GT(r->driftLevel, fading * (1 - 0.035f));
+    m_power->now.lowPower = true;
     now += 2.5;
     r->driftOffset();
     EXPECT_FALSE(r->powerAllows);
-    EXPECT_LT(r->driftLevel, 0.97f);
     r->reduceMotion = true;
     EXPECT_EQ(r->driftOffset(), (std::array<float, 3>{0, 0, 0}));
     EXPECT_EQ(r->driftLevel, 0);
@@ -233,29 +268,79 @@ TEST_F(DeviceFrame, CardCameraEditsClampAndReport) {
     EXPECT_EQ(r->cardNow->pitch, 4);
 }
 
+// Writes `image` as a PNG into the folder TESSARON_SHEET_PICTURES names, when it names one, to be looked at.
+void writeForTheEye(const gl::Image& image, const std::string& name) {
+    if (const char* folder = std::getenv("TESSARON_SHEET_PICTURES"))
+        stbi_write_png((std::string(folder) + "/" + name + ".png").c_str(), image.width, image.height, 4,
+                       image.rgba.data(), image.width * 4);
+}
+
 TEST_F(DeviceFrame, AStillIsTheDeviceOverTheBackdrop) {
     EXPECT_FALSE(r->still(120, 100, 1));  // no look yet
-    DeviceLook portrait = look(MiniLayout::portrait);
+    r->pictures = std::make_shared<PrintedDevicePictures>();
     r->reduceMotion = true;
-    r->apply(portrait);
-    const std::optional<gl::Image> image = r->still(150, 130, 2);
+    r->apply(look(MiniLayout::portrait));
+    const std::optional<gl::Image> small = r->still(30, 26, 4);
+    ASSERT_TRUE(small);
+    EXPECT_EQ(small->width, 120);
+    EXPECT_EQ(small->height, 104);
+    const std::optional<gl::Image> image = r->still(150, 130, 1);
     ASSERT_TRUE(image);
-    EXPECT_EQ(image->width, 300);
-    EXPECT_EQ(image->height, 260);
     const std::uint8_t* corner = image->pixel(2, 2);
     EXPECT_EQ(corner[0], std::lround(0.86 * 255));
-    EXPECT_EQ(corner[3], 255);
+    for (std::size_t i = 3; i < image->rgba.size(); i += 4 * 997) ASSERT_EQ(image->rgba[i], 255);
     // The device fills the middle: its face differs from the backdrop.
-    const std::uint8_t* middle = image->pixel(150, 120);
+    const std::uint8_t* middle = image->pixel(75, 60);
     EXPECT_GT(std::abs(middle[0] - corner[0]) + std::abs(middle[2] - corner[2]), 12);
     EXPECT_NEAR(*r->wheelAngle, 1.2 * 3.14159265, 1e-4);  // volume 0.8
-    if (const char* folder = std::getenv("TESSARON_SHEET_PICTURES")) {
-        std::FILE* out = std::fopen((std::string(folder) + "/device_still.ppm").c_str(), "wb");
-        if (out) {
-            std::fprintf(out, "P6 %d %d 255\n", image->width, image->height);
-            for (std::size_t i = 0; i < image->rgba.size(); i += 4) std::fwrite(&image->rgba[i], 1, 3, out);
-            std::fclose(out);
-        }
+    writeForTheEye(*image, "device_face");
+
+    // Its back, with the mark and the screws.
+    r->yaw = 180;
+    const std::optional<gl::Image> back = r->still(150, 130, 1);
+    ASSERT_TRUE(back);
+    writeForTheEye(*back, "device_back");
+    EXPECT_NE(back->rgba, image->rgba);
+}
+
+TEST_F(DeviceFrame, ReduceMotionAndTheCardCameraSettleInOneFrame) {
+    r->reduceMotion = true;
+    r->volume = 1;
+    r->apply(look(MiniLayout::player));
+    // A card camera handed in before its card's layout: span 0, pitch 90. Drawn, it stays finite.
+    r->cardCamera =
+        DeviceRenderer::CardCamera{.yaw = 20, .pitch = 90, .span = 0, .aim = {0, 5, 0}, .shift = {0.1f, 0}};
+    const std::optional<gl::Image> image = r->still(40, 30, 1);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(r->cardCamera->span, 0);  // stored as handed in
+    ASSERT_TRUE(r->cardNow);
+    EXPECT_EQ(r->cardNow->span, 40);
+    EXPECT_EQ(r->cardNow->pitch, 70);
+    EXPECT_EQ(r->cardNow->aim, r->cardCamera->aim);
+    EXPECT_FALSE(r->framing);
+    EXPECT_NEAR(*r->wheelAngle, 1.5 * 3.14159265, 1e-4);
+    EXPECT_EQ(r->driftLevel, 0);
+
+    // The pace: 10 a second in a hidden window even while moving, 60 while moving, 30 at rest.
+    r->cardCamera.reset();
+    r->yaw = 40;
+    EXPECT_EQ(r->framesPerSecond(false), 10);
+    EXPECT_EQ(r->framesPerSecond(true), 60);
+    r->yaw = 0;
+    r->velocity = 0;
+    EXPECT_EQ(r->framesPerSecond(true), 30);
+    EXPECT_TRUE(r->draw(nullptr, 40, 30, 1, true));
+    EXPECT_TRUE(r->paused);  // nothing moves under Reduce Motion once it rests
+
+    // In a finish change a screw keeps its own colour; the case blends.
+    DeviceLook graphite = look(MiniLayout::player);
+    graphite.finish = Theme::graphite();
+    r->reduceMotion = false;
+    r->apply(graphite);
+    for (const DeviceRenderer::Part& part : r->parts) {
+        if (part.material != static_cast<float>(static_cast<int>(device::Material::screwFace))) continue;
+        EXPECT_EQ(r->partColours(part, r->colourFrom, 0.3).first, part.base);
+        break;
     }
 }
 

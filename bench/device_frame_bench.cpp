@@ -1,0 +1,74 @@
+// The mini player device's frame and still on the main thread's GL: one frame of the portrait device
+// at 360 × 392 points at scale 2 (720 × 784 pixels) as a ratio to a 30 fps frame (1/30 s), and a gallery
+// card's still (300 × 260 points at scale 4) as a ratio to a 60 fps frame (1/60 s), the time the main
+// thread waits for it. Medians of N runs, measured in this run. Prints one JSON line with the renderer.
+//   device_frame_bench [--runs N]
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "build_line.h"
+#include "devices/render/device_renderer.h"
+#include "models3d/model_device.h"
+#include "platform/core/resources.h"
+#include "platform/gl/gl_api.h"
+#include "platform/gl/multisample_target.h"
+#include "platform/gl/offscreen_context.h"
+
+namespace {
+
+using namespace tessaron;
+using Clock = std::chrono::steady_clock;
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int runs = 9;
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], "--runs") == 0) runs = std::max(1, std::atoi(argv[++i]));
+    printBuildLine();
+    gl::ContextError error;
+    auto context = gl::OffscreenContext::create(&error);
+    if (!context) {
+        std::fprintf(stderr, "%s\n", error.message().c_str());
+        return 1;
+    }
+    setResourceFolder(TESSARON_RESOURCE_DIR);
+    std::shared_ptr<ModelDevice> device = ModelDevice::make();
+    DeviceRenderer::Setup setup = DeviceRenderer::create(device);
+    if (!setup.renderer) {
+        std::fprintf(stderr, "no renderer: %s\n", setup.failure.c_str());
+        return 1;
+    }
+    DeviceRenderer& renderer = *setup.renderer;
+    DeviceLook look;
+    look.stageShape = StageShape::wide;
+    look.key = MiniKey::freeze;
+    renderer.apply(look);
+    renderer.reduceMotion = true;
+    // Warm: the first frame compiles the pipelines' state variants.
+    renderer.draw(nullptr, 360, 392, 2, true);
+    glFinish();
+    std::vector<double> frames, stills;
+    for (int i = 0; i < runs; ++i) {
+        auto start = Clock::now();
+        renderer.draw(nullptr, 360, 392, 2, true);
+        glFinish();
+        frames.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+        start = Clock::now();
+        if (!renderer.still(300, 260, 4)) return 1;
+        stills.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    std::printf("{\"frame_per_30fps_frame\":%.2f,\"still_per_60fps_frame\":%.2f,\"renderer\":\"%s\"}\n",
+                median(frames) * 30, median(stills) * 60, context->renderer().c_str());
+    return 0;
+}
