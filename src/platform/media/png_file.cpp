@@ -6,8 +6,11 @@
 
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
 #include <system_error>
 #include <vector>
+
+#include "platform/core/file_io.h"
 
 namespace tessaron {
 
@@ -49,6 +52,121 @@ bool writePng(const std::filesystem::path& file, const std::uint8_t* bgra, int w
         std::filesystem::remove(file, ec);
     }
     return ok;
+}
+
+}  // namespace tessaron
+
+namespace tessaron {
+
+namespace {
+
+void appendBytes(png_structp png, png_bytep data, png_size_t length) {
+    auto* out = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + length);
+}
+
+struct Reading {
+    std::string_view bytes;
+    std::size_t at = 0;
+};
+
+void takeBytes(png_structp png, png_bytep data, png_size_t length) {
+    auto* reading = static_cast<Reading*>(png_get_io_ptr(png));
+    if (reading->bytes.size() - reading->at < length) png_error(png, "short");
+    std::memcpy(data, reading->bytes.data() + reading->at, length);
+    reading->at += length;
+}
+
+bool littleEndian() {
+    const std::uint16_t one = 1;
+    std::uint8_t first = 0;
+    std::memcpy(&first, &one, 1);
+    return first == 1;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> encodePng(const StraightPicture& picture) {
+    std::vector<std::uint8_t> out;
+    if (picture.width < 1 || picture.height < 1 || (picture.bits != 8 && picture.bits != 16)) return out;
+    const std::size_t stride = picture.bytesPerRow();
+    if (picture.samples.size() != stride * static_cast<std::size_t>(picture.height)) return out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    std::vector<png_byte> row(stride);
+    const bool swap = picture.bits == 16 && littleEndian();
+    bool ok = png && info;
+    if (ok && setjmp(png_jmpbuf(png)) == 0) {
+        png_set_write_fn(png, &out, appendBytes, nullptr);
+        png_set_compression_level(png, 6);
+        png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width),
+                     static_cast<png_uint_32>(picture.height), picture.bits, PNG_COLOR_TYPE_RGBA,
+                     PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
+        png_write_info(png, info);
+        for (int y = 0; y < picture.height; ++y) {
+            const std::uint8_t* source = picture.samples.data() + static_cast<std::size_t>(y) * stride;
+            std::memcpy(row.data(), source, stride);
+            if (swap) {
+                for (std::size_t i = 0; i + 1 < stride; i += 2)
+                    std::swap(row[i], row[i + 1]);  // PNG is big-endian
+            }
+            png_write_row(png, row.data());
+        }
+        png_write_end(png, nullptr);
+    } else {
+        ok = false;
+    }
+    png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
+    if (!ok) out.clear();
+    return out;
+}
+
+std::optional<StraightPicture> decodePng(std::string_view bytes) {
+    if (bytes.size() < 8 || png_sig_cmp(reinterpret_cast<png_const_bytep>(bytes.data()), 0, 8) != 0)
+        return std::nullopt;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    Reading reading{bytes, 0};
+    StraightPicture picture;
+    std::vector<png_bytep> rows;
+    bool ok = png && info;
+    if (ok && setjmp(png_jmpbuf(png)) == 0) {
+        png_set_read_fn(png, &reading, takeBytes);
+        png_read_info(png, info);
+        const int type = png_get_color_type(png, info);
+        const int depth = png_get_bit_depth(png, info);
+        const png_uint_32 width = png_get_image_width(png, info);
+        const png_uint_32 height = png_get_image_height(png, info);
+        if (type != PNG_COLOR_TYPE_RGBA || (depth != 8 && depth != 16) || width < 1 || height < 1 ||
+            width > 16384 || height > 16384) {
+            ok = false;
+        } else {
+            if (depth == 16 && littleEndian()) png_set_swap(png);
+            png_set_interlace_handling(png);
+            png_read_update_info(png, info);
+            picture.width = static_cast<int>(width);
+            picture.height = static_cast<int>(height);
+            picture.bits = depth;
+            picture.samples.resize(picture.bytesPerRow() * height);
+            rows.resize(height);
+            for (png_uint_32 y = 0; y < height; ++y)
+                rows[y] = picture.samples.data() + y * picture.bytesPerRow();
+            png_read_image(png, rows.data());
+            png_read_end(png, nullptr);
+        }
+    } else {
+        ok = false;
+    }
+    png_destroy_read_struct(png ? &png : nullptr, info ? &info : nullptr, nullptr);
+    if (!ok) return std::nullopt;
+    return picture;
+}
+
+std::optional<StraightPicture> readPng(const std::filesystem::path& file) {
+    std::string bytes;
+    if (!readFile(file, bytes).ok()) return std::nullopt;
+    return decodePng(bytes);
 }
 
 }  // namespace tessaron
