@@ -15,6 +15,7 @@
 #include "export_sheet/export_file_facts.h"
 #include "export_sheet/export_players.h"
 #include "export_sheet/exporting_card.h"
+#include "kit/colour.h"
 #include "kit/dot_digits.h"
 #include "kit/dot_glyph_views.h"
 #include "kit/dropdown.h"
@@ -478,10 +479,21 @@ void LibraryView::drawScreen(ImVec2 min, ImVec2 max) {
         return;
     }
     if (video && !file) {
+        // The moved note and the Locate key.
         const FontFace big = Font::ui13();
         const char* note = "Moved or deleted outside Tessaron";
-        painter.text(big, {(s0.x + s1.x) / 2 - big.measure(note).x / 2, (s0.y + s1.y) / 2 - big.size / 2},
-                     note, mixed38(dark));
+        const char* key = "Locate\u2026";
+        const ImVec2 keySize{big.measure(key).x + 20, big.size + 10};
+        const float top = (s0.y + s1.y) / 2 - (big.size + 12 + keySize.y) / 2;
+        painter.text(big, {(s0.x + s1.x) / 2 - big.measure(note).x / 2, top}, note, mixed38(dark));
+        ImGui::SetCursorScreenPos({(s0.x + s1.x) / 2 - keySize.x / 2, top + big.size + 12});
+        const ExportRecord::Video shownVideo = *video;
+        if (KeyStyle{.sunk = false, .padding = {5, 10, 5, 10}}.button(
+                "##locate", {big.measure(key).x, big.size},
+                [&](ImVec2 at) { Painter::window().text(big, at, key, theme.ink); }))
+            locate(shownVideo);
+        if (ImGui::IsItemHovered())
+            ImGui::SetTooltip("%s", "Show Tessaron where it is now, and the Library follows it from there");
     }
 
     // The title row and the details.
@@ -606,15 +618,14 @@ void LibraryView::drawShelf(ImVec2 min, ImVec2 max) {
     }
     clipper.End();
     ImGui::Dummy({1, 48});
+    {
+        // The lowest eighth of the shelf fades into the panel.
+        const float fade = (max.y - top) / 8;
+        const ImU32 clear = toImColour(theme.bg, 0), solid = toImColour(theme.bg, 1);
+        ImGui::GetWindowDrawList()->AddRectFilledMultiColor({min.x, max.y - fade}, max, clear, clear, solid,
+                                                            solid);
+    }
     ImGui::EndChild();
-    // The lowest eighth of the shelf fades into the panel.
-    const float fade = (max.y - top) / 8;
-    painter.list()->AddRectFilledMultiColor(
-        {min.x, max.y - fade}, max, 0, 0,
-        ImGui::ColorConvertFloat4ToU32({static_cast<float>(theme.bg.r), static_cast<float>(theme.bg.g),
-                                        static_cast<float>(theme.bg.b), 1}),
-        ImGui::ColorConvertFloat4ToU32({static_cast<float>(theme.bg.r), static_cast<float>(theme.bg.g),
-                                        static_cast<float>(theme.bg.b), 1}));
 }
 
 std::string_view LibraryView::styleTitle(TapeStyle style) {

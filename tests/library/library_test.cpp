@@ -304,6 +304,10 @@ TEST_F(LibraryViewTest, LocatingAMovedVideo) {
     auto draw = [&] { view.show({0, 0}, {1440, 900}); };
     h.frame(draw);
 
+    if (const char* path = std::getenv("TESSARON_LIBRARY_MOVED")) {
+        h.render(draw);
+        EXPECT_TRUE(testkit::writePpm(h.render(draw), path));
+    }
     const OpenPanelRequest request = LibraryView::locateRequest(rain, rain.videos[0]);
     EXPECT_EQ(request.title, "Where's \u201CRain\u201D (Reel) now?");
     EXPECT_EQ(request.acceptLabel, "Locate");
