@@ -55,6 +55,9 @@ void loadModelMiniDevices(AppModel& model);
 void storeModelMiniSettingsInDevice(AppModel& model);
 // AppModel::openExport (export/app_model_export_card.cpp).
 void openModelExport(AppModel& model);
+// The header's library key, the footer's record menu and File › Library…: openExportsShelf, or
+// closeExportsShelf when the shelf is open (export/app_model_export_library.cpp).
+void toggleModelExportsShelf(AppModel& model);
 // AppModel::startExportJob (export/app_model_export_run.cpp).
 void startModelExportJob(AppModel& model);
 // AppModel::toggleRecording, stopRecording and setRecordingTap (export/app_model_recording.cpp).
@@ -181,7 +184,7 @@ struct AppServices {
     std::function<void(AppModel&)> saveAsTemplate = saveModelAsTemplate;
     // Opens the export card for the current song. Default: the model's own (AppModel::openExport).
     std::function<void(AppModel&)> openExport = openModelExport;
-    std::function<void(AppModel&)> toggleExportsShelf = [](AppModel&) {};
+    std::function<void(AppModel&)> toggleExportsShelf = toggleModelExportsShelf;
     // Turns Live mode on (also cancelling its closing) or starts leaving it. Default: the model's own.
     std::function<void(AppModel&, bool)> setLiveMode = setModelLiveMode;
     // Starts the first waiting export unless an export or a recording runs. Default: the model's own

@@ -149,4 +149,12 @@ void AppModel::openExportsShelf() {
     exportsShelfOpen.set(true);
 }
 
+void toggleModelExportsShelf(AppModel& model) {
+    if (model.exportsShelfOpen.get()) {
+        model.closeExportsShelf();
+    } else {
+        model.openExportsShelf();
+    }
+}
+
 }  // namespace tessaron

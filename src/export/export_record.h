@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "export/tape_style.h"
 #include "platform/core/json.h"
 #include "platform/core/uuid.h"
 
@@ -64,6 +65,11 @@ struct ExportRecord {
     // Optional fields without a value are left out.
     Json toJSON() const;
     friend bool operator==(const ExportRecord&, const ExportRecord&) = default;
+
+    // The cover style of the record's tape numbered `number`: the stored `tape` when it names a style,
+    // else by the number, classic, dots, bars, diagonal, split, rainbow from tape 1 and round again
+    // (classic for 0 or less). Defined in export/tape_style.cpp.
+    TapeStyle tapeStyle(std::int64_t number) const;
 
     // The most records "Exports.json" keeps: the newest ones, as the list is newest first.
     static constexpr std::size_t maxStored = 200;

@@ -1,5 +1,9 @@
 #include "export/tape_style.h"
 
+#include <algorithm>
+
+#include "export/export_record.h"
+
 namespace tessaron {
 
 std::string_view tapeStyleName(TapeStyle style) {
@@ -24,6 +28,14 @@ std::optional<TapeStyle> tapeStyleNamed(std::string_view name) {
     for (TapeStyle style : allTapeStyles)
         if (tapeStyleName(style) == name) return style;
     return std::nullopt;
+}
+
+TapeStyle ExportRecord::tapeStyle(std::int64_t tapeNumber) const {
+    if (tape) {
+        if (const std::optional<TapeStyle> stored = tapeStyleNamed(*tape)) return *stored;
+    }
+    const std::int64_t index = std::max<std::int64_t>(tapeNumber - 1, 0) % 6;
+    return allTapeStyles[static_cast<std::size_t>(index)];
 }
 
 }  // namespace tessaron

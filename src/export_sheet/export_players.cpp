@@ -10,7 +10,7 @@
 #include <string>
 #include <utility>
 
-#include "audio/audio_player.h"
+#include "export_sheet/movie_loop.h"
 #include "kit/dot_glyph_views.h"
 #include "kit/fonts.h"
 #include "kit/kit_context.h"
@@ -21,7 +21,6 @@
 #include "platform/gl/gl_api.h"
 #include "platform/gl/texture.h"
 #include "platform/media/picture_decoder.h"
-#include "platform/media/video_player.h"
 #include "stage/stage_shape.h"
 
 namespace tessaron {
@@ -29,15 +28,7 @@ namespace tessaron {
 namespace {
 
 constexpr float kBar = 30;          // points: the height of the player's controls
-constexpr double kOpenLimit = 10;   // seconds a movie may take to open
 constexpr double kSeekStep = 0.02;  // seconds: a scrub seeks only when it moves at least this far
-
-std::map<std::string, ExportPlayerLook>& looks() {
-    static std::map<std::string, ExportPlayerLook> all;
-    return all;
-}
-int g_livePlayers = 0;
-std::uint64_t g_made = 0;
 
 bool glReady() { return glGetString(GL_VERSION) != nullptr; }
 
@@ -48,129 +39,6 @@ int pixelSide(ImVec2 min, ImVec2 max) {
         std::max((max.x - min.x) * std::max(scale.x, 1.0f), (max.y - min.y) * std::max(scale.y, 1.0f));
     return std::max(1, static_cast<int>(std::ceil(side)));
 }
-
-// The registration of one view's look under its file, undone when the view goes.
-class LookEntry {
-public:
-    explicit LookEntry(const std::filesystem::path& url) : m_key(url.string()), m_made(++g_made) {
-        ExportPlayerLook look;
-        look.made = m_made;
-        looks()[m_key] = look;
-    }
-    ~LookEntry() {
-        auto found = looks().find(m_key);
-        if (found != looks().end() && found->second.made == m_made) looks().erase(found);
-    }
-    LookEntry(const LookEntry&) = delete;
-    LookEntry& operator=(const LookEntry&) = delete;
-
-    // This view's look, when it is still the file's newest.
-    ExportPlayerLook* look() {
-        auto found = looks().find(m_key);
-        return found != looks().end() && found->second.made == m_made ? &found->second : nullptr;
-    }
-
-private:
-    std::string m_key;
-    std::uint64_t m_made;
-};
-
-// A movie played over and over: its picture from a muted VideoPlayer that wraps to 0 at its end, and for
-// LoopingPlayer its sound from an AudioPlayer of its own on the same file, played, paused, sought and
-// wrapped with the picture.
-class MovieLoop {
-public:
-    MovieLoop(const std::filesystem::path& url, int maxSide, bool withSound) : m_look(url) {
-        ++g_livePlayers;
-        std::weak_ptr<MovieLoop*> weak = m_anchor;
-        VideoPlayer::Callbacks callbacks;
-        callbacks.durationLoaded = [weak](double seconds) {
-            MainQueue::shared().post([weak, seconds] {
-                if (auto anchor = weak.lock()) (*anchor)->duration = seconds;
-            });
-        };
-        callbacks.reachedEnd = [weak] {
-            MainQueue::shared().post([weak] {
-                if (auto anchor = weak.lock()) (*anchor)->wrap();
-            });
-        };
-        m_video = std::make_unique<VideoPlayer>(url, std::move(callbacks), kOpenLimit, maxSide);
-        if (withSound) {
-            m_sound = std::make_unique<AudioPlayer>();
-            if (m_sound->load(url)) {
-                m_sound.reset();  // no sound in the file, or no sound server: the loop plays silent
-            } else {
-                m_sound->play();
-            }
-        }
-    }
-    ~MovieLoop() {
-        m_anchor.reset();  // what the threads still post is dropped
-        if (m_sound) m_sound->stop();
-        m_video.reset();
-        --g_livePlayers;
-    }
-    MovieLoop(const MovieLoop&) = delete;
-    MovieLoop& operator=(const MovieLoop&) = delete;
-
-    // Takes the frame due now.
-    void step() {
-        if (std::optional<VideoFrame> frame = m_video->takeFrame(m_video->currentTime())) {
-            m_frame.put(frame->image);
-            m_frameTime = frame->time;
-        }
-        if (ExportPlayerLook* look = m_look.look()) {
-            look->running = !paused;
-            look->soundPlaying = m_sound && m_sound->isPlaying();
-            look->frameTime = m_frameTime;
-            look->frameWidth = m_frame.width;
-            look->frameHeight = m_frame.height;
-        }
-    }
-    void drawn(std::pair<ImVec2, ImVec2> at) {
-        if (ExportPlayerLook* look = m_look.look()) {
-            look->drawnMin = at.first;
-            look->drawnMax = at.second;
-        }
-    }
-
-    void wrap() {
-        m_video->seek(0);
-        if (m_sound) {
-            m_sound->seek(0);
-            if (!paused) m_sound->play();
-        }
-    }
-    void setPaused(bool on) {
-        paused = on;
-        m_video->setRate(on ? 0 : 1);
-        if (!m_sound) return;
-        if (on) {
-            m_sound->pause();
-        } else {
-            m_sound->play();
-        }
-    }
-    void seek(double seconds) {
-        m_video->seek(seconds);
-        if (m_sound) m_sound->seek(seconds);
-    }
-    double time() const { return m_video->currentTime(); }
-
-    const ExportFrameTexture& frame() const { return m_frame; }
-
-    double duration = 0;  // seconds, once the file gives it
-    bool paused = false;
-    double lastSeek = -1;  // the last scrub's target, seconds
-
-private:
-    LookEntry m_look;
-    std::shared_ptr<MovieLoop*> m_anchor = std::make_shared<MovieLoop*>(this);
-    std::unique_ptr<VideoPlayer> m_video;
-    std::unique_ptr<AudioPlayer> m_sound;
-    ExportFrameTexture m_frame;
-    double m_frameTime = -1;
-};
 
 struct LoopState {
     std::unique_ptr<MovieLoop> loop;
@@ -237,7 +105,7 @@ struct PictureState {
         std::optional<RgbaImage> image;
         bool done = false;
     };
-    std::unique_ptr<LookEntry> look;
+    std::unique_ptr<PlayerLookEntry> look;
     std::unique_ptr<MovieLoop> loop;
     std::shared_ptr<Read> read;
     ExportFrameTexture frame;
@@ -330,7 +198,7 @@ void ExportPicture::show(const char* id, ImVec2 min, ImVec2 max, double opacity)
         return;
     }
     if (!state.read) {
-        state.look = std::make_unique<LookEntry>(url);
+        state.look = std::make_unique<PlayerLookEntry>(url);
         state.read = std::make_shared<PictureState::Read>();
         std::weak_ptr<PictureState::Read> weak = state.read;
         PictureLimits limits;
@@ -359,13 +227,5 @@ void ExportPicture::show(const char* id, ImVec2 min, ImVec2 max, double opacity)
         look->drawnMax = at.second;
     }
 }
-
-std::optional<ExportPlayerLook> exportPlayerLook(const std::filesystem::path& url) {
-    auto found = looks().find(url.string());
-    if (found == looks().end()) return std::nullopt;
-    return found->second;
-}
-
-int liveExportPlayers() { return g_livePlayers; }
 
 }  // namespace tessaron

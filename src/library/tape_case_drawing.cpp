@@ -96,6 +96,7 @@ FacePicture upload(const TapeSurface& surface, double width, double height, doub
 
 struct TapeCaseDrawing::Gl {
     std::optional<gl::Program> program;
+    std::optional<gl::Program> placeProgram;  // made when places are first drawn
     GLuint vertexArray = 0;
     GLuint buffer = 0;
     std::unique_ptr<gl::Texture> target;
@@ -147,7 +148,7 @@ bool TapeCaseDrawing::prepare() {
 }
 
 void TapeCaseDrawing::drawQuad(const std::array<std::array<double, 4>, 4>& corners, double u, double v,
-                               unsigned texture, double shade, double gloss) {
+                               unsigned texture, double shade, double gloss, int side) {
     // Corners are in the frame's points, multiplied through by their divisor w; clip space keeps that
     // divisor so that the card interpolates the picture in perspective.
     const double fw = m_gl->frameWidth, fh = m_gl->frameHeight;
@@ -165,9 +166,13 @@ void TapeCaseDrawing::drawQuad(const std::array<std::array<double, 4>, 4>& corne
     }
     glBindBuffer(GL_ARRAY_BUFFER, m_gl->buffer);
     glBufferSubData(GL_ARRAY_BUFFER, 0, sizeof(data), data);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    m_gl->program->setFloat("shade", static_cast<float>(shade));
-    m_gl->program->setFloat("gloss", static_cast<float>(gloss));
+    if (side >= 0) {
+        m_gl->placeProgram->setFloat("side", static_cast<float>(side + 1));
+    } else {
+        glBindTexture(GL_TEXTURE_2D, texture);
+        m_gl->program->setFloat("shade", static_cast<float>(shade));
+        m_gl->program->setFloat("gloss", static_cast<float>(gloss));
+    }
     glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
 }
 
@@ -180,15 +185,27 @@ const gl::Texture* TapeCaseDrawing::draw(const Input& input) {
     const int pw = static_cast<int>(std::ceil(fw * scale - 1e-6));
     const int ph = static_cast<int>(std::ceil(fh * scale - 1e-6));
     if (!(u > 0) || pw < 1 || ph < 1 || pw > 8192 || ph > 8192) return nullptr;
+    if (input.places && !m_gl->placeProgram) {
+        gl::Program::Build build = gl::Program::build(tape_shaders::source("tape_face_vertex"),
+                                                      tape_shaders::source("tape_face_place"));
+        if (!build) {
+            std::fprintf(stderr, "tape case: %s\n", build.error.message().c_str());
+            return nullptr;
+        }
+        m_gl->placeProgram = std::move(build.program);
+    }
+    if (input.places) return drawPlaces(input, pw, ph);
 
     // A new tape, style, size or scale makes every face anew; a new turn only the front and back.
     const bool sameFaces = m_last && m_last->facts == input.facts && m_last->style == input.style &&
-                           m_last->width == input.width && m_last->scale == input.scale;
+                           m_last->width == input.width && m_last->scale == input.scale &&
+                           m_last->cards == input.cards && !m_last->places;
     if (!sameFaces) {
         for (auto& face : m_gl->faces) face = {};
         m_gl->facesTurn = {};
     }
-    if (!m_gl->target || m_gl->target->width() != pw || m_gl->target->height() != ph) {
+    if (!m_gl->target || m_gl->target->width() != pw || m_gl->target->height() != ph ||
+        m_gl->target->format() != gl::TextureFormat::rgba8) {
         m_gl->framebuffer.reset();
         m_gl->target = std::make_unique<gl::Texture>(pw, ph, gl::TextureFormat::rgba8);
         m_gl->framebuffer = std::make_unique<gl::Framebuffer>(*m_gl->target);
@@ -213,9 +230,10 @@ const gl::Texture* TapeCaseDrawing::draw(const Input& input) {
     glBindVertexArray(m_gl->vertexArray);
 
     // The floor shadow, flat under the case.
-    const CaseLayout::Shadow shadow = CaseLayout::floorShadow(u, input.turn, scale);
+    const CaseLayout::Shadow shadow =
+        input.shadow ? CaseLayout::floorShadow(u, input.turn, scale) : CaseLayout::Shadow{};
     m_gl->shadow = upload(shadow.picture, shadow.width, shadow.height, scale);
-    if (m_gl->shadow.texture) {
+    if (input.shadow && m_gl->shadow.texture) {
         const double cx = fw / 2, cy = fh / 2 + CaseLayout::kShadowDrop * u;
         const double x0 = cx - shadow.width / 2, y0 = cy - shadow.height / 2;
         const double x1 = x0 + shadow.width, y1 = y0 + shadow.height;
@@ -231,8 +249,8 @@ const gl::Texture* TapeCaseDrawing::draw(const Input& input) {
         const bool turns = face.side == CaseSide::front || face.side == CaseSide::back;
         FacePicture& picture = m_gl->faces[side];
         if (!picture.texture || (turns && m_gl->facesTurn[side] != input.turn)) {
-            const TapeSurface painted =
-                paintCaseFace(face.side, input.facts, input.style, u, input.turn, scale, m_pictures);
+            const TapeSurface painted = paintCaseFace(face.side, input.facts, input.style, u, input.turn,
+                                                      scale, m_pictures, input.cards);
             picture = upload(painted, placed.width, placed.height, scale);
             m_gl->facesTurn[side] = input.turn;
         }
@@ -252,9 +270,73 @@ const gl::Texture* TapeCaseDrawing::draw(const Input& input) {
     return m_gl->target.get();
 }
 
+const gl::Texture* TapeCaseDrawing::drawPlaces(const Input& input, int pw, int ph) {
+    const double u = CaseLayout::unit(input.width);
+    if (!m_gl->target || m_gl->target->width() != pw || m_gl->target->height() != ph ||
+        m_gl->target->format() != gl::TextureFormat::rgba16f) {
+        m_gl->framebuffer.reset();
+        m_gl->target = std::make_unique<gl::Texture>(pw, ph, gl::TextureFormat::rgba16f);
+        m_gl->framebuffer = std::make_unique<gl::Framebuffer>(*m_gl->target);
+    }
+    const double fw = CaseLayout::kFrameWidth * u, fh = CaseLayout::kFrameHeight * u;
+    m_gl->frameWidth = fw;
+    m_gl->frameHeight = fh;
+    const StateKeeper keep;
+    m_gl->framebuffer->bind();
+    glViewport(0, 0, pw, ph);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);  // a later face takes the pixel whole
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    m_gl->placeProgram->use();
+    glBindVertexArray(m_gl->vertexArray);
+    m_facesDrawn.clear();
+    for (const CaseLayout::Face& face : CaseLayout::faces(u, input.turn)) {
+        const Placed& placed = face.placed;
+        if (!placed.shown()) continue;
+        auto corners = placed.corners();
+        const double ox = (fw - placed.width) / 2, oy = (fh - placed.height) / 2;
+        for (auto& c : corners) {
+            c[0] += ox * c[3];
+            c[1] += oy * c[3];
+        }
+        drawQuad(corners, 1, 1, 0, 0, 0, static_cast<int>(face.side));
+        m_facesDrawn.push_back(face.side);
+    }
+    m_last = input;
+    ++m_drawings;
+    return m_gl->target.get();
+}
+
 gl::Image TapeCaseDrawing::read() const {
-    if (!m_gl || !m_gl->framebuffer || !m_last) return {};
+    if (!m_gl || !m_gl->framebuffer || !m_last || m_last->places) return {};
     return m_gl->framebuffer->read();
+}
+
+std::vector<float> TapeCaseDrawing::placesOf() const {
+    if (!m_gl || !m_gl->framebuffer || !m_last || !m_last->places) return {};
+    const int w = m_gl->framebuffer->width(), h = m_gl->framebuffer->height();
+    std::vector<float> rgba(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
+    GLint previous = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previous);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, m_gl->framebuffer->id());
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_FLOAT, rgba.data());
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previous));
+    std::vector<float> places(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 3);
+    for (int y = 0; y < h; ++y) {
+        const float* row =
+            rgba.data() + static_cast<std::size_t>(h - 1 - y) * static_cast<std::size_t>(w) * 4;
+        float* out = places.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w) * 3;
+        for (int x = 0; x < w; ++x) {
+            out[x * 3] = row[x * 4];
+            out[x * 3 + 1] = row[x * 4 + 1];
+            out[x * 3 + 2] = row[x * 4 + 2];
+        }
+    }
+    return places;
 }
 
 }  // namespace tessaron

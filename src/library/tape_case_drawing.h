@@ -10,6 +10,7 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "platform/gl/framebuffer.h"
 #include "tapes/tape_case_faces.h"
@@ -35,6 +36,12 @@ public:
         double width = 70;  // points
         double turn = 0;    // radians
         double scale = 1;   // pixels a point
+        // For the pre-rendered frames of the case: how the cards are painted, whether the floor shadow is
+        // drawn, and whether the picture holds, instead of colours, where each pixel lies on its face
+        // (placesOf()).
+        CaseCards cards = CaseCards::printed;
+        bool shadow = true;
+        bool places = false;
         friend bool operator==(const Input&, const Input&) = default;
     };
 
@@ -46,6 +53,12 @@ public:
     // The last picture drawn, top row first (empty when there is none). Waits for the graphics card.
     gl::Image read() const;
 
+    // Where each pixel of the last picture drawn with `places` lies: for each pixel, top row first, the
+    // point across and down its face as shares of the face's width and height, and the face (its
+    // CaseSide + 1, 0 where no face is), 3 floats a pixel. Empty when the last picture was not of places.
+    // Waits for the graphics card.
+    std::vector<float> placesOf() const;
+
     // Pictures drawn since this began, and what the card pictures behind the faces have made.
     int drawings() const { return m_drawings; }
     const CasePictures& pictures() const { return m_pictures; }
@@ -55,8 +68,9 @@ public:
 private:
     struct Gl;
     bool prepare();
+    const gl::Texture* drawPlaces(const Input& input, int pw, int ph);
     void drawQuad(const std::array<std::array<double, 4>, 4>& corners, double u, double v, unsigned texture,
-                  double shade, double gloss);
+                  double shade, double gloss, int side = -1);
 
     std::unique_ptr<Gl> m_gl;
     std::optional<Input> m_last;

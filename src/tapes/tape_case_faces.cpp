@@ -37,6 +37,25 @@ TapeSurface cardPicture(const Card& card, double width, double height, double sc
     return adoptTapeSurface(target);
 }
 
+// A card of w × h points at (x, y) as `cards` asks: its picture (made only then), nothing, or a plain
+// opaque rectangle.
+template <class Picture>
+void paintCard(cairo_t* cr, CaseCards cards, Picture&& picture, double x, double y, double w, double h) {
+    switch (cards) {
+        case CaseCards::printed:
+            paintPicture(cr, picture().get(), x, y);
+            break;
+        case CaseCards::absent:
+            break;
+        case CaseCards::white:
+        case CaseCards::black:
+            cairo_rectangle(cr, x, y, w, h);
+            setGrey(cr, cards == CaseCards::white ? 1 : 0);
+            cairo_fill(cr);
+            break;
+    }
+}
+
 // Strokes the outline of the rounded rectangle (x, y, w, h) inside itself: on the shape inset by half the
 // line's width, its corners shrunk as much.
 void innerStroke(cairo_t* cr, double x, double y, double w, double h, double radius, double lineWidth) {
@@ -253,11 +272,22 @@ TapeSurface CasePictures::spine(const TapeFacts& facts, double u, double scale) 
     return m_spine.picture;
 }
 
-TapeSurface CasePictures::cassette(const TapeFacts& facts, TapeStyle style, double u, double scale) {
+TapeSurface CasePictures::cassette(const TapeFacts& facts, TapeStyle style, double u, double scale,
+                                   CaseCards cards) {
     TapeLabel card{facts, style, u};
-    if (m_cassette.holds(card, scale)) return m_cassette.picture;
-    const TapeSurface label = cardPicture(card, TapeLabel::kWidth * u, TapeLabel::kHeight * u, scale);
-    ++m_labelsMade;
+    if (m_cassette.holds(card, scale) && m_cassetteCards == cards) return m_cassette.picture;
+    TapeSurface label;
+    if (cards == CaseCards::printed) {
+        label = cardPicture(card, TapeLabel::kWidth * u, TapeLabel::kHeight * u, scale);
+        ++m_labelsMade;
+    } else if (cards != CaseCards::absent) {
+        label = makeTapeSurface(TapeLabel::kWidth * u, TapeLabel::kHeight * u, scale);
+        if (!label) return nullptr;
+        cairo_t* cr = cairo_create(label.get());
+        setGrey(cr, cards == CaseCards::white ? 1 : 0);
+        cairo_paint(cr);
+        cairo_destroy(cr);
+    }
     const double margin = cassetteMargin(u);
     const double w = LabelledTape::kWidth * u + 2 * margin;
     const double h = LabelledTape::kHeight * u + 2 * margin;
@@ -289,6 +319,7 @@ TapeSurface CasePictures::cassette(const TapeFacts& facts, TapeStyle style, doub
     m_cassette.picture = shadowed;
     m_cassette.key = std::move(card);
     m_cassette.scale = scale;
+    m_cassetteCards = cards;
     return shadowed;
 }
 
@@ -327,7 +358,7 @@ void LabelledTape::draw(cairo_t* cr, cairo_surface_t* label) const {
     setGrey(cr, 0.35, 0.8);
     cairo_fill(cr);
 
-    paintPicture(cr, label, 6 * u, 4.6 * u);
+    paintPicture(cr, label, kLabelX * u, kLabelY * u);
 
     // The head opening and its holes.
     cairo_move_to(cr, 18.5 * u, 63.8 * u);
@@ -366,9 +397,9 @@ void CaseFront::draw(cairo_t* cr, CasePictures& pictures, double scale) const {
     cairo_set_source_rgba(cr, 0, 0, 0, 0.1);
     cairo_paint(cr);
     // The card with 1.5u of room on its left, the two centred together.
-    const double cx = (W - (TapeCover::kWidth + 1.5) * u) / 2 + 1.5 * u;
-    const double cy = (H - TapeCover::kHeight * u) / 2;
-    paintPicture(cr, pictures.cover(facts, style, u, scale).get(), cx, cy);
+    paintCard(
+        cr, cards, [&] { return pictures.cover(facts, style, u, scale); }, kCoverX * u, kCoverY * u,
+        TapeCover::kWidth * u, TapeCover::kHeight * u);
     ClearPlastic{u, true, turn}.draw(cr, W, H);
     cairo_restore(cr);
 }
@@ -383,13 +414,15 @@ void CaseBack::draw(cairo_t* cr, CasePictures& pictures, double scale) const {
     // The cassette stands upright: a quarter turn anticlockwise about its centre, over x 3u…66.8u and
     // y 4.3u…104.7u.
     cairo_save(cr);
-    cairo_translate(cr, 3 * u + LabelledTape::kHeight * u / 2, 4.3 * u + LabelledTape::kWidth * u / 2);
+    cairo_translate(cr, kCassetteCentreX * u, kCassetteCentreY * u);
     cairo_rotate(cr, -kPi / 2);
     const double margin = CasePictures::cassetteMargin(u);
-    paintPicture(cr, pictures.cassette(facts, style, u, scale).get(), -LabelledTape::kWidth * u / 2 - margin,
-                 -LabelledTape::kHeight * u / 2 - margin);
+    paintPicture(cr, pictures.cassette(facts, style, u, scale, cards).get(),
+                 -LabelledTape::kWidth * u / 2 - margin, -LabelledTape::kHeight * u / 2 - margin);
     cairo_restore(cr);
-    paintPicture(cr, pictures.flap(facts, u, scale).get(), 41.5 * u, 3.7 * u);
+    paintCard(
+        cr, cards, [&] { return pictures.flap(facts, u, scale); }, kFlapX * u, kFlapY * u,
+        TapeFlap::kWidth * u, TapeFlap::kHeight * u);
     ClearPlastic{u, false, turn + kPi}.draw(cr, W, H);
     cairo_restore(cr);
 }
@@ -400,8 +433,9 @@ void CaseSpine::draw(cairo_t* cr, CasePictures& pictures, double scale) const {
     cairo_rectangle(cr, 0, 0, D, H);
     cairo_set_source_rgba(cr, 0, 0, 0, 0.15);
     cairo_fill(cr);
-    paintPicture(cr, pictures.spine(facts, u, scale).get(), (D - TapeSpine::kWidth * u) / 2,
-                 (H - TapeSpine::kHeight * u) / 2);
+    paintCard(
+        cr, cards, [&] { return pictures.spine(facts, u, scale); }, kCardX * u, kCardY * u,
+        TapeSpine::kWidth * u, TapeSpine::kHeight * u);
     ClearPlastic{u, false, 0}.draw(cr, D, H);
     cairo_restore(cr);
 }
@@ -425,7 +459,7 @@ void CaseEdge::draw(cairo_t* cr) const {
 }
 
 TapeSurface paintCaseFace(CaseSide side, const TapeFacts& facts, TapeStyle style, double u, double turn,
-                          double scale, CasePictures& pictures) {
+                          double scale, CasePictures& pictures, CaseCards cards) {
     const bool wide = side == CaseSide::front || side == CaseSide::back;
     const double w = (wide ? CaseLayout::kWidth : CaseLayout::kDepth) * u;
     TapeSurface face = makeTapeSurface(w, CaseLayout::kHeight * u, scale);
@@ -433,13 +467,13 @@ TapeSurface paintCaseFace(CaseSide side, const TapeFacts& facts, TapeStyle style
     cairo_t* cr = cairo_create(face.get());
     switch (side) {
         case CaseSide::front:
-            CaseFront{facts, style, u, turn}.draw(cr, pictures, scale);
+            CaseFront{facts, style, u, turn, cards}.draw(cr, pictures, scale);
             break;
         case CaseSide::back:
-            CaseBack{facts, style, u, turn}.draw(cr, pictures, scale);
+            CaseBack{facts, style, u, turn, cards}.draw(cr, pictures, scale);
             break;
         case CaseSide::spine:
-            CaseSpine{facts, u}.draw(cr, pictures, scale);
+            CaseSpine{facts, u, cards}.draw(cr, pictures, scale);
             break;
         case CaseSide::edge:
             CaseEdge{u}.draw(cr);

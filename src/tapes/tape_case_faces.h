@@ -71,6 +71,11 @@ struct Placed {
 // Which face; the case draws them in this order, whatever the angle.
 enum class CaseSide { spine, edge, back, front };
 
+// How the printed cards (the cover, the flap, the spine card and the cassette's label) are painted: as
+// printed, or, for the pre-rendered frames of the case, left out (what lies under them shows) or as plain
+// opaque white or black over each card's whole rectangle.
+enum class CaseCards { printed, absent, white, black };
+
 struct CaseLayout {
     // The closed case and the frame it stands in, in units.
     static constexpr double kWidth = 70;
@@ -128,7 +133,9 @@ class CasePictures {
 public:
     TapeSurface cover(const TapeFacts& facts, TapeStyle style, double u, double scale);
     // The cassette 100.4u × 63.8u with a margin of cassetteMargin(u) on every side for its shadow.
-    TapeSurface cassette(const TapeFacts& facts, TapeStyle style, double u, double scale);
+    // `cards` other than printed puts a plain label, or none, in the label's place.
+    TapeSurface cassette(const TapeFacts& facts, TapeStyle style, double u, double scale,
+                         CaseCards cards = CaseCards::printed);
     static double cassetteMargin(double u) { return 5 * u; }
     TapeSurface flap(const TapeFacts& facts, double u, double scale);
     TapeSurface spine(const TapeFacts& facts, double u, double scale);
@@ -148,6 +155,7 @@ private:
     };
     Kept<TapeCover> m_cover;
     Kept<TapeLabel> m_cassette;
+    CaseCards m_cassetteCards = CaseCards::printed;
     Kept<TapeFlap> m_flap;
     Kept<TapeSpine> m_spine;
     int m_coversMade = 0;
@@ -163,7 +171,12 @@ struct LabelledTape {
     static constexpr double kWidth = 100.4;
     static constexpr double kHeight = 63.8;
 
-    // Draws the cassette (no shadow) at the context's origin, with `label` the label's picture.
+    // The label's top-left corner on the cassette, units.
+    static constexpr double kLabelX = 6;
+    static constexpr double kLabelY = 4.6;
+
+    // Draws the cassette (no shadow) at the context's origin, with `label` the label's picture (none
+    // leaves the shell bare there).
     void draw(cairo_t* cr, cairo_surface_t* label) const;
 };
 
@@ -173,6 +186,10 @@ struct CaseFront {
     TapeStyle style = TapeStyle::classic;
     double u = 1;
     double turn = 0;
+    CaseCards cards = CaseCards::printed;
+    // The cover's top-left corner on the face, units.
+    static constexpr double kCoverX = (70 - (65 + 1.5)) / 2 + 1.5;
+    static constexpr double kCoverY = (109 - 101.6) / 2;
     void draw(cairo_t* cr, CasePictures& pictures, double scale) const;
 };
 struct CaseBack {
@@ -180,11 +197,21 @@ struct CaseBack {
     TapeStyle style = TapeStyle::classic;
     double u = 1;
     double turn = 0;
+    CaseCards cards = CaseCards::printed;
+    // The flap's top-left corner on the face, and the centre the upright cassette turns about, units.
+    static constexpr double kFlapX = 41.5;
+    static constexpr double kFlapY = 3.7;
+    static constexpr double kCassetteCentreX = 3 + 63.8 / 2;
+    static constexpr double kCassetteCentreY = 4.3 + 100.4 / 2;
     void draw(cairo_t* cr, CasePictures& pictures, double scale) const;
 };
 struct CaseSpine {
     TapeFacts facts;
     double u = 1;
+    CaseCards cards = CaseCards::printed;
+    // The spine card's top-left corner on the face, units.
+    static constexpr double kCardX = (17 - 12.7) / 2;
+    static constexpr double kCardY = (109 - 101.6) / 2;
     void draw(cairo_t* cr, CasePictures& pictures, double scale) const;
 };
 struct CaseEdge {
@@ -196,6 +223,6 @@ struct CaseEdge {
 // point: the face's rectangle (70u × 109u or 17u × 109u) with nothing outside it. Null when no surface can
 // be made.
 TapeSurface paintCaseFace(CaseSide side, const TapeFacts& facts, TapeStyle style, double u, double turn,
-                          double scale, CasePictures& pictures);
+                          double scale, CasePictures& pictures, CaseCards cards = CaseCards::printed);
 
 }  // namespace tessaron

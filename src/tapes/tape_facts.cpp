@@ -1,6 +1,7 @@
 #include "tapes/tape_facts.h"
 
 #include <cairo.h>
+#include <unicode/coll.h>
 #include <unicode/datefmt.h>
 #include <unicode/dtptngen.h>
 #include <unicode/locid.h>
@@ -110,10 +111,11 @@ const char* shapeTitleOf(const std::string& stored) {
     return nullptr;
 }
 
-// The locale LC_TIME names in the environment ("en_US.UTF-8" → "en_US"); C and POSIX read as en_US.
-std::string timeLocaleName() {
+// The locale `category` (LC_TIME, LC_COLLATE) names in the environment ("en_US.UTF-8" → "en_US"); C and
+// POSIX read as en_US.
+std::string localeName(const char* category) {
     const char* name = nullptr;
-    for (const char* var : {"LC_ALL", "LC_TIME", "LANG"}) {
+    for (const char* var : {"LC_ALL", category, "LANG"}) {
         const char* v = std::getenv(var);
         if (v && *v) {
             name = v;
@@ -125,6 +127,8 @@ std::string timeLocaleName() {
     if (text.empty() || text == "C" || text == "POSIX") return "en_US";
     return text;
 }
+
+std::string timeLocaleName() { return localeName("LC_TIME"); }
 
 }  // namespace
 
@@ -236,14 +240,17 @@ std::string TapeFacts::countText() const {
     return std::string(words[std::min<std::size_t>(made.size(), 6)]) + " videos";
 }
 
-std::string TapeFacts::dateText() const {
+namespace {
+
+// `date` formatted by the locale's best pattern for `skeleton`; empty without ICU's data.
+std::string localDateText(std::chrono::sys_seconds date, const char* skeleton) {
     UErrorCode status = U_ZERO_ERROR;
     icu::Locale locale(timeLocaleName().c_str());
     std::unique_ptr<icu::DateTimePatternGenerator> generator(
         icu::DateTimePatternGenerator::createInstance(locale, status));
     std::string out;
     if (U_SUCCESS(status) && generator) {
-        icu::UnicodeString pattern = generator->getBestPattern(icu::UnicodeString("yMMMd"), status);
+        icu::UnicodeString pattern = generator->getBestPattern(icu::UnicodeString(skeleton), status);
         icu::SimpleDateFormat format(pattern, locale, status);
         if (U_SUCCESS(status)) {
             // The day is taken in the C library's local time (TZ as it stands now; ICU keeps the zone it
@@ -256,11 +263,60 @@ std::string TapeFacts::dateText() const {
             icu::UnicodeString text;
             format.format(static_cast<UDate>(timegm(&local)) * 1000.0, text);
             text.toUTF8String(out);
-            return out;
         }
     }
+    return out;
+}
+
+}  // namespace
+
+std::string TapeFacts::dateText() const {
+    std::string text = localDateText(date, "yMMMd");
     // Without ICU's data: the ISO day.
-    return isoDateText(date).substr(0, 10);
+    return text.empty() ? isoDateText(date).substr(0, 10) : text;
+}
+
+std::string TapeFacts::dayMonthText(std::chrono::sys_seconds date) {
+    std::string text = localDateText(date, "MMMd");
+    return text.empty() ? isoDateText(date).substr(5, 5) : text;
+}
+
+std::string TapeFacts::dateTimeText(std::chrono::sys_seconds date) {
+    std::string out;
+    std::unique_ptr<icu::DateFormat> format(icu::DateFormat::createDateTimeInstance(
+        icu::DateFormat::kMedium, icu::DateFormat::kShort, icu::Locale(timeLocaleName().c_str())));
+    if (format) {
+        // As dateText: the local day and time handed to ICU as that time in GMT.
+        std::time_t seconds = static_cast<std::time_t>(date.time_since_epoch().count());
+        std::tm local{};
+        tzset();
+        localtime_r(&seconds, &local);
+        format->adoptTimeZone(icu::TimeZone::createTimeZone("GMT"));
+        icu::UnicodeString text;
+        format->format(static_cast<UDate>(timegm(&local)) * 1000.0, text);
+        text.toUTF8String(out);
+    }
+    if (out.empty()) out = isoDateText(date).substr(0, 16);
+    return out;
+}
+
+void sortByTitle(std::vector<ExportRecord>& records) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::Collator> collator(
+        icu::Collator::createInstance(icu::Locale(localeName("LC_COLLATE").c_str()), status));
+    if (U_SUCCESS(status) && collator) {
+        collator->setAttribute(UCOL_NUMERIC_COLLATION, UCOL_ON, status);
+        collator->setStrength(icu::Collator::SECONDARY);  // case aside, accents kept
+    }
+    if (U_FAILURE(status) || !collator) {
+        std::stable_sort(records.begin(), records.end(),
+                         [](const ExportRecord& a, const ExportRecord& b) { return a.title < b.title; });
+        return;
+    }
+    std::stable_sort(records.begin(), records.end(), [&](const ExportRecord& a, const ExportRecord& b) {
+        UErrorCode compared = U_ZERO_ERROR;
+        return collator->compareUTF8(a.title, b.title, compared) == UCOL_LESS;
+    });
 }
 
 std::string TapeFacts::linerNote() const {

@@ -90,9 +90,20 @@ struct TapeFacts {
     std::string countText() const;
     // Day, abbreviated month and year in the user's locale and time zone ("Dec 12, 2025").
     std::string dateText() const;
+    // The day and abbreviated month of `date` in the user's locale and time zone ("Dec 12"), for a case's
+    // caption on the library's shelf.
+    static std::string dayMonthText(std::chrono::sys_seconds date);
+    // The abbreviated date with the short time in the user's locale and time zone ("Dec 12, 2025, 4:05 PM"),
+    // for the library's details line.
+    static std::string dateTimeText(std::chrono::sys_seconds date);
     // The sentence that describes the tape, printed on its cover.
     std::string linerNote() const;
 };
+
+// Sorts records by title as a file browser does (letters without regard to case, runs of digits by their
+// value: "Take 2" before "take 10"), in the user's locale; stable, so equal titles keep their order. The
+// library's "By song" order. Any thread.
+void sortByTitle(std::vector<ExportRecord>& records);
 
 struct TapeFactsHash {
     std::size_t operator()(const TapeFacts& facts) const noexcept;

@@ -129,6 +129,11 @@ KeyOutcome dispatchKey(const KeyFacts& facts, AppModel& model) {
         model.closeExportsShelf();
         return consumed(KeyAction::shelfClosed);
     }
+    if (shelfAlone && !model.settingsOpen.get() && !model.templatesOpen.get() &&
+        facts.code == keycode::space && !facts.command) {
+        if (down && !facts.repeat && librarySpaceHook()) librarySpaceHook()();
+        return consumed(KeyAction::librarySpace);
+    }
     if (model.settingsOpen.get() || model.templatesOpen.get() || shelfAlone || model.welcome.get())
         return passed(KeyAction::toOverlay);
 
@@ -173,6 +178,11 @@ KeyOutcome dispatchKey(const KeyFacts& facts, AppModel& model) {
         !ControlMapping::reservedKeys().contains(facts.text) && model.learnKey(facts.text))
         return consumed(KeyAction::linkPerformed);
     return builtInKey(facts, model);
+}
+
+std::function<void()>& librarySpaceHook() {
+    static std::function<void()> hook;
+    return hook;
 }
 
 }  // namespace tessaron

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace tessaron {
@@ -51,6 +52,7 @@ enum class KeyAction {
     settingsClosed,         // Esc
     templatesClosed,        // Esc
     shelfClosed,            // Esc: closeExportsShelf
+    librarySpace,           // Space while the library shows: its hook (plays or pauses its tape)
     toOverlay,              // passed on to the settings, templates, shelf or welcome
     exportPartShifted,      // ← or →: shiftExportPart by `value`, `fine` with Shift
     exportPartPlayToggled,  // Space: togglePartPlay
@@ -89,6 +91,10 @@ struct KeyOutcome {
 // Runs the event through the rules in order, calling the model's operations of the first rule that
 // takes it, and answers whether the event was consumed. Main thread.
 KeyOutcome dispatchKey(const KeyFacts& facts, AppModel& model);
+
+// What Space does while the library shows alone, set by the library view while it is drawn: never the
+// menus' Play / Pause, which would start the song paused behind it. Main thread.
+std::function<void()>& librarySpaceHook();
 
 // The scene slot (0…7) of a top-row digit key 1…8; −1 for any other key (the keypad, 9 and 0).
 int sceneSlotOfKey(std::uint16_t code);

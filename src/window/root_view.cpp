@@ -26,6 +26,8 @@
 #include "kit/painter.h"
 #include "kit/style_alpha.h"
 #include "kit/tab_path.h"
+#include "library/export_queue_list.h"
+#include "library/library_view.h"
 #include "onboarding/templates_view.h"
 #include "onboarding/whats_new_view.h"
 #include "panel/panel_view.h"
@@ -656,7 +658,7 @@ void RootView::drawOverlays(ImVec2 pos, ImVec2 size, const RootLayout::Shows& sh
     };
     // Settings over the library over the templates.
     Overlay overlays[] = {{"##templates", m.templates, shows.templates, views.templates, false},
-                          {"##library", m.library, shows.library, views.library, true},
+                          {"##library", m.library, shows.library, views.library, false},
                           {"##settings", m.settings, shows.settings, views.settings, false}};
     for (Overlay& overlay : overlays) {
         overlay.presence.follow(overlay.shown, 0, 0, kit.now(), kit.deltaTime(), Animation::uiSpring);
@@ -819,16 +821,11 @@ void RootView::installPlaceholders() {
         ExportFrames{m_model, {stage.width(), stage.height()}}.show(stage.min, stage.max);
     };
     views.expandBar = [](Box) {};
-    auto overlay = [this](const char* title, std::function<void()> close) {
-        return [this, title, close](Box window) {
-            placeholder({window.min + ImVec2(58, 58), {window.max.x - 58, window.max.y - 58}}, title);
-            ImGui::SetCursorScreenPos({window.max.x - 58 - 80, window.min.y + 70});
-            if (ImGui::Button("Close")) close();
-        };
-    };
     m_templates = std::make_shared<TemplatesView>(m_model);
     views.templates = [templates = m_templates](Box window) { templates->show(window.min, window.max); };
-    views.library = overlay("Library", [this] { m_model.closeExportsShelf(); });
+    auto library = std::make_shared<LibraryView>(m_model);
+    ExportQueueList::install();
+    views.library = [library](Box window) { library->show(window.min, window.max); };
     m_settings = std::make_shared<SettingsView>(m_model, m_updater);
     views.settings = [settings = m_settings](Box window) { settings->show(window.min, window.max); };
     auto sheet = [](const std::string& title) {

@@ -260,5 +260,17 @@ TEST_F(ExportLibraryTest, TheShelfOpensOnlyWithoutTheCard) {
     EXPECT_FALSE(fake->playing);
 }
 
+// The header's library key, the footer's record menu and File › Library… open the shelf, or close it.
+TEST_F(ExportLibraryTest, TheLibraryKeyOpensAndClosesTheShelf) {
+    open();
+    fake->playing = true;
+    model->services().toggleExportsShelf(*model);
+    EXPECT_TRUE(model->exportsShelfOpen.get());
+    EXPECT_FALSE(fake->playing);
+    model->services().toggleExportsShelf(*model);
+    EXPECT_FALSE(model->exportsShelfOpen.get());
+    EXPECT_TRUE(fake->playing);
+}
+
 }  // namespace
 }  // namespace tessaron

@@ -1,0 +1,343 @@
+#include "library/library_view.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+
+#include "app/app_model_fixture.h"
+#include "export/export_batch.h"
+#include "export_sheet/export_players.h"
+#include "kit/dot_digits.h"
+#include "kit_harness.h"
+#include "library/export_queue_list.h"
+#include "library/library_case.h"
+#include "library/library_player.h"
+#include "platform/core/resources.h"
+#include "testkit/media_files.h"
+#include "testkit/waits.h"
+#include "window/key_dispatch.h"
+
+namespace tessaron {
+namespace {
+
+ExportRecord record(const std::string& title, std::vector<ExportRecord::Video> videos = {}) {
+    ExportRecord r;
+    r.id = Uuid::derived(title + std::to_string(videos.size()));
+    r.title = title;
+    r.made = std::chrono::sys_seconds{std::chrono::seconds{1765600000}};
+    r.videos = std::move(videos);
+    return r;
+}
+
+// [SECTION] The records' order, numbers, styles and texts
+
+TEST(LibraryOrderTest, StylesNumbersAndOrder) {
+    const TapeStyle byNumber[] = {TapeStyle::classic, TapeStyle::classic,  TapeStyle::dots,
+                                  TapeStyle::bars,    TapeStyle::diagonal, TapeStyle::split,
+                                  TapeStyle::rainbow, TapeStyle::classic};
+    ExportRecord r = record("Rain");
+    for (int n = 0; n <= 7; ++n) EXPECT_EQ(r.tapeStyle(n), byNumber[n]) << n;
+    EXPECT_EQ(r.tapeStyle(-3), TapeStyle::classic);
+    r.tape = "split";
+    EXPECT_EQ(r.tapeStyle(1), TapeStyle::split);
+    r.tape = "bogus";
+    EXPECT_EQ(r.tapeStyle(2), TapeStyle::dots);
+
+    // By song: numbers by value, case aside, equal titles in stored order.
+    std::vector<ExportRecord> shelf{record("take 10"), record("Take 2"), record("Apple"),
+                                    record("Take 2", {{}})};
+    const std::vector<ExportRecord> bySong = LibraryView::ordered(shelf, LibraryOrder::song);
+    ASSERT_EQ(bySong.size(), 4u);
+    EXPECT_EQ(bySong[0].title, "Apple");
+    EXPECT_EQ(bySong[1].id, shelf[1].id);
+    EXPECT_EQ(bySong[2].id, shelf[3].id);
+    EXPECT_EQ(bySong[3].title, "take 10");
+    EXPECT_EQ(LibraryView::ordered(shelf, LibraryOrder::oldest).front().id, shelf.back().id);
+    EXPECT_EQ(LibraryView::ordered(shelf, LibraryOrder::newest).front().id, shelf.front().id);
+
+    // Unnumbered records count from the oldest; a stored number wins.
+    const std::vector<ExportRecord> three{record("c"), record("b"), record("a")};
+    EXPECT_EQ(LibraryView::tapeNumber(three, three[0]), 3);
+    EXPECT_EQ(LibraryView::tapeNumber(three, three[1]), 2);
+    EXPECT_EQ(LibraryView::tapeNumber(three, three[2]), 1);
+    ExportRecord numbered = three[1];
+    numbered.number = 42;
+    EXPECT_EQ(LibraryView::tapeNumber(three, numbered), 42);
+
+    EXPECT_EQ(libraryOrderTitle(LibraryOrder::newest), "Newest first");
+    EXPECT_EQ(libraryOrderTitle(LibraryOrder::oldest), "Oldest first");
+    EXPECT_EQ(libraryOrderTitle(LibraryOrder::song), "By song");
+}
+
+TEST(LibraryOrderTest, TheChoiceAfterARemoval) {
+    const std::vector<ExportRecord> list{record("a"), record("b"), record("c")};
+    struct Case {
+        int removed;
+        std::optional<int> chosen;
+        std::optional<int> after;
+    };
+    const Case cases[] = {{1, 1, 2}, {2, 2, 1}, {0, 0, 1}, {0, 2, 2}, {1, std::nullopt, std::nullopt}};
+    auto idOf = [&](std::optional<int> i) { return i ? std::optional<Uuid>(list[*i].id) : std::nullopt; };
+    for (const Case& c : cases)
+        EXPECT_EQ(LibraryView::choiceAfterRemoving(list, list[c.removed].id, idOf(c.chosen)), idOf(c.after))
+            << c.removed;
+    const std::vector<ExportRecord> alone{record("a")};
+    EXPECT_EQ(LibraryView::choiceAfterRemoving(alone, alone[0].id, alone[0].id), std::nullopt);
+}
+
+TEST(LibraryTextsTest, LabelsDetailsAndPanel) {
+    EXPECT_EQ(LibraryView::videoLabel({"/v/a.mp4", std::nullopt, "reel", 1080, 1920, 30}), "Reel  9:16");
+    EXPECT_EQ(LibraryView::videoLabel({"/v/a.mp4", std::nullopt, "square", 1080, 1080, 30}), "Square  1:1");
+    EXPECT_EQ(LibraryView::videoLabel({"/v/a.mp4", std::nullopt, "stage", 1920, 1080, 30}), "Stage");
+    EXPECT_EQ(LibraryView::videoLabel({"/v/a.mp4", std::nullopt, "odd", 10, 10, 30}), "odd");
+
+    EXPECT_EQ(LibraryView::panelSize({1440, 900}).x, 1280);
+    EXPECT_EQ(LibraryView::panelSize({1440, 900}).y, 852);
+    EXPECT_EQ(LibraryView::panelSize({1000, 700}).x, 952);
+    EXPECT_EQ(LibraryView::panelSize({1000, 700}).y, 652);
+
+    auto parts = [](const std::string& line) {
+        int n = 1;
+        for (std::size_t at = line.find("  \u00B7  "); at != std::string::npos;
+             at = line.find("  \u00B7  ", at + 1))
+            ++n;
+        return n;
+    };
+    ExportRecord movie = record("Rain", {{"/v/Rain.mp4", std::nullopt, "reel", 1080, 1920, 30}});
+    movie.kind = "mp4";
+    movie.start = 10;
+    movie.end = 70;
+    const std::string line =
+        LibraryView::details(movie, &movie.videos[0], std::filesystem::path("/v/Rain.mp4"), 2'500'000);
+    // The subtitle (the time), the date and time, the size, the rate, the bytes and the folder.
+    EXPECT_EQ(parts(line), 6) << line;
+    EXPECT_NE(line.find("1080 \u00D7 1920"), std::string::npos);
+    EXPECT_NE(line.find("30 fps"), std::string::npos);
+    EXPECT_NE(line.find("2.5 MB"), std::string::npos);
+    EXPECT_EQ(line.substr(line.size() - 1), "v");
+    ExportRecord still = movie;
+    still.kind = "still";
+    EXPECT_EQ(
+        LibraryView::details(still, &still.videos[0], std::filesystem::path("/v/Rain.png"), 10).find("fps"),
+        std::string::npos);
+    const std::string moved = LibraryView::details(movie, &movie.videos[0], std::nullopt, std::nullopt);
+    EXPECT_EQ(moved.substr(moved.size() - 16), "Moved or deleted");
+    EXPECT_EQ(moved.find("MB"), std::string::npos);
+
+    // The case's caption and help.
+    EXPECT_EQ(LibraryCase::detailLine(movie, false, nullptr), "Moved or deleted");
+    TapeFacts facts = TapeFacts::fromRecord(movie, 3, TapeColours::sunsetFirst(5), std::nullopt);
+    EXPECT_EQ(facts.length, "1:00");  // from start and end, the file unread
+    EXPECT_EQ(LibraryCase::detailLine(movie, true, &facts).rfind("Reel  \u00B7  1:00  \u00B7  ", 0), 0u);
+    facts.still = true;
+    EXPECT_EQ(LibraryCase::detailLine(movie, true, &facts).find("1:00"), std::string::npos);
+    EXPECT_EQ(LibraryCase::help(false, false), "Moved or deleted outside Tessaron: play it to locate it");
+    EXPECT_EQ(LibraryCase::help(true, true), "Playing. Click to pause or play it");
+    EXPECT_EQ(LibraryCase::help(true, false), "Play it");
+}
+
+TEST(LibraryTextsTest, DeckBar) {
+    EXPECT_EQ(LibraryView::positionColumns(185), DotDigits{.text = "3:05"}.fieldColumns());
+    EXPECT_EQ(LibraryView::positionColumns(0), DotDigits{.text = "0:01"}.fieldColumns());
+    const char* titles[] = {"Classic", "Dots", "Bars", "Diagonal", "Split", "Rainbow", "Classic"};
+    const ExportRecord tape = record("Rain");
+    for (int n = 1; n <= 7; ++n) EXPECT_EQ(LibraryView::styleTitle(tape.tapeStyle(n)), titles[n - 1]);
+    EXPECT_EQ(LibraryView::coverRow(TapeStyle::classic), "Classic  \u00B7  After BASF");
+    EXPECT_EQ(LibraryView::coverRow(TapeStyle::split), "Split  \u00B7  After Sony");
+    EXPECT_EQ(LibraryView::shareHelp(1), "Show it in the folder, or copy its path, to send it on");
+    EXPECT_EQ(LibraryView::shareHelp(3), "Show them in the folder, or copy their paths, to send them on");
+}
+
+TEST(ExportQueueListTest, Texts) {
+    struct Case {
+        double done, length;
+        const char* text;
+    };
+    const Case cases[] = {{45, 90, "50%"},   {89.9, 90, "99%"}, {5, 0, "0%"},
+                          {120, 90, "100%"}, {-3, 90, "0%"},    {std::nan(""), 90, "0%"}};
+    for (const Case& c : cases) EXPECT_EQ(ExportQueueList::progressText(c.done, c.length), c.text) << c.done;
+
+    ExportBatch one;
+    one.videos = {
+        FinishedVideo{.url = {}, .name = {}, .format = VideoFormat::reel, .width = 1080, .height = 1920}};
+    EXPECT_EQ(ExportQueueList::readyDetail(one), "Reel  \u00B7  1080 \u00D7 1920");
+    EXPECT_EQ(ExportQueueList::saveTitle(1), "Save");
+    EXPECT_EQ(ExportQueueList::openHelp(1), "See it, and share or let it go");
+    ExportBatch three;
+    three.videos = {FinishedVideo{.url = {}, .name = {}, .format = VideoFormat::stage},
+                    FinishedVideo{.url = {}, .name = {}, .format = VideoFormat::square},
+                    FinishedVideo{.url = {}, .name = {}, .format = VideoFormat::wide}};
+    EXPECT_EQ(ExportQueueList::readyDetail(three), "3 videos  \u00B7  Stage + Square + Wide");
+    EXPECT_EQ(ExportQueueList::saveTitle(3), "Save All");
+    EXPECT_EQ(ExportQueueList::openHelp(3), "See them, and share or let them go");
+    EXPECT_EQ(ExportQueueList::readyDetail(ExportBatch{}), "");
+    EXPECT_EQ(ExportQueueList::saveHelp("/home/me/Videos"), "Into Videos, and into the Library");
+}
+
+// [SECTION] The player
+
+TEST(LibraryPlayerTest, LoadsSeeksAndLoops) {
+    EXPECT_EQ(LibraryPlayer::progress(5, 0), 0);
+    EXPECT_EQ(LibraryPlayer::progress(25, 20), 1);
+    EXPECT_EQ(LibraryPlayer::progress(5, 20), 0.25);
+
+    testkit::TempXdg xdg;
+    const std::filesystem::path clip = xdg.root() / "clip.mp4";
+    ASSERT_TRUE(testkit::makeCounterClip(clip, 2, 30));
+    LibraryPlayer player;
+    player.toggle();  // nothing loaded: nothing happens
+    EXPECT_FALSE(player.playing());
+    player.load(clip);
+    EXPECT_TRUE(player.playing());
+    player.seek(0.5);  // the length is not known yet
+    EXPECT_LT(player.time(), 0.5);
+    ASSERT_TRUE(testkit::drainUntil([&] { return player.length() > 0; }));
+    EXPECT_NEAR(player.length(), 2, 0.05);
+
+    // Paused, a seek lands on its frame; loading the same file keeps it paused there.
+    player.toggle();
+    EXPECT_FALSE(player.playing());
+    player.seek(0.5);
+    EXPECT_NEAR(player.time(), 1, 0.05);
+    ASSERT_TRUE(testkit::drainUntil([&] {
+        player.frame();
+        const auto look = exportPlayerLook(clip);
+        return look && std::abs(look->frameTime - 1) < 0.02;
+    }));
+    player.load(clip);
+    EXPECT_FALSE(player.playing());
+    EXPECT_NEAR(player.time(), 1, 0.05);
+
+    // Playing on from near the end, it comes round to the start.
+    player.seek(0.95);
+    player.toggle();
+    ASSERT_TRUE(testkit::drainUntil([&] {
+        player.frame();
+        return player.time() < 1;
+    }));
+
+    player.load(std::nullopt);
+    EXPECT_FALSE(player.playing());
+    EXPECT_EQ(player.time(), 0);
+    EXPECT_EQ(player.length(), 0);
+    EXPECT_FALSE(player.url());
+}
+
+// [SECTION] The view on the model
+
+class LibraryViewTest : public AppModelTest {
+protected:
+    void SetUp() override {
+        setResourceFolder(xdg.root() / "no-resources");
+        start();
+    }
+    void TearDown() override { setResourceFolder({}); }
+};
+
+TEST_F(LibraryViewTest, ChoosingRemovingAndKeys) {
+    const std::string file = touch("Rain.mp4");
+    std::vector<ExportRecord> shelf{record("c", {{file, std::nullopt, "reel", 1080, 1920, 30}}), record("b"),
+                                    record("a")};
+    model->exportShelf.set(shelf);
+    model->openExportsShelf();
+    LibraryView view(*model);
+    testkit::KitHarness h({1440, 900});
+    auto draw = [&] { view.show({0, 0}, {1440, 900}); };
+    h.frame(draw);
+    ASSERT_TRUE(view.chosenRecord());
+    EXPECT_EQ(view.chosenRecord()->id, shelf[0].id);  // the newest
+
+    // Another tape is chosen; the chosen one plays or pauses.
+    view.choose(shelf[1].id);
+    h.frame(draw);
+    EXPECT_EQ(view.chosenRecord()->id, shelf[1].id);
+    view.choose(shelf[0].id);
+    h.frame(draw);
+    ASSERT_TRUE(view.player());
+    EXPECT_TRUE(view.player()->playing());
+    // Space toggles the player through the key dispatch, never the song.
+    KeyFacts space;
+    space.code = keycode::space;
+    EXPECT_EQ(dispatchKey(space, *model).action, KeyAction::librarySpace);
+    EXPECT_FALSE(view.player()->playing());
+    view.choose(shelf[0].id);
+    EXPECT_TRUE(view.player()->playing());
+
+    // Removing the chosen tape chooses the next one, the last the one before.
+    view.remove(shelf[0]);
+    h.frame(draw);
+    EXPECT_EQ(view.chosenRecord()->id, shelf[1].id);
+    EXPECT_EQ(model->exportShelf.get().size(), 2u);
+    EXPECT_TRUE(std::filesystem::exists(file));
+
+    // A click on the backdrop closes the library; one on the panel does not.
+    h.pointer({700, 450}, true);
+    h.frame(draw);
+    h.pointer({700, 450}, false);
+    h.frame(draw);
+    EXPECT_TRUE(model->exportsShelfOpen.get());
+    h.pointer({10, 10}, true);
+    h.frame(draw);
+    h.pointer({10, 10}, false);
+    h.frame(draw);
+    EXPECT_FALSE(model->exportsShelfOpen.get());
+}
+
+// A moved video: the panel asks where it is now, and the answer relinks only that video.
+TEST_F(LibraryViewTest, LocatingAMovedVideo) {
+    const std::string square = touch("Rain square.mp4");
+    const std::string gone = (xdg.home() / "old" / "Rain.mp4").string();
+    ExportRecord rain = record("Rain", {{gone, std::nullopt, "reel", 1080, 1920, 30},
+                                        {square, std::nullopt, "square", 1080, 1080, 30}});
+    model->exportShelf.set({rain});
+    std::optional<OpenPanelRequest> asked;
+    std::vector<std::filesystem::path> answer;
+    model->folderPanel = [&](const OpenPanelRequest& request,
+                             std::function<void(std::vector<AppModel::Path>)> done) {
+        asked = request;
+        done(answer);
+    };
+    model->openExportsShelf();
+    LibraryView view(*model);
+    testkit::KitHarness h({1440, 900});
+    auto draw = [&] { view.show({0, 0}, {1440, 900}); };
+    h.frame(draw);
+
+    if (const char* path = std::getenv("TESSARON_LIBRARY_MOVED")) {
+        h.render(draw);
+        EXPECT_TRUE(testkit::writePpm(h.render(draw), path));
+    }
+    const OpenPanelRequest request = LibraryView::locateRequest(rain, rain.videos[0]);
+    EXPECT_EQ(request.title, "Where's \u201CRain\u201D (Reel) now?");
+    EXPECT_EQ(request.acceptLabel, "Locate");
+    EXPECT_FALSE(request.multiple);
+    EXPECT_FALSE(request.folders);
+    EXPECT_EQ(request.folder, xdg.home());  // "old" is gone: its parent
+    std::filesystem::create_directories(xdg.home() / "old");
+    EXPECT_EQ(LibraryView::locateRequest(rain, rain.videos[0]).folder, xdg.home() / "old");
+    ExportRecord frames = rain;
+    frames.kind = "frames";
+    EXPECT_TRUE(LibraryView::locateRequest(frames, frames.videos[0]).folders);
+
+    // A cancel changes nothing; a chosen file, however unrelated, relinks the shown video alone.
+    view.locate(rain.videos[0]);
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(model->exportShelf.get().front(), rain);
+    answer = {touch("elsewhere.mp4")};
+    view.locate(rain.videos[0]);
+    const ExportRecord& relinked = model->exportShelf.get().front();
+    EXPECT_EQ(relinked.videos[0].path, answer.front().string());
+    EXPECT_TRUE(relinked.videos[0].bookmark);
+    EXPECT_EQ(relinked.videos[1], rain.videos[1]);
+    const std::vector<ExportRecord> stored = ExportRecord::load();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored.front().videos[0].path, answer.front().string());
+    h.frame(draw);
+    h.frame(draw);
+    ASSERT_TRUE(view.player());
+    EXPECT_EQ(view.player()->url(), answer.front());  // the screen plays it at once
+}
+
+}  // namespace
+}  // namespace tessaron
