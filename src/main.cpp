@@ -45,6 +45,7 @@
 #include "models3d/model_device.h"
 #include "onboarding/template_previews.h"
 #include "onboarding/templates_view.h"
+#include "onboarding/welcome_view.h"
 #include "onboarding/whats_new_view.h"
 #include "panel/clip_controls.h"
 #include "panel/stack_reorder.h"
@@ -388,6 +389,7 @@ int main(int argc, char** argv) {
     alertView.start(*host);
     root.templatesView().start(*host);
     root.whatsNewView().start(*host);
+    root.welcomeView().start(*host);
     tessaron::MenuKeys menuKeys(
         [&] { return tessaron::menuBar(menus); },
         [] { return tessaron::kitHoldsKeyboard() || tessaron::ModalAlert::app().current() != nullptr; });

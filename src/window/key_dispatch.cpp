@@ -134,7 +134,9 @@ KeyOutcome dispatchKey(const KeyFacts& facts, AppModel& model) {
         if (down && !facts.repeat && librarySpaceHook()) librarySpaceHook()();
         return consumed(KeyAction::librarySpace);
     }
-    if (model.settingsOpen.get() || model.templatesOpen.get() || shelfAlone || model.welcome.get())
+    // The Welcome takes keys only while its sheet shows: one waiting behind the mini player takes none.
+    const bool welcomeShows = model.welcome.get() && !model.mini.get();
+    if (model.settingsOpen.get() || model.templatesOpen.get() || shelfAlone || welcomeShows)
         return passed(KeyAction::toOverlay);
 
     // The export setup's keys: the part earlier or later, playing it, and closing the setup.

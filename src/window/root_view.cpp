@@ -29,6 +29,7 @@
 #include "library/export_queue_list.h"
 #include "library/library_view.h"
 #include "onboarding/templates_view.h"
+#include "onboarding/welcome_view.h"
 #include "onboarding/whats_new_view.h"
 #include "panel/panel_view.h"
 #include "platform/store/defaults.h"
@@ -750,8 +751,11 @@ void RootView::drawSheets() {
         [this, &notes] { return notes ? views.whatsNew(*notes) : true; },
         [this] { m_model.whatsNew.set(std::nullopt); }, ImGuiWindowFlags_NoTitleBar);
     ImGui::PopStyleVar();
-    sheet("Welcome##sheet", shows.welcomeSheet, m.welcomeOpen, views.welcome,
-          [this] { m_model.welcome.set(false); });
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {0, 0});
+    sheet(
+        "Welcome##sheet", shows.welcomeSheet, m.welcomeOpen, views.welcome,
+        [this] { m_model.welcome.set(false); }, ImGuiWindowFlags_NoTitleBar);
+    ImGui::PopStyleVar();
 }
 
 // Placeholders of the views still to come: a faint frame with the view's name.
@@ -828,19 +832,12 @@ void RootView::installPlaceholders() {
     views.library = [library](Box window) { library->show(window.min, window.max); };
     m_settings = std::make_shared<SettingsView>(m_model, m_updater);
     views.settings = [settings = m_settings](Box window) { settings->show(window.min, window.max); };
-    auto sheet = [](const std::string& title) {
-        ImGui::TextUnformatted(title.c_str());
-        ImGui::Dummy({320, 12});
-        return ImGui::Button("Close");
-    };
     views.exportSheet = [this](Box window) { ExportSheet{m_model}.show(window.min, window.max); };
     m_whatsNew = std::make_shared<WhatsNewView>(m_model, m_updater);
     views.whatsNew = [view = m_whatsNew](const WhatsNew& notes) { return view->show(notes); };
-    // The welcome is seen once it shows: later runs start without it.
-    views.welcome = [this, sheet] {
-        if (!m_defaults.get(settings::welcomeSeen)) m_defaults.set(settings::welcomeSeen, true);
-        return sheet("Welcome to Tessaron");
-    };
+    // The welcome marks itself seen as it first shows.
+    m_welcome = std::make_shared<WelcomeView>(m_model);
+    views.welcome = [view = m_welcome] { return view->show(); };
 }
 
 }  // namespace tessaron

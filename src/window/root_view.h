@@ -33,6 +33,7 @@ class FooterView;
 class SettingsView;
 class TemplatesView;
 class Updater;
+class WelcomeView;
 class WhatsNewView;
 struct WhatsNew;
 
@@ -128,6 +129,8 @@ public:
     TemplatesView& templatesView() { return *m_templates; }
     // The release notes' sheet that `views.whatsNew` shows, for its window filter.
     WhatsNewView& whatsNewView() { return *m_whatsNew; }
+    // The Welcome that `views.welcome` shows, for its window filter.
+    WelcomeView& welcomeView() { return *m_welcome; }
 
     // What the last frame drew, for tests (screen points).
     struct Drawn {
@@ -159,6 +162,7 @@ private:
     std::shared_ptr<SettingsView> m_settings;
     std::shared_ptr<TemplatesView> m_templates;
     std::shared_ptr<WhatsNewView> m_whatsNew;
+    std::shared_ptr<WelcomeView> m_welcome;
     std::unique_ptr<Motion> m_motion;
     std::optional<double> m_appearedAt;  // host seconds of the first showing
     PanelWidthDrag m_drag;
