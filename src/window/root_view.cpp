@@ -26,6 +26,7 @@
 #include "kit/painter.h"
 #include "kit/style_alpha.h"
 #include "kit/tab_path.h"
+#include "mini/mini_player_view.h"
 #include "onboarding/templates_view.h"
 #include "panel/panel_view.h"
 #include "platform/store/defaults.h"
@@ -795,9 +796,11 @@ void RootView::installPlaceholders() {
         if (!held.layer) held.layer = std::make_unique<StageLayer>(m_model);
         held.layer->show({layer.min, layer.max}, corner);
     };
-    views.miniPlayer = [this](Box window) {
-        // Until the mini player's own views come, it shows the stage over its whole window.
-        views.stageLayer(window, 0);
+    auto miniPlayer = std::make_shared<MiniPlayerView>(m_model);
+    views.miniPlayer = [this, miniPlayer](Box window) {
+        miniPlayer->stageTexture = hooks.stageTexture;
+        miniPlayer->window = hooks.window;
+        miniPlayer->show(window.min, window.max);
     };
     // The side panel: the layers, the shown layer's first card and its effect cards.
     auto panel = std::make_shared<PanelView>(m_model);
