@@ -947,6 +947,13 @@ public:
     // After a hand resize of the mini window: the scale from its width (held to 1…2) is stored and the
     // window snaps to it.
     void miniResizeEnded();
+    // The mini window's outline as the mini player last reported it (points of the window's content).
+    std::vector<WindowControl::RoundedRect> miniOutline;
+    // Re-applies the mini window's outline 0.05 s and again 0.45 s later, while the mini player is on;
+    // nothing otherwise.
+    void refreshMiniWindow();
+    // Cuts the mini window to miniOutline now, while the mini player shows.
+    void applyMiniShape();
     // Performs the mini player's key.
     void pressMiniKey();
 

@@ -98,6 +98,9 @@ void AppModel::setMini(bool on) {
 
     miniFrame = current;
     mini.set(false);
+    // The full window is whole again; the mini player reports its outline afresh next time.
+    window->setShape({});
+    miniOutline.clear();
     window->setOnTop(false);
     if (fullCollection) window->setSticky((*fullCollection & kAllWorkspaces) != 0);
     std::optional<std::pair<int, int>> usable;
@@ -151,6 +154,7 @@ void AppModel::placeMiniWindow(double x, double top, bool keepTopLeft, bool anch
     placingMini = true;
     window->setFrame(frameOf(frame));
     placingMini = false;
+    refreshMiniWindow();
 }
 
 AppModel::Rect AppModel::clampToVisibleFrame(Rect frame) const {
@@ -177,6 +181,21 @@ void AppModel::miniResizeEnded() {
     m_defaults.set(settings::miniScale, s);
     placeMiniWindow(0, 0, true, false);
     m_services.storeMiniSettingsInDevice(*this);
+}
+
+void AppModel::refreshMiniWindow() {
+    TESSARON_ASSERT_MAIN();
+    if (!mini.get()) return;
+    for (const double delay : {0.05, 0.45})
+        MainQueue::shared().postAfter(delay, [model = weak()] {
+            if (AppModel* m = model.lock()) m->applyMiniShape();
+        });
+}
+
+void AppModel::applyMiniShape() {
+    TESSARON_ASSERT_MAIN();
+    if (!miniShows() || miniOutline.empty()) return;
+    mainWindow()->setShape(miniOutline);
 }
 
 void AppModel::pressMiniKey() {

@@ -28,6 +28,7 @@
 #include "kit/tab_path.h"
 #include "library/export_queue_list.h"
 #include "library/library_view.h"
+#include "mini/mini_player_view.h"
 #include "onboarding/templates_view.h"
 #include "onboarding/welcome_view.h"
 #include "onboarding/whats_new_view.h"
@@ -808,9 +809,11 @@ void RootView::installPlaceholders() {
         if (!held.layer) held.layer = std::make_unique<StageLayer>(m_model);
         held.layer->show({layer.min, layer.max}, corner);
     };
-    views.miniPlayer = [this](Box window) {
-        // Until the mini player's own views come, it shows the stage over its whole window.
-        views.stageLayer(window, 0);
+    auto miniPlayer = std::make_shared<MiniPlayerView>(m_model);
+    views.miniPlayer = [this, miniPlayer](Box window) {
+        miniPlayer->stageTexture = hooks.stageTexture;
+        miniPlayer->window = hooks.window;
+        miniPlayer->show(window.min, window.max);
     };
     // The side panel: the layers, the shown layer's first card and its effect cards.
     auto panel = std::make_shared<PanelView>(m_model);

@@ -17,6 +17,7 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/shape.h>
 
 namespace tessaron {
 namespace {
@@ -117,6 +118,45 @@ TEST_F(MiniWindowTest, TheHostTellsFullScreenChangesAndNoResizeOfItsOwn) {
     const double until = hostSeconds() + 0.5;  // a resize end would come 0.25 s after its last change
     while (hostSeconds() < until) host->runFrame();
     EXPECT_EQ(told, (std::vector<std::string>{"did-enter", "will-exit", "did-exit"}));
+}
+
+// The mini window's outline cuts the X window: the union of its rounded rectangles, corners cut row by
+// row; an empty outline gives the whole window back.
+TEST_F(MiniWindowTest, TheOutlineCutsTheWindow) {
+    host->onFrame([] {});
+    for (int i = 0; i < 1000 && !host->isVisible(); ++i) host->runFrame();
+    ASSERT_TRUE(host->isVisible());
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    ASSERT_TRUE(SDL_GetWindowWMInfo(host->window(), &info));
+    ::Display* display = info.info.x11.display;
+    const ::Window window = info.info.x11.window;
+    auto inside = [&](int x, int y) {
+        XSync(display, False);
+        int count = 0, ordering = 0;
+        XRectangle* rects = XShapeGetRectangles(display, window, ShapeBounding, &count, &ordering);
+        bool in = false;
+        for (int i = 0; i < count; ++i)
+            in = in || (x >= rects[i].x && x < rects[i].x + rects[i].width && y >= rects[i].y &&
+                        y < rects[i].y + rects[i].height);
+        if (rects) XFree(rects);
+        return in;
+    };
+
+    host->setShape({{0, 0, 100, 60, 10}, {90, 20, 20, 30, 3}});
+    const struct {
+        int x, y;
+        bool in;
+    } points[] = {{50, 30, true},  {0, 0, false},   {1, 1, false},    {10, 0, true},   {0, 10, true},
+                  {99, 59, false}, {105, 30, true}, {105, 10, false}, {50, 60, false}, {109, 20, false}};
+    for (const auto& p : points) EXPECT_EQ(inside(p.x, p.y), p.in) << p.x << "," << p.y;
+
+    host->setShape({});
+    int bounding = 0, clip = 0, bx = 0, by = 0, cx = 0, cy = 0;
+    unsigned bw = 0, bh = 0, cw = 0, ch = 0;
+    XSync(display, False);
+    XShapeQueryExtents(display, window, &bounding, &bx, &by, &bw, &bh, &clip, &cx, &cy, &cw, &ch);
+    EXPECT_FALSE(bounding) << "the whole window again";
 }
 
 }  // namespace

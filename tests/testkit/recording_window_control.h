@@ -81,6 +81,11 @@ public:
         fullScreen = on;
     }
     std::optional<std::string> windowDisplay() const override { return onDisplay; }
+    // The outline is kept apart from `calls`: it follows the mini player's drawing, not an operation.
+    void setShape(const std::vector<RoundedRect>& outline) override {
+        shape = outline;
+        ++shapesSet;
+    }
     std::shared_ptr<void> observe(Notice notice, std::function<void(Window)> handler) override {
         auto held = std::make_shared<std::function<void(Window)>>(std::move(handler));
         observers.push_back({notice, held});
@@ -122,6 +127,8 @@ public:
     std::optional<std::string> onDisplay = std::string("eDP-1#0");
     std::vector<std::pair<Notice, std::weak_ptr<std::function<void(Window)>>>> observers;
     std::pair<int, int> minimum{1, 1};
+    std::vector<RoundedRect> shape;  // the last outline set (empty: the whole window)
+    int shapesSet = 0;
     std::optional<std::pair<int, int>> maximum;
 };
 

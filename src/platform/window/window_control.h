@@ -81,6 +81,19 @@ public:
     virtual void setFullScreen(bool on) = 0;
     // The identity of the display the window stands on (see Display::id); none when it is on none.
     virtual std::optional<std::string> windowDisplay() const = 0;
+    // One piece of the main window's outline: a rectangle with round corners of `radius`, in points from
+    // the top-left corner of the window's content.
+    struct RoundedRect {
+        float x = 0;
+        float y = 0;
+        float width = 0;
+        float height = 0;
+        float radius = 0;
+        friend bool operator==(const RoundedRect&, const RoundedRect&) = default;
+    };
+    // Cuts the main window to the union of `outline`: what lies outside shows what is under the window
+    // and takes no clicks. An empty outline gives the whole window back.
+    virtual void setShape(const std::vector<RoundedRect>& outline) { (void)outline; }
 
     // What the window host tells. The full-screen notices come once the window's full-screen state has
     // changed, also when the window manager changed it; will-exit comes before the window leaves when

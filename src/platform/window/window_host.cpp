@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cassert>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -622,6 +623,46 @@ void WindowHost::setSticky(bool on) {
     event.xclient.data.l[3] = 1;  // a normal application
     XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask,
                &event);
+    XFlush(display);
+}
+
+void WindowHost::setShape(const std::vector<RoundedRect>& outline) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!m_window || !SDL_GetWindowWMInfo(m_window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    ::Display* display = info.info.x11.display;
+    const ::Window xwindow = info.info.x11.window;
+    int shapeEvent = 0, shapeError = 0;
+    if (!XShapeQueryExtension(display, &shapeEvent, &shapeError)) return;
+    if (outline.empty()) {
+        XShapeCombineMask(display, xwindow, ShapeBounding, 0, 0, None, ShapeSet);
+        XFlush(display);
+        return;
+    }
+    // Window coordinates are the content's points on X11. Each rectangle: its corner rows one by one,
+    // narrowed to the circle at the row's middle, and the straight part between them as one piece.
+    std::vector<XRectangle> pieces;
+    auto piece = [&pieces](long x0, long y0, long x1, long y1) {
+        if (x1 <= x0 || y1 <= y0) return;
+        pieces.push_back({static_cast<short>(x0), static_cast<short>(y0),
+                          static_cast<unsigned short>(x1 - x0), static_cast<unsigned short>(y1 - y0)});
+    };
+    for (const RoundedRect& r : outline) {
+        const long left = std::lround(r.x), top = std::lround(r.y);
+        const long right = std::lround(r.x + r.width), bottom = std::lround(r.y + r.height);
+        const double radius =
+            std::clamp(static_cast<double>(r.radius), 0.0, std::min(right - left, bottom - top) / 2.0);
+        const long band = static_cast<long>(std::ceil(radius));
+        for (long row = 0; row < band; ++row) {
+            const double dy = radius - (row + 0.5);
+            const long inset = dy > 0 ? std::lround(radius - std::sqrt(radius * radius - dy * dy)) : 0;
+            piece(left + inset, top + row, right - inset, top + row + 1);
+            piece(left + inset, bottom - row - 1, right - inset, bottom - row);
+        }
+        piece(left, top + band, right, bottom - band);
+    }
+    XShapeCombineRectangles(display, xwindow, ShapeBounding, 0, 0, pieces.data(),
+                            static_cast<int>(pieces.size()), ShapeSet, Unsorted);
     XFlush(display);
 }
 

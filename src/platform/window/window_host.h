@@ -134,6 +134,8 @@ public:
     void setSizeLimits(std::pair<int, int> minimum, std::optional<std::pair<int, int>> maximum) override;
     void setFullScreen(bool on) override;
     std::optional<std::string> windowDisplay() const override;
+    // On X11 the window's bounding shape: each rounded rectangle as rows of pixels (corners unsmoothed).
+    void setShape(const std::vector<RoundedRect>& outline) override;
     std::shared_ptr<void> observe(Notice notice, std::function<void(Window)> handler) override;
     // The open output window; null when none is open.
     SDL_Window* outputWindow() const { return m_output; }
