@@ -129,6 +129,7 @@ void ControllerRenderer::addMesh(const models3d::Vertices& vertices, float mater
     }
     Mesh mesh;
     mesh.buffer = std::move(buffer);
+    if (!device) mesh.vertices = std::make_shared<const models3d::Vertices>(vertices);
     mesh.count = static_cast<int>(vertices.size());
     mesh.material = material;
     mesh.colour = colour;

@@ -127,6 +127,8 @@ public:
         std::optional<Mat4> transform;
         float style = 0;
         float dome = 0.07f;
+        // The vertices, kept only on a renderer without a device (geometry only), where there is no buffer.
+        std::shared_ptr<const models3d::Vertices> vertices;
     };
 
     // What the shadow map was last drawn for.
@@ -277,7 +279,8 @@ public:
     // --- Meshes ---
     using Configure = std::function<void(Mesh&)>;
     // Appends a mesh of `vertices` with the defaults and zBase = currentZBase, then runs `configure` on
-    // it. An empty array, or no buffer from GL, makes nothing.
+    // it. An empty array, or no buffer from GL, makes nothing. Without a device the mesh keeps a copy of
+    // its vertices instead of a buffer.
     void addMesh(const models3d::Vertices& vertices, float material, Float3 colour,
                  const Configure& configure = {});
     // A recess: material 11 with the finish's metal.
@@ -286,6 +289,23 @@ public:
     double partBase(double x, double y) const;
     // The number of LED holes round the dial of part `index`.
     int dialDots(int index) const;
+
+    // --- Building and loading the model ---
+    // Rebuilds the whole model from `fromProfile`: the paper shadow, the case (one body or its blocks) with
+    // its base, back and feet, the edge parts, the own controller's openings and keys well, then every
+    // part by its kind. Resets meshes, screenMesh, screenDrawn and shadowPose and fills well,
+    // dialOpenings, openings and powerCut (zero where the profile has none). Reads `profile` for the part
+    // bases and dial dots, so load sets it first. Thread of the device's context.
+    void build(const ControllerProfile& fromProfile);
+    // Takes `newProfile` and rebuilds the model only when its signature differs from the one built; the
+    // view calls it on every update. The only place `built` and `profile` change.
+    void load(const ControllerProfile& newProfile);
+    // The current model drawn once offscreen (not live: parts stand at their targets) at host time `now`,
+    // fitted to width × height points, as an image of width × scale by height × scale pixels (truncated),
+    // premultiplied RGBA, top row first, clear where nothing was drawn. None without a model, a device or
+    // a target of that size. Waits for the GPU; leaves the GL state as it found it. Thread of the device's
+    // context.
+    std::optional<gl::Image> still(double now, double width, double height, double scale);
 
     // --- Camera, placement and picking ---
     CameraFrame camera(float width, float height) const;
@@ -363,6 +383,11 @@ private:
 // scanned surface by the finish.
 void applyFaceFinish(ControllerRenderer::Mesh& mesh, std::shared_ptr<const gl::MipTexture> texture,
                      const ControllerFinish& finish, ControllerRenderer::Vec4 rect);
+
+// What a model drawn from `profile` shows, as one string compared for equality: the model's name, the
+// number of parts, the width, the body and live colours, and per part its job, label, kind and keys.
+// Frames, the form and the other colours are left out: changing only those keeps the model.
+std::string modelSignature(const ControllerProfile& profile);
 
 // The index of the last lit LED of `count` for value `value` (0…1): −1 when v ≤ 0.0005.
 int litDot(int count, double value);

@@ -134,9 +134,29 @@ double PrintCanvas::measure(const std::string& text, PrintFont font, double size
     return logical.width;
 }
 
+double PrintCanvas::measureHeight(const std::string& text, PrintFont font, double size) {
+    LayoutPtr layout = makeLayout(text, font, size);
+    PangoRectangle logical;
+    pango_layout_get_pixel_extents(layout.get(), nullptr, &logical);
+    return logical.height;
+}
+
+void PrintCanvas::beginTurn(double cx, double cy, double radians) {
+    cairo_save(m_cr);
+    cairo_translate(m_cr, cx, cy);
+    cairo_rotate(m_cr, -radians);  // y grows downwards: a negative angle turns counter-clockwise as seen
+    cairo_translate(m_cr, -cx, -cy);
+    m_turn += radians;
+}
+
+void PrintCanvas::endTurn() {
+    cairo_restore(m_cr);
+    m_turn = 0;
+}
+
 void PrintCanvas::text(const std::string& text, PrintFont font, double size, double x, double y,
                        PrintAnchor anchor, const RGB& colour, double opacity, bool cut, double wrapWidth) {
-    m_texts.push_back({text, font, size, x, y, anchor, colour, opacity, cut});
+    m_texts.push_back({text, font, size, x, y, anchor, colour, opacity, cut, m_turn});
     LayoutPtr layout = makeLayout(text, font, size);
     if (std::isfinite(wrapWidth)) {
         pango_layout_set_width(layout.get(), static_cast<int>(std::max(1.0, wrapWidth) * PANGO_SCALE));

@@ -52,6 +52,7 @@ struct PrintPicture {
         RGB colour;
         double opacity = 1;
         bool cut = false;  // drawn with destination-out
+        double turn = 0;   // radians counter-clockwise the canvas was turned by (see beginTurn)
     };
     int width = 0;
     int height = 0;
@@ -90,11 +91,17 @@ public:
 
     // The natural width of `text` in `font` at `size` pixels: the layout's logical pixel extent.
     static double measure(const std::string& text, PrintFont font, double size);
+    // The natural height of one line of `text`: the layout's logical pixel extent.
+    static double measureHeight(const std::string& text, PrintFont font, double size);
     // Draws `text` at its natural size with its `anchor` point at (x, y); `cut` erases it from the
     // picture instead (destination-out). A finite `wrapWidth` breaks it into centred lines no wider.
     void text(const std::string& text, PrintFont font, double size, double x, double y, PrintAnchor anchor,
               const RGB& colour, double opacity = 1, bool cut = false,
               double wrapWidth = std::numeric_limits<double>::infinity());
+
+    // Until endTurn, everything drawn is turned `radians` counter-clockwise (as seen) about (cx, cy).
+    void beginTurn(double cx, double cy, double radians);
+    void endTurn();
 
     // The picture so far.
     PrintPicture picture();
@@ -105,6 +112,7 @@ private:
     ::_cairo_surface* m_surface = nullptr;
     ::_cairo* m_cr = nullptr;
     std::vector<PrintPicture::Text> m_texts;
+    double m_turn = 0;
 };
 
 // Turns 8-bit pixels into an RGBA8 mipmapped texture of their size, appended to the renderer's

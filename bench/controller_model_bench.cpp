@@ -1,0 +1,109 @@
+// The whole controller model, for the own controller (paper finish) and the EP–133: building it from its
+// profile (meshes and printed pictures), a still picture of 1800 × 1200 pixels, and one live frame at
+// 1600 × 1000 with and without its shadow pass, each as a ratio to one frame at 60 fps (16.7 ms), all
+// measured in this run from the resources the build made. Every GL figure is taken after one warm-up
+// draw, since a software renderer compiles the shader for each pipeline state at its first draw; that
+// first still is printed on its own.
+// Prints one JSON line per model with the GL renderer.
+//   controller_model_bench [--runs N]
+// Default: 3 runs of each (the median is taken).
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "build_line.h"
+#include "models3d/controller_renderer.h"
+#include "models3d/model_device.h"
+#include "platform/core/resources.h"
+#include "platform/gl/gl_api.h"
+#include "platform/gl/multisample_target.h"
+#include "platform/gl/offscreen_context.h"
+
+namespace {
+
+using namespace tessaron;
+using Clock = std::chrono::steady_clock;
+constexpr double kFrameMs = 1000.0 / 60.0;
+
+double median(int runs, const std::function<void()>& work) {
+    std::vector<double> ms;
+    for (int i = 0; i < runs; ++i) {
+        const auto start = Clock::now();
+        work();
+        glFinish();
+        ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    }
+    std::sort(ms.begin(), ms.end());
+    return ms[ms.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int runs = 3;
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], "--runs") == 0) runs = std::max(1, std::atoi(argv[++i]));
+    printBuildLine();
+    gl::ContextError error;
+    auto context = gl::OffscreenContext::create(&error);
+    if (!context) {
+        std::fprintf(stderr, "%s\n", error.message().c_str());
+        return 1;
+    }
+    setResourceFolder(TESSARON_RESOURCE_DIR);
+    std::shared_ptr<ModelDevice> device = ModelDevice::make();
+    auto renderer = ControllerRenderer::create(device);
+    if (!renderer) {
+        std::fprintf(stderr, "no controller renderer (resources in %s?)\n", TESSARON_RESOURCE_DIR);
+        return 1;
+    }
+    // As the pad-set pictures set it up.
+    renderer->margin = 16;
+    renderer->softShadow = true;
+    renderer->studioLights = 1;
+    renderer->yaw = -12;
+    renderer->tilt = 10;
+    auto target = gl::MultisampleTarget::make(1600, 1000);
+    if (!target) return 1;
+
+    for (const ControllerProfile& profile :
+         {ControllerProfile::own(Theme::paper()), ControllerProfile::ep133()}) {
+        const double buildMs = median(runs, [&] {
+            renderer->built.reset();
+            renderer->load(profile);
+        });
+        double now = 100;
+        auto start = Clock::now();
+        if (!renderer->still(now, 450, 300, 4)) return 1;
+        const double firstStillMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        const double stillMs = median(runs, [&] {
+            if (!renderer->still(now += 1.0 / 60, 450, 300, 4)) std::exit(1);
+        });
+        renderer->encodeFrame(*target, now += 1.0 / 60, true, 1600, 1000);  // warm-up at this size
+        const double withShadowMs = median(runs, [&] {
+            renderer->shadowPose.reset();
+            renderer->encodeFrame(*target, now += 1.0 / 60, true, 1600, 1000);
+        });
+        const double withoutShadowMs = median(runs, [&] {
+            renderer->encodeFrame(*target, now, true, 1600, 1000);  // same pose: no shadow pass
+        });
+        std::printf(
+            "{\"model\":\"%s\",\"meshes\":%zu,\"build_ms\":%.1f,\"build_per_60fps_frame\":%.2f,"
+            "\"first_still_ms\":%.0f,\"still_1800x1200_ms\":%.1f,\"still_per_60fps_frame\":%.2f,"
+            "\"frame_1600x1000_shadow_ms\":%.1f,\"frame_shadow_per_60fps_frame\":%.2f,"
+            "\"frame_1600x1000_no_shadow_ms\":%.1f,\"frame_no_shadow_per_60fps_frame\":%.2f,\"renderer\":\"%"
+            "s\"}\n",
+            profile.model.c_str(), renderer->meshes.size(), buildMs, buildMs / kFrameMs, firstStillMs,
+            stillMs, stillMs / kFrameMs, withShadowMs, withShadowMs / kFrameMs, withoutShadowMs,
+            withoutShadowMs / kFrameMs, context->renderer().c_str());
+        std::fflush(stdout);
+    }
+    renderer.reset();
+    device.reset();
+    return 0;
+}
