@@ -21,12 +21,14 @@
 #include <vector>
 
 #include "app/app_model.h"
+#include "app/discovery.h"
 #include "app/instance_forwarding.h"
 #include "app/menu_commands.h"
 #include "app/system_watchers.h"
 #include "app/tessaron_app.h"
 #include "app/updater.h"
 #include "app/version.h"
+#include "cards/discover_hooks.h"
 #include "controllers/controller_watch.h"
 #include "controllers/midi_input.h"
 #include "desktop/desktop_id.h"
@@ -43,6 +45,8 @@
 #include "models3d/controller_kit.h"
 #include "models3d/controller_renderer.h"
 #include "models3d/model_device.h"
+#include "onboarding/discover_chip.h"
+#include "onboarding/discover_note.h"
 #include "onboarding/template_previews.h"
 #include "onboarding/templates_view.h"
 #include "onboarding/welcome_view.h"
@@ -297,7 +301,27 @@ int main(int argc, char** argv) {
         return tessaron::WhatsNew::onLaunch(firstRun, tessaron::Defaults::standard(),
                                             tessaron::kTessaronVersion);
     };
+    // Discover counts features from the version this launch starts from, before What's New marks it.
+    services.startDiscoveryCount = [](bool firstRun) {
+        tessaron::Discovery::startCounting(firstRun, tessaron::Defaults::standard(),
+                                           tessaron::kTessaronVersion);
+    };
     TessaronApp app(tessaron::Defaults::standard(), std::move(services), std::move(shell));
+    // Discover, made once the count has started: the cards' hints and anchors, the drag engine's
+    // finished drags and the header's chip go to it; the anchors' places feed the note's presenter.
+    tessaron::Discovery& discovery = tessaron::Discovery::shared();
+    tessaron::DiscoverHooks::shared().hint = [&discovery](std::string_view anchor) {
+        return discovery.hint(anchor);
+    };
+    tessaron::DiscoverHooks::shared().noteCard = [&discovery] { return discovery.noteCard.get(); };
+    tessaron::DiscoverHooks::shared().place = [](const std::string& anchor, ImVec2 min, ImVec2 max) {
+        tessaron::DiscoverNotePresenter::places()[anchor] = tessaron::Dropdown::Rect{min, max};
+    };
+    tessaron::StackReorder::hooks().reached = [&discovery](const tessaron::Uuid& card, bool done,
+                                                           const std::string& anchor) {
+        discovery.reached(card, done, anchor);
+    };
+    tessaron::DiscoverChip::source() = &discovery;
     kit.setMusicFrame([&app](double date) { return app.model().frame(date); });
 
     auto instances = tessaron::InstanceServer::listen(work, [&](std::vector<std::string> handed) {
@@ -443,6 +467,8 @@ int main(int argc, char** argv) {
         tessaron::Thumbnails::shared().setScale(ImGui::GetIO().DisplayFramebufferScale.x);
         root.draw(ImVec2(viewport->Pos.x, viewport->Pos.y + barHeight),
                   ImVec2(viewport->Size.x, std::max(1.0f, viewport->Size.y - barHeight)));
+        // Discover's note, under the place its feature's view was drawn at in this frame.
+        tessaron::DiscoverNotePresenter{&discovery}.show(app.model());
         // The output display's window shows what the stage drew into the output.
         if (const std::shared_ptr<tessaron::StageOutput>& output = app.model().output.get()) {
             const tessaron::gl::RenderTarget* drawable = output->drawable();

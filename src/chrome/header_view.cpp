@@ -26,6 +26,7 @@
 #include "kit/painter.h"
 #include "kit/panel_keys.h"
 #include "kit/spring.h"
+#include "onboarding/discover_chip.h"
 #include "platform/core/uuid.h"
 #include "platform/gl/current_context.h"
 #include "platform/gl/texture.h"
@@ -463,6 +464,11 @@ void HeaderView::show(AppModel& model, float width) const {
     painter.text(body, {origin.x, top}, "Tessaron", theme.ink);
     ImGui::SetCursorScreenPos({origin.x + name.x + kTitleSpacing, top});
     UpdateBadge{.updater = updater}.show(model, name.y, "##badge");
+    // Discover's chip follows the badge (or the name, while no update waits).
+    const std::optional<UpdateBadge::Shown> badge = UpdateBadge::shown("##badge");
+    ImGui::SetCursorScreenPos(
+        {badge ? badge->max.x + kTitleSpacing : origin.x + name.x + kTitleSpacing, top});
+    DiscoverChip{.discovery = DiscoverChip::source(), .updater = updater}.show(model, name.y, "##discover");
 
     // The song line.
     const FontFace face = Font::glyphic17();
