@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "kit/cairo_painter.h"
 #include "kit/colour.h"
 #include "kit/kit_context.h"
+#include "kit/painter_cairo.h"
 #include "platform/window/window_host.h"
 
 namespace tessaron {
@@ -16,26 +18,35 @@ Painter Painter::window() {
 }
 
 double Painter::faded(double opacity) const {
-    if (!m_fading || !ImGui::GetCurrentContext()) return opacity;
+    if (!m_fading || CairoPainter::targetOf(m_list) || !ImGui::GetCurrentContext()) return opacity;
     return opacity * ImGui::GetStyle().Alpha;
 }
 
 void Painter::circle(ImVec2 centre, float radius, const RGB& colour, double opacity) {
     opacity = faded(opacity);
-    if (m_list && radius > 0) m_list->AddCircleFilled(centre, radius, toImColour(colour, opacity));
+    if (_cairo* cr = CairoPainter::targetOf(m_list))
+        painter_cairo::circle(cr, centre, radius, colour, opacity);
+    else if (m_list && radius > 0)
+        m_list->AddCircleFilled(centre, radius, toImColour(colour, opacity));
     keep(Mark::Kind::circle, {centre.x - radius, centre.y - radius}, {centre.x + radius, centre.y + radius},
          colour, opacity);
 }
 
 void Painter::rect(ImVec2 min, ImVec2 max, const RGB& colour, double opacity, float rounding) {
     opacity = faded(opacity);
-    if (m_list) m_list->AddRectFilled(min, max, toImColour(colour, opacity), rounding);
+    if (_cairo* cr = CairoPainter::targetOf(m_list))
+        painter_cairo::rect(cr, min, max, colour, opacity, rounding);
+    else if (m_list)
+        m_list->AddRectFilled(min, max, toImColour(colour, opacity), rounding);
     keep(Mark::Kind::rect, min, max, colour, opacity);
 }
 
 void Painter::line(ImVec2 from, ImVec2 to, const RGB& colour, float thickness, double opacity) {
     opacity = faded(opacity);
-    if (m_list) m_list->AddLine(from, to, toImColour(colour, opacity), thickness);
+    if (_cairo* cr = CairoPainter::targetOf(m_list))
+        painter_cairo::line(cr, from, to, colour, thickness, opacity);
+    else if (m_list)
+        m_list->AddLine(from, to, toImColour(colour, opacity), thickness);
     keep(Mark::Kind::line, {std::min(from.x, to.x), std::min(from.y, to.y)},
          {std::max(from.x, to.x), std::max(from.y, to.y)}, colour, opacity);
 }
@@ -43,7 +54,9 @@ void Painter::line(ImVec2 from, ImVec2 to, const RGB& colour, float thickness, d
 void Painter::text(const FontFace& face, ImVec2 topLeft, std::string_view text, const RGB& colour,
                    double opacity) {
     opacity = faded(opacity);
-    if (m_list && face.font)
+    if (_cairo* cr = CairoPainter::targetOf(m_list))
+        painter_cairo::text(cr, face, topLeft, text, colour, opacity);
+    else if (m_list && face.font)
         m_list->AddText(face.font, face.size, topLeft, toImColour(colour, opacity), text.data(),
                         text.data() + text.size());
     const ImVec2 size = face.measure(text);
@@ -60,7 +73,8 @@ void Painter::premultipliedPolygon(unsigned texture, const std::vector<ImVec2>& 
         hi = {std::max(hi.x, p.x), std::max(hi.y, p.y)};
     }
     const int n = static_cast<int>(points.size());
-    if (m_list && texture != 0 && n >= 3 && uvs.size() == points.size() && opacity > 0) {
+    if (m_list && !CairoPainter::targetOf(m_list) && texture != 0 && n >= 3 && uvs.size() == points.size() &&
+        opacity > 0) {
         // The tint is premultiplied too: every channel scaled by the opacity.
         const auto a = static_cast<ImU32>(std::min(opacity, 1.0) * 255.0 + 0.5);
         const ImU32 tint = IM_COL32(a, a, a, a);

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kit/cairo_painter.h"
 #include "kit/colour.h"
 #include "kit/painter.h"
+#include "kit/painter_cairo.h"
 #include "kit/painter_gradient.h"
 
 namespace tessaron {
@@ -43,7 +45,9 @@ void Painter::fillPolygon(const std::vector<ImVec2>& points, ImVec2 from, ImVec2
                           const std::vector<GradientStop>& stops, double opacity) {
     if (points.size() < 3 || stops.empty()) return;
     opacity = faded(opacity);
-    if (m_list) {
+    if (_cairo* cr = CairoPainter::targetOf(m_list)) {
+        painter_cairo::polygon(cr, points, true, true, 0, from, to, stops, opacity);
+    } else if (m_list) {
         const int first = m_list->VtxBuffer.Size;
         m_list->AddConvexPolyFilled(points.data(), static_cast<int>(points.size()), IM_COL32_WHITE);
         shade(m_list, first, from, to, stops, opacity);
@@ -56,7 +60,9 @@ void Painter::strokePolygon(const std::vector<ImVec2>& points, bool closed, floa
                             ImVec2 to, const std::vector<GradientStop>& stops, double opacity) {
     if (points.size() < 2 || stops.empty()) return;
     opacity = faded(opacity);
-    if (m_list) {
+    if (_cairo* cr = CairoPainter::targetOf(m_list)) {
+        painter_cairo::polygon(cr, points, false, closed, thickness, from, to, stops, opacity);
+    } else if (m_list) {
         const int first = m_list->VtxBuffer.Size;
         m_list->AddPolyline(points.data(), static_cast<int>(points.size()), IM_COL32_WHITE,
                             closed ? ImDrawFlags_Closed : ImDrawFlags_None, thickness);

@@ -8,8 +8,10 @@
 #include <cmath>
 #include <numbers>
 
+#include "kit/cairo_painter.h"
 #include "kit/colour.h"
 #include "kit/painter.h"
+#include "kit/painter_cairo.h"
 #include "kit/painter_gradient.h"
 
 namespace tessaron {
@@ -28,6 +30,10 @@ void Painter::radial(ImVec2 centre, float radius, ImVec2 focus, const std::vecto
     opacity = faded(opacity);
     keep(Mark::Kind::circle, {centre.x - radius, centre.y - radius}, {centre.x + radius, centre.y + radius},
          stops.front().colour.rgb, opacity);
+    if (_cairo* cr = CairoPainter::targetOf(m_list)) {
+        painter_cairo::radial(cr, centre, radius, focus, stops, opacity);
+        return;
+    }
     if (!m_list || !(radius > 0) || !(opacity > 0)) return;
     // The focus is kept inside the disc, so every ray meets the edge once.
     const ImVec2 off{focus.x - centre.x, focus.y - centre.y};
@@ -137,6 +143,10 @@ void Painter::polyline(const std::vector<ImVec2>& points, const RGB& colour, flo
     const float half = thickness / 2;
     keep(Mark::Kind::stroke, {lo.x - half, lo.y - half}, {hi.x + half, hi.y + half}, colour, opacity, {},
          nullptr, thickness);
+    if (_cairo* cr = CairoPainter::targetOf(m_list)) {
+        painter_cairo::polyline(cr, drawn, colour, thickness, opacity);
+        return;
+    }
     if (!m_list || !(opacity > 0)) return;
     const ImU32 packed = toImColour(colour, opacity);
     if (drawn.size() >= 2)
@@ -149,6 +159,10 @@ void Painter::outline(ImVec2 min, ImVec2 max, const RGB& colour, float thickness
                       float rounding) {
     opacity = faded(opacity);
     keep(Mark::Kind::stroke, min, max, colour, opacity, {}, nullptr, thickness);
+    if (_cairo* cr = CairoPainter::targetOf(m_list)) {
+        painter_cairo::outline(cr, min, max, colour, thickness, opacity, rounding);
+        return;
+    }
     if (!m_list || !(opacity > 0) || !(thickness > 0)) return;
     const float half = thickness / 2;
     const ImU32 packed = toImColour(colour, opacity);
