@@ -1,6 +1,7 @@
 # Shared build settings: the one warnings target, sanitizers, and the helpers that make one library
 # per source folder and one test executable per library.
 include(GNUInstallDirs)
+include(${CMAKE_CURRENT_LIST_DIR}/Unity.cmake)
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 
@@ -49,6 +50,7 @@ function(tessaron_library name folder)
   endforeach()
   if(srcs)
     add_library(${name} STATIC ${srcs})
+    tessaron_unity_apart(${srcs})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${name} PUBLIC ${A_LINK} PRIVATE tessaron_warnings ${A_PRIVATE_LINK})
   else()
@@ -72,6 +74,7 @@ function(tessaron_test name folder)
     return()
   endif()
   add_executable(${name} ${srcs})
+  tessaron_unity_apart(${srcs})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PRIVATE ${A_LINK} tessaron_testkit GTest::gtest GTest::gmock GTest::gtest_main tessaron_warnings)
   target_compile_definitions(${name} PRIVATE TESSARON_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/${folder}/data")

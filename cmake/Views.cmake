@@ -15,6 +15,7 @@ pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)
 pkg_check_modules(GLIB REQUIRED IMPORTED_TARGET glib-2.0)
 if(srcs)
   add_library(tessaron_views STATIC ${srcs})
+  tessaron_unity_apart(${srcs})
   target_include_directories(tessaron_views PUBLIC ${PROJECT_SOURCE_DIR}/src)
   # The tape art is linked only: its headers need no more than Cairo, which the views have already.
   target_link_libraries(tessaron_views PUBLIC tessaron_app tessaron_window tessaron_kit_values

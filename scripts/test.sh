@@ -30,8 +30,21 @@ fi
 stage_done "layers and format"
 build="$top/build/test"
 # Line tables are all the sanitizers' reports need, and full debug information costs a third of the build.
-"$top/scripts/build.sh" "$build" -DCMAKE_BUILD_TYPE=Debug -DTESSARON_SANITIZE=address,undefined -DTESSARON_TESTS=ON \
-    -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1
+test_config=(-DCMAKE_BUILD_TYPE=Debug -DTESSARON_SANITIZE=address,undefined -DTESSARON_TESTS=ON
+    -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1)
+# A unity build parses the headers a target's files share once a batch rather than once a file
+# (cmake/Unity.cmake); TESSARON_UNITY=OFF builds file by file, as an edit-and-rebuild loop wants. A batch
+# that fails to build (most often two files' file-local names meeting in one unit) is reported, and the
+# tree is then built file by file, so such a clash costs time but never the run.
+if [ "${TESSARON_UNITY:-ON}" = ON ]; then
+    if ! "$top/scripts/build.sh" "$build" "${test_config[@]}" -DCMAKE_UNITY_BUILD=ON; then
+        echo "The unity build failed (see above; a file whose file-local names clash with another's in its"
+        echo "batch goes into cmake/unity_apart.txt). Building file by file."
+        "$top/scripts/build.sh" "$build" "${test_config[@]}" -DCMAKE_UNITY_BUILD=OFF
+    fi
+else
+    "$top/scripts/build.sh" "$build" "${test_config[@]}" -DCMAKE_UNITY_BUILD=OFF
+fi
 stage_done "configure and build"
 
 # shellcheck source=test_services.sh
