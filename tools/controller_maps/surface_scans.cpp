@@ -215,7 +215,8 @@ BytePicture galvanizedColour(int size) {
 
 std::vector<std::string> surfaceScanNames() {
     std::vector<std::string> names;
-    for (const char* finish : {"ctl-grey", "ctl-black", "ctl-rubber", "ctl-blast", "galv", "brushed", "plastic"}) {
+    for (const char* finish :
+         {"ctl-grey", "ctl-black", "ctl-rubber", "ctl-blast", "galv", "brushed", "plastic"}) {
         names.push_back(std::string(finish) + "-normal");
         names.push_back(std::string(finish) + "-rough");
     }
