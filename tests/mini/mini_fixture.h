@@ -30,6 +30,8 @@ protected:
             return std::unique_ptr<SongPlayerPort>(std::move(p));
         };
         model = std::make_unique<AppModel>(Defaults::standard(), std::move(s));
+        // Never the desktop's own song panel in a test.
+        model->songPanel = [](std::function<void(std::vector<std::filesystem::path>)>) {};
         h.kit().setMusicFrame([this](double) { return music; });
     }
     ~MiniFixture() override {

@@ -46,6 +46,8 @@ protected:
         s.startListening = [this](AppModel&) { calls.push_back("startListening"); };
         windows.shownDisplays = {{"eDP-1#0", "eDP-1", 0, 0, 1920, 1200}};
         model = std::make_unique<AppModel>(Defaults::standard(), std::move(s));
+        // Play with nothing loaded asks for songs: never the desktop's own panel in a test.
+        model->songPanel = [](std::function<void(std::vector<std::filesystem::path>)>) {};
         view = std::make_unique<MiniPlayerView>(*model);
         view->window.moveWithPointer = [this] { ++drags; };
     }
