@@ -2,11 +2,18 @@
 // comma-separated option split into its parts.
 #pragma once
 
+#include <algorithm>
+#include <chrono>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "kit/theme.h"
+#include "model/stack.h"
+#include "platform/gl/gl_api.h"
+#include "stage/live_engine.h"
 #include "stage/stage_renderer.h"
 
 namespace tessaron::bench {
@@ -30,6 +37,38 @@ inline std::vector<std::string> splitList(const std::string& text) {
     while (std::getline(in, part, ','))
         if (!part.empty()) parts.push_back(part);
     return parts;
+}
+
+// The middle of the values (the upper one of an even count); the values must not be empty.
+inline double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Median milliseconds of one 1280 × 720 starter-look frame drawn by an offline stage renderer (after ten
+// warm-up frames): the yardstick the previews' benchmarks measure against. Needs a current GL context.
+inline double starterFrameMilliseconds(int frames) {
+    using Clock = std::chrono::steady_clock;
+    struct InertModel final : StageRenderer::Model {};
+    InertModel model;
+    StageRenderer renderer(model, StageRenderer::Mode::offline());
+    renderer.setTheme(Theme::dusk());
+    StageRenderer::Look look;
+    look.stack = Stack::starter();
+    look.baseCards = look.stack.layers;
+    look.kind = look.stack.source.kind == SourceKind::picture ? SourceKind::aura : look.stack.source.kind;
+    LiveEngine engine;
+    if (!renderer.ensureTargets(1280, 720)) return 0;
+    std::vector<double> times;
+    for (int i = -10; i < frames; ++i) {
+        const double date = 1000 + i / 30.0;
+        const LiveEngine::Frame& frame = engine.step(date, false, nullptr, std::nullopt, 0, 120);
+        const auto start = Clock::now();
+        renderer.renderStack(frame, 1280, 720, look, std::nullopt, std::nullopt, 1.0 / 30);
+        glFinish();
+        if (i >= 0) times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    }
+    return median(times);
 }
 
 }  // namespace tessaron::bench

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench_kit.h"
 #include "build_line.h"
 #include "devices/render/device_renderer.h"
 #include "models3d/model_device.h"
@@ -23,11 +24,7 @@ namespace {
 
 using namespace tessaron;
 using Clock = std::chrono::steady_clock;
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
+using bench::median;
 
 }  // namespace
 

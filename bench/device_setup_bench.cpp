@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench_kit.h"
 #include "build_line.h"
 #include "devices/render/device_kit.h"
 #include "devices/render/device_renderer.h"
@@ -26,14 +27,10 @@ namespace {
 
 using namespace tessaron;
 using Clock = std::chrono::steady_clock;
+using bench::median;
 
 double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 }  // namespace

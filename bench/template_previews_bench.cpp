@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_kit.h"
 #include "build_line.h"
 #include "kit/theme.h"
 #include "model/stack.h"
@@ -32,36 +33,8 @@ namespace {
 
 using namespace tessaron;
 using Clock = std::chrono::steady_clock;
-
-class InertModel final : public StageRenderer::Model {};
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-// Median milliseconds of one 1280 × 720 starter-look frame.
-double starterFrameMilliseconds(int frames) {
-    InertModel model;
-    StageRenderer renderer(model, StageRenderer::Mode::offline());
-    renderer.setTheme(Theme::dusk());
-    StageRenderer::Look look;
-    look.stack = Stack::starter();
-    look.baseCards = look.stack.layers;
-    look.kind = look.stack.source.kind == SourceKind::picture ? SourceKind::aura : look.stack.source.kind;
-    LiveEngine engine;
-    if (!renderer.ensureTargets(1280, 720)) return 0;
-    std::vector<double> times;
-    for (int i = -10; i < frames; ++i) {
-        const double date = 1000 + i / 30.0;
-        const LiveEngine::Frame& frame = engine.step(date, false, nullptr, std::nullopt, 0, 120);
-        const auto start = Clock::now();
-        renderer.renderStack(frame, 1280, 720, look, std::nullopt, std::nullopt, 1.0 / 30);
-        glFinish();
-        if (i >= 0) times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-    }
-    return median(times);
-}
+using bench::median;
+using bench::starterFrameMilliseconds;
 
 // Seconds of one whole batch of the built-in templates, from render() to its end on the main queue.
 double batchSeconds() {
