@@ -13,7 +13,14 @@ namespace {
 // GL_EXT_texture_filter_anisotropic's GL_TEXTURE_MAX_ANISOTROPY_EXT.
 constexpr GLenum kMaxAnisotropy = 0x84FE;
 
+// Anisotropic filtering where the driver offers it, except on Mesa's software rasterisers: llvmpipe
+// offers it, but its anisotropic reads are so slow that one 100 × 60 still of the model took minutes
+// there instead of a fraction of a second. The device renderer keeps the same rule.
 bool offersAnisotropy() {
+    const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    if (renderer && (std::strstr(renderer, "llvmpipe") || std::strstr(renderer, "softpipe") ||
+                     std::strstr(renderer, "swrast")))
+        return false;
     GLint count = 0;
     glGetIntegerv(GL_NUM_EXTENSIONS, &count);
     for (GLint i = 0; i < count; ++i) {

@@ -63,9 +63,7 @@ protected:
     std::shared_ptr<ControllerRenderer> m_renderer;
 };
 
-// The controller shader is large, and llvmpipe compiles it for each pipeline state at its first draw,
-// which takes minutes: these stills draw only the model's first mesh, the paper shadow (blended), and
-// the rest of the model is checked headless.
+// The model cut to its first mesh, the paper shadow (blended), so the state checks see one draw.
 TEST_F(Stills, SizesAClearBackgroundTheStateKeptAndNothingWithoutAModel) {
     EXPECT_FALSE(m_renderer->still(100, 450, 300, 4));
     ControllerProfile own = ControllerProfile::own(Theme::paper());
