@@ -1,9 +1,9 @@
-// The tape render: the pictures of one case turning from its front to its back on the library's
-// 0.55 s spring at 60 frames a second, as the rendered case asks for them (116 points wide at 2 pixels a
-// point), first with nothing kept (every frame's passes read from the build's resources, the art drawn,
-// each picture composed) and then over the same turn with everything kept. Prints the milliseconds a
-// frame of each, the first over the second, and each over a frame at 60 fps (16.7 ms), all from this run,
-// as one JSON line with the GL renderer.
+// The tape render: the pictures of one case turning from its front to its back on the library's hover
+// spring (LibraryCase::kTurnSpring) at 60 frames a second, as the rendered case asks for them (116 points
+// wide at 2 pixels a point), first with nothing kept (every frame's passes read from the build's
+// resources, the art drawn, each picture composed) and then over the same turn with everything kept.
+// Prints the milliseconds a frame of each, the first over the second, and each over a frame at 60 fps
+// (16.7 ms), all from this run, as one JSON line with the GL renderer.
 //   tape_render_bench
 #include <chrono>
 #include <cstdio>
@@ -12,6 +12,7 @@
 
 #include "build_line.h"
 #include "kit/spring.h"
+#include "library/library_case.h"
 #include "library/rendered_tape_case.h"
 #include "library/tape_render.h"
 #include "platform/core/resources.h"
@@ -42,7 +43,7 @@ int main() {
     }
     std::vector<double> turns;
     Animated turn(0);
-    turn.animate(std::numbers::pi, Animation::slowSpring);
+    turn.animate(std::numbers::pi, LibraryCase::kTurnSpring);
     while (turn.moving() && turns.size() < 600) {
         turn.step(1.0 / 60);
         turns.push_back(turn.value());

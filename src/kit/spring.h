@@ -1,12 +1,14 @@
-// Springs for the kit's animations: critically damped (no overshoot), named by their response, the time
-// in seconds one oscillation would take undamped (ω = 2π / response). `Animated` is one value moving on
-// such a spring, stepped by the frame's time.
+// Springs for the kit's animations, named by their response, the time in seconds one oscillation would
+// take undamped (ω = 2π / response), and their damping fraction: 1 (the default) is critically damped
+// and never overshoots, below 1 overshoots a little and settles back, above 1 creeps in more slowly.
+// `Animated` is one value moving on such a spring, stepped by the frame's time.
 #pragma once
 
 namespace tessaron {
 
 struct Spring {
     double response = 0.22;  // seconds
+    double damping = 1;      // fraction of critical damping; not above 0 (or not a number) counts as 1
 
     double omega() const;  // radians per second
 };
@@ -44,6 +46,7 @@ private:
     double m_target = 0;
     double m_velocity = 0;  // units per second
     double m_omega = 0;     // of the spring in use
+    double m_damping = 1;   // of the spring in use
 };
 
 }  // namespace tessaron

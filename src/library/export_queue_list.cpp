@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 #include "app/app_model.h"
 #include "cards/menu_row.h"
@@ -14,6 +15,7 @@
 #include "kit/key_face.h"
 #include "kit/kit_context.h"
 #include "kit/painter.h"
+#include "kit/spring.h"
 #include "kit/tab_path.h"
 #include "library/library_view.h"
 #include "platform/core/folders.h"
@@ -36,7 +38,40 @@ std::string cut(const FontFace& face, const std::string& text, float width) {
     return "\u2026";
 }
 
+// What the list keeps between frames: where each waiting row stands (from the list's top), and the
+// progress figure on its way from one text to the next.
+struct QueueListState {
+    std::map<std::string, Animated> waitingTops;  // by request id
+    std::string figure, previous;
+    Animated roll{1};     // 0 the previous figure … 1 the figure
+    double seconds = -1;  // whole seconds done when the figure last changed
+};
+
 }  // namespace
+
+void ExportQueueList::drawFigure(Painter& painter, const FontFace& face, ImVec2 topRight,
+                                 const std::string& figure, const std::string& previous, double roll,
+                                 const RGB& colour) {
+    // Right-aligned digits of equal width: the unchanged ones stand, a changed one rolls up, the old
+    // digit leaving at the top as the new one comes in from below.
+    const float step = face.measure("0").x, height = face.size + 2;
+    const std::size_t n = std::max(figure.size(), previous.size());
+    const float r = static_cast<float>(std::clamp(roll, 0.0, 1.0));
+    ImGui::GetWindowDrawList()->PushClipRect({topRight.x - step * static_cast<float>(n) - 1, topRight.y - 1},
+                                             {topRight.x + 1, topRight.y + height + 1}, true);
+    for (std::size_t k = 0; k < n; ++k) {
+        const float x = topRight.x - step * static_cast<float>(k + 1);
+        const std::string now = k < figure.size() ? figure.substr(figure.size() - 1 - k, 1) : "";
+        const std::string before = k < previous.size() ? previous.substr(previous.size() - 1 - k, 1) : "";
+        if (now == before || r >= 1) {
+            if (!now.empty()) painter.text(face, {x, topRight.y}, now, colour);
+            continue;
+        }
+        if (!before.empty()) painter.text(face, {x, topRight.y - r * height}, before, colour, 1 - r);
+        if (!now.empty()) painter.text(face, {x, topRight.y + (1 - r) * height}, now, colour, r);
+    }
+    ImGui::GetWindowDrawList()->PopClipRect();
+}
 
 std::string ExportQueueList::progressText(double done, double length) {
     double share = length > 0 ? done / length : 0;
@@ -84,6 +119,8 @@ void ExportQueueList::show() const {
     const RGB dim = theme.ink.movedTowards(theme.bg, 0.66);
     const RGB keyInk = theme.ink.movedTowards(theme.bg, 0.38);
     Painter painter = Painter::window();
+    KitContext& kit = KitContext::current();
+    QueueListState& state = kit.state<QueueListState>(ImGui::GetID("##queue list"));
     const ImVec2 origin = ImGui::GetCursorScreenPos();
     float y = origin.y + 4;
     std::function<void()> after;  // what a key runs once the list is drawn
@@ -94,9 +131,10 @@ void ExportQueueList::show() const {
         y += two.measure("Ag").y + 2;
     };
     // A row of its two lines and its keys, laid from the right: each key answers its width.
+    // `shift` moves the row from its place while it slides to it.
     auto row = [&](const std::string& id, const std::string& title, const std::string& detail,
-                   const std::vector<std::function<float(float right, float mid)>>& keys) {
-        const float top = y + 5;
+                   const std::vector<std::function<float(float right, float mid)>>& keys, float shift = 0) {
+        const float top = y + 5 + shift;
         const float height = one.measure("Ag").y + 2 + two.measure("Ag").y;
         const float mid = top + height / 2;
         ImGui::PushID(id.c_str());
@@ -106,7 +144,7 @@ void ExportQueueList::show() const {
         const float width = std::max(10.0f, right - 8 - (origin.x + kSide));
         painter.text(one, {origin.x + kSide, top}, cut(one, title, width), theme.ink);
         painter.text(two, {origin.x + kSide, top + one.measure("Ag").y + 2}, cut(two, detail, width), dim);
-        y = top + height + 5;
+        y = top - shift + height + 5;
     };
     auto textKey = [&](const char* id, std::string title, std::string help, std::function<void()> action) {
         return [&, id, title, help, action](float right, float mid) {
@@ -145,11 +183,28 @@ void ExportQueueList::show() const {
     const std::shared_ptr<ExportJob>& job = m.exportJob.get();
     if (running && job) {
         section("Making");
-        const std::string figure = progressText(job->done.get(), job->length);
+        const double done = job->done.get();
+        const std::string figure = progressText(done, job->length);
+        // A new figure rolls in on the shared spring when a whole second more is done; otherwise it
+        // simply shows.
+        const double seconds = std::isfinite(done) ? std::floor(done) : 0;
+        if (figure != state.figure) {
+            state.previous = state.figure;
+            state.figure = figure;
+            if (!state.previous.empty() && seconds != state.seconds) {
+                state.roll.jump(0);
+                state.roll.animate(1, Animation::uiSpring);
+            } else {
+                state.roll.jump(1);
+            }
+            state.seconds = seconds;
+        }
+        state.roll.step(kit.deltaTime());
         row("making", running->title, running->summary(),
             {[&, figure](float right, float mid) {
                  const float w = mono.measure(figure).x;
-                 painter.text(mono, {right - w, mid - mono.size / 2 - 1}, figure, theme.ink);
+                 drawFigure(painter, mono, {right, mid - mono.size / 2 - 1}, state.figure, state.previous,
+                            state.roll.value(), theme.ink);
                  return w;
              },
              textKey("watch", "Watch", "The card again, to watch it being made",
@@ -165,15 +220,26 @@ void ExportQueueList::show() const {
         section("Waiting");
         for (std::size_t i = 0; i < waiting.size(); ++i) {
             const Uuid id = waiting[i].id;
+            // The row slides to a new place on the shared spring; a new row stands there at once.
+            const float laid = y - origin.y;
+            const auto [top, fresh] = state.waitingTops.try_emplace(id.text(), laid);
+            if (!fresh && top->second.target() != laid) top->second.animate(laid, Animation::uiSpring);
+            top->second.step(kit.deltaTime());
+            const float shift = static_cast<float>(top->second.value()) - laid;
             row(id.text(), waiting[i].title, waiting[i].summary(),
                 {iconKey("up", LibraryIcons::up(), "Made sooner", i > 0,
                          [&m, id] { m.moveQueuedExport(id, -1); }),
                  iconKey("down", LibraryIcons::down(), "Made later", i + 1 < waiting.size(),
                          [&m, id] { m.moveQueuedExport(id, +1); }),
                  iconKey("remove", LibraryIcons::close(), "Take it out of the queue", true,
-                         [&m, id] { m.removeQueuedExport(id); })});
+                         [&m, id] { m.removeQueuedExport(id); })},
+                shift);
         }
     }
+    std::erase_if(state.waitingTops, [&waiting](const auto& top) {
+        return std::none_of(waiting.begin(), waiting.end(),
+                            [&top](const ExportRequest& request) { return request.id.text() == top.first; });
+    });
     const std::vector<ExportBatch>& ready = m.exportsReady.get();
     if (!ready.empty()) {
         section("Ready");

@@ -1,8 +1,9 @@
 // The export chip's list of the export work: the export being made (its progress, Watch and Stop), those
 // waiting (made sooner, made later, taken out) and the finished batches waiting to be saved (Open, Save),
-// then a rule and "Library…". It holds nothing of its own: it reads the model's queue and each key calls
-// one model operation; the keys that lead elsewhere close the dropdown first. Main thread, inside the
-// chip's dropdown.
+// then a rule and "Library…". It reads the model's queue and each key calls one model operation; the keys
+// that lead elsewhere close the dropdown first. In the kit's per-view state it keeps only its motion: the
+// waiting rows slide to new places and the progress figure rolls on the shared spring. Main thread, inside
+// the chip's dropdown.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "kit/colour.h"
 #include "kit/dropdown.h"
+#include "kit/fonts.h"
+#include "kit/painter.h"
 
 namespace tessaron {
 
@@ -31,6 +35,11 @@ struct ExportQueueList {
     static std::string saveTitle(std::size_t videos);
     static std::string openHelp(std::size_t videos);
     static std::string saveHelp(const std::filesystem::path& exportFolder);
+
+    // The progress figure with its right edge at `topRight`, `roll` (0…1) of the way from `previous`:
+    // the digits that differ roll up, the new ones in from below.
+    static void drawFigure(Painter& painter, const FontFace& face, ImVec2 topRight, const std::string& figure,
+                           const std::string& previous, double roll, const RGB& colour);
 
     // Draws the list at the cursor.
     void show() const;

@@ -38,6 +38,8 @@ VideoKind kindOf(const ExportRecord& record) {
 
 struct CaseState {
     Animated turn;
+    Animated raise;  // 0 … 1 of the chosen tape's raise
+    bool raiseSet = false;
 };
 
 }  // namespace
@@ -128,7 +130,16 @@ void LibraryCase::show(const char* id) const {
     TapeRender& source = render ? *render : TapeRender::shared();
     const ImVec2 frame = frameSize(source.frames(), source.size());
     const ImVec2 start = ImGui::GetCursorScreenPos();
-    const float raise = playing ? -kRaise : 0;
+    // Becoming the chosen tape raises the case on the shared spring; the first frame places it.
+    const double raised = playing ? 1 : 0;
+    if (!state.raiseSet) {
+        state.raiseSet = true;
+        state.raise.jump(raised);
+    } else if (state.raise.target() != raised) {
+        state.raise.animate(raised, Animation::uiSpring);
+    }
+    state.raise.step(kit.deltaTime());
+    const float raise = -kRaise * static_cast<float>(state.raise.value());
 
     // The case: a button over its whole frame.
     ImGui::SetCursorScreenPos({start.x, start.y + raise});
@@ -144,7 +155,7 @@ void LibraryCase::show(const char* id) const {
         contextMenu(std::move(items));
     }
     const double target = hovered ? kPi : 0;
-    if (state.turn.target() != target) state.turn.animate(target, Animation::slowSpring);
+    if (state.turn.target() != target) state.turn.animate(target, kTurnSpring);
     state.turn.step(kit.deltaTime());
     if (look && look->facts) {
         const StyleAlpha dim(present ? 1 : kAbsentOpacity);

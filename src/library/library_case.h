@@ -46,6 +46,8 @@ struct LibraryCase {
     static constexpr double kCaseWidth = 116;
     static constexpr double kAbsentOpacity = 0.45;
     static constexpr float kRaise = 8;
+    // The case turns to its back under the pointer on a slow spring that overshoots a touch.
+    static constexpr Spring kTurnSpring{0.55, 0.86};
 
     // The frame the case stands in for a render of `frames` frames of `size`.
     static ImVec2 frameSize(int frames, TapeRender::Size size);

@@ -1,5 +1,8 @@
-// The records' files are resolved when the library opens and whenever the shelf changes, not per frame
-// (resolving a moved file lists folders); sizes are read on a worker, keyed by the file.
+// The records' files are resolved when the library opens, whenever the shelf changes and when the window
+// regains the focus, not per frame (resolving a moved file lists folders); sizes are read on a worker,
+// keyed by the file. The cases move to their places on the shared spring when the order or the shelf
+// changes; while they settle the shelf draws every case in view, otherwise only the rows the clipper
+// lays out.
 #include "library/library_view.h"
 
 #include <algorithm>
@@ -24,6 +27,7 @@
 #include "kit/key_face.h"
 #include "kit/kit_context.h"
 #include "kit/painter.h"
+#include "kit/spring.h"
 #include "kit/style_alpha.h"
 #include "kit/tab_path.h"
 #include "kit/values/file_size_text.h"
@@ -213,12 +217,19 @@ struct LibraryView::State {
     std::vector<std::filesystem::path> folders;
     bool resolvedOnce = false;
     MenuAnchor shareAnchor;
+    Animated playFace;  // the play key's glyph: 0 play … 1 pause
+    // Each case's place on the shelf in slots (column 0 or 1, row), by record id.
+    struct Slot {
+        Animated column, row;
+    };
+    std::map<std::string, Slot> slots;
 
     State() { TapeRender::shared().warm(); }
     ~State() {
         TapeRender::shared().purge();
         player.stop();
         librarySpaceHook() = nullptr;
+        libraryFocusHook() = nullptr;
     }
 
     static std::string videoKey(const ExportRecord& record, const ExportRecord::Video& video) {
@@ -357,6 +368,10 @@ void LibraryView::refresh() {
     s.shelf = shelf;
     s.folders = m_model.recentExportFolders();
     s.resolved.clear();
+    std::erase_if(s.slots, [&shelf](const auto& slot) {
+        return std::none_of(shelf.begin(), shelf.end(),
+                            [&slot](const ExportRecord& record) { return record.id.text() == slot.first; });
+    });
     for (const ExportRecord& record : shelf)
         for (const ExportRecord::Video& video : record.videos)
             s.resolved[State::videoKey(record, video)] = ExportRecord::resolveVideo(video, s.folders);
@@ -371,6 +386,9 @@ void LibraryView::show(ImVec2 min, ImVec2 max) {
     StateHolder& holder = kit.state<StateHolder>(m_id);
     liveStates()[m_id] = holder.state.get();
     librarySpaceHook() = [this] { spaceKey(); };
+    libraryFocusHook() = [this] {
+        if (State* shown = state()) shown->resolvedOnce = false;
+    };
     refresh();
     State& s = *holder.state;
 
@@ -582,41 +600,72 @@ void LibraryView::drawShelf(ImVec2 min, ImVec2 max) {
     ImGui::BeginChild("##shelf", {max.x - min.x, max.y - top}, false, ImGuiWindowFlags_NoScrollbar);
     const ImVec2 origin = ImGui::GetCursorScreenPos();
     ImGui::Dummy({1, 18});
-    ImGuiListClipper clipper;
     const int rows = static_cast<int>((list.size() + 1) / 2);
-    clipper.Begin(rows, rowHeight);
-    while (clipper.Step()) {
-        for (int row = clipper.DisplayStart; row < clipper.DisplayEnd; ++row) {
-            const float y = origin.y + 18 + static_cast<float>(row) * rowHeight - ImGui::GetScrollY() +
-                            ImGui::GetScrollY();
-            for (int column = 0; column < 2; ++column) {
-                const std::size_t index = static_cast<std::size_t>(row * 2 + column);
-                if (index >= list.size()) break;
-                const ExportRecord& record = list[index];
-                CaseLook& look = s.looks[record.id.text()];
-                const std::int64_t number = tapeNumber(shelf, record);
-                LibraryCase::loadLook(record, number, look, s.folders);
-                std::vector<std::string> paths;
-                for (const ExportRecord::Video& v : record.videos)
-                    if (auto f = s.fileOf(record, v)) paths.push_back(f->string());
-                ImGui::SetCursorScreenPos(
-                    {origin.x + static_cast<float>(column) * ((max.x - min.x + kCaseGap) / 2), y});
-                const Uuid id = record.id;
-                LibraryCase{.record = &record,
-                            .number = number,
-                            .playing = chosen && chosen->id == record.id,
-                            .present = s.present(record),
-                            .choose = [this, id] { choose(id); },
-                            .remove = [this, record] { remove(record); },
-                            .showInFolder = [paths] { reveal(paths); },
-                            .look = &look,
-                            .exportFolders = s.folders}
-                    .show(record.id.text().c_str());
-            }
-            ImGui::SetCursorScreenPos({origin.x, y + rowHeight});
+    const float columnStep = (max.x - min.x + kCaseGap) / 2;
+    // Each case heads for its slot; a case new to the shelf stands there at once.
+    bool settling = false;
+    const double dt = KitContext::current().deltaTime();
+    for (std::size_t index = 0; index < list.size(); ++index) {
+        const auto [slot, fresh] = s.slots.try_emplace(list[index].id.text());
+        const double column = static_cast<double>(index % 2), row = static_cast<double>(index / 2);
+        if (fresh) {
+            slot->second.column.jump(column);
+            slot->second.row.jump(row);
+        } else {
+            if (slot->second.column.target() != column)
+                slot->second.column.animate(column, Animation::uiSpring);
+            if (slot->second.row.target() != row) slot->second.row.animate(row, Animation::uiSpring);
+            slot->second.column.step(dt);
+            slot->second.row.step(dt);
         }
+        settling = settling || slot->second.column.moving() || slot->second.row.moving();
     }
-    clipper.End();
+    auto drawCase = [&](std::size_t index) {
+        const ExportRecord& record = list[index];
+        const State::Slot& slot = s.slots[record.id.text()];
+        CaseLook& look = s.looks[record.id.text()];
+        const std::int64_t number = tapeNumber(shelf, record);
+        LibraryCase::loadLook(record, number, look, s.folders);
+        std::vector<std::string> paths;
+        for (const ExportRecord::Video& v : record.videos)
+            if (auto f = s.fileOf(record, v)) paths.push_back(f->string());
+        ImGui::SetCursorScreenPos({origin.x + static_cast<float>(slot.column.value()) * columnStep,
+                                   origin.y + 18 + static_cast<float>(slot.row.value()) * rowHeight});
+        const Uuid id = record.id;
+        LibraryCase{.record = &record,
+                    .number = number,
+                    .playing = chosen && chosen->id == record.id,
+                    .present = s.present(record),
+                    .choose = [this, id] { choose(id); },
+                    .remove = [this, record] { remove(record); },
+                    .showInFolder = [paths] { reveal(paths); },
+                    .look = &look,
+                    .exportFolders = s.folders}
+            .show(record.id.text().c_str());
+    };
+    if (settling) {
+        // Every case whose place now lies in view, wherever it is heading.
+        const float scroll = ImGui::GetScrollY(), height = ImGui::GetWindowHeight();
+        for (std::size_t index = 0; index < list.size(); ++index) {
+            const float y = 18 + static_cast<float>(s.slots[list[index].id.text()].row.value()) * rowHeight;
+            if (y + rowHeight >= scroll && y <= scroll + height) drawCase(index);
+        }
+        ImGui::SetCursorScreenPos({origin.x, origin.y + 18 + static_cast<float>(rows) * rowHeight});
+    } else {
+        ImGuiListClipper clipper;
+        clipper.Begin(rows, rowHeight);
+        while (clipper.Step()) {
+            for (int row = clipper.DisplayStart; row < clipper.DisplayEnd; ++row) {
+                for (int column = 0; column < 2; ++column) {
+                    const std::size_t index = static_cast<std::size_t>(row * 2 + column);
+                    if (index < list.size()) drawCase(index);
+                }
+                ImGui::SetCursorScreenPos(
+                    {origin.x, origin.y + 18 + static_cast<float>(row + 1) * rowHeight});
+            }
+        }
+        clipper.End();
+    }
     ImGui::Dummy({1, 48});
     {
         // The lowest eighth of the shelf fades into the panel.
@@ -697,14 +746,22 @@ void LibraryView::drawDeckBar(ImVec2 min, ImVec2 max) {
     const float mid = (min.y + max.y) / 2;
     float x = min.x;
 
-    // The play key.
+    // The play key; its glyph morphs on the shared spring, or at once under Reduce Motion.
     const bool playing = s.player.playing();
+    KitContext& kit = KitContext::current();
+    const double face = playing ? 1 : 0;
+    if (kit.reduceMotion())
+        s.playFace.jump(face);
+    else if (s.playFace.target() != face)
+        s.playFace.animate(face, Animation::uiSpring);
+    s.playFace.step(kit.deltaTime());
     ImGui::SetCursorScreenPos({x, mid - 14});
     ImGui::BeginDisabled(!playable);
     const bool pressed =
         KeyStyle{.sunk = playing, .padding = {0, 0, 0, 0}}.button("##play", {28, 28}, [&](ImVec2 at) {
             Painter p = Painter::window();
-            PlayPauseGlyph{.progress = playing ? 1.0 : 0.0, .colour = playable ? theme.ink : mixed38(theme)}
+            PlayPauseGlyph{.progress = std::clamp(s.playFace.value(), 0.0, 1.0),
+                           .colour = playable ? theme.ink : mixed38(theme)}
                 .draw(p, {at.x + 5, at.y + 5}, 18);
         });
     if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))

@@ -187,4 +187,9 @@ std::function<void()>& librarySpaceHook() {
     return hook;
 }
 
+std::function<void()>& libraryFocusHook() {
+    static std::function<void()> hook;
+    return hook;
+}
+
 }  // namespace tessaron

@@ -95,6 +95,9 @@ KeyOutcome dispatchKey(const KeyFacts& facts, AppModel& model);
 // What Space does while the library shows alone, set by the library view while it is drawn: never the
 // menus' Play / Pause, which would start the song paused behind it. Main thread.
 std::function<void()>& librarySpaceHook();
+// What the main window's regaining the keyboard focus tells the library while it shows (its files may
+// have moved meanwhile), set by the library view while it is drawn. Main thread.
+std::function<void()>& libraryFocusHook();
 
 // The scene slot (0…7) of a top-row digit key 1…8; −1 for any other key (the keypad, 9 and 0).
 int sceneSlotOfKey(std::uint16_t code);

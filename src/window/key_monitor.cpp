@@ -42,6 +42,9 @@ bool KeyMonitor::handle(const SDL_Event& event) {
             if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST &&
                 (m_window == 0 || event.window.windowID == m_window))
                 focusLost();
+            if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED &&
+                (m_window == 0 || event.window.windowID == m_window) && libraryFocusHook())
+                libraryFocusHook()();
             return false;
         default:
             return false;

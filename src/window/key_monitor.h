@@ -3,7 +3,8 @@
 // field, and is consumed there or passed on unchanged. It also lets go of the stage's holds when the
 // main window loses the keyboard focus: freeze, blackout, bypass and compare go off, and every key still
 // held (a pad played from the keyboard among them) is let go as its key up would, since no key up comes
-// for a key released while another window has the focus. Main thread.
+// for a key released while another window has the focus. When the focus comes back it tells the library,
+// while it shows, to look for its files again. Main thread.
 #pragma once
 
 #include <cstdint>
@@ -32,7 +33,8 @@ public:
     bool installed() const { return m_host != nullptr; }
 
     // What the filter does with one event: keys go through the dispatch (true: consumed); the main
-    // window's focus loss lets go of the holds and passes on.
+    // window's focus loss lets go of the holds, its return calls the library's focus hook, and both pass
+    // on.
     bool handle(const SDL_Event& event);
     // The main window went to the background.
     void focusLost();

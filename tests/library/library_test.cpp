@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
 #include <cmath>
 #include <fstream>
 
 #include "app/app_model_fixture.h"
 #include "export/export_batch.h"
+#include "export/export_job.h"
+#include "export/export_request.h"
 #include "export_sheet/export_players.h"
 #include "kit/dot_digits.h"
 #include "kit_harness.h"
@@ -17,6 +21,7 @@
 #include "testkit/media_files.h"
 #include "testkit/waits.h"
 #include "window/key_dispatch.h"
+#include "window/key_monitor.h"
 
 namespace tessaron {
 namespace {
@@ -29,6 +34,42 @@ ExportRecord record(const std::string& title, std::vector<ExportRecord::Video> v
     r.videos = std::move(videos);
     return r;
 }
+
+// The marks of frames drawn on the harness, with the text marks found by their text.
+struct LibraryMarks {
+    testkit::KitHarness& h;
+    std::vector<Painter::Mark> marks = {};
+
+    void frame(const std::function<void()>& draw, double seconds = testkit::KitHarness::kFrame) {
+        marks.clear();
+        h.kit().setRecording(&marks);
+        h.frame(draw, seconds);
+        h.kit().setRecording(nullptr);
+    }
+    void click(ImVec2 at, const std::function<void()>& draw) {
+        h.pointer(at, true);
+        frame(draw);
+        h.pointer(at, false);
+        frame(draw);
+        h.pointer({2, 2}, false);
+    }
+    std::vector<const Painter::Mark*> texts(std::string_view text) const {
+        std::vector<const Painter::Mark*> found;
+        for (const Painter::Mark& mark : marks)
+            if (mark.kind == Painter::Mark::Kind::text && mark.text == text) found.push_back(&mark);
+        return found;
+    }
+    const Painter::Mark* text(std::string_view text) const {
+        const std::vector<const Painter::Mark*> found = texts(text);
+        return found.empty() ? nullptr : found.front();
+    }
+    std::vector<std::string> allTexts() const {
+        std::vector<std::string> found;
+        for (const Painter::Mark& mark : marks)
+            if (mark.kind == Painter::Mark::Kind::text) found.push_back(mark.text);
+        return found;
+    }
+};
 
 // [SECTION] The records' order, numbers, styles and texts
 
@@ -337,6 +378,289 @@ TEST_F(LibraryViewTest, LocatingAMovedVideo) {
     h.frame(draw);
     ASSERT_TRUE(view.player());
     EXPECT_EQ(view.player()->url(), answer.front());  // the screen plays it at once
+}
+
+// The window's return to the foreground looks for the files again; a frame alone does not.
+TEST_F(LibraryViewTest, FilesAreFoundAgainWhenTheWindowRegainsTheFocus) {
+    const std::string file = (xdg.home() / "Rain.mp4").string();
+    model->exportShelf.set({record("Rain", {{file, std::nullopt, "reel", 1080, 1920, 30}})});
+    model->openExportsShelf();
+    LibraryView view(*model);
+    testkit::KitHarness h({1440, 900});
+    auto draw = [&] { view.show({0, 0}, {1440, 900}); };
+    h.frame(draw);
+    ASSERT_TRUE(view.player());
+    EXPECT_FALSE(view.player()->url());
+    touch("Rain.mp4");
+    h.frame(draw);
+    EXPECT_FALSE(view.player()->url()) << "files are not looked for every frame";
+
+    KeyMonitor monitor(*model);
+    SDL_Event event{};
+    event.type = SDL_WINDOWEVENT;
+    event.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+    EXPECT_FALSE(monitor.handle(event));
+    h.frame(draw);
+    EXPECT_FALSE(view.player()->url());
+    event.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+    EXPECT_FALSE(monitor.handle(event)) << "the focus event passes on";
+    h.frame(draw);
+    ASSERT_TRUE(view.player()->url());
+    EXPECT_EQ(*view.player()->url(), file);
+}
+
+// The cases slide to their new places on the shared spring: after a removal, and on a new order.
+TEST_F(LibraryViewTest, CasesSlideToTheirNewPlaces) {
+    std::vector<ExportRecord> shelf{record("c"), record("b"), record("a")};
+    model->exportShelf.set(shelf);
+    model->openExportsShelf();
+    LibraryView view(*model);
+    testkit::KitHarness h({1440, 900});
+    LibraryMarks m{h};
+    auto draw = [&] { view.show({0, 0}, {1440, 900}); };
+    m.frame(draw);
+    auto at = [&](const char* title) {
+        const Painter::Mark* mark = m.text(title);
+        return mark ? mark->min : ImVec2{-1, -1};
+    };
+    // c | b on the first row, a under c.
+    const ImVec2 c0 = at("c"), b0 = at("b"), a0 = at("a");
+    ASSERT_GT(b0.x, c0.x + 100);
+    ASSERT_GT(a0.y, c0.y + 100);
+
+    // c goes: b slides left into its place, a up and right into b's.
+    view.remove(shelf[0]);
+    m.frame(draw);
+    m.frame(draw);
+    const ImVec2 b1 = at("b"), a1 = at("a");
+    EXPECT_GT(b1.x, c0.x + 1);
+    EXPECT_LT(b1.x, b0.x - 1);
+    EXPECT_GT(a1.x, a0.x + 1);
+    EXPECT_LT(a1.y, a0.y - 1);
+    for (int i = 0; i < 60; ++i) m.frame(draw);
+    // b, now the chosen tape, carries the live dot before its title as c did.
+    EXPECT_FLOAT_EQ(at("b").x, c0.x);
+    EXPECT_FLOAT_EQ(at("b").y, c0.y);
+    EXPECT_FLOAT_EQ(at("a").x, b0.x);
+    EXPECT_FLOAT_EQ(at("a").y, b0.y);
+
+    // Oldest first from the order menu: a and b swap places, again on the spring.
+    const Painter::Mark* order = m.text("Newest first");
+    ASSERT_TRUE(order);
+    m.click(order->centre(), draw);
+    m.frame(draw);
+    const Painter::Mark* oldest = m.text("Oldest first");
+    ASSERT_TRUE(oldest);
+    m.click(oldest->centre(), draw);
+    const float before = at("a").x;
+    m.frame(draw);
+    EXPECT_LT(at("a").x, before);
+    EXPECT_GT(at("a").x, c0.x);
+    for (int i = 0; i < 60; ++i) m.frame(draw);
+    EXPECT_FLOAT_EQ(at("a").x, c0.x - 10);
+    EXPECT_FLOAT_EQ(at("b").x, b0.x + 10);
+}
+
+// The deck bar's items for an empty library, a GIF tape and a movie tape with and without its start.
+TEST_F(LibraryViewTest, DeckBarItems) {
+    LibraryView view(*model);
+    testkit::KitHarness h({1440, 900});
+    LibraryMarks m{h};
+    auto draw = [&] { view.show({0, 0}, {1440, 900}); };
+    model->openExportsShelf();
+    m.frame(draw);
+    // Nothing chosen: no cover editor and no Export Again; the key and the readouts alone.
+    EXPECT_FALSE(m.text("Cover"));
+    EXPECT_FALSE(m.text("Export Again\u2026"));
+    // The deck bar's play key, 28 from the panel's edge, in the middle of the bar's height.
+    const ImVec2 panel = LibraryView::panelSize({1440, 900});
+    const ImVec2 p0{(1440 - panel.x) / 2, (900 - panel.y) / 2};
+    const ImVec2 playKey{p0.x + 28 + 14, p0.y + panel.y - 28};
+
+    // A GIF: its key is disabled and Space does nothing.
+    ExportRecord gif = record("Loop", {{touch("Loop.gif"), std::nullopt, "square", 480, 480, 15}});
+    gif.kind = "gif";
+    ExportRecord movie = record("Rain", {{touch("Rain.mp4"), std::nullopt, "reel", 1080, 1920, 30}});
+    movie.song = "/songs/Rain.mp3";
+    model->exportShelf.set({gif, movie});
+    m.frame(draw);
+    m.click(playKey, draw);
+    ASSERT_TRUE(view.player());
+    EXPECT_FALSE(view.player()->playing());
+    view.spaceKey();
+    EXPECT_FALSE(view.player()->playing());
+    EXPECT_TRUE(m.text("Cover"));
+    EXPECT_FALSE(m.text("Export Again\u2026")) << "no song and start";
+
+    // A movie without a start: playable, still no Export Again; with one, Export Again shows.
+    view.choose(movie.id);
+    m.frame(draw);
+    EXPECT_TRUE(view.player()->playing());
+    m.click(playKey, draw);
+    EXPECT_FALSE(view.player()->playing());
+    EXPECT_FALSE(m.text("Export Again\u2026"));
+    movie.start = 10;
+    model->exportShelf.set({gif, movie});
+    m.frame(draw);
+    m.frame(draw);
+    EXPECT_TRUE(m.text("Export Again\u2026"));
+
+    // The cover editor: tape 1 reads Classic; choosing Split stores "split" and marks it.
+    const Painter::Mark* classic = m.text("Classic");
+    ASSERT_TRUE(classic);
+    m.click(classic->centre(), draw);
+    m.frame(draw);
+    const Painter::Mark* split = m.text(LibraryView::coverRow(TapeStyle::split));
+    ASSERT_TRUE(split);
+    m.click(split->centre(), draw);
+    ASSERT_EQ(model->exportShelf.get().size(), 2u);
+    EXPECT_EQ(model->exportShelf.get()[1].tape, "split");
+    for (int i = 0; i < 20; ++i) m.frame(draw);
+    EXPECT_TRUE(m.text("Split"));
+    EXPECT_FALSE(m.text("Classic"));
+}
+
+// [SECTION] The export queue list
+
+class ExportQueueListViewTest : public AppModelTest {
+protected:
+    void SetUp() override { start(); }
+    ~ExportQueueListViewTest() override { Dropdown::shared().close(); }
+
+    ExportRequest request(const std::string& title) {
+        ExportRequest r;
+        r.title = title;
+        r.outputs = {ExportOutput{}};
+        return r;
+    }
+    void draw() {
+        ImGui::SetCursorScreenPos({20, 20});
+        ExportQueueList{*model, [this] { ++closes; }}.show();
+    }
+    void frame(double seconds = testkit::KitHarness::kFrame) {
+        m.frame([this] { draw(); }, seconds);
+    }
+    void click(ImVec2 at) {
+        m.click(at, [this] { draw(); });
+    }
+    void settle() {
+        for (int i = 0; i < 60; ++i) frame();
+    }
+    // A waiting row's icon key: 0 up, 1 down, 2 remove, laid from the list's right edge.
+    ImVec2 waitingKey(const std::string& title, int key) {
+        const Painter::Mark* mark = m.text(title);
+        EXPECT_TRUE(mark) << title;
+        if (!mark) return {0, 0};
+        const float right = 20 + ExportQueueList::kWidth - 14 - 12 - static_cast<float>(2 - key) * 30;
+        return {right, mark->max.y};
+    }
+    std::vector<std::string> waitingTitles() {
+        std::vector<std::string> titles;
+        for (const ExportRequest& r : model->exportQueue.get()) titles.push_back(r.title);
+        return titles;
+    }
+
+    testkit::KitHarness h{{480, 600}};
+    LibraryMarks m{h};
+    int closes = 0;
+};
+
+TEST_F(ExportQueueListViewTest, NothingButTheLibraryRow) {
+    frame();
+    EXPECT_EQ(m.allTexts(), (std::vector<std::string>{"Library\u2026", "Ctrl+Alt+E"}));
+    click(m.text("Library\u2026")->centre());
+    EXPECT_EQ(closes, 1);
+    EXPECT_TRUE(model->exportsShelfOpen.get());
+}
+
+TEST_F(ExportQueueListViewTest, WaitingKeysMoveAndTakeOutWithoutClosing) {
+    model->exportQueue.set({request("One"), request("Two"), request("Three")});
+    frame();
+    // The first cannot be made sooner, the last not later.
+    click(waitingKey("One", 0));
+    click(waitingKey("Three", 1));
+    EXPECT_EQ(waitingTitles(), (std::vector<std::string>{"One", "Two", "Three"}));
+    // Two made sooner: first, sliding up over a few frames.
+    const float oneTop = m.text("One")->min.y, twoTop = m.text("Two")->min.y;
+    click(waitingKey("Two", 0));
+    EXPECT_EQ(waitingTitles(), (std::vector<std::string>{"Two", "One", "Three"}));
+    frame();
+    EXPECT_LT(m.text("Two")->min.y, twoTop - 0.5f);
+    EXPECT_GT(m.text("Two")->min.y, oneTop + 0.5f);
+    settle();
+    EXPECT_FLOAT_EQ(m.text("Two")->min.y, oneTop);
+    EXPECT_FLOAT_EQ(m.text("One")->min.y, twoTop);
+    // Three made sooner, then taken out.
+    click(waitingKey("Three", 0));
+    EXPECT_EQ(waitingTitles(), (std::vector<std::string>{"Two", "Three", "One"}));
+    settle();
+    click(waitingKey("Three", 2));
+    EXPECT_EQ(waitingTitles(), (std::vector<std::string>{"Two", "One"}));
+    EXPECT_EQ(closes, 0);
+}
+
+TEST_F(ExportQueueListViewTest, MakingAndReadyKeys) {
+    const ExportRequest running = request("Rain");
+    model->exportRunning.set(running);
+    auto job =
+        std::make_shared<ExportJob>(std::vector<ExportJob::Video>{{VideoFormat::reel, 1080, 1920}}, 30, 90);
+    job->done.set(45);
+    model->exportJob.set(job);
+    ExportBatch batch;
+    batch.record.title = "Dusk";
+    batch.videos = {FinishedVideo{.url = xdg.home() / "Dusk.mp4",
+                                  .name = "Dusk",
+                                  .format = VideoFormat::reel,
+                                  .width = 1080,
+                                  .height = 1920}};
+    model->exportsReady.set({batch});
+    frame();
+    for (const char* text : {"Making", "Ready", "Rain", "Dusk", "Watch", "Stop", "Open", "Save"})
+        EXPECT_TRUE(m.text(text)) << text;
+    EXPECT_TRUE(m.text(ExportQueueList::readyDetail(batch)));
+
+    // Stop and Save keep the list open; Watch and Open close it.
+    click(m.text("Stop")->centre());
+    click(m.text("Save")->centre());
+    EXPECT_EQ(closes, 0);
+    click(m.text("Watch")->centre());
+    EXPECT_EQ(closes, 1);
+    click(m.text("Open")->centre());
+    EXPECT_EQ(closes, 2);
+}
+
+// The progress figure rolls a changed digit in when a whole second more is done, and simply shows a
+// change within the same second.
+TEST_F(ExportQueueListViewTest, ProgressFigureRolls) {
+    model->exportRunning.set(request("Rain"));
+    auto job =
+        std::make_shared<ExportJob>(std::vector<ExportJob::Video>{{VideoFormat::reel, 1080, 1920}}, 30, 90);
+    job->done.set(45);
+    model->exportJob.set(job);
+    frame();
+    auto opacityOf = [&](const char* digit) {
+        const Painter::Mark* mark = m.text(digit);
+        return mark ? mark->opacity : 0.0;
+    };
+    EXPECT_EQ(opacityOf("5"), 1);
+    EXPECT_EQ(opacityOf("0"), 1);
+    EXPECT_EQ(opacityOf("1"), 0);
+    job->done.set(46);  // 51%: the last digit rolls from 0 to 1
+    frame();
+    EXPECT_EQ(opacityOf("5"), 1);
+    EXPECT_GT(opacityOf("0"), 0.05);
+    EXPECT_LT(opacityOf("0"), 0.95);
+    EXPECT_GT(opacityOf("1"), 0.05);
+    EXPECT_LT(opacityOf("1"), 0.95);
+    EXPECT_GT(m.text("1")->min.y, m.text("5")->min.y) << "the new digit comes from below";
+    settle();
+    EXPECT_EQ(opacityOf("1"), 1);
+    EXPECT_EQ(opacityOf("0"), 0);
+    EXPECT_FLOAT_EQ(m.text("1")->min.y, m.text("5")->min.y);
+    job->done.set(46.8);  // 52% within the same second: shown at once
+    frame();
+    EXPECT_EQ(opacityOf("2"), 1);
+    EXPECT_EQ(opacityOf("1"), 0);
 }
 
 }  // namespace

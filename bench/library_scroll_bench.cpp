@@ -1,0 +1,177 @@
+// The library open with 200 tapes on its shelf, the shelf scrolling under the pointer, over the window with
+// the library closed. Each frame builds the whole window's ImGui frame through the root view (its stage
+// drawn by a stage renderer showing the starter look, as the window draws it) at 1440 × 900 points, one
+// pixel a point, renders it into an offscreen target on this thread's GL context and waits for it
+// (glFinish). The tapes' videos are one short H.264 clip made by ffmpeg at the start, so the chosen tape
+// plays and each case reads its colours from a real thumbnail. The closed window is measured before and
+// after the open library (opening warms the tape render and closing purges it, so the two are not
+// interleaved); the open library's first 90 frames, while its cases and pictures arrive, are not counted.
+// Prints one JSON line: the medians in milliseconds, the open library's over the closed window's, and the
+// GL renderer.
+//   library_scroll_bench [--frames N]
+// Defaults: 300 frames for the open library and 150 for each closed phase.
+#include <backends/imgui_impl_opengl3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/app_model.h"
+#include "app/updater.h"
+#include "bench_kit.h"
+#include "build_line.h"
+#include "export/export_record.h"
+#include "kit/fonts.h"
+#include "kit/kit_context.h"
+#include "model/stack.h"
+#include "platform/core/main_queue.h"
+#include "platform/core/resources.h"
+#include "platform/gl/framebuffer.h"
+#include "platform/gl/gl_api.h"
+#include "platform/gl/offscreen_context.h"
+#include "platform/gl/texture.h"
+#include "platform/store/defaults.h"
+#include "stage/stage_renderer.h"
+#include "window/root_view.h"
+
+namespace {
+
+using namespace tessaron;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kRecords = 200;
+constexpr float kWidth = 1440, kHeight = 900;
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int frames = 300;
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], "--frames") == 0) frames = std::max(2, std::atoi(argv[i + 1]));
+    printBuildLine();
+
+    MainQueue::adoptMainThread();
+    char folder[] = "/tmp/tessaron-library-scroll-XXXXXX";
+    if (!mkdtemp(folder)) return 1;
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+        setenv(name, folder, 1);
+    setResourceFolder(TESSARON_RESOURCE_DIR);
+
+    // The tapes' clip: two seconds of a test picture, 9:16.
+    const std::filesystem::path clip = std::filesystem::path(folder) / "Night Drive.mp4";
+    const std::string make =
+        "ffmpeg -v error -y -f lavfi -i testsrc2=size=360x640:rate=30 -t 2 -pix_fmt yuv420p "
+        "-c:v libx264 '" +
+        clip.string() + "'";
+    const bool clipMade = std::system(make.c_str()) == 0 && std::filesystem::exists(clip);
+
+    gl::ContextError error;
+    auto context = gl::OffscreenContext::create(&error);
+    if (!context) {
+        std::fprintf(stderr, "%s\n", error.message().c_str());
+        return 1;
+    }
+    ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.DisplaySize = {kWidth, kHeight};
+    io.DisplayFramebufferScale = {1, 1};
+    loadFonts(*io.Fonts);
+    ImGui_ImplOpenGL3_Init("#version 330 core");
+    auto kit = std::make_unique<KitContext>();
+
+    auto store = std::make_unique<Defaults>(std::filesystem::path(folder) / "settings.sqlite");
+    auto model = std::make_unique<AppModel>(*store, AppServices{});
+    model->welcome.set(false);
+    std::vector<ExportRecord> shelf;
+    for (int i = 0; i < kRecords; ++i) {
+        ExportRecord record;
+        record.id = Uuid::derived("bench tape " + std::to_string(i));
+        record.title = "Night Drive " + std::to_string(kRecords - i);
+        record.made = std::chrono::sys_seconds{std::chrono::seconds{1765600000 - i * 3600}};
+        record.kind = "mp4";
+        record.start = 30;
+        record.end = 75;
+        record.number = kRecords - i;
+        record.videos = {{clip.string(), std::nullopt, "reel", 360, 640, 30}};
+        shelf.push_back(std::move(record));
+    }
+    model->exportShelf.set(shelf);
+
+    // The stage: the starter look drawn by a renderer of the window's kind.
+    bench::BenchModel stageModel(Stack::starter());
+    auto renderer = std::make_unique<StageRenderer>(stageModel, StageRenderer::Mode::stage());
+    renderer->setTheme(Theme::dusk());
+    StageRenderer::View stageView;
+    Updater updater;
+    auto root = std::make_unique<RootView>(*model, updater, *store);
+    root->hooks.stageTexture = [&](int width, int height) -> unsigned {
+        stageView.width = width;
+        stageView.height = height;
+        renderer->draw(stageView);
+        const gl::Texture* texture = stageView.texture();
+        return texture ? texture->id() : 0;
+    };
+
+    gl::Texture target(static_cast<int>(kWidth), static_cast<int>(kHeight), gl::TextureFormat::rgba8);
+    gl::Framebuffer framebuffer(target);
+    int wheelFrame = 0;
+    auto run = [&](bool scrolling, int count, std::vector<double>* times) {
+        for (int i = 0; i < count; ++i) {
+            const auto start = Clock::now();
+            MainQueue::shared().drain();
+            ImGui_ImplOpenGL3_NewFrame();
+            io.DeltaTime = 1.0f / 60;
+            // The pointer rests over the shelf; while the library shows, the wheel turns down and up.
+            io.MousePos = {1160, 450};
+            io.MouseWheel = scrolling ? ((wheelFrame++ / 90) % 2 == 0 ? -1.0f : 1.0f) : 0.0f;
+            ImGui::NewFrame();
+            kit->beginFrame(Theme::dusk(), false);
+            root->draw({0, 0}, {kWidth, kHeight});
+            root->drawSheets();
+            kit->endFrame();
+            ImGui::Render();
+            framebuffer.bind();
+            glViewport(0, 0, static_cast<int>(kWidth), static_cast<int>(kHeight));
+            glClearColor(0, 0, 0, 1);
+            glClear(GL_COLOR_BUFFER_BIT);
+            ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+            glFinish();
+            if (times)
+                times->push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        }
+    };
+    std::vector<double> closed, open;
+    run(false, 120, nullptr);  // the window's entrance
+    run(false, std::max(1, frames / 2), &closed);
+    model->openExportsShelf();
+    run(true, 90, nullptr);
+    run(true, frames, &open);
+    const bool shown = model->exportsShelfOpen.get();
+    model->closeExportsShelf();
+    run(false, 30, nullptr);
+    run(false, std::max(1, frames / 2), &closed);
+    const double closedMs = bench::median(closed);
+    const double openMs = bench::median(open);
+    std::printf(
+        "{\"bench\":\"library_scroll\",\"records\":%d,\"frames\":%d,\"clip\":%s,\"library_shown\":%s,"
+        "\"closed_ms\":%.3f,\"library_ms\":%.3f,\"ratio\":%.3f,\"renderer\":\"%s\"}\n",
+        kRecords, frames, clipMade ? "true" : "false", shown ? "true" : "false", closedMs, openMs,
+        openMs / closedMs, context->renderer().c_str());
+
+    root.reset();
+    renderer.reset();
+    model.reset();
+    MainQueue::shared().drain();
+    kit.reset();
+    ImGui_ImplOpenGL3_Shutdown();
+    ImGui::DestroyContext();
+    std::filesystem::remove_all(folder);
+    return 0;
+}
