@@ -1,5 +1,5 @@
 // The device's readout picture: its size and black plate, the meters face with the spectrum under its
-// rings, and the strip and the volume card found in it where the live readout draws them.
+// rings, and the strip, the volume card and the scene card found in it where the live readout draws them.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,6 +8,7 @@
 #include "mini/mini_readout.h"
 #include "mini/readout_picture.h"
 #include "mini_fixture.h"
+#include "platform/core/clock.h"
 
 namespace tessaron {
 namespace {
@@ -98,6 +99,34 @@ TEST_F(ReadoutPictureTest, StripAndVolumeCardAsTheLiveReadoutDrawsThem) {
     EXPECT_FALSE(hasText(before, "Volume"));
     EXPECT_TRUE(hasText(during, "Volume"));
     EXPECT_EQ(circlesOf(during, 6, theme.ink), 16);  // 80 % of 20 dots
+}
+
+TEST_F(ReadoutPictureTest, TheSceneCardShowsInThePicture) {
+    loadSong(20);
+    // A glide into scene 3 under way: the card shows its number in ink.
+    SceneBook book;
+    book.scope = "base";
+    book.shelves["base"].current = 2;
+    model->book.set(book);
+    model->glide = SceneGlide{{}, {}, hostSeconds() - 1, 2};
+    const Theme theme = deviceFinish(*model).onDark();
+    std::vector<Painter::Mark> marks;
+    const std::optional<DevicePicture> p = picture(&marks);
+    ASSERT_TRUE(p);
+    ASSERT_TRUE(hasText(marks, "Scene"));
+    // A dot of the scene's number, in ink, lands in the picture in that colour.
+    const Painter::Mark* dot = nullptr;
+    for (const Painter::Mark& m : marks)
+        if (m.kind == Painter::Mark::Kind::circle && std::abs((m.max.x - m.min.x) - 7.9f) < 0.01f &&
+            m.colour == theme.ink)
+            dot = &m;
+    ASSERT_NE(dot, nullptr);
+    const auto c = at(*p, static_cast<int>(std::lround(dot->centre().x * 2)),
+                      static_cast<int>(std::lround(dot->centre().y * 2)));
+    EXPECT_NEAR(c[0], std::lround(theme.ink.r * 255), 10);
+    EXPECT_NEAR(c[1], std::lround(theme.ink.g * 255), 10);
+    EXPECT_NEAR(c[2], std::lround(theme.ink.b * 255), 10);
+    EXPECT_EQ(c[3], 255);
 }
 
 TEST_F(ReadoutPictureTest, NothingWithoutASize) {
