@@ -2,6 +2,7 @@
 
 #include <cairo.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <cmath>
@@ -61,9 +62,10 @@ std::optional<gl::Image> readoutImage(const AppModel& model, const ReadoutPictur
     const MiniReadout readout{.k = spec.k, .fill = spec.fill, .face = spec.face, .compact = spec.compact};
     KitContext& kit = KitContext::current();
     ThemeScope themed(spec.theme);
-    ImGui::PushID(spec.id);
-    MiniReadout::Meters& meters = kit.state<MiniReadout::Meters>(ImGui::GetID("##meters"));
-    ImGui::PopID();
+    // Keyed by the picture's id alone, not by the window's: the gallery's stills are drawn on turns of
+    // the main queue, outside any window.
+    MiniReadout::Meters& meters =
+        kit.state<MiniReadout::Meters>(ImHashStr("##meters", 0, ImHashStr(spec.id)));
     MiniReadout::Tick tick =
         readout.tick(model, kit.musicFrame(), std::nullopt, kit.now(), referenceSeconds());
     tick.title = MiniReadout::titleText(model, spec.theme);
