@@ -59,7 +59,8 @@ std::optional<gl::Image> readoutImage(const AppModel& model, const ReadoutPictur
     cairo_fill(cr.get());
 
     // The readout of the moment, as the live one reads it, with its cards shown whole.
-    const MiniReadout readout{.k = spec.k, .fill = spec.fill, .face = spec.face, .compact = spec.compact};
+    const MiniReadout readout{
+        .k = spec.k, .fill = spec.fill, .face = spec.face, .shows = spec.shows, .compact = spec.compact};
     KitContext& kit = KitContext::current();
     ThemeScope themed(spec.theme);
     // Keyed by the picture's id alone, not by the window's: the gallery's stills are drawn on turns of

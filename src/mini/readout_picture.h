@@ -25,6 +25,7 @@ struct ReadoutPictureSpec {
     bool fill = false;  // the meters face gives the room under its rings to a spectrum
     bool compact = false;
     std::optional<MiniFace> face;          // a fixed face; none shows the mini settings' face with the cards
+    std::optional<MiniFace> shows;         // without a fixed face, the face to show in place of the mini's
     double insetX = 14;                    // points between the plate's edge and the readout, across
     double insetY = 14;                    // and down
     Theme theme = Theme::dusk();           // the readout's theme

@@ -15,6 +15,7 @@
 #include "app/app_ports.h"
 #include "chrome/footer_view.h"
 #include "chrome/header_view.h"
+#include "controller_settings/live_deck.h"
 #include "controllers/controller_watch.h"
 #include "export_sheet/export_frames.h"
 #include "export_sheet/export_setup_view.h"
@@ -818,7 +819,9 @@ void RootView::installPlaceholders() {
     // The side panel: the layers, the shown layer's first card and its effect cards.
     auto panel = std::make_shared<PanelView>(m_model);
     views.panel = [panel](Box frame) { panel->show(frame.min, frame.max); };
-    views.liveDeck = [this](Box frame, bool) { placeholder(frame, "Live deck"); };
+    views.liveDeck = [this](Box frame, bool overStage) {
+        LiveDeck{.model = m_model, .overStage = overStage}.show("##live deck", frame.min, frame.max);
+    };
     // The export setup card; its stage window is the stage's slot.
     views.exportSetup = [this](Box window) -> std::optional<Box> {
         const ExportSetupView::Box stage = ExportSetupView{m_model}.show(window.min, window.max);

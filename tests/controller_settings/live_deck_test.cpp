@@ -1,0 +1,333 @@
+// The Live deck and its screens on the kit's harness, with a model whose song player is a fake and whose
+// watch the tests set: the control faces' texts, levels and colours, the Live screen's face through
+// strikes, holds, releases and pad-set notices, the controller the deck shows, the scrub, the news line
+// and the own controller's screen picture.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "controller_settings/control_face.h"
+#include "controller_settings/live_deck.h"
+#include "controller_settings/live_screen.h"
+#include "controller_settings/screen_news.h"
+#include "mini/mini_fixture.h"
+#include "platform/core/clock.h"
+
+namespace tessaron {
+namespace {
+
+using Mark = Painter::Mark;
+using Case = ControllerPart::Kind::Case;
+using Job = ControllerJob;
+using testkit::hasText;
+
+const MIDIController kPads{7, "LPD8 mk2", "Akai"};
+const MIDIController kOther{9, "Synth", ""};
+
+// A small controller of every case the faces tell apart.
+ControllerProfile faceProfile() {
+    const auto part = [](Case kind, MIDIControlKey key, std::optional<Job> role,
+                         std::optional<std::string> label = std::nullopt) {
+        ControllerPart p(kind, {0, 0, 10, 10});
+        p.key = key;
+        p.role = role;
+        p.label = std::move(label);
+        return p;
+    };
+    ControllerProfile p;
+    p.model = "Faces";
+    p.parts = {part(Case::knob, MIDIControlKey::cc(1), Job::Kind::intensity),
+               part(Case::fader, MIDIControlKey::cc(2), Job::card(3)),
+               part(Case::pad, MIDIControlKey::note(40), std::nullopt, "Pad 5"),
+               part(Case::knob, MIDIControlKey::cc(3), std::nullopt),
+               part(Case::pad, MIDIControlKey::note(41), Job::Kind::nextPadSet),
+               part(Case::pad, MIDIControlKey::note(42), Job::Kind::play),
+               part(Case::button, MIDIControlKey::cc(20), Job::Kind::freeze)};
+    return p;
+}
+
+class LiveDeckTest : public testkit::MiniFixture {
+protected:
+    LiveDeckTest() : MiniFixture({460, 220}) {}
+
+    ControllerWatch& watch() { return *model->liveWatch; }
+    ControlFace face(MIDIControlKey key) const {
+        return {.model = *model, .controller = kPads, .profile = faceProfile(), .key = key, .k = 1.2};
+    }
+    void strike(const MIDIController& c, MIDIControlKey key, bool hold) {
+        watch().lastKey.modify([&](auto& all) { all[c.id] = key; });
+        watch().struck.modify([&](auto& all) { all[c.id][key] = {h.now(), 1}; });
+        if (hold && key.isNote()) watch().held.modify([&](auto& all) { all[c.id][key.number] = 1; });
+    }
+    void release(const MIDIController& c, MIDIControlKey key) {
+        watch().held.modify([&](auto& all) { all[c.id].erase(key.number); });
+    }
+    LiveScreen screen() { return {.model = *model, .controller = kPads, .profile = faceProfile()}; }
+    // One frame of the screen, with the texts it drew.
+    std::vector<Mark> screenFrame(double seconds = testkit::KitHarness::kFrame) {
+        return recorded([&] { screen().show("##screen", {0, 0}, {460, 220}); }, seconds);
+    }
+    // Frames of the screen for `seconds`, a tenth of a second each.
+    void runScreen(double seconds) {
+        for (double t = 0; t < seconds - 1e-9; t += 0.1) screenFrame(0.1);
+    }
+};
+
+TEST_F(LiveDeckTest, FacesSayWhatTheControlDoesAndShowItsLevel) {
+    const Theme& theme = Theme::graphite();
+    const RGB muted = theme.ink.movedTowards(theme.bg, 0.38);
+    model->liveIntensity.set(0.5);
+    watch().values.modify([](auto& all) { all[kPads.id] = {{2, 0.25}, {3, 0.7}}; });
+    struct FaceCase {
+        MIDIControlKey key;
+        std::string title;
+        std::optional<double> level;
+        RGB colour;
+        std::string label;
+    };
+    FaceCase cases[] = {
+        {MIDIControlKey::cc(1), "Intensity", 0.5, theme.ink, "Intensity, 50 percent"},
+        {MIDIControlKey::cc(2), "Card 3's mix", 0.25, familyRGB(Job::Family::cards),
+         "Card 3's mix, 25 percent"},
+        {MIDIControlKey::note(40), "Pad 5 does nothing", std::nullopt, muted, "Pad 5 does nothing"},
+        {MIDIControlKey::note(60), "Note 60 does nothing", std::nullopt, muted, "Note 60 does nothing"},
+        {MIDIControlKey::cc(3), "CC 3 does nothing", 0.7, muted, "CC 3 does nothing"},
+        {MIDIControlKey::note(41), Job(Job::Kind::nextPadSet).title(), std::nullopt,
+         familyRGB(Job::Family::padSets), Job(Job::Kind::nextPadSet).title()},
+    };
+    // A card's mix reads the card's own level when the stack has that card, else the watch's value.
+    const double cardLevel = model->dialValue(Job::card(3)).value_or(0.25);
+    cases[1].level = cardLevel;
+    cases[1].label = "Card 3's mix" + ControlFace::percentText(cardLevel);
+    for (const FaceCase& c : cases) {
+        const ControlFace::Content content = face(c.key).content(theme);
+        EXPECT_EQ(content.title, c.title) << c.key.label();
+        EXPECT_EQ(content.level, c.level) << c.key.label();
+        EXPECT_EQ(content.colour, c.colour) << c.key.label();
+        EXPECT_EQ(face(c.key).accessibilityLabel(theme), c.label);
+    }
+    // The level's number and its meter: halves away from zero, dot i lit at i ÷ 19 ≤ level.
+    struct Level {
+        double level;
+        std::string number;
+        int lit;
+    };
+    for (const Level& l : {Level{0.005, "1", 1}, Level{0, "0", 0}, Level{1.0 / 19 + 0.001, "5", 2},
+                           Level{0.5, "50", 10}, Level{1, "100", 20}}) {
+        EXPECT_EQ(ControlFace::levelNumber(l.level), l.number);
+        int lit = 0;
+        for (int i = 0; i < ControlFace::kMeterDots; ++i) lit += ControlFace::meterDotLit(i, l.level) ? 1 : 0;
+        EXPECT_EQ(lit, l.lit) << l.level;
+        if (l.lit > 0) {
+            EXPECT_TRUE(ControlFace::meterDotLit(l.lit - 1, l.level));
+        }
+    }
+    EXPECT_EQ(ControlFace::percentText(0.425), ", 43 percent");
+}
+
+TEST_F(LiveDeckTest, FacesDrawTheMeterThePictureOrNothingAtTheRight) {
+    const Theme& theme = Theme::graphite();
+    model->liveIntensity.set(0.5);
+    const auto drawn = [&](MIDIControlKey key) {
+        return recorded([&] {
+            Painter painter = Painter::window();
+            face(key).draw(painter, {0, 0}, {370, 100}, theme, 1);
+        });
+    };
+    const auto circles = [](const std::vector<Mark>& marks, float diameter, const RGB& colour) {
+        return testkit::circlesOf(marks, diameter, colour);
+    };
+    // Intensity at 0.5: ten lit dots 6k across in ink, ten unlit ones 4.4k in orbEmpty.
+    std::vector<Mark> marks = drawn(MIDIControlKey::cc(1));
+    EXPECT_TRUE(hasText(marks, "Intensity"));
+    EXPECT_EQ(circles(marks, 6 * 1.2f, theme.ink), 10);
+    EXPECT_EQ(circles(marks, 4.4f * 1.2f, theme.orbEmpty), 10);
+    // A pad without a job: its title alone, in muted ink; no dots anywhere.
+    marks = drawn(MIDIControlKey::note(40));
+    int dots = 0;
+    for (const Mark& m : marks) dots += m.kind == Mark::Kind::circle ? 1 : 0;
+    EXPECT_EQ(dots, 0);
+    ASSERT_TRUE(hasText(marks, "Pad 5 does nothing"));
+    // The next pad set as its dot picture in the family's colour, at the right of the row.
+    marks = drawn(MIDIControlKey::note(41));
+    int pictureDots = 0;
+    for (const Mark& m : marks)
+        if (m.kind == Mark::Kind::circle && m.colour == familyRGB(Job::Family::padSets)) {
+            EXPECT_GT(m.min.x, 370 - 28.8f * 1.2f - 0.01f);
+            ++pictureDots;
+        }
+    EXPECT_GT(pictureDots, 3);
+
+    // Key glyphs for the eight jobs that have one; play's picture changes when lit.
+    EXPECT_EQ(JobPicture::keyGlyph(Job::Kind::play)->kind, KeyGlyph::Kind::play);
+    EXPECT_EQ(JobPicture::keyGlyph(Job::Kind::nextPicture)->kind, KeyGlyph::Kind::next);
+    EXPECT_FALSE(JobPicture::keyGlyph(Job::Kind::nextPadSet));
+    EXPECT_FALSE(JobPicture::keyGlyph(Job::scene(1)));
+    const auto playDots = [&](bool on) {
+        return recorded([&] {
+            Painter painter = Painter::window();
+            JobPicture{.job = Job::Kind::play, .on = on, .colour = theme.ink}.draw(painter, {0, 0}, 1,
+                                                                                   ImGui::GetID("play"));
+        });
+    };
+    int offLit = 0, onLit = 0;
+    for (const Mark& m : playDots(false)) offLit += m.colour == theme.ink ? 1 : 0;
+    for (const Mark& m : playDots(true)) onLit += m.colour == theme.ink ? 1 : 0;
+    EXPECT_NE(offLit, onLit);
+}
+
+TEST_F(LiveDeckTest, TheScreensFaceComesWithAStrikeAndGoesAfterTheRelease) {
+    // No key yet: the readout alone.
+    EXPECT_EQ(screen().taskText(), "|false");
+    EXPECT_FALSE(hasText(screenFrame(), "Intensity"));
+
+    // A strike from before the screen showed brings no face; a key without a strike neither.
+    strike(kPads, MIDIControlKey::cc(1), false);
+    watch().lastKey.modify([&](auto& all) { all[kPads.id] = MIDIControlKey::note(40); });
+    EXPECT_FALSE(screen().strikeToken());
+    EXPECT_FALSE(hasText(screenFrame(), "Pad 5 does nothing"));
+
+    // A held pad keeps its face; 1.2 s after the release it goes.
+    strike(kPads, MIDIControlKey::note(40), true);
+    EXPECT_EQ(screen().taskText(), screen().strikeToken().value() + "|true");
+    runScreen(3);
+    EXPECT_TRUE(hasText(screenFrame(), "Pad 5 does nothing"));
+    release(kPads, MIDIControlKey::note(40));
+    runScreen(1);
+    EXPECT_TRUE(hasText(screenFrame(), "Pad 5 does nothing"));
+    runScreen(1.5);
+    EXPECT_FALSE(hasText(screenFrame(), "Pad 5 does nothing"));
+
+    // A tap shows the face; a new strike of the same pad restarts its time.
+    strike(kPads, MIDIControlKey::note(40), false);
+    runScreen(1);
+    strike(kPads, MIDIControlKey::note(40), false);
+    runScreen(1);
+    EXPECT_TRUE(hasText(screenFrame(), "Pad 5 does nothing"));
+    runScreen(0.7);  // dismissed 1.2 s after the second strike, then faded on the shared spring
+    EXPECT_FALSE(hasText(screenFrame(), "Pad 5 does nothing"));
+
+    // A pad-set notice hides the face at once and shows in the readout.
+    strike(kPads, MIDIControlKey::cc(20), false);
+    runScreen(0.3);
+    EXPECT_TRUE(hasText(screenFrame(), Job(Job::Kind::freeze).title()));
+    model->padSetShown.set(PadSetShown{.name = "Drums", .index = 1, .count = 2});
+    const std::vector<Mark> marks = screenFrame();
+    EXPECT_FALSE(hasText(marks, Job(Job::Kind::freeze).title()));
+    EXPECT_TRUE(hasText(marks, "Drums"));
+}
+
+TEST_F(LiveDeckTest, TheDeckShowsTheControllerPlayedLast) {
+    const LiveDeck deck{.model = *model};
+    EXPECT_EQ(deck.controller().id, ControllerWatch::ownController);
+    EXPECT_EQ(deck.accessibilityLabel(), "Tessaron, playing the stage");
+    watch().controllers.set({kPads, kOther});
+    EXPECT_EQ(deck.controller(), kPads);
+    watch().lastTouched.set(kOther.id);
+    EXPECT_EQ(deck.controller(), kOther);
+    EXPECT_EQ(deck.accessibilityLabel(), "Synth, playing the stage");
+    watch().controllers.set({kPads});
+    EXPECT_EQ(deck.controller(), kPads);
+
+    // A plugged-in controller plays on its Live screen: its face comes with a strike.
+    const auto draw = [&] { LiveDeck{.model = *model}.show("##deck", {0, 0}, {460, 220}); };
+    h.frame(draw);
+    strike(kPads, MIDIControlKey::note(36), false);
+    h.frame(draw);
+    const Job job =
+        *model->liveProfile(kPads.id, kPads.name)
+             .parts[static_cast<std::size_t>(
+                 model->liveProfile(kPads.id, kPads.name).partIndex(MIDIControlKey::note(36))->index)]
+             .role;
+    EXPECT_TRUE(hasText(recorded(draw), job.partTitle(false)));
+
+    // The own controller's screen: a picture of its size and a scrub; without a screen part, the news.
+    const LiveDeck::Own own = LiveDeck::own(model->liveProfile(ControllerWatch::ownController, "Tessaron"));
+    ASSERT_TRUE(own.screen);
+    EXPECT_FALSE(own.news);
+    EXPECT_TRUE(LiveDeck::own(faceProfile()).news);
+    EXPECT_FALSE(LiveDeck::own(faceProfile()).screen);
+}
+
+TEST_F(LiveDeckTest, TheScrubSeeksAlongTheProgressLine) {
+    std::optional<double> last;
+    // Nothing to seek: no song.
+    LiveDeck::scrub(*model, last, 0.5, true);
+    EXPECT_EQ(fake->seeks, 0);
+    loadSong(10);
+    for (const auto& [x, f] :
+         {std::pair{14.0 / 300, 0.0}, {286.0 / 300, 1.0}, {-0.0, 0.0}, {1.2, 1.0}, {0.5, 136.0 / 272}}) {
+        LiveDeck::scrub(*model, last, x, true);
+        EXPECT_NEAR(fake->time, f * 100, 1e-9) << x;
+        EXPECT_FALSE(last);
+    }
+    // During a drag, moves under a strip dot are not sent; the release always is.
+    const int before = fake->seeks;
+    LiveDeck::scrub(*model, last, 0.5, false);
+    LiveDeck::scrub(*model, last, 0.5 + 0.5 / 300, false);
+    EXPECT_EQ(fake->seeks, before + 1);
+    LiveDeck::scrub(*model, last, 0.5 + 0.5 / 300, true);
+    EXPECT_EQ(fake->seeks, before + 2);
+    // A release with no touch only clears.
+    LiveDeck::scrub(*model, last, 0.6, false);
+    LiveDeck::scrub(*model, last, -1, true);
+    EXPECT_FALSE(last);
+    EXPECT_EQ(fake->seeks, before + 3);
+
+    // Listening: the listened music is sought, and nothing while its progress is unknown.
+    auto& listener = listen(std::nullopt);
+    LiveDeck::scrub(*model, last, 0.5, true);
+    EXPECT_EQ(fake->seeks, before + 3);
+    EXPECT_TRUE(listener.seeks.empty());
+    listener.progress = std::pair{30.0, 120.0};
+    LiveDeck::scrub(*model, last, 0.5, true);
+    EXPECT_EQ(fake->seeks, before + 3);
+    EXPECT_EQ(listener.seeks.size(), 1u);
+}
+
+TEST_F(LiveDeckTest, TheNewsPrefersTheNoticeWhichAloneBringsTheHint) {
+    const auto news = [&] { return recorded([&] { ScreenNews{*model}.show("##news", 400); }); };
+    EXPECT_TRUE(news().empty());
+    model->message.set("Saved");
+    std::vector<Mark> marks = news();
+    EXPECT_TRUE(hasText(marks, "Saved"));
+    EXPECT_FALSE(hasText(marks, ScreenNews::kHint));
+    model->notice.set("Layer removed");
+    model->noticeSince.set(referenceSeconds());
+    marks = news();
+    EXPECT_TRUE(hasText(marks, "Layer removed"));
+    EXPECT_FALSE(hasText(marks, "Saved"));
+    EXPECT_TRUE(hasText(marks, ScreenNews::kHint));
+    // The countdown's six dots follow the hint.
+    int countdown = 0;
+    for (const Mark& m : marks)
+        if (m.kind == Mark::Kind::circle) ++countdown;
+    EXPECT_EQ(countdown, 6);
+}
+
+TEST_F(LiveDeckTest, TheOwnScreenPictureIsCompactBelow118Points) {
+    loadSong(20);
+    std::vector<Mark> marks;
+    std::optional<gl::Image> tall, low;
+    marks = recorded([&] { tall = controllerScreenPicture(*model, 300, 170); });
+    ASSERT_TRUE(tall);
+    EXPECT_EQ(tall->width, 600);
+    EXPECT_EQ(tall->height, 340);
+    // The readout starts 14 points in when full, 9 across and 8 down when compact.
+    const auto leftmost = [](const std::vector<Mark>& drawn) {
+        float x = 1e9f, y = 1e9f;
+        for (const Mark& m : drawn) x = std::min(x, m.min.x), y = std::min(y, m.min.y);
+        return std::pair{x, y};
+    };
+    EXPECT_GE(leftmost(marks).first, 14 - 0.01f);
+    marks = recorded([&] { low = controllerScreenPicture(*model, 300, 100); });
+    ASSERT_TRUE(low);
+    EXPECT_EQ(low->height, 200);
+    EXPECT_LT(leftmost(marks).first, 14 - 0.5f);
+    EXPECT_GE(leftmost(marks).first, 9 - 0.01f);
+    EXPECT_GE(leftmost(marks).second, 8 - 0.01f);
+    EXPECT_FALSE(controllerScreenPicture(*model, 0, 100));
+}
+
+}  // namespace
+}  // namespace tessaron
