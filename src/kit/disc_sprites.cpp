@@ -9,12 +9,17 @@ namespace tessaron::disc_sprites {
 namespace {
 
 constexpr int kDiscCount = static_cast<int>(kLargestRadius / kRadiusStep);
+// Texels a point: at two, the texture's filtering between texels softens the one-point fringe by a
+// quarter of a point at most, where at one it would spread it over two.
+constexpr float kTexelsPerPoint = 2;
 
 float bakedRadius(int index) { return static_cast<float>(index + 1) * kRadiusStep; }
 
-// The side of the square a disc is baked in, texels (points): its fringe reaches half a point past the
-// radius, and a clear texel all round keeps the texture's filtering from reading a neighbour in the atlas.
-int discSide(int index) { return 2 * static_cast<int>(std::ceil(bakedRadius(index) + 0.5f)) + 2; }
+// The side of the square a disc is baked in, texels: its fringe reaches half a point past the radius,
+// and a clear texel all round keeps the texture's filtering from reading a neighbour in the atlas.
+int discSide(int index) {
+    return 2 * static_cast<int>(std::ceil((bakedRadius(index) + 0.5f) * kTexelsPerPoint)) + 2;
+}
 
 // The discs of one atlas: the index of the first of its custom rectangles, and what the atlas was when
 // they were baked, so that an atlas made later at the same address is not mistaken for it.
@@ -66,7 +71,8 @@ void bake(ImFontAtlas& atlas) {
                 // As ImGui fades a filled shape's edge: opaque to half a point inside, clear from half a
                 // point outside, straight between.
                 const float d =
-                    std::hypot(static_cast<float>(x) + 0.5f - middle, static_cast<float>(y) + 0.5f - middle);
+                    std::hypot(static_cast<float>(x) + 0.5f - middle, static_cast<float>(y) + 0.5f - middle) /
+                    kTexelsPerPoint;
                 const float cover = std::clamp(radius + 0.5f - d, 0.0f, 1.0f);
                 const auto alpha = static_cast<unsigned char>(std::lround(cover * 255));
                 const std::size_t at =
@@ -97,7 +103,8 @@ bool add(ImDrawList* list, ImVec2 centre, float radius, ImU32 colour) {
     const int index = std::clamp(static_cast<int>(std::lround(radius / kRadiusStep)) - 1, 0, kDiscCount - 1);
     const ImFontAtlasCustomRect* rect = atlas->GetCustomRectByIndex(baked->first + index);
     // The baked disc stretched so that its edge lies at the radius asked for.
-    const float half = static_cast<float>(rect->Width) / 2 * (radius + 0.5f) / (bakedRadius(index) + 0.5f);
+    const float half =
+        static_cast<float>(rect->Width) / 2 / kTexelsPerPoint * (radius + 0.5f) / (bakedRadius(index) + 0.5f);
     const ImVec2 uv0(static_cast<float>(rect->X) / static_cast<float>(atlas->TexWidth),
                      static_cast<float>(rect->Y) / static_cast<float>(atlas->TexHeight));
     const ImVec2 uv1(static_cast<float>(rect->X + rect->Width) / static_cast<float>(atlas->TexWidth),

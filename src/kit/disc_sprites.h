@@ -1,7 +1,7 @@
 // Small anti-aliased discs baked into ImGui's font atlas, so that a dot draws as one textured quad (four
 // vertices, two triangles) instead of a polygon with a fringe (8 to 40 vertices): the kit's dot drawings
 // (sliders, meters, digits, glyphs) are hundreds of dots a frame, and on software OpenGL every triangle
-// costs. The discs are baked as the atlas's glyphs are, a texel a point, each with the fringe ImGui's own
+// costs. The discs are baked in points (two texels a point), each with the fringe ImGui's own
 // anti-aliasing gives a filled circle (a point wide across the edge), so on a display of more pixels a
 // point the quad is magnified as ImGui's polygon would be. The quad is drawn in the atlas's texture, so
 // the dots stay in the draw commands of the shapes and texts around them. Main thread.
