@@ -98,14 +98,15 @@ long framesBeforeExit() {
 }
 
 // The bench mode of bench/window_fps_bench, on while TESSARON_BENCH_REPORT names a file: the window shows
-// the view TESSARON_BENCH_VIEW asks for ("panel", the default; "hidden", the panel hidden; "expanded",
-// the stage expanded; "recording", the default window recording the stage; "exporting", the default
-// window with the song exporting as a 1080 x 1920 H.264 reel), and once the song given on the command
-// line has played for TESSARON_BENCH_WARMUP seconds (2 by default) the frames of the next
-// TESSARON_BENCH_SECONDS (10) are measured; their figures go to the report as one JSON line and the window
-// closes. The recording and the export start as the measured frames do; the report then also says
-// whether the stage was recording and the export's speed as its card shows it (seconds of song written
-// per second). A song that has not started after a minute ends the run with a report of no frames.
+// the view TESSARON_BENCH_VIEW asks for, with the first-run Welcome closed ("panel", the default;
+// "hidden", the panel hidden; "expanded", the stage expanded; "recording", the default window recording
+// the stage; "exporting", the default window with the song exporting as a 1080 x 1920 H.264 reel), and
+// once the song given on the command line has played for TESSARON_BENCH_WARMUP seconds (2 by default)
+// the frames of the next TESSARON_BENCH_SECONDS (10) are measured; their figures go to the report as one
+// JSON line and the window closes. The recording and the export start as the measured frames do; the
+// report then also says whether the stage was recording and the export's speed as its card shows it
+// (seconds of song written per second). A song that has not started after a minute ends the run with a
+// report of no frames.
 class BenchMode {
 public:
     static std::optional<BenchMode> fromEnvironment() {
@@ -124,6 +125,8 @@ public:
         const double now = tessaron::hostSeconds();
         if (m_openedAt < 0) {
             m_openedAt = now;
+            // The fresh home's first-run Welcome sheet would veil the window being measured.
+            model.welcome.set(false);
             if (m_view == "hidden") model.setPanelHidden(true);
             if (m_view == "expanded") model.setExpanded(true);
         }

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "kit/disc_sprites.h"
+
 namespace tessaron {
 
 namespace {
@@ -165,7 +167,9 @@ bool loadFonts(ImFontAtlas& atlas, const FontFiles& files) {
         for (ImFont** font : {&fonts.ui13, &fonts.ui17, &fonts.ui15, &fonts.ui10_5}) *font = fallback;
     }
     if (!fonts.mono12) fonts.mono12 = fonts.ui13;
+    disc_sprites::reserve(atlas);
     atlas.Build();
+    disc_sprites::bake(atlas);
     ImGui::GetIO().FontDefault = fonts.ui13;
     g_fonts = fonts;
     return fonts.display17 != nullptr;

@@ -5,6 +5,7 @@
 
 #include "kit/cairo_painter.h"
 #include "kit/colour.h"
+#include "kit/disc_sprites.h"
 #include "kit/kit_context.h"
 #include "kit/painter_cairo.h"
 #include "platform/window/window_host.h"
@@ -26,7 +27,7 @@ void Painter::circle(ImVec2 centre, float radius, const RGB& colour, double opac
     opacity = faded(opacity);
     if (_cairo* cr = CairoPainter::targetOf(m_list))
         painter_cairo::circle(cr, centre, radius, colour, opacity);
-    else if (m_list && radius > 0)
+    else if (m_list && radius > 0 && !disc_sprites::add(m_list, centre, radius, toImColour(colour, opacity)))
         m_list->AddCircleFilled(centre, radius, toImColour(colour, opacity));
     keep(Mark::Kind::circle, {centre.x - radius, centre.y - radius}, {centre.x + radius, centre.y + radius},
          colour, opacity);

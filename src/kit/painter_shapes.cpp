@@ -10,6 +10,7 @@
 
 #include "kit/cairo_painter.h"
 #include "kit/colour.h"
+#include "kit/disc_sprites.h"
 #include "kit/painter.h"
 #include "kit/painter_cairo.h"
 #include "kit/painter_gradient.h"
@@ -152,7 +153,8 @@ void Painter::polyline(const std::vector<ImVec2>& points, const RGB& colour, flo
     if (drawn.size() >= 2)
         m_list->AddPolyline(drawn.data(), static_cast<int>(drawn.size()), packed, ImDrawFlags_None,
                             thickness);
-    for (const ImVec2& p : drawn) m_list->AddCircleFilled(p, half, packed, 12);
+    for (const ImVec2& p : drawn)
+        if (!disc_sprites::add(m_list, p, half, packed)) m_list->AddCircleFilled(p, half, packed, 12);
 }
 
 void Painter::outline(ImVec2 min, ImVec2 max, const RGB& colour, float thickness, double opacity,
