@@ -60,7 +60,7 @@ protected:
     }
     void TearDown() override { context.reset(); }
 
-    static constexpr WelcomeClipShape kSmall{128, 72, 30, 1.0};
+    static constexpr WelcomeClipShape kSmall{96, 54, 10, 1.0};
     testkit::TempXdg dir;
     std::unique_ptr<gl::OffscreenContext> context;
 };
@@ -74,9 +74,9 @@ TEST_F(WelcomeClipsTest, EveryClipIsWrittenAndPlaysAndMoves) {
         const std::optional<WelcomeClipRead> read = readWelcomeClip(file);
         ASSERT_TRUE(read);
         EXPECT_NEAR(read->duration, 1.0, 0.05);
-        EXPECT_EQ(read->frames, 30);
-        ASSERT_EQ(read->first.width, 128);
-        ASSERT_EQ(read->last.height, 72);
+        EXPECT_EQ(read->frames, 10);
+        ASSERT_EQ(read->first.width, 96);
+        ASSERT_EQ(read->last.height, 54);
         EXPECT_GT(welcomeClipDifference(read->first, read->last), 4.0);
     }
 }
@@ -90,7 +90,7 @@ TEST_F(WelcomeClipsTest, TheMiniClipEndsOnASmallScreenOverTheThemesBackground) {
         ASSERT_TRUE(read);
         const RGB bg = Theme::named(theme).bg;
         // The top-left corner and the middle are background; the screen sits in the bottom-right corner.
-        for (const auto& [x, y] : {std::pair{2, 2}, std::pair{64, 36}}) {
+        for (const auto& [x, y] : {std::pair{2, 2}, std::pair{48, 27}}) {
             const std::uint8_t* p = read->last.pixel(x, y);
             EXPECT_NEAR(p[0], bg.r * 255, 6) << x << "," << y;
             EXPECT_NEAR(p[1], bg.g * 255, 6) << x << "," << y;
@@ -105,7 +105,7 @@ TEST_F(WelcomeClipsTest, WhatCannotBeMadeLeavesNoFile) {
         WelcomeClipShape shape;
     };
     for (const Case& c :
-         {Case{"intro", kSmall}, Case{"music", {127, 72, 30, 1.0}}, Case{"music", {128, 72, 30, 0.0}}}) {
+         {Case{"intro", kSmall}, Case{"music", {95, 54, 10, 1.0}}, Case{"music", {96, 54, 10, 0.0}}}) {
         SCOPED_TRACE(std::string(c.clip) + " " + std::to_string(c.shape.width));
         const std::filesystem::path file = dir.root() / "made.mp4";
         std::string problem;
