@@ -4,6 +4,8 @@
 # into the data folder, which an installed program finds from its own place.
 set(TESSARON_RESOURCE_DIR ${PROJECT_BINARY_DIR}/resources)
 add_custom_target(tessaron_resources ALL)
+# The resources only the program itself waits for (tests that need such a file make a small one).
+add_custom_target(tessaron_program_resources)
 
 # Where the installed program looks, relative to its own folder.
 file(RELATIVE_PATH installed_resources ${CMAKE_INSTALL_FULL_BINDIR}
@@ -13,13 +15,14 @@ set_property(SOURCE ${PROJECT_SOURCE_DIR}/src/platform/core/resources.cpp TARGET
 install(DIRECTORY ${TESSARON_RESOURCE_DIR}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/tessaron/resources)
 
 # tessaron_resource_tool(<name> SOURCES <files...> [LINK <libraries...>] OUTPUTS <file names...>
-#                        [ARGS <arguments...>])
+#                        [ARGS <arguments...>] [PROGRAM_ONLY])
 # Builds the program <name> from SOURCES and runs it as `<name> <resource folder> [ARGS...]` whenever it
 # was rebuilt or one of its files is missing. It must write every file named in OUTPUTS into the folder
 # it is given (and exit with a status other than 0 when it cannot). The files become part of
-# tessaron_resources, which the executable and every target marked by tessaron_uses_resources wait for.
+# tessaron_resources, which the executable and every target marked by tessaron_uses_resources wait for;
+# with PROGRAM_ONLY part of tessaron_program_resources, which only the executable waits for.
 function(tessaron_resource_tool name)
-  cmake_parse_arguments(A "" "" "SOURCES;LINK;OUTPUTS;ARGS" ${ARGN})
+  cmake_parse_arguments(A "PROGRAM_ONLY" "" "SOURCES;LINK;OUTPUTS;ARGS" ${ARGN})
   if(NOT A_SOURCES OR NOT A_OUTPUTS)
     message(FATAL_ERROR "tessaron_resource_tool(${name}): SOURCES and OUTPUTS are needed")
   endif()
@@ -33,7 +36,11 @@ function(tessaron_resource_tool name)
     COMMENT "Making the resources of ${name}"
     VERBATIM)
   add_custom_target(${name}_resources DEPENDS ${outputs})
-  add_dependencies(tessaron_resources ${name}_resources)
+  if(A_PROGRAM_ONLY)
+    add_dependencies(tessaron_program_resources ${name}_resources)
+  else()
+    add_dependencies(tessaron_resources ${name}_resources)
+  endif()
 endfunction()
 
 # tessaron_uses_resources(<target>): <target> is built after every resource and knows their folder as the

@@ -108,10 +108,11 @@ void drawItems(const std::vector<ActionItem>& items, std::vector<bool>& hovered)
     }
 }
 
-void openAt(const Dropdown::Rect& at, std::vector<ActionItem> items) {
+void openAt(const Dropdown::Rect& at, std::vector<ActionItem> items, bool scrolls = false) {
     auto held = std::make_shared<std::vector<ActionItem>>(std::move(items));
     auto hovered = std::make_shared<std::vector<bool>>(held->size(), false);
-    Dropdown::shared().open([held, hovered] { drawItems(*held, *hovered); }, at, false, hostOwner());
+    Dropdown::shared().open([held, hovered] { drawItems(*held, *hovered); }, at, false, hostOwner(), nullptr,
+                            std::nullopt, scrolls);
 }
 
 }  // namespace
@@ -135,10 +136,10 @@ bool popUpMenu(const MenuAnchor& anchor, std::vector<ActionItem> items) {
     return true;
 }
 
-void contextMenu(std::vector<ActionItem> items) {
+void contextMenu(std::vector<ActionItem> items, bool scrolls) {
     const ImVec2 pointer = ImGui::GetIO().MousePos;
     const ImVec2 at{pointer.x, pointer.y - Dropdown::kGap};
-    openAt({at, at}, std::move(items));
+    openAt({at, at}, std::move(items), scrolls);
 }
 
 bool menuIsOpen() { return Dropdown::shared().owner() == hostOwner(); }

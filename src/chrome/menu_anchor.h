@@ -63,8 +63,9 @@ struct ActionItem {
 // anchor's control (above the control when there is no room below). False, opening nothing, when the
 // anchor has no view.
 bool popUpMenu(const MenuAnchor& anchor, std::vector<ActionItem> items);
-// Opens `items` as a menu at the pointer.
-void contextMenu(std::vector<ActionItem> items);
+// Opens `items` as a menu at the pointer. With `scrolls`, a menu taller than the window is held to the
+// window's height and scrolls (Dropdown::open), so that every item stays reachable in a small window.
+void contextMenu(std::vector<ActionItem> items, bool scrolls = false);
 // Whether a menu of these two is open now.
 bool menuIsOpen();
 // Closes the open menu, if any; nothing else is closed.

@@ -89,7 +89,7 @@ void Dropdown::start(WindowHost& host) {
 }
 
 void Dropdown::open(std::function<void()> content, const Rect& anchor, bool trailing, Owner owner,
-                    std::function<void()> onClose, const std::optional<Theme>& theme) {
+                    std::function<void()> onClose, const std::optional<Theme>& theme, bool scrolls) {
     close();
     auto panel = std::make_shared<Panel>();
     panel->content = std::move(content);
@@ -97,6 +97,7 @@ void Dropdown::open(std::function<void()> content, const Rect& anchor, bool trai
     panel->anchor = anchor;
     panel->trailing = trailing;
     panel->owner = owner;
+    panel->scrolls = scrolls;
     panel->onClose = std::move(onClose);
     panel->name = m_fading && m_fading->name == 0 ? 1 : 0;
     panel->openedAt = hostSeconds();
@@ -191,6 +192,7 @@ void Dropdown::drawPanel(Panel& panel, bool live) {
     ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
                              ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoScrollWithMouse;
     if (!live || measuring) flags |= ImGuiWindowFlags_NoInputs;
+    if (panel.overflows) flags &= ~ImGuiWindowFlags_NoScrollWithMouse;
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {0, 0});
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {0, 0});
     ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0);
@@ -200,6 +202,8 @@ void Dropdown::drawPanel(Panel& panel, bool live) {
     ImGui::Begin(kWindowNames[panel.name], nullptr, flags);
     ImGui::PopStyleVar(4);  // the content is laid out without spacing, like any kit view's
     ImGui::PopStyleColor();
+    // The two windows take turns: a new panel starts at the top whatever the last one scrolled to.
+    if (measuring) ImGui::SetScrollY(0);
 
     ImDrawList* list = ImGui::GetWindowDrawList();
     const int start = list->VtxBuffer.Size;
@@ -226,6 +230,16 @@ void Dropdown::drawPanel(Panel& panel, bool live) {
         ImGui::EndGroup();
         measured = ImGui::GetItemRectSize();
     }
+    const float scrollMax = ImGui::GetScrollMaxY();
+    if (!measuring && panel.overflows && scrollMax > 0) {
+        // Where the panel stands in its content: a slim thumb along the right edge, clear of the corners.
+        const float track = extent.y - 2 * kRadius;
+        const float thumb = std::max(track * extent.y / (extent.y + scrollMax), 2 * kThumbWidth);
+        const float top = corner.y + kRadius + (track - thumb) * (ImGui::GetScrollY() / scrollMax);
+        const float right = corner.x + extent.x - kThumbInset;
+        list->AddRectFilled({right - kThumbWidth, top}, {right, top + thumb}, toImColour(theme.ink, 0.3),
+                            kThumbWidth / 2);
+    }
     if (!measuring) {
         // The border, inside the edge, over the content.
         const RGBA edge = theme.keyShadow();
@@ -236,8 +250,13 @@ void Dropdown::drawPanel(Panel& panel, bool live) {
     ImGui::End();
     ImGui::PopStyleVar();
 
-    panel.size = ImVec2{std::max(measured.x, 1.0f), std::max(measured.y, 1.0f)};
-    const Placement placed = place(*panel.size, panel.anchor, panel.trailing, visibleArea());
+    ImVec2 size{std::max(measured.x, 1.0f), std::max(measured.y, 1.0f)};
+    const Rect visible = visibleArea();
+    const float tallest = std::max(visible.max.y - visible.min.y - 2 * kMargin, 1.0f);
+    panel.overflows = panel.scrolls && size.y > tallest;
+    if (panel.overflows) size.y = tallest;
+    panel.size = size;
+    const Placement placed = place(size, panel.anchor, panel.trailing, visible);
     panel.topLeft = placed.topLeft;
     if (live && m_open.get() == &panel) m_openedUp = placed.openedUp;
 }

@@ -36,6 +36,8 @@ public:
     static constexpr float kRadius = 10;         // points, the panel's corners
     static constexpr float kGap = 4;             // points between the control and the panel
     static constexpr float kMargin = 8;          // points the panel keeps from the window's edges
+    static constexpr float kThumbWidth = 3;      // points: the scroll thumb of a panel held to the window
+    static constexpr float kThumbInset = 3;      // points between the thumb and the panel's right edge
 
     struct Rect {
         ImVec2 min;
@@ -76,9 +78,13 @@ public:
     // Shows `content` as the dropdown beside `anchor`, after closing any open one (whose `onClose` runs),
     // framed and drawn in `theme` (the kit's theme in use when none). `content` draws the panel's inside each
     // frame while it is open or fading out, so it may hold only what outlives the panel. `onClose`, when
-    // given, runs once when this dropdown closes, whatever closes it.
+    // given, runs once when this dropdown closes, whatever closes it. With `scrolls`, a panel whose
+    // content is taller than the window less both margins is held to that height and scrolls with the
+    // wheel over it, a slim thumb at its right edge showing where it stands; without, the panel always
+    // takes its content's height.
     void open(std::function<void()> content, const Rect& anchor, bool trailing, Owner owner,
-              std::function<void()> onClose = nullptr, const std::optional<Theme>& theme = std::nullopt);
+              std::function<void()> onClose = nullptr, const std::optional<Theme>& theme = std::nullopt,
+              bool scrolls = false);
     // Closes the open dropdown, if any: records its owner and the time in closed(), then runs its
     // onClose; it fades out taking no input. Nothing else changes when none is open.
     void close();
@@ -114,6 +120,8 @@ private:
         std::function<void()> onClose;
         int name = 0;                // which of the two ImGui windows it draws in
         std::optional<ImVec2> size;  // measured on its first frame, then each frame
+        bool scrolls = false;        // held to the window's height when taller
+        bool overflows = false;      // held so at the last measure: it scrolls
         ImVec2 topLeft;              // placed from the last measure
         double openedAt = 0;         // host seconds
         double closedAt = 0;

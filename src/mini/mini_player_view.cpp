@@ -284,8 +284,9 @@ void MiniPlayerView::show(ImVec2 min, ImVec2 max) {
             .show("##volume roller");
     }
 
-    // A secondary click anywhere on the device opens its menu.
-    if (over && ImGui::IsMouseClicked(ImGuiMouseButton_Right)) contextMenu(menuItems(model));
+    // A secondary click anywhere on the device opens its menu, held to the small window's height (it
+    // scrolls when taller, as it is with several devices in Player Only).
+    if (over && ImGui::IsMouseClicked(ImGuiMouseButton_Right)) contextMenu(menuItems(model), true);
     ImGui::PopID();
 
     // A press on the bare body drags the window.

@@ -13,6 +13,7 @@
 #include "app/app_model.h"
 #include "chrome/menu_anchor.h"
 #include "devices/render/device_geometry.h"
+#include "kit/dropdown.h"
 #include "kit/painter.h"
 #include "kit_harness.h"
 #include "mini/mini_keys.h"
@@ -31,7 +32,7 @@ using Key = MiniKeys::Key;
 
 class MiniPlayerViewTest : public ::testing::Test {
 protected:
-    MiniPlayerViewTest() : h({760, 700}) {
+    explicit MiniPlayerViewTest(ImVec2 display = {760, 700}) : h(display) {
         AppServices s;
         useSongServices(s);
         s.makePlayer = [this] {
@@ -252,6 +253,64 @@ TEST_F(MiniPlayerViewTest, ContextMenu) {
     items[3].run();
     EXPECT_EQ(model->miniLayout.get(), MiniLayout::player);
     items.back().run();
+    EXPECT_FALSE(model->mini.get());
+}
+
+// A window as short as the device in Player Only (192 points): a menu with several devices is taller.
+class ShortMiniWindowTest : public MiniPlayerViewTest {
+protected:
+    ShortMiniWindowTest() : MiniPlayerViewTest({372.5f, 192}) {}
+};
+
+TEST_F(ShortMiniWindowTest, TheMenuIsHeldToTheWindowAndScrollsToItsLastItem) {
+    std::vector<MiniDevice> devices;
+    for (const char* name : {"Pool", "Ember", "Moss", "Chalk"}) {
+        MiniDevice d;
+        d.id = Uuid::random();
+        d.name = name;
+        devices.push_back(d);
+    }
+    model->devices.set(devices);
+    enterMini(MiniLayout::player);
+    h.pointer({180, 40});
+    frame();
+    ImGui::GetIO().MouseDown[1] = true;
+    frame();
+    ImGui::GetIO().MouseDown[1] = false;
+    frame();
+    frame(0.2);  // measured, placed and faded in
+    ASSERT_TRUE(menuIsOpen());
+    const std::optional<Dropdown::Rect> panel = Dropdown::shared().panel();
+    ASSERT_TRUE(panel);
+    EXPECT_NEAR(panel->min.y, Dropdown::kMargin, 0.5);
+    EXPECT_NEAR(panel->max.y, 192 - Dropdown::kMargin, 0.5);
+    std::optional<MenuShown> shown = menuShown();
+    ASSERT_TRUE(shown);
+    ASSERT_EQ(shown->titles.back(), "Full Window");
+    EXPECT_GT(shown->rowCentres.back().y, panel->max.y);  // out of sight at first
+
+    // The wheel over the menu scrolls it until the last item is inside the panel.
+    h.pointer({(panel->min.x + panel->max.x) / 2, (panel->min.y + panel->max.y) / 2});
+    frame();
+    for (int turn = 0; turn < 20 && menuShown()->rowCentres.back().y > panel->max.y - 11; ++turn) {
+        ImGui::GetIO().MouseWheel = -1;
+        frame();
+    }
+    shown = menuShown();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(Dropdown::shared().panel()->min.y, panel->min.y);  // the panel itself stays put
+    const ImVec2 last = shown->rowCentres.back();
+    ASSERT_LT(last.y, panel->max.y - 10);
+    EXPECT_LT(shown->rowCentres.front().y, panel->min.y);  // the first item went up out of sight
+
+    // A click on it runs it.
+    h.pointer(last);
+    frame();
+    h.pointer(last, true);
+    frame();
+    h.pointer(last, false);
+    frame();
+    EXPECT_FALSE(menuIsOpen());
     EXPECT_FALSE(model->mini.get());
 }
 

@@ -215,6 +215,9 @@ void VideoPlayer::run() {
             const std::uint64_t generation = m_seekGeneration;
             const double clock = clockLocked(now);
             const bool queueEmpty = m_frames.empty();
+            // Once the clock stands at the end every frame left is late, yet the last of them is the one
+            // the player must end on: so none is skipped then.
+            const bool clockAtEnd = m_end >= 0 && clock >= m_end - kTimeSlack;
             lock.unlock();
             VideoFrame frame;
             const bool decoded = decoder->advance();
@@ -223,7 +226,7 @@ void VideoPlayer::run() {
                 const double frameEnd = decoder->frameTime() + std::max(decoder->frameDuration(), 0.0);
                 lastEnd = std::max(lastEnd, frameEnd);
                 // A frame whose time has already passed is not worth converting unless nothing else waits.
-                if (queueEmpty || frameEnd > clock) converted = decoder->convert(frame.image);
+                if (queueEmpty || clockAtEnd || frameEnd > clock) converted = decoder->convert(frame.image);
                 frame.time = decoder->frameTime();
             }
             const bool failure = !decoded && decoder->failed();

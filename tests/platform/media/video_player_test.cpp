@@ -106,8 +106,7 @@ TEST_F(VideoPlayerTest, EndIsReportedOncePerArrival) {
     ASSERT_TRUE(eventually([&] { return m_duration > 0; }));
     ASSERT_TRUE(seekAndWait(9.9));
     EXPECT_EQ(m_ends, 0);
-    // The last frame is due just before the end. (Jumping straight past the end may skip frames that are
-    // already late, as it should, so the last frame is checked while it is still due.)
+    // The last frame is due just before the end.
     advance(0.09);
     EXPECT_TRUE(reaches(9.99, 299));
     EXPECT_EQ(m_ends, 0);
@@ -119,6 +118,18 @@ TEST_F(VideoPlayerTest, EndIsReportedOncePerArrival) {
     ASSERT_TRUE(seekAndWait(9.95));
     advance(0.5);
     ASSERT_TRUE(eventually([&] { return m_ends == 2; }));
+}
+
+// A host clock that jumps past the end between two looks (a slow frame) must still leave the player
+// standing on the file's last frame, not on the last one it happened to have queued.
+TEST_F(VideoPlayerTest, AJumpPastTheEndStillEndsOnTheLastFrame) {
+    makePlayer();
+    ASSERT_TRUE(eventually([&] { return m_duration > 0; }));
+    ASSERT_TRUE(seekAndWait(9.5));
+    EXPECT_EQ(frameAt(9.5), 285);
+    advance(0.7);
+    ASSERT_TRUE(eventually([&] { return m_ends == 1; }));
+    EXPECT_TRUE(reaches(m_player->currentTime(), 299));
 }
 
 TEST_F(VideoPlayerTest, UnreadableFileFails) {
