@@ -11,6 +11,7 @@
 #include "platform/gl/framebuffer.h"
 #include "platform/gl/gl_api.h"
 #include "platform/gl/pass.h"
+#include "platform/gl/record_frame.h"
 #include "platform/gl/render_target.h"
 #include "platform/gl/texture.h"
 #include "stage/frame_look.h"
@@ -20,10 +21,11 @@
 namespace tessaron {
 namespace {
 
-constexpr double kSettleSeconds = 0.2;   // a new drawable size must hold this long before it is used
-constexpr double kLighterScale = 0.75;   // targets at lighter quality, per side
-constexpr double kMaxStep = 0.1;         // the longest time step a frame takes, seconds
-constexpr double kOutputDarkTau = 0.05;  // seconds
+constexpr double kSettleSeconds = 0.2;     // a new drawable size must hold this long before it is used
+constexpr double kLighterScale = 0.75;     // targets at lighter quality, per side
+constexpr double kDeferredCopyWait = 1.0;  // seconds the GPU is given to finish the last frame's drawing
+constexpr double kMaxStep = 0.1;           // the longest time step a frame takes, seconds
+constexpr double kOutputDarkTau = 0.05;    // seconds
 constexpr int kTargetCount = 3;
 
 // The window's UI draws into whatever framebuffer is bound after the stage: put back the binding and
@@ -78,8 +80,12 @@ void StageRenderer::draw(View& view) {
     paceFrames(view);
     if (!m_hasDevice) return;
     const BindingKeeper keep;
-    // Recorded frames of earlier frames whose read-back the GPU has finished go to the recorder now.
+    // Recorded frames of earlier frames whose read-back the GPU has finished go to the recorder now, and
+    // a recorded frame's copy of a target still to be begun begins before the targets are drawn again.
     finishFrames();
+    for (const PendingFrames& pending : m_pending)
+        for (const std::shared_ptr<gl::RecordFrame>& frame : pending.frames)
+            frame->beginDeferredReadback(kDeferredCopyWait);
     const gl::RenderTarget* drawable = view.currentDrawable();
     if (!drawable) return;
     const double now = hostSeconds();

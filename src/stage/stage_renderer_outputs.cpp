@@ -70,12 +70,15 @@ void StageRenderer::recordFrame(std::optional<int> output) {
     const double live = state.liveMode ? 1.0 - state.liveMaster : 0.0;
     const double amount = std::clamp(std::max(m_outputDark, live), 0.0, 1.0);
     const gl::RenderTarget& drawn = *m_targets[static_cast<std::size_t>(*output)];
+    // The copy into the pixel buffer is begun once the GPU has drawn the picture, at the start of the next
+    // frame at the latest (draw() begins it before anything draws into the targets again): begun now, a
+    // software renderer's copy would hold the frame loop until the whole stage was drawn.
     if (amount <= 0 && drawn.width() == frame->width() && drawn.height() == frame->height()) {
         // Nothing veils the picture: the recording reads it as drawn, with no pass.
-        frame->beginReadback(drawn.framebuffer(), 0, 0);
+        frame->deferReadback(drawn.framebuffer(), 0, 0);
     } else {
         veilInto(*frame, drawn, *veil, amount);
-        frame->beginReadback();
+        frame->deferReadback(frame->target().framebuffer(), 0, 0);
     }
     // The frame's time is the moment it was encoded; it reaches the recorder only once read back, and
     // the completion keeps the recorder alive until then.
@@ -179,6 +182,9 @@ bool StageRenderer::renderExportFrame(const LiveEngine::Frame& frame, const Look
 }
 
 void StageRenderer::finishFrames(double waitSeconds) {
+    // Deferred copies whose pictures the GPU has drawn begin now, without waiting.
+    for (PendingFrames& pending : m_pending)
+        for (const std::shared_ptr<gl::RecordFrame>& frame : pending.frames) frame->beginDeferredReadback();
     while (!m_pending.empty()) {
         if (waitSeconds <= 0 && !std::all_of(m_pending.front().frames.begin(), m_pending.front().frames.end(),
                                              [](const auto& frame) { return frame->readbackReady(); }))

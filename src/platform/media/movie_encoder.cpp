@@ -6,7 +6,9 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/buffer.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
 #include <libswscale/swscale.h>
 }
@@ -23,6 +25,7 @@ namespace tessaron {
 namespace {
 
 constexpr AVRational kVideoTimeBase{1, 600000};
+constexpr int kPictureAlign = 64;  // bytes, as FFmpeg aligns the rows of the pictures it allocates
 
 std::string errorText(int code) { return mediaError(code).message; }
 
@@ -50,6 +53,9 @@ struct MovieEncoder::State {
     AVStream* videoStream = nullptr;
     AVStream* audioStream = nullptr;
     SwsContext* scale = nullptr;
+    // The converted pictures' memory, taken again once the encoder lets go of a picture: a frame's
+    // several megabytes are not allocated (and faulted in) anew for every frame.
+    AVBufferPool* pictures = nullptr;
     AVPacket* packet = nullptr;
     bool headerWritten = false;
     std::int64_t lastPts = INT64_MIN;  // of the last frame queued (caller's side)
@@ -85,6 +91,7 @@ struct MovieEncoder::State {
         av_packet_free(&packet);
         avcodec_free_context(&video);
         avcodec_free_context(&audio);
+        av_buffer_pool_uninit(&pictures);  // the memory goes once the last picture holding it does
         if (format) {
             if (format->pb) avio_closep(&format->pb);
             avformat_free_context(format);
@@ -335,7 +342,17 @@ void MovieEncoder::addFrame(const std::uint8_t* bgra, int stride, double seconds
     frame->color_trc = AVCOL_TRC_BT709;
     frame->colorspace = AVCOL_SPC_BT709;
     frame->color_range = AVCOL_RANGE_MPEG;
-    if (av_frame_get_buffer(frame, 0) < 0) {
+    const auto pixelFormat = static_cast<AVPixelFormat>(frame->format);
+    if (!s.pictures) {
+        const int bytes = av_image_get_buffer_size(pixelFormat, frame->width, frame->height, kPictureAlign);
+        // With room past the last row, as FFmpeg leaves for vector code reading a little beyond it.
+        if (bytes > 0)
+            s.pictures =
+                av_buffer_pool_init(static_cast<std::size_t>(bytes) + AV_INPUT_BUFFER_PADDING_SIZE, nullptr);
+    }
+    frame->buf[0] = s.pictures ? av_buffer_pool_get(s.pictures) : nullptr;
+    if (!frame->buf[0] || av_image_fill_arrays(frame->data, frame->linesize, frame->buf[0]->data, pixelFormat,
+                                               frame->width, frame->height, kPictureAlign) < 0) {
         av_frame_free(&frame);
         s.fail("out of memory");
         return;

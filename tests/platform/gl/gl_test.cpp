@@ -13,6 +13,8 @@
 #include "platform/gl/gl_api.h"
 #include "platform/gl/offscreen_context.h"
 #include "platform/gl/program.h"
+#include "platform/gl/record_frame.h"
+#include "platform/gl/render_target.h"
 #include "platform/gl/texture.h"
 #include "shaders/shader_library.h"
 
@@ -91,6 +93,73 @@ void main() {
             const int top = glRow == 2 ? 255 : 0;  // vUv.y > 0.5 only in the top row (vUv.y = 5/6)
             EXPECT_EQ(px(image, x, y), (std::array<int, 4>{x, glRow, top, 255})) << x << "," << y;
         }
+}
+
+// A recorded frame read back through its pixel buffer, kept mapped or copied out: every pixel where
+// bgra() says (top row first, BGRA), again after the frame is drawn anew (the kept mapping shows the new
+// picture), a part of a larger picture read from its own corner, and copies deferred until the drawing
+// is done.
+TEST_F(GlTest, RecordFramesReadBackTopRowFirstKeptMappedOrCopied) {
+    const Program coordinates = buildOrFail(R"(#version 330 core
+uniform float uShift;
+out vec4 fragColor;
+void main() {
+    fragColor = vec4(floor(gl_FragCoord.x) / 255.0, floor(gl_FragCoord.y) / 255.0, uShift / 255.0, 1.0);
+}
+)");
+    const auto drawInto = [&](const Framebuffer& framebuffer, float shift) {
+        framebuffer.bind();
+        coordinates.use();
+        coordinates.setFloat("uShift", shift);
+        FullScreenTriangle().draw();
+        Framebuffer::unbind();
+    };
+    // The frame's pixel (x, y from the top) as {column, GL row, shift, alpha} of what was drawn.
+    const auto pixel = [](const RecordFrame& frame, int x, int y) {
+        const std::uint8_t* p = frame.bgra() + static_cast<std::size_t>(y) * frame.stride() + x * 4;
+        return std::array<int, 4>{p[2], p[1], p[0], p[3]};
+    };
+    for (const RecordFrame::Readback mode : {RecordFrame::Readback::inPlace, RecordFrame::Readback::copied}) {
+        SCOPED_TRACE(mode == RecordFrame::Readback::inPlace ? "kept mapped" : "copied");
+        std::unique_ptr<RecordFrame> frame = RecordFrame::make(5, 3, mode);
+        ASSERT_TRUE(frame);
+        // Mesa, which the tests run on, can keep the buffer mapped.
+        EXPECT_EQ(frame->readsInPlace(), mode == RecordFrame::Readback::inPlace);
+        for (const float shift : {7.0f, 9.0f}) {
+            drawInto(frame->target().framebuffer(), shift);
+            frame->beginReadback();
+            ASSERT_TRUE(frame->endReadback());
+            for (int y = 0; y < 3; ++y)
+                for (int x = 0; x < 5; ++x)
+                    EXPECT_EQ(pixel(*frame, x, y),
+                              (std::array<int, 4>{x, 2 - y, static_cast<int>(shift), 255}))
+                        << x << "," << y << " shift " << shift;
+        }
+        // A 5 x 3 part of a 9 x 6 picture whose lower-left corner is at column 3, GL row 2.
+        const std::unique_ptr<RenderTarget> larger = RenderTarget::make(9, 6);
+        ASSERT_TRUE(larger);
+        drawInto(larger->framebuffer(), 11);
+        frame->beginReadback(larger->framebuffer(), 3, 2);
+        ASSERT_TRUE(frame->endReadback());
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 5; ++x)
+                EXPECT_EQ(pixel(*frame, x, y), (std::array<int, 4>{x + 3, 2 + 2 - y, 11, 255}))
+                    << x << "," << y;
+        // A deferred copy is not ready until it is begun, once the GPU has drawn the picture; ending one
+        // that was never begun begins it first.
+        drawInto(frame->target().framebuffer(), 13);
+        frame->deferReadback(frame->target().framebuffer(), 0, 0);
+        EXPECT_FALSE(frame->readbackReady());
+        EXPECT_TRUE(frame->beginDeferredReadback(5.0));
+        ASSERT_TRUE(frame->endReadback());
+        EXPECT_EQ(pixel(*frame, 4, 0), (std::array<int, 4>{4, 2, 13, 255}));
+        drawInto(larger->framebuffer(), 15);
+        frame->deferReadback(larger->framebuffer(), 3, 2);
+        ASSERT_TRUE(frame->endReadback());
+        EXPECT_EQ(pixel(*frame, 0, 2), (std::array<int, 4>{3, 2, 15, 255}));
+        // Nothing begun: nothing to end.
+        EXPECT_FALSE(frame->endReadback());
+    }
 }
 
 TEST_F(GlTest, ClearColourReadsBackExactly) {
