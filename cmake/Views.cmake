@@ -1,7 +1,7 @@
 # Every view folder (kit/, window/, chrome/, cards/, panel/, ...) builds into one views library, the only
 # one besides the window host that sees SDL2 and Dear ImGui.
 set(view_folders kit window chrome cards panel sources_views export_sheet settings onboarding controller_settings mini
-    device_views library)
+    device_views library models3d_views)
 set(srcs "")
 foreach(folder IN LISTS view_folders)
   file(GLOB_RECURSE more CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${folder}/*.cpp)

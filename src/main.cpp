@@ -45,6 +45,7 @@
 #include "models3d/controller_kit.h"
 #include "models3d/controller_renderer.h"
 #include "models3d/model_device.h"
+#include "models3d_views/model_window.h"
 #include "onboarding/discover_chip.h"
 #include "onboarding/discover_note.h"
 #include "onboarding/template_previews.h"
@@ -270,6 +271,12 @@ int main(int argc, char** argv) {
     };
     tessaron::StageLayer::hooks().popCursor = [&] { host->popCursor(); };
     tessaron::StageLayer::hooks().hideCursorUntilMoved = [&] { host->hideCursorUntilMoved(); };
+    // The 3D views' cursors and the window's visibility; their rates join the stage's pace.
+    tessaron::ModelWindow::hooks().pushCursor = [&](tessaron::WindowCursor cursor) {
+        host->pushCursor(cursor);
+    };
+    tessaron::ModelWindow::hooks().popCursor = [&] { host->popCursor(); };
+    tessaron::ModelWindow::hooks().isVisible = [&] { return host->isVisible(); };
 
     TessaronApp::Shell shell;
     shell.startWatchers = [] { return tessaron::SystemWatchers::start(); };
@@ -360,7 +367,7 @@ int main(int argc, char** argv) {
     std::optional<BenchMode> bench = BenchMode::fromEnvironment();
     root.hooks.stageTexture = [&](int width, int height) {
         if (bench) bench->stageDrawn(width, height);
-        return app.drawStage(width, height, [&](int fps) { host->setFramesPerSecond(fps); });
+        return app.drawStage(width, height, [](int fps) { tessaron::ModelWindow::setStagePace(fps); });
     };
     root.hooks.startScrollNudge = [&] { tessaron::ScrollNudge::shared().start(*host); };
     // A video on stage carries its loop controls in the picture list, in the panel's compact form.
@@ -483,6 +490,9 @@ int main(int argc, char** argv) {
         alertView.draw(tessaron::ModalAlert::app());
         root.drawSheets();
 
+        // The window runs at the stage's pace, or faster when a 3D view drawn in this frame asks.
+        host->setFramesPerSecond(tessaron::ModelWindow::settle());
+
         if (exitAfter > 0 && host->framesDrawn() + 1 >= static_cast<std::uint64_t>(exitAfter)) host->close();
     });
     host->run();
@@ -493,6 +503,7 @@ int main(int argc, char** argv) {
     tessaron::StageLayer::hooks().scenePicture = nullptr;
     tessaron::StageLayer::hooks().listenIntro = nullptr;
     tessaron::StageLayer::hooks().contextMenu = nullptr;
+    tessaron::ModelWindow::hooks() = {};
     instances.reset();
     return 0;
 }

@@ -260,13 +260,60 @@ SDL_Cursor* makeCopyCursor() {
     return cursor;
 }
 
+// A hand of 16 × 16 pixels (X outline, . fill), its hot spot in the middle: open over something that
+// can be turned, closed while it is turned.
+SDL_Cursor* makeHandCursor(bool closed) {
+    static const char* const open[] = {
+        "      XX        ", "   XX X..XXX    ", "  X..XX..X..X   ", "  X..XX..X..X X ",
+        "   X..X..X..XX.X", "   X..X..X..X..X", " XX X.......X..X", "X..XX..........X",
+        "X...X.........X ", " X............X ", "  X...........X ", "  X..........X  ",
+        "   X.........X  ", "    X.......X   ", "     X......X   ", "     X......X   ",
+    };
+    static const char* const shut[] = {
+        "                ", "                ", "                ", "                ",
+        "    XX XX XX    ", "   X..X..X..XX  ", "   X.........X.X", "    X..........X",
+        "   XX..........X", "  X............X", "  X...........X ", "   X..........X ",
+        "    X........X  ", "     X.......X  ", "     X......X   ", "     X......X   ",
+    };
+    const char* const* rows = closed ? shut : open;
+    constexpr int size = 16;
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, size, size, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!surface) return nullptr;
+    auto* pixels = static_cast<std::uint32_t*>(surface->pixels);
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            const char c = rows[y][x];
+            pixels[y * (surface->pitch / 4) + x] = c == 'X' ? 0xFF000000u : c == '.' ? 0xFFFFFFFFu : 0;
+        }
+    }
+    SDL_Cursor* cursor = SDL_CreateColorCursor(surface, size / 2, size / 2);
+    SDL_FreeSurface(surface);
+    return cursor;
+}
+
 }  // namespace
 
 void WindowHost::pushCursor(WindowCursor cursor) {
     SDL_Cursor*& made = m_cursors[static_cast<std::size_t>(cursor)];
-    if (!made)
-        made = cursor == WindowCursor::copy ? makeCopyCursor()
-                                            : SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_CROSSHAIR);
+    if (!made) {
+        switch (cursor) {
+            case WindowCursor::copy:
+                made = makeCopyCursor();
+                break;
+            case WindowCursor::crosshair:
+                made = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_CROSSHAIR);
+                break;
+            case WindowCursor::resizeVertical:
+                made = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_SIZENS);
+                break;
+            case WindowCursor::openHand:
+                made = makeHandCursor(false);
+                break;
+            case WindowCursor::closedHand:
+                made = makeHandCursor(true);
+                break;
+        }
+    }
     m_cursorStack.push_back(cursor);
     applyCursor();
 }

@@ -1,0 +1,389 @@
+// The device view's pointer, wheel, updates and pace, with its renderer on EGL: clicks on keys and the
+// readout only while the device faces front, turning after 3 points, the crown by wheel and drag, the
+// card camera's gestures and snaps, what wakes a paused view, the rate it asks of the window, and the
+// text shown without a renderer. With TESSARON_SHEET_PICTURES naming a folder, the view is drawn in the
+// light and the dark studio into it, to be looked at.
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <stb_image_write.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "device_views/device_hit.h"
+#include "device_views/device_view.h"
+#include "kit_harness.h"
+#include "models3d/model_device.h"
+#include "models3d_views/model_window.h"
+#include "platform/core/main_queue.h"
+#include "platform/core/resources.h"
+#include "platform/gl/offscreen_context.h"
+
+namespace tessaron {
+namespace {
+
+constexpr double kDeviceW = 180, kDeviceH = 200;
+
+// The point (y upward, as the turn view takes it) over face point `face`.
+DeviceTurnView::Point deviceViewPoint(const DeviceGeometry& geometry, std::array<double, 2> face) {
+    const auto at = projectOnFace(geometry, face, kDeviceW, kDeviceH);
+    return {at[0], kDeviceH - at[1]};
+}
+
+DeviceTurnView::Point crownPoint(const DeviceGeometry& geometry) {
+    const DeviceRect r = rollerRect(geometry, kDeviceW, kDeviceH);
+    return {r.x + r.width / 2, kDeviceH - (r.y + r.height / 2)};
+}
+
+// One context and device for the suite; each test a turn view with a fresh renderer on a portrait look.
+class DeviceViews : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        s_context = gl::OffscreenContext::create().release();
+        if (!s_context) return;
+        setResourceFolder(TESSARON_RESOURCE_DIR);
+        s_device = new std::shared_ptr<ModelDevice>(ModelDevice::make());
+    }
+    static void TearDownTestSuite() {
+        delete s_device;
+        delete s_context;
+        s_device = nullptr, s_context = nullptr;
+        setResourceFolder({});
+    }
+    void SetUp() override {
+        MainQueue::adoptMainThread();
+        ASSERT_TRUE(s_context && s_context->makeCurrent());
+        DeviceRenderer::Setup setup = DeviceRenderer::create(*s_device);
+        ASSERT_TRUE(setup.renderer) << setup.failure;
+        turn.renderer = std::move(setup.renderer);
+        turn.renderer->pictures = nullptr;
+        view.onKey = [this](int i) { keys.push_back(i); };
+        view.onReadout = [this] { ++readouts; };
+        view.onRoll = [this](double d) { rolls.push_back(d); };
+        turn.start(view, false);
+        turn.update(view, false);
+    }
+    void TearDown() override {
+        turn.renderer.reset();
+        MainQueue::shared().drain();
+    }
+    DeviceRenderer& r() { return *turn.renderer; }
+    void click(DeviceTurnView::Point p, double dx = 0) {
+        turn.mouseDown(p, kDeviceW, kDeviceH, false);
+        if (dx != 0) turn.mouseDragged({p[0] + dx, p[1]}, 0, kDeviceW, kDeviceH);
+        turn.mouseUp({p[0] + dx, p[1]}, kDeviceW, kDeviceH);
+    }
+
+    DeviceView view;
+    DeviceTurnView turn;
+    std::vector<int> keys;
+    int readouts = 0;
+    std::vector<double> rolls;
+    static inline gl::OffscreenContext* s_context = nullptr;
+    static inline std::shared_ptr<ModelDevice>* s_device = nullptr;
+};
+
+TEST_F(DeviceViews, ClicksReachKeysAndTheReadoutOnlyFacingFrontAndUnturned) {
+    const DeviceGeometry& g = r().geometry;
+    ASSERT_EQ(g.keyXs.size(), 5u);
+    const auto key3 = deviceViewPoint(g, {g.keyXs[3], *g.keyY});
+    const auto readout = std::find_if(g.screens.begin(), g.screens.end(), [](const auto& s) {
+        return s.kind == DeviceGeometry::Screen::readout;
+    });
+    ASSERT_NE(readout, g.screens.end());
+    struct Case {
+        const char* name;
+        float yaw;
+        DeviceTurnView::Point at;
+        double drag;
+        std::vector<int> keys;
+        int readouts;
+    };
+    const Case cases[] = {
+        {"a key at 0.5°", 0.5f, key3, 0, {3}, 0},
+        {"a key at 1.5°", 1.5f, key3, 0, {}, 0},
+        {"the readout", 0, deviceViewPoint(g, {readout->cx, readout->cy}), 0, {}, 1},
+        {"the crown", 0, crownPoint(g), 0, {}, 0},
+        {"nothing", 0, {2, 2}, 0, {}, 0},
+        {"a 3-point drag is a click", 0, key3, 3, {3}, 0},
+        {"a 4-point drag turns", 0, key3, 4, {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        keys.clear();
+        readouts = 0;
+        r().yaw = c.yaw;
+        click(c.at, c.drag);
+        EXPECT_EQ(keys, c.keys);
+        EXPECT_EQ(readouts, c.readouts);
+        EXPECT_FALSE(r().held);
+    }
+    EXPECT_FLOAT_EQ(r().yaw, 0.55f * 4);
+    EXPECT_TRUE(rolls.empty());
+}
+
+TEST_F(DeviceViews, ADragTurnsTheDeviceWhichSpringsBackOnRelease) {
+    turn.mouseDown({20, 20}, kDeviceW, kDeviceH, false);
+    turn.mouseDragged({120, 25}, 0, kDeviceW, kDeviceH);
+    EXPECT_FLOAT_EQ(r().yaw, 55);
+    EXPECT_TRUE(r().held);
+    r().springYaw();
+    EXPECT_FLOAT_EQ(r().yaw, 55);  // held: no spring
+    turn.paused = true;
+    turn.mouseUp({120, 25}, kDeviceW, kDeviceH);
+    EXPECT_FALSE(r().held);
+    EXPECT_FALSE(turn.paused);
+    EXPECT_TRUE(keys.empty());
+    for (int i = 0; i < 600 && r().yaw != 0; ++i) r().springYaw();
+    EXPECT_NEAR(r().yaw, 0, 0.01);
+}
+
+TEST_F(DeviceViews, TheCrownRollsByWheelAndDragOnlyFacingFront) {
+    const auto crown = crownPoint(r().geometry);
+    const ScrollEvent line{0, 1, false, false}, precise{0, 40, true, false}, flipped{0, 1, false, true};
+    EXPECT_TRUE(turn.scroll(line, crown, kDeviceW, kDeviceH, false));
+    EXPECT_TRUE(turn.scroll(precise, crown, kDeviceW, kDeviceH, false));
+    EXPECT_TRUE(turn.scroll(flipped, crown, kDeviceW, kDeviceH, false));
+    EXPECT_FALSE(turn.scroll(line, {2, 2}, kDeviceW, kDeviceH, false));  // passed on to the scroll view
+    ASSERT_EQ(rolls.size(), 3u);
+    EXPECT_DOUBLE_EQ(rolls[0], 0.025);
+    EXPECT_DOUBLE_EQ(rolls[1], 0.1);
+    EXPECT_DOUBLE_EQ(rolls[2], -0.025);
+    // A drag of 16 points down (y falls, the event's delta +16) rolls −0.1; the device does not turn.
+    rolls.clear();
+    turn.mouseDown(crown, kDeviceW, kDeviceH, false);
+    EXPECT_FALSE(r().held);
+    turn.mouseDragged({crown[0], crown[1] - 16}, 16, kDeviceW, kDeviceH);
+    turn.mouseUp({crown[0], crown[1] - 16}, kDeviceW, kDeviceH);
+    EXPECT_EQ(rolls, std::vector<double>{-0.1});
+    EXPECT_FLOAT_EQ(r().yaw, 0);
+    // Turned away, the crown takes nothing.
+    rolls.clear();
+    r().yaw = 30;
+    EXPECT_FALSE(turn.scroll(line, crown, kDeviceW, kDeviceH, false));
+    turn.mouseDown(crown, kDeviceW, kDeviceH, false);
+    turn.mouseDragged({crown[0], crown[1] - 16}, 16, kDeviceW, kDeviceH);
+    turn.mouseUp({crown[0], crown[1] - 16}, kDeviceW, kDeviceH);
+    EXPECT_TRUE(rolls.empty());
+}
+
+TEST_F(DeviceViews, TheCardCameraTurnsSnapsTiltsSlidesPansAndZooms) {
+    DeviceRenderer::CardCamera card;
+    card.pitch = 10;
+    card.span = 400;
+    view.card = card;
+    view.cardMoves = true;
+    turn.update(view, false);
+    ASSERT_EQ(r().cardCamera, card);
+    ASSERT_EQ(r().cardGiven, card);
+
+    // Turns released at these yaws (from the press at 0) give the card these yaws.
+    const std::pair<float, float> snaps[] = {{265, 270}, {95, 95}, {-3, 0}, {183, 180}};
+    for (const auto& [released, snapped] : snaps) {
+        r().yaw = 0;
+        turn.mouseDown({10, 10}, kDeviceW, kDeviceH, false);
+        EXPECT_TRUE(r().held);
+        turn.mouseDragged({10 + released / 0.55, 10}, 0, kDeviceW, kDeviceH);
+        EXPECT_NEAR(r().yaw, released, 1e-3);
+        turn.mouseUp({10 + released / 0.55, 10}, kDeviceW, kDeviceH);
+        EXPECT_FALSE(r().held);
+        EXPECT_NEAR(r().cardCamera->yaw, snapped, 1e-3) << released;
+    }
+    // A drag up tilts 0.3° a point, held within −40…70.
+    turn.mouseDown({10, 10}, kDeviceW, kDeviceH, false);
+    turn.mouseDragged({10, 30}, 0, kDeviceW, kDeviceH);
+    EXPECT_FLOAT_EQ(r().cardCamera->pitch, 4);
+    turn.mouseDragged({10, 1000}, 0, kDeviceW, kDeviceH);
+    EXPECT_FLOAT_EQ(r().cardCamera->pitch, -40);
+    turn.mouseUp({10, 1000}, kDeviceW, kDeviceH);
+    // A slide moves the shift by the drag over half the view.
+    const auto shift = r().cardCamera->shift;
+    turn.mouseDown({10, 10}, kDeviceW, kDeviceH, true);
+    turn.mouseDragged({10 + kDeviceW / 4, 10}, 0, kDeviceW, kDeviceH);
+    turn.mouseUp({10 + kDeviceW / 4, 10}, kDeviceW, kDeviceH);
+    EXPECT_FLOAT_EQ(r().cardCamera->shift[0], shift[0] + 0.5f);
+    // Precise scrolling pans; wheel lines zoom; Ctrl + scroll zooms; the crown takes none of them.
+    const auto panned = r().cardCamera->shift;
+    EXPECT_TRUE(turn.scroll({9, 0, true, false}, crownPoint(r().geometry), kDeviceW, kDeviceH, false));
+    EXPECT_FLOAT_EQ(r().cardCamera->shift[0], panned[0] + 0.1f);
+    const float span = r().cardCamera->span;
+    EXPECT_TRUE(turn.scroll({0, 10, false, false}, {2, 2}, kDeviceW, kDeviceH, false));
+    EXPECT_NEAR(r().cardCamera->span, span * std::exp(-0.6), 1e-2);
+    EXPECT_TRUE(turn.scroll({0, -100, true, false}, {2, 2}, kDeviceW, kDeviceH, true));
+    EXPECT_NEAR(r().cardCamera->span, span, 1e-2);
+    EXPECT_TRUE(rolls.empty());
+
+    // The same card again asks for no frame and keeps the user's edits; a new one replaces both.
+    turn.redraw = false;
+    turn.update(view, false);
+    EXPECT_FALSE(turn.redraw);
+    EXPECT_NE(r().cardCamera, card);  // the user's edits stay
+    card.span = 900;
+    view.card = card;
+    turn.paused = true;
+    turn.update(view, false);
+    EXPECT_FALSE(turn.paused);
+    EXPECT_TRUE(turn.redraw);
+    EXPECT_EQ(r().cardCamera, card);
+    EXPECT_EQ(r().cardGiven, card);
+}
+
+TEST_F(DeviceViews, VolumeReadoutRateAndLookWakeAPausedView) {
+    struct Case {
+        const char* name;
+        std::function<void(DeviceView&)> change;
+    };
+    const Case cases[] = {
+        {"the volume", [](DeviceView& v) { v.volume = 0.3; }},
+        {"the crown at rest", [](DeviceView& v) { v.rollerRests = !v.rollerRests; }},
+        {"a look", [](DeviceView& v) { v.look.keyLit = !v.look.keyLit; }},
+        {"the studio", [](DeviceView& v) { v.studio = DeviceStudio::darkStudio(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        turn.update(view, false);
+        turn.paused = true;
+        turn.redraw = false;
+        turn.update(view, false);
+        EXPECT_FALSE(turn.redraw);
+        c.change(view);
+        turn.update(view, false);
+        EXPECT_TRUE(turn.redraw);
+    }
+    EXPECT_TRUE(r().studio.dark);
+    // A readout rate counts only with a live stage's model; without one it is 0.
+    view.readoutRate = 15;
+    turn.paused = true;
+    turn.update(view, false);
+    EXPECT_EQ(r().readoutRate, 0);
+}
+
+// The view itself on the kit's harness: a click through ImGui, the wheel through the scroll filter, the
+// rate asked of the window, and the renderer let go when the view is no longer drawn.
+TEST_F(DeviceViews, TheViewPlaysThroughImGuiAndAsksItsRate) {
+    ModelDevice::setShared(*s_device);
+    testkit::KitHarness harness({kDeviceW, kDeviceH});
+    s_context->makeCurrent();
+    int pushed = 0;
+    ModelWindow::hooks().pushCursor = [&](WindowCursor) { ++pushed; };
+    ModelWindow::hooks().popCursor = [&] { --pushed; };
+    ModelWindow::settle();
+    const auto show = [&] {
+        view.show("device", {static_cast<float>(kDeviceW), static_cast<float>(kDeviceH)});
+    };
+    harness.frame(show);
+    DeviceRenderer* made = nullptr;
+    harness.frame([&] {
+        show();
+        made = deviceTurnView("device").renderer.get();
+    });
+    ASSERT_TRUE(made);
+    made->pictures = nullptr;
+    EXPECT_EQ(ModelWindow::fastestAsked(), made->preferredFps);
+
+    // A key clicked through ImGui's mouse.
+    const DeviceGeometry& g = made->geometry;
+    const auto key = projectOnFace(g, {g.keyXs[1], *g.keyY}, kDeviceW, kDeviceH);
+    harness.pointer({static_cast<float>(key[0]), static_cast<float>(key[1])}, false);
+    harness.frame(show);
+    EXPECT_EQ(pushed, 1);  // the open hand
+    harness.pointer({static_cast<float>(key[0]), static_cast<float>(key[1])}, true);
+    harness.frame(show);
+    harness.pointer({static_cast<float>(key[0]), static_cast<float>(key[1])}, false);
+    harness.frame(show);
+    EXPECT_EQ(keys, std::vector<int>{1});
+
+    // The wheel over the crown rolls it; away from it the event passes.
+    const DeviceRect crown = rollerRect(g, kDeviceW, kDeviceH);
+    harness.pointer(
+        {static_cast<float>(crown.x + crown.width / 2), static_cast<float>(crown.y + crown.height / 2)});
+    harness.frame(show);
+    SDL_Event wheel{};
+    wheel.type = SDL_MOUSEWHEEL;
+    wheel.wheel.y = 1;
+    wheel.wheel.preciseY = 1;
+    EXPECT_TRUE(ScrollNudge::shared().filter(wheel));
+    EXPECT_EQ(rolls, std::vector<double>{0.025});
+    harness.pointer({2, 2});
+    harness.frame(show);
+    EXPECT_FALSE(ScrollNudge::shared().filter(wheel));
+
+    // Turning asks 60 over a stage at 10; a hidden window asks 10; the stage's own rate stays when
+    // the view asks less.
+    ModelWindow::setStagePace(10);
+    ModelWindow::settle();
+    harness.pointer({2, 2}, true);
+    harness.frame(show);
+    harness.pointer({40, 2}, true);
+    harness.frame(show);
+    EXPECT_EQ(ModelWindow::settle(), 60);
+    harness.pointer({40, 2}, false);
+    harness.frame(show);
+    ModelWindow::hooks().isVisible = [] { return false; };
+    ModelWindow::settle();
+    harness.frame(show);
+    harness.frame(show);
+    EXPECT_EQ(made->preferredFps, 10);
+    EXPECT_EQ(ModelWindow::settle(), 10);
+    ModelWindow::hooks().isVisible = {};
+    ModelWindow::setStagePace(60);
+
+    // Not drawn for a frame: the view goes with its renderer and its cursor.
+    harness.frame([] {});
+    EXPECT_EQ(pushed, 0);
+    harness.frame([&] { EXPECT_FALSE(deviceTurnView("device").renderer); });
+    ModelWindow::hooks() = {};
+    ModelDevice::setShared(nullptr);
+}
+
+TEST(DeviceViewWithoutRenderer, ShowsItsTextAndCallsNothing) {
+    testkit::KitHarness harness({200, 120});
+    int called = 0;
+    DeviceView view;
+    view.onKey = [&](int) { ++called; };
+    view.onReadout = [&] { ++called; };
+    view.onRoll = [&](double) { ++called; };
+    const auto show = [&] { view.show("device", {200, 120}); };
+    harness.pointer({100, 60}, true);
+    harness.frame(show);
+    harness.pointer({150, 60}, false);
+    const gl::Image image = harness.render(show);
+    EXPECT_EQ(called, 0);
+    // The text's ink sits in the middle of the view.
+    const auto ink = testkit::inkBounds(image, RGB{0, 0, 0});
+    EXPECT_GT(ink[2] - ink[0], 40);
+    EXPECT_LT(ink[0], 100);
+    EXPECT_GT(ink[2], 100);
+}
+
+// The portrait device in the light and the dark studio, face on, written as PNG files to be looked at.
+TEST(DeviceViewPicture, LightAndDarkStudios) {
+    const char* folder = std::getenv("TESSARON_SHEET_PICTURES");
+    if (!folder) GTEST_SKIP() << "TESSARON_SHEET_PICTURES names no folder";
+    setResourceFolder(TESSARON_RESOURCE_DIR);
+    testkit::KitHarness harness({720, 420});
+    harness.render([] {});
+    auto device = ModelDevice::make();
+    ModelDevice::setShared(device);
+    DeviceView light, dark;
+    light.look.key = MiniKey::freeze;
+    dark.look = light.look;
+    dark.studio = DeviceStudio::darkStudio();
+    const auto both = [&] {
+        light.show("light", {360, 420});
+        ImGui::SetCursorScreenPos({360, 0});
+        dark.show("dark", {360, 420});
+    };
+    gl::Image image;
+    for (int i = 0; i < 3; ++i) image = harness.render(both, 2);
+    const std::filesystem::path path = std::filesystem::path(folder) / "device-views.png";
+    EXPECT_TRUE(
+        stbi_write_png(path.c_str(), image.width, image.height, 4, image.rgba.data(), image.width * 4));
+    harness.frame([] {});
+    ModelDevice::setShared(nullptr);
+    device.reset();
+    setResourceFolder({});
+}
+
+}  // namespace
+}  // namespace tessaron

@@ -1,0 +1,263 @@
+// The controller model view on the kit's harness with its renderer on EGL: the mouse through ImGui (y
+// turned upward, Shift), the picture drawn at the renderer's pace, the rate it asks of the window, and
+// the renderer let go the frame after the view is no longer drawn.
+//
+// llvmpipe compiles the controller shader for each pipeline state at its first draw, which takes minutes
+// for the opaque parts: these views draw a model cut to its paper shadow. With TESSARON_SHEET_PICTURES
+// naming a folder, one more test draws two whole models side by side into it, to be looked at.
+#include <gtest/gtest.h>
+#include <stb_image_write.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "kit_harness.h"
+#include "models3d/controller_renderer.h"
+#include "models3d/model_device.h"
+#include "models3d_views/controller_model_view.h"
+#include "models3d_views/model_window.h"
+#include "platform/core/main_queue.h"
+#include "platform/core/resources.h"
+#include "platform/gl/multisample_target.h"
+#include "platform/gl/offscreen_context.h"
+#include "testkit/temp_xdg.h"
+
+namespace tessaron {
+namespace {
+
+const ImVec2 kModelViewSize{300, 200};
+
+// A small studio and every scan at 8 × 8.
+void writeModelViewStudio(const std::filesystem::path& folder) {
+    std::filesystem::create_directories(folder);
+    std::vector<float> rgb(32 * 16 * 3, 0.6f);
+    ASSERT_TRUE(stbi_write_hdr((folder / "studio.hdr").c_str(), 32, 16, 3, rgb.data()));
+    std::vector<std::uint8_t> scan(8 * 8 * 3, 128);
+    for (const char* name : {"ctl-grey-normal", "ctl-grey-rough", "ctl-black-normal", "ctl-black-rough",
+                             "ctl-rubber-normal", "ctl-rubber-rough", "ctl-blast-normal", "ctl-blast-rough",
+                             "galv-normal", "galv-rough", "galv-color"}) {
+        ASSERT_TRUE(
+            stbi_write_jpg((folder / (std::string(name) + ".jpg")).c_str(), 8, 8, 3, scan.data(), 90));
+    }
+}
+
+// Where in the harness's window (y down) the view at the origin shows a point of part `index`.
+ImVec2 windowPointOn(const ControllerRenderer& renderer, int index) {
+    for (float y = 4; y < kModelViewSize.y; y += 2) {
+        for (float x = 4; x < kModelViewSize.x; x += 2) {
+            const auto hit = renderer.partHit({x, y}, kModelViewSize.x, kModelViewSize.y);
+            if (hit && hit->index == index && std::abs(hit->point[0]) < 0.5f &&
+                std::abs(hit->point[1]) < 0.5f)
+                return {x, kModelViewSize.y - y};
+        }
+    }
+    ADD_FAILURE() << "no point picks part " << index;
+    return {0, 0};
+}
+
+class ModelViews : public ::testing::Test {
+protected:
+    void SetUp() override {
+        gl::ContextError error;
+        m_context = gl::OffscreenContext::create(&error);
+        if (!m_context) GTEST_FAIL() << error.message();
+        setResourceFolder(m_xdg.root() / "resources");
+        writeModelViewStudio(m_xdg.root() / "resources");
+        m_device = ModelDevice::make();
+        ModelDevice::setShared(m_device);
+        harness = std::make_unique<testkit::KitHarness>(ImVec2{400, 300});
+        ModelWindow::hooks().pushCursor = [this](WindowCursor) { ++cursors; };
+        ModelWindow::hooks().popCursor = [this] { --cursors; };
+        ModelWindow::settle();
+    }
+    void TearDown() override {
+        if (m_context) m_context->makeCurrent();
+        harness.reset();  // the views' renderers go with the kit
+        ModelWindow::hooks() = {};
+        ModelWindow::setStagePace(60);
+        ModelWindow::settle();
+        ModelDevice::setShared(nullptr);
+        m_device.reset();
+        setResourceFolder({});
+        MainQueue::shared().drain();
+    }
+
+    // A renderer of `profile` cut to its paper shadow, put in the view "model" before its first frame.
+    std::weak_ptr<ControllerRenderer> placeCutRenderer(const ControllerModelView& view) {
+        auto renderer = ControllerRenderer::create(m_device);
+        EXPECT_TRUE(renderer);
+        if (!renderer) return {};
+        renderer->load(view.profile);
+        EXPECT_EQ(renderer->meshes.front().material, 15);
+        renderer->meshes.resize(1);
+        harness->frame([&] {
+            controllerTurnView("model").renderer = renderer;
+            view.show("model", kModelViewSize);
+        });
+        return renderer;
+    }
+
+    testkit::TempXdg m_xdg;
+    std::unique_ptr<gl::OffscreenContext> m_context;
+    std::shared_ptr<ModelDevice> m_device;
+    std::unique_ptr<testkit::KitHarness> harness;
+    int cursors = 0;
+};
+
+TEST_F(ModelViews, WithoutADeviceTheViewIsEmpty) {
+    ModelDevice::setShared(nullptr);
+    ControllerModelView view;
+    view.profile = ControllerProfile::lpd8();
+    harness->frame([&] { view.show("model", kModelViewSize); });
+    harness->pointer({150, 100}, true);
+    harness->frame([&] {
+        view.show("model", kModelViewSize);
+        EXPECT_FALSE(controllerTurnView("model").renderer);
+    });
+    EXPECT_EQ(ModelWindow::fastestAsked(), 0);
+}
+
+TEST_F(ModelViews, TurningRaisesTheWindowsRateAndARestingModelLeavesTheStagesPace) {
+    ControllerModelView view;
+    view.profile = ControllerProfile::lpd8();
+    const auto renderer = placeCutRenderer(view);
+    ASSERT_FALSE(renderer.expired());
+    const ControllerRenderer& r = *renderer.lock();
+    ASSERT_TRUE(r.frameTarget);  // drawn in its first frame, at the view's size
+    EXPECT_EQ(r.frameTarget->width(), 300);
+    EXPECT_EQ(r.frameTarget->height(), 200);
+    ModelWindow::setStagePace(10);
+    ModelWindow::settle();
+
+    // A press on empty space and a drag right and down: yaw follows x, tilt grows as the view's y falls.
+    const auto show = [&] { view.show("model", kModelViewSize); };
+    harness->pointer({4, 4}, true);
+    harness->frame(show);
+    harness->pointer({54, 24}, true);
+    harness->frame(show);
+    EXPECT_TRUE(r.held);
+    EXPECT_FLOAT_EQ(r.yaw, 15);
+    EXPECT_FLOAT_EQ(r.tilt, 8);
+    EXPECT_EQ(ModelWindow::settle(), 60);
+    harness->pointer({54, 24}, false);
+    harness->frame(show);
+    EXPECT_FALSE(r.held);
+
+    // Eased back, it comes to rest, asks 4 and leaves the stage's 10.
+    for (int i = 0; i < 400 && !r.resting; ++i) {
+        ModelWindow::settle();
+        harness->frame(show);
+    }
+    EXPECT_TRUE(r.resting);
+    EXPECT_FLOAT_EQ(r.yaw, 0);
+    EXPECT_EQ(ModelWindow::fastestAsked(), 4);
+    EXPECT_EQ(ModelWindow::settle(), 10);
+
+    // A hidden window asks 2; a hidden view pauses and asks nothing; then it wakes when shown.
+    ModelWindow::hooks().isVisible = [] { return false; };
+    harness->frame(show);
+    ModelWindow::settle();
+    harness->frame(show);
+    EXPECT_EQ(ModelWindow::fastestAsked(), 2);
+    EXPECT_EQ(ModelWindow::settle(), 10);
+    ModelWindow::hooks().isVisible = {};
+    view.hidden = true;
+    harness->frame(show);
+    harness->frame(show);
+    EXPECT_TRUE(r.paused);
+    EXPECT_EQ(ModelWindow::fastestAsked(), 0);
+    view.hidden = false;
+    harness->frame(show);
+    EXPECT_FALSE(r.paused);
+    EXPECT_GT(ModelWindow::fastestAsked(), 0);
+
+    // Not drawn for a frame: the renderer is let go.
+    harness->frame([] {});
+    EXPECT_TRUE(renderer.expired());
+}
+
+TEST_F(ModelViews, PadsAndDialsPlayThroughImGuisMouse) {
+    ControllerWatch watch{ControllerWatch::Opener{}};
+    ControllerModelView view;
+    view.watch = &watch;
+    view.controller = MIDIController{3, "LPD8", "Akai Professional"};
+    view.profile = ControllerProfile::lpd8();
+    view.playable = true;
+    const auto renderer = placeCutRenderer(view);
+    ASSERT_FALSE(renderer.expired());
+    const auto show = [&] { view.show("model", kModelViewSize); };
+    // Past the power run's first moments, when the model takes no presses.
+    for (int i = 0; i < 60; ++i) harness->frame(show, 0.05);
+    const ControllerRenderer& r = *renderer.lock();
+    int pad = -1, dial = -1;
+    for (std::size_t i = 0; i < view.profile.parts.size(); ++i) {
+        const auto& key = view.profile.parts[i].key;
+        if (key && key->isNote() && pad < 0) pad = static_cast<int>(i);
+        if (key && !key->isNote() && dial < 0) dial = static_cast<int>(i);
+    }
+    ASSERT_GE(pad, 0);
+    ASSERT_GE(dial, 0);
+
+    const ImVec2 padAt = windowPointOn(r, pad);
+    harness->pointer(padAt, true);
+    harness->frame(show);
+    const std::uint8_t note = view.profile.parts[static_cast<std::size_t>(pad)].key->number;
+    EXPECT_EQ(watch.held.get().at(3).count(note), 1u);
+    harness->pointer(padAt, false);
+    harness->frame(show);
+    EXPECT_TRUE(watch.held.get().at(3).empty());
+
+    // Shift held: 40 points up (the window's y falls) move the dial a sixteenth, with the up-down cursor.
+    const ImVec2 dialAt = windowPointOn(r, dial);
+    const std::uint8_t cc = view.profile.parts[static_cast<std::size_t>(dial)].key->number;
+    harness->holdModifiers(false, true, false);
+    harness->pointer(dialAt, true);
+    harness->frame(show);
+    EXPECT_EQ(cursors, 1);
+    harness->pointer({dialAt.x, dialAt.y - 40}, true);
+    harness->frame(show);
+    EXPECT_DOUBLE_EQ(*watch.value(3, cc), 0.5625);
+    harness->pointer({dialAt.x, dialAt.y - 40}, false);
+    harness->frame(show);
+    EXPECT_EQ(cursors, 0);
+    harness->holdModifiers(false, false, false);
+}
+
+// Two whole models side by side, written to the folder TESSARON_SHEET_PICTURES names; skipped without
+// one (llvmpipe takes minutes to compile the opaque state).
+TEST(ModelViewPicture, TwoModelsSideBySide) {
+    const char* folder = std::getenv("TESSARON_SHEET_PICTURES");
+    if (!folder) GTEST_SKIP() << "TESSARON_SHEET_PICTURES names no folder";
+    setResourceFolder(TESSARON_RESOURCE_DIR);
+    testkit::KitHarness harness({840, 300});
+    harness.render([] {});
+    auto device = ModelDevice::make();
+    ModelDevice::setShared(device);
+    ControllerModelView own;
+    own.profile = ControllerProfile::own(Theme::paper());
+    ControllerModelView lpd8;
+    lpd8.profile = ControllerProfile::lpd8();
+    for (ControllerModelView* view : {&own, &lpd8}) {
+        view->margin = 16;
+        view->studioLights = 1;
+    }
+    const auto both = [&] {
+        own.show("own", {420, 300});
+        ImGui::SetCursorScreenPos({420, 0});
+        lpd8.show("lpd8", {420, 300});
+    };
+    gl::Image image;
+    for (int i = 0; i < 3; ++i) image = harness.render(both, 2);
+    const std::filesystem::path path = std::filesystem::path(folder) / "controller-model-views.png";
+    EXPECT_TRUE(
+        stbi_write_png(path.c_str(), image.width, image.height, 4, image.rgba.data(), image.width * 4));
+    // A model in each half.
+    EXPECT_GT(testkit::colourAt(image, 420, 300).r + testkit::colourAt(image, 1260, 300).r, 0);
+    harness.frame([] {});  // the views go, with their renderers
+    ModelDevice::setShared(nullptr);
+    device.reset();
+    setResourceFolder({});
+}
+
+}  // namespace
+}  // namespace tessaron
