@@ -26,8 +26,8 @@ namespace tessaron {
 
 namespace {
 
-constexpr float kPadX = 10;    // points on each side of the key's label
-constexpr float kSpacing = 7;  // points between the label's parts
+constexpr float kPadX = 10;               // points on each side of the key's label
+constexpr float kFolderLabelSpacing = 7;  // points between the label's parts
 constexpr double kHelpDelay = 0.5;
 
 ExportFolderPicker::Menu& lastMenu() {
@@ -119,8 +119,8 @@ const ExportFolderPicker::Menu& ExportFolderPicker::menu() { return lastMenu(); 
 ImVec2 ExportFolderPicker::size() const {
     const FontFace ui = Font::ui13();
     const std::string name = middleTruncated(ui, folderDisplayName(model.exportFolder.get()), kMaxName);
-    return {kPadX + DotIconView::kSize + kSpacing + ui.measure(name).x + kSpacing + ui.measure("\u2304").x +
-                kPadX,
+    return {kPadX + DotIconView::kSize + kFolderLabelSpacing + ui.measure(name).x + kFolderLabelSpacing +
+                ui.measure("\u2304").x + kPadX,
             kHeight};
 }
 
@@ -150,9 +150,9 @@ void ExportFolderPicker::show(const char* id) const {
                 const float mid = at.y + kHeight / 2;
                 DotIconView{.icon = &DotIcon::exportFolder(), .colour = faint, .playing = false}.draw(
                     painter, {x, mid - DotIconView::kSize / 2}, ImGui::GetID("folder icon"));
-                x += DotIconView::kSize + kSpacing;
+                x += DotIconView::kSize + kFolderLabelSpacing;
                 painter.text(ui, {x, mid - ui.size / 2 - 1}, name, theme.ink);
-                x += ui.measure(name).x + kSpacing;
+                x += ui.measure(name).x + kFolderLabelSpacing;
                 painter.text(ui, {x, mid - ui.size / 2 - 1 - 3}, "\u2304", faint);
             },
         .content = [&m, batch = batch, video = video,
