@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -37,6 +38,16 @@ inline std::vector<std::string> splitList(const std::string& text) {
     while (std::getline(in, part, ','))
         if (!part.empty()) parts.push_back(part);
     return parts;
+}
+
+// Points HOME and the XDG folders at a new empty folder under /tmp named after the benchmark, so a run
+// neither reads nor changes the user's settings. Empty when the folder cannot be made.
+inline std::string freshHome(const std::string& name) {
+    std::string folder = "/tmp/tessaron-" + name + "-XXXXXX";
+    if (!mkdtemp(folder.data())) return {};
+    for (const char* variable : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+        setenv(variable, folder.c_str(), 1);
+    return folder;
 }
 
 // The middle of the values (the upper one of an even count); the values must not be empty.

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/app_model.h"
+#include "bench_kit.h"
 #include "build_line.h"
 #include "chrome/footer_view.h"
 #include "kit/fonts.h"
@@ -34,11 +35,6 @@ namespace {
 using namespace tessaron;
 using Clock = std::chrono::steady_clock;
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -48,10 +44,8 @@ int main(int argc, char** argv) {
     printBuildLine();
 
     MainQueue::adoptMainThread();
-    char folder[] = "/tmp/tessaron-footer-reels-XXXXXX";
-    if (!mkdtemp(folder)) return 1;
-    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
-        setenv(name, folder, 1);
+    const std::string folder = bench::freshHome("footer-reels");
+    if (folder.empty()) return 1;
 
     gl::ContextError error;
     auto context = gl::OffscreenContext::create(&error);
@@ -118,8 +112,8 @@ int main(int argc, char** argv) {
         run(false, 20);
         run(true, 20);
     }
-    const double before = median(times[0]);
-    const double turning = median(times[1]);
+    const double before = bench::median(times[0]);
+    const double turning = bench::median(times[1]);
     std::printf(
         "{\"bench\":\"footer_reels\",\"frames\":%d,\"before_ms\":%.3f,\"reels_ms\":%.3f,\"ratio\":%.3f,"
         "\"renderer\":\"%s\"}\n",

@@ -57,10 +57,8 @@ int main(int argc, char** argv) {
     printBuildLine();
 
     MainQueue::adoptMainThread();
-    char folder[] = "/tmp/tessaron-library-scroll-XXXXXX";
-    if (!mkdtemp(folder)) return 1;
-    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
-        setenv(name, folder, 1);
+    const std::string folder = bench::freshHome("library-scroll");
+    if (folder.empty()) return 1;
     setResourceFolder(TESSARON_RESOURCE_DIR);
 
     // The tapes' clip: two seconds of a test picture, 9:16.

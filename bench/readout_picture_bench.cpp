@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/app_model.h"
+#include "bench_kit.h"
 #include "build_line.h"
 #include "devices/render/device_geometry.h"
 #include "kit/fonts.h"
@@ -35,11 +36,6 @@ using namespace tessaron;
 using Clock = std::chrono::steady_clock;
 constexpr double kFrameMs = 1000.0 / 60.0;
 
-double medianOf(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -49,10 +45,8 @@ int main(int argc, char** argv) {
     printBuildLine();
 
     MainQueue::adoptMainThread();
-    char folder[] = "/tmp/tessaron-readout-picture-XXXXXX";
-    if (!mkdtemp(folder)) return 1;
-    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
-        setenv(name, folder, 1);
+    const std::string folder = bench::freshHome("readout-picture");
+    if (folder.empty()) return 1;
 
     gl::ContextError error;
     auto context = gl::OffscreenContext::create(&error);
@@ -116,8 +110,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "no readout picture\n");
         return 1;
     }
-    const double x2 = medianOf(times[0]);
-    const double x3 = medianOf(times[1]);
+    const double x2 = bench::median(times[0]);
+    const double x3 = bench::median(times[1]);
     std::printf(
         "{\"bench\":\"readout_picture\",\"runs\":%zu,\"size_pt\":[%.0f,%.0f],\"x2_ms\":%.3f,"
         "\"x2_per_60hz_frame\":%.3f,\"x3_ms\":%.3f,\"x3_per_60hz_frame\":%.3f}\n",
