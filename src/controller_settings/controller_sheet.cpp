@@ -15,12 +15,14 @@ using namespace sheet_shapes;
 
 ControllerSheet::ControllerSheet(const ControllerWatch& watch, std::optional<MIDIController> controller,
                                  std::optional<int> selected, bool solid,
-                                 std::optional<ControllerProfile::PadJobs> jobs)
+                                 std::optional<ControllerProfile::PadJobs> jobs,
+                                 std::optional<ControllerProfile> drawn)
     : m_watch(&watch),
       m_controller(std::move(controller)),
       m_selected(selected),
       m_solid(solid),
-      m_jobs(std::move(jobs)) {}
+      m_jobs(std::move(jobs)),
+      m_drawn(std::move(drawn)) {}
 
 ControllerProfile ControllerSheet::placeholder() {
     static const ControllerProfile made = [] {
@@ -47,6 +49,7 @@ ControllerProfile ControllerSheet::placeholder() {
 
 ControllerProfile ControllerSheet::profile() const {
     if (!m_controller) return placeholder();
+    if (m_drawn) return *m_drawn;
     if (std::optional<ControllerProfile> known = ControllerProfile::matching(m_controller->name)) {
         if (m_jobs && !m_jobs->empty()) return known->applying(*m_jobs);
         return *known;

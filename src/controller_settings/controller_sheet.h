@@ -27,10 +27,12 @@ class ControllerSheet {
 public:
     // `watch` must outlive the sheet. No controller draws the placeholder; `selected` rings that part of
     // the drawn profile; `solid` draws only the backdrop and the caption; `jobs` are laid on a known
-    // model's parts (never on a learned controller's).
+    // model's parts (never on a learned controller's); `drawn`, when given, is the profile drawn for the
+    // controller (the own controller's, which no device name matches).
     ControllerSheet(const ControllerWatch& watch, std::optional<MIDIController> controller,
                     std::optional<int> selected = std::nullopt, bool solid = false,
-                    std::optional<ControllerProfile::PadJobs> jobs = std::nullopt);
+                    std::optional<ControllerProfile::PadJobs> jobs = std::nullopt,
+                    std::optional<ControllerProfile> drawn = std::nullopt);
 
     // Draws the sheet at the cursor of the current window, `size` points, in the kit's theme, at the
     // frame's time; keeps its settle task under the current ImGui id.
@@ -40,8 +42,8 @@ public:
 
     // The small eight-pad controller drawn while nothing is plugged in.
     static ControllerProfile placeholder();
-    // The profile drawn: the placeholder; a known model with the jobs laid on; else the controller laid
-    // out from the keys it has sent so far. Made afresh at each call.
+    // The profile drawn: the placeholder; the profile given; a known model with the jobs laid on; else
+    // the controller laid out from the keys it has sent so far. Made afresh at each call.
     ControllerProfile profile() const;
     // The latest strike on the controller, host seconds; none without a controller or strikes.
     std::optional<double> lastStrike() const;
@@ -117,6 +119,7 @@ private:
     std::optional<int> m_selected;
     bool m_solid;
     std::optional<ControllerProfile::PadJobs> m_jobs;
+    std::optional<ControllerProfile> m_drawn;
 };
 
 }  // namespace tessaron

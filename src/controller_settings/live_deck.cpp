@@ -85,7 +85,8 @@ void LiveDeck::show(const char* id, ImVec2 min, ImVec2 max) const {
             std::to_string(shown.id).c_str(), min, max);
     } else {
         ImGui::SetCursorScreenPos(min);
-        ControllerSheet(*model.liveWatch, shown).show({max.x - min.x, max.y - min.y});
+        ControllerSheet(*model.liveWatch, shown, std::nullopt, false, std::nullopt, profile)
+            .show({max.x - min.x, max.y - min.y});
         if (own(profile).news) {
             ImGui::SetCursorScreenPos(min);
             ScreenNews{model}.show("##news", max.x - min.x);

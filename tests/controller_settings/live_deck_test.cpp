@@ -249,6 +249,19 @@ TEST_F(LiveDeckTest, TheDeckShowsTheControllerPlayedLast) {
     EXPECT_FALSE(LiveDeck::own(faceProfile()).screen);
 }
 
+TEST_F(LiveDeckTest, WithNothingPluggedInTheOwnControllerIsDrawnWithEveryPart) {
+    // No device name matches the own controller, and it sends no keys: its sheet is its own profile, not
+    // an empty case laid out from what it has sent.
+    const auto draw = [&] { LiveDeck{.model = *model}.show("##deck", {0, 0}, {460, 220}); };
+    h.frame(draw);
+    const ControllerProfile own = model->liveProfile(ControllerWatch::ownController, "Tessaron");
+    const std::vector<Mark> marks = recorded(draw);
+    int titled = 0;
+    for (const ControllerPart& part : own.parts)
+        if (part.role && hasText(marks, part.role->title())) ++titled;
+    EXPECT_GT(titled, 0);
+}
+
 TEST_F(LiveDeckTest, TheScrubSeeksAlongTheProgressLine) {
     std::optional<double> last;
     // Nothing to seek: no song.
