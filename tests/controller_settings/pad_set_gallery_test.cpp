@@ -208,6 +208,15 @@ TEST_F(PadSetGalleryTest, ThePaneOpensOnTheGalleryAndACardOpensTheEditorPage) {
     ASSERT_TRUE(back);
     click(*back, draw);
     EXPECT_FALSE(paneState().editing);
+
+    // The new card makes a set, chosen, and opens it: its name in the field, "Share…" beside the keys.
+    const std::optional<ImVec2> add = galleryTextAt(recorded(draw), "New pad set");
+    ASSERT_TRUE(add);
+    click(*add, draw);
+    ASSERT_EQ(model->padSets("Tessaron").size(), 1u);
+    EXPECT_TRUE(paneState().editing);
+    EXPECT_EQ(paneState().draftName, model->padSets("Tessaron").front().name);
+    EXPECT_TRUE(hasText(recorded(draw), "Share\u2026"));
 }
 
 TEST_F(PadSetGalleryTest, AnUnknownControllerOpensOnTheEditorPageWithTheSheet) {
