@@ -4,10 +4,12 @@
 // controller renderer can be made).
 #include <gtest/gtest.h>
 
+#include "chrome/menu_anchor.h"
 #include "controller_settings/controller_settings.h"
 #include "controller_settings/pad_set_gallery.h"
 #include "controller_settings/pad_set_stills.h"
 #include "devices/render/device_look.h"
+#include "kit/dropdown.h"
 #include "mini/mini_fixture.h"
 #include "models3d/controller_renderer.h"
 #include "models3d/model_device.h"
@@ -216,7 +218,16 @@ TEST_F(PadSetGalleryTest, ThePaneOpensOnTheGalleryAndACardOpensTheEditorPage) {
     ASSERT_EQ(model->padSets("Tessaron").size(), 1u);
     EXPECT_TRUE(paneState().editing);
     EXPECT_EQ(paneState().draftName, model->padSets("Tessaron").front().name);
-    EXPECT_TRUE(hasText(recorded(draw), "Share\u2026"));
+    const std::optional<ImVec2> shareKey = galleryTextAt(recorded(draw), "Share\u2026");
+    ASSERT_TRUE(shareKey);
+
+    // "Share…" writes the set's file and offers it in the share menu under the key.
+    click(*shareKey, draw);
+    h.frame(draw, 0.2);
+    const std::optional<MenuShown> menu = menuShown();
+    ASSERT_TRUE(menu);
+    EXPECT_FALSE(menu->titles.empty());
+    Dropdown::shared().drop();
 }
 
 TEST_F(PadSetGalleryTest, AnUnknownControllerOpensOnTheEditorPageWithTheSheet) {
