@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "platform/core/guarded_file.h"
+#include "platform/media/scaler_room.h"
 
 extern "C" {
 #include <libswscale/swscale.h>
@@ -168,7 +169,7 @@ std::optional<RgbaImage> decodeHeifPicture(const std::filesystem::path& path, Ro
         SwsContext* sws = sws_getContext(decodedWidth, decodedHeight, AV_PIX_FMT_RGBA, outWidth, outHeight,
                                          AV_PIX_FMT_RGBA, SWS_AREA, nullptr, nullptr, nullptr);
         if (!sws) return std::nullopt;
-        scaled.resize(static_cast<std::size_t>(outWidth) * static_cast<std::size_t>(outHeight) * 4);
+        scaled.resize(scalerOutputBytes(outWidth * 4, outHeight));
         const std::uint8_t* from[4] = {pixels, nullptr, nullptr, nullptr};
         const int fromStrides[4] = {stride, 0, 0, 0};
         std::uint8_t* to[4] = {scaled.data(), nullptr, nullptr, nullptr};
