@@ -21,7 +21,7 @@ extern "C" {
 namespace tessaron {
 namespace {
 
-double steadySeconds() {
+double heifPictureSteadySeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
@@ -33,7 +33,7 @@ struct DeadlineReader {
     std::int64_t size = 0;
     double deadline = 0;
 
-    bool late() const { return steadySeconds() > deadline; }
+    bool late() const { return heifPictureSteadySeconds() > deadline; }
 
     static std::int64_t position(void* self) { return static_cast<DeadlineReader*>(self)->at; }
     static int read(void* data, std::size_t size, void* self) {
@@ -103,7 +103,7 @@ std::optional<RgbaImage> decodeHeifPicture(const std::filesystem::path& path, Ro
     DeadlineReader source;
     source.fd = file.fd();
     source.size = static_cast<std::int64_t>(file.size());
-    source.deadline = steadySeconds() + limits.timeLimit;
+    source.deadline = heifPictureSteadySeconds() + limits.timeLimit;
 
     heif_reader reader{};
     reader.reader_api_version = 1;

@@ -22,7 +22,7 @@ extern "C" {
 namespace tessaron {
 namespace {
 
-double steadySeconds() {
+double videoDecoderSteadySeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
@@ -33,11 +33,11 @@ int VideoDecoder::interruptCallback(void* opaque) {
     const std::atomic<bool>* cancel = decoder->m_options.cancel;
     return decoder->m_interrupted.load(std::memory_order_relaxed) ||
            (cancel && cancel->load(std::memory_order_relaxed)) ||
-           steadySeconds() > decoder->m_deadline.load(std::memory_order_relaxed);
+           videoDecoderSteadySeconds() > decoder->m_deadline.load(std::memory_order_relaxed);
 }
 
 void VideoDecoder::armDeadline() {
-    m_deadline.store(steadySeconds() + m_options.timeLimit, std::memory_order_relaxed);
+    m_deadline.store(videoDecoderSteadySeconds() + m_options.timeLimit, std::memory_order_relaxed);
 }
 
 std::unique_ptr<VideoDecoder> VideoDecoder::open(const std::filesystem::path& path, const Options& options) {
