@@ -25,7 +25,7 @@ namespace tessaron {
 namespace {
 
 using Mark = Painter::Mark;
-using Case = ControllerPart::Kind::Case;
+using DeckPartCase = ControllerPart::Kind::Case;
 using Job = ControllerJob;
 using testkit::hasText;
 
@@ -34,7 +34,7 @@ const MIDIController kOther{9, "Synth", ""};
 
 // A small controller of every case the faces tell apart.
 ControllerProfile faceProfile() {
-    const auto part = [](Case kind, MIDIControlKey key, std::optional<Job> role,
+    const auto part = [](DeckPartCase kind, MIDIControlKey key, std::optional<Job> role,
                          std::optional<std::string> label = std::nullopt) {
         ControllerPart p(kind, {0, 0, 10, 10});
         p.key = key;
@@ -44,13 +44,13 @@ ControllerProfile faceProfile() {
     };
     ControllerProfile p;
     p.model = "Faces";
-    p.parts = {part(Case::knob, MIDIControlKey::cc(1), Job::Kind::intensity),
-               part(Case::fader, MIDIControlKey::cc(2), Job::card(3)),
-               part(Case::pad, MIDIControlKey::note(40), std::nullopt, "Pad 5"),
-               part(Case::knob, MIDIControlKey::cc(3), std::nullopt),
-               part(Case::pad, MIDIControlKey::note(41), Job::Kind::nextPadSet),
-               part(Case::pad, MIDIControlKey::note(42), Job::Kind::play),
-               part(Case::button, MIDIControlKey::cc(20), Job::Kind::freeze)};
+    p.parts = {part(DeckPartCase::knob, MIDIControlKey::cc(1), Job::Kind::intensity),
+               part(DeckPartCase::fader, MIDIControlKey::cc(2), Job::card(3)),
+               part(DeckPartCase::pad, MIDIControlKey::note(40), std::nullopt, "Pad 5"),
+               part(DeckPartCase::knob, MIDIControlKey::cc(3), std::nullopt),
+               part(DeckPartCase::pad, MIDIControlKey::note(41), Job::Kind::nextPadSet),
+               part(DeckPartCase::pad, MIDIControlKey::note(42), Job::Kind::play),
+               part(DeckPartCase::button, MIDIControlKey::cc(20), Job::Kind::freeze)};
     return p;
 }
 
