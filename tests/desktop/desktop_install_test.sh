@@ -21,13 +21,15 @@ fail() {
 
 work=$(mktemp -d)
 # The Tessaron the desktop started for this test: the one process whose settings folder is this test's.
+# Each process's name is read by the shell itself, and only a Tessaron's environment is searched: a
+# command for every process on a busy machine took half a minute a look.
 started_here() {
-    local environ
-    for environ in /proc/[0-9]*/environ; do
-        if grep -qzx "XDG_CONFIG_HOME=$work/config" "$environ" 2>/dev/null &&
-            [ "$(cat "${environ%/environ}/comm" 2>/dev/null)" = tessaron ]; then
-            environ=${environ%/environ}
-            echo "${environ#/proc/}"
+    local dir comm
+    for dir in /proc/[0-9]*; do
+        read -r comm 2>/dev/null <"$dir/comm" || continue
+        [ "$comm" = tessaron ] || continue
+        if grep -qzx "XDG_CONFIG_HOME=$work/config" "$dir/environ" 2>/dev/null; then
+            echo "${dir#/proc/}"
         fi
     done
 }

@@ -10,7 +10,6 @@
 
 #include <fstream>
 #include <functional>
-#include <random>
 #include <thread>
 
 #include "audio/song_analysis.h"
@@ -234,8 +233,9 @@ TEST_F(ExportLibraryFile, SpecialHugeAndOverfullFilesAreKeptAsideBeforeTheFirstS
     }
 }
 
-// A process storing the library without pause is killed with SIGKILL a hundred times, each time a
-// moment after a save wrote its temporary file (every fourth time while it is parked right there). The
+// A process storing the library without pause is killed with SIGKILL forty times, each time a moment
+// after a save wrote its temporary file (every fourth time while it is parked right there, the other
+// times at moments spread evenly over the next 400 µs, so the kills fall on every step of the save). The
 // library is then always whole, and the next start's clean-up leaves no temporary behind.
 int g_savesFd = -1;
 bool g_parkInSave = false;
@@ -250,10 +250,14 @@ void noteSave(AtomicWriteStep step) {
 TEST_F(ExportLibraryFile, KilledStoresLeaveNoTemporaryAfterTheNextStart) {
     std::vector<ExportRecord> list(ExportRecord::maxStored);
     for (std::size_t i = 0; i < list.size(); ++i) list[i].title = "Export " + std::to_string(i);
-    std::mt19937 random(7);
+    constexpr int kills = 40;
+    constexpr int parked = kills / 4;
     int leftBehind = 0;
-    for (int kill = 0; kill < 100; ++kill) {
+    for (int kill = 0; kill < kills; ++kill) {
         const bool park = kill % 4 == 0;
+        // The unparked kills' delays: 0 µs, then evenly up to 400 µs.
+        const int unparked = kill - kill / 4 - 1;
+        const auto delay = std::chrono::microseconds(400 * unparked / (kills - parked - 1));
         int saves[2];
         ASSERT_EQ(pipe(saves), 0);
         const pid_t child = fork();
@@ -268,7 +272,7 @@ TEST_F(ExportLibraryFile, KilledStoresLeaveNoTemporaryAfterTheNextStart) {
         close(saves[1]);
         char written = 0;
         ASSERT_EQ(read(saves[0], &written, 1), 1);
-        if (!park) std::this_thread::sleep_for(std::chrono::microseconds(random() % 400));
+        if (!park) std::this_thread::sleep_for(delay);
         ASSERT_EQ(::kill(child, SIGKILL), 0);
         close(saves[0]);
         int status = 0;
@@ -282,7 +286,7 @@ TEST_F(ExportLibraryFile, KilledStoresLeaveNoTemporaryAfterTheNextStart) {
         for (const auto& entry : fs::directory_iterator(dataFolder()))
             ASSERT_EQ(entry.path(), file()) << "left after kill " << kill;
     }
-    EXPECT_GE(leftBehind, 25) << "every store parked in its write leaves its temporary";
+    EXPECT_GE(leftBehind, parked) << "every store parked in its write leaves its temporary";
 }
 
 TEST_F(ExportLibraryFile, NoFileIsAnEmptyLibraryWithNothingKeptAside) {

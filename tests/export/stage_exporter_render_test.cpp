@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -89,28 +90,30 @@ protected:
 };
 
 TEST_F(StageExporterRenderTest, TwoMoviesComeOutWithExactFramesAndSoundFromZero) {
-    auto e = exporter(3.0);
+    // Two seconds at 15 frames a second: every movie frame is encoded at full size, so the frame count is
+    // what the test's time goes on, and a short export at a low rate checks the same counts and clocks.
+    auto e = exporter(2.0);
     StageRecorder::Options o;
     o.folder = xdg.root();
     o.stageWidth = 320;
     o.stageHeight = 180;
-    o.fps = 30;
+    o.fps = 15;
     o.title = "Night Drive";
     auto whole = StageRecorder::make(o);
     o.format = VideoFormat::square;
     auto square = StageRecorder::make(o);
     ASSERT_TRUE(whole && square);
-    add(*e, std::move(whole), {0, 0, 1, 1}, {0, 90});
+    add(*e, std::move(whole), {0, 0, 1, 1}, {0, 30});
     // The square starts a second in: its file and its sound start at 0 there.
-    add(*e, std::move(square), {0.21875, 0, 0.5625, 1}, {30, 60});
+    add(*e, std::move(square), {0.21875, 0, 0.5625, 1}, {15, 15});
 
-    const auto report = run(*e, 30, 3.0);
+    const auto report = run(*e, 15, 2.0);
     ASSERT_TRUE(report);
     ASSERT_EQ(report->size(), 2u);
-    const int frames[] = {90, 60};
+    const int frames[] = {30, 15};
     for (std::size_t i = 0; i < 2; ++i) {
         const FinishedVideo& video = (*report)[i];
-        EXPECT_EQ(video.fps, 30);
+        EXPECT_EQ(video.fps, 15);
         EXPECT_EQ(video.kind, VideoKind::mp4);
         const Json probed = probe(video.url);
         const Json* picture = stream(probed, "video");
@@ -119,7 +122,7 @@ TEST_F(StageExporterRenderTest, TwoMoviesComeOutWithExactFramesAndSoundFromZero)
         EXPECT_EQ((*picture)["nb_read_frames"], std::to_string(frames[i])) << i;
         EXPECT_EQ((*picture)["width"], video.width);
         EXPECT_NEAR(number((*sound)["start_time"]), 0.0, 0.03) << i;
-        EXPECT_NEAR(number((*sound)["duration"]), frames[i] / 30.0, 0.05) << i;
+        EXPECT_NEAR(number((*sound)["duration"]), frames[i] / 15.0, 0.05) << i;
     }
     EXPECT_EQ((*report)[1].format, VideoFormat::square);
     EXPECT_EQ((*report)[1].width, (*report)[1].height);
@@ -131,20 +134,20 @@ TEST_F(StageExporterRenderTest, AFramesExportWritesEveryFrameWithItsSound) {
     o.folder = xdg.root();
     o.stageWidth = 320;
     o.stageHeight = 180;
-    o.fps = 12;
+    o.fps = 6;  // each frame is a full-size picture: six make the numbering as well as many
     o.kind = VideoKind::frames;
     o.sound = true;
     o.title = "Night Drive";
     auto frames = StageImageWriter::make(o);
     ASSERT_TRUE(frames);
-    add(*e, std::move(frames), {0, 0, 1, 1}, {0, 12});
+    add(*e, std::move(frames), {0, 0, 1, 1}, {0, 6});
 
-    const auto report = run(*e, 12, 1.0);
+    const auto report = run(*e, 6, 1.0);
     ASSERT_TRUE(report);
     ASSERT_EQ(report->size(), 1u);
     const fs::path folder = (*report)[0].url;
-    EXPECT_TRUE(fs::exists(folder / "000012.png"));
-    EXPECT_FALSE(fs::exists(folder / "000013.png"));
+    EXPECT_TRUE(fs::exists(folder / "000006.png"));
+    EXPECT_FALSE(fs::exists(folder / "000007.png"));
     const Json probed = probe(folder / "Sound.m4a");
     const Json* sound = stream(probed, "audio");
     ASSERT_TRUE(sound) << probed.dump();
@@ -154,16 +157,19 @@ TEST_F(StageExporterRenderTest, AFramesExportWritesEveryFrameWithItsSound) {
 
 // A fresh renderer used to rise from the stage colour over its first second, so every export began
 // black and a looping GIF flashed black at each loop. The first frame is the look itself: as bright as
-// one drawn a second later.
+// one drawn a second later. The rise took a second of the renderer's own time at any frame rate, so each
+// export runs at a low rate to just past that second: its frames are what the test's time goes on.
 TEST_F(StageExporterRenderTest, TheFirstFrameOfEveryKindShowsTheLookNotTheStageColour) {
     struct Case {
         VideoKind kind;
         int fps;
     };
-    for (const Case c : {Case{VideoKind::mp4, 30}, Case{VideoKind::gif, 20}, Case{VideoKind::frames, 30}}) {
+    for (const Case c : {Case{VideoKind::mp4, 10}, Case{VideoKind::gif, 10}, Case{VideoKind::frames, 10}}) {
         SCOPED_TRACE(std::string(enumName(c.kind)));
         videos.clear();
-        auto e = exporter(1.5);
+        const int frames = c.fps + 1;  // frame `fps` is the one a second later
+        const double seconds = static_cast<double>(frames) / c.fps;
+        auto e = exporter(seconds);
         std::shared_ptr<ExportSink> sink;
         if (isMovie(c.kind)) {
             StageRecorder::Options o;
@@ -183,16 +189,17 @@ TEST_F(StageExporterRenderTest, TheFirstFrameOfEveryKindShowsTheLookNotTheStageC
             sink = StageImageWriter::make(o);
         }
         ASSERT_TRUE(sink);
-        const int frames = static_cast<int>(1.5 * c.fps);
         add(*e, sink, {0, 0, 1, 1}, {0, frames});
         e->sound = false;
-        const auto report = run(*e, c.fps, 1.5);
+        const auto report = run(*e, c.fps, seconds);
         ASSERT_TRUE(report);
         ASSERT_EQ(report->size(), 1u);
         const fs::path url = (*report)[0].url;
         const bool folder = c.kind == VideoKind::frames;
         const double first = folder ? brightness(url / "000001.png", 0) : brightness(url, 0);
-        const double later = folder ? brightness(url / "000031.png", 0) : brightness(url, c.fps);
+        char laterName[16];
+        std::snprintf(laterName, sizeof laterName, "%06d.png", c.fps + 1);  // numbered from 1
+        const double later = folder ? brightness(url / laterName, 0) : brightness(url, c.fps);
         ASSERT_GT(later, 10) << "the look itself must not be dark for this test to tell";
         EXPECT_GT(first, 0.6 * later) << first << " against " << later;
         fs::remove_all(url);
