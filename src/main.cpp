@@ -159,6 +159,7 @@ public:
                 tessaron::DrawCoverage::of(*data, ImGui::GetIO().Fonts->TexID);
             m_pixels += coverage.pixels;
             m_picturePixels += coverage.picturePixels;
+            m_clearedPixels += coverage.clearedPixels;
             m_lastCoverage = coverage;
         }
         return m_probe.elapsed() < m_seconds || finish(model);
@@ -183,13 +184,15 @@ private:
                          "\"p95_ms\":%.2f,\"main_cpu_percent\":%.1f,\"faults_per_frame\":%.2f,"
                          "\"major_faults_per_frame\":%.3f,\"ui_vertices_per_frame\":%.0f,"
                          "\"ui_indices_per_frame\":%.0f,\"ui_pixels_per_frame\":%.0f,"
-                         "\"ui_picture_pixels_per_frame\":%.0f,\"stage_width\":%d,\"stage_height\":%d,"
+                         "\"ui_picture_pixels_per_frame\":%.0f,\"ui_cleared_pixels_per_frame\":%.0f,"
+                         "\"stage_width\":%d,\"stage_height\":%d,"
                          "\"recording\":%s,\"export_speed\":%.4f}\n",
                          m_view.c_str(), static_cast<long long>(s.frames), s.seconds, s.framesPerSecond,
                          s.p50Milliseconds, s.p95Milliseconds, s.cpuPercent, s.faultsPerFrame,
                          s.majorFaultsPerFrame, perFrame(m_vertices, s.frames), perFrame(m_indices, s.frames),
-                         perFrame(m_pixels, s.frames), perFrame(m_picturePixels, s.frames), m_stage.first,
-                         m_stage.second, recorded ? "true" : "false", exportSpeed);
+                         perFrame(m_pixels, s.frames), perFrame(m_picturePixels, s.frames),
+                         perFrame(m_clearedPixels, s.frames), m_stage.first, m_stage.second,
+                         recorded ? "true" : "false", exportSpeed);
             std::fclose(file);
         }
         // The last frame's pixels by draw list, into the run's log.
@@ -212,6 +215,7 @@ private:
     double m_indices = 0;
     double m_pixels = 0;  // and the pixels their triangles cover
     double m_picturePixels = 0;
+    double m_clearedPixels = 0;  // and those filled by clearing
     tessaron::DrawCoverage m_lastCoverage;
 };
 

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstddef>
 
+#include "platform/window/imgui_renderer.h"
+
 namespace tessaron {
 
 namespace {
@@ -86,8 +88,19 @@ DrawCoverage DrawCoverage::of(const ImDrawData& data, ImTextureID fontAtlas) {
     for (int n = 0; n < data.CmdListsCount; ++n) {
         const ImDrawList* list = data.CmdLists[n];
         List share{list->_OwnerName ? list->_OwnerName : "", 0};
+        double cleared = 0;
         for (const ImDrawCmd& cmd : list->CmdBuffer) {
-            if (cmd.UserCallback) continue;
+            if (cmd.UserCallback) {
+                if (ImGuiRenderer::isClipFill(cmd)) {
+                    const int height = static_cast<int>(displayMax.y);
+                    const ImGuiRenderer::Scissor kept =
+                        ImGuiRenderer::scissorOf(cmd.ClipRect, offset, scale, height);
+                    if (kept.x1 > kept.x0 && kept.y1 > kept.y0)
+                        cleared +=
+                            static_cast<double>(kept.x1 - kept.x0) * static_cast<double>(kept.y1 - kept.y0);
+                }
+                continue;
+            }
             // The command's clip rectangle within the framebuffer, as the renderer's scissor.
             const ImVec2 clipMin{std::max(displayMin.x, (cmd.ClipRect.x - offset.x) * scale.x),
                                  std::max(displayMin.y, (cmd.ClipRect.y - offset.y) * scale.y)};
@@ -104,6 +117,8 @@ DrawCoverage DrawCoverage::of(const ImDrawData& data, ImTextureID fontAtlas) {
             if (cmd.GetTexID() != fontAtlas) coverage.picturePixels += pixels;
         }
         coverage.pixels += share.pixels;
+        coverage.clearedPixels += cleared;
+        share.pixels += cleared;
         coverage.lists.push_back(std::move(share));
     }
     return coverage;

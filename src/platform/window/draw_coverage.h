@@ -14,9 +14,10 @@ namespace tessaron {
 struct DrawCoverage {
     double pixels = 0;         // every triangle's covered area
     double picturePixels = 0;  // of those drawn with a texture other than the font atlas
+    double clearedPixels = 0;  // filled by clearing them (ImGuiRenderer::fillClip), not counted above
     struct List {
         std::string owner;  // the draw list's window, as ImGui names it
-        double pixels = 0;
+        double pixels = 0;  // its triangles' and its cleared pixels
     };
     std::vector<List> lists;  // each draw list's share, in drawing order
 
