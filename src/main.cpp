@@ -153,15 +153,9 @@ public:
         // ImGui's counts of the frame just drawn.
         m_vertices += ImGui::GetIO().MetricsRenderVertices;
         m_indices += ImGui::GetIO().MetricsRenderIndices;
-        // And the pixels its triangles cover, each layer counted.
-        if (const ImDrawData* data = ImGui::GetDrawData(); data && data->Valid) {
-            const tessaron::DrawCoverage coverage =
-                tessaron::DrawCoverage::of(*data, ImGui::GetIO().Fonts->TexID);
-            m_pixels += coverage.pixels;
-            m_picturePixels += coverage.picturePixels;
-            m_clearedPixels += coverage.clearedPixels;
-            m_lastCoverage = coverage;
-        }
+        // And the pixels this frame's triangles cover, each layer counted, once its draw data is made:
+        // the last thing the renderer meets.
+        ImGui::GetForegroundDrawList()->AddCallback(measureDrawn, this);
         return m_probe.elapsed() < m_seconds || finish(model);
     }
     // The size the stage was last drawn at, in pixels.
@@ -190,8 +184,8 @@ private:
                          m_view.c_str(), static_cast<long long>(s.frames), s.seconds, s.framesPerSecond,
                          s.p50Milliseconds, s.p95Milliseconds, s.cpuPercent, s.faultsPerFrame,
                          s.majorFaultsPerFrame, perFrame(m_vertices, s.frames), perFrame(m_indices, s.frames),
-                         perFrame(m_pixels, s.frames), perFrame(m_picturePixels, s.frames),
-                         perFrame(m_clearedPixels, s.frames), m_stage.first, m_stage.second,
+                         perFrame(m_pixels, m_measuredFrames), perFrame(m_picturePixels, m_measuredFrames),
+                         perFrame(m_clearedPixels, m_measuredFrames), m_stage.first, m_stage.second,
                          recorded ? "true" : "false", exportSpeed);
             std::fclose(file);
         }
@@ -199,6 +193,18 @@ private:
         for (const tessaron::DrawCoverage::List& list : m_lastCoverage.lists)
             std::fprintf(stderr, "bench: %9.0f pixels  %s\n", list.pixels, list.owner.c_str());
         return false;
+    }
+    static void measureDrawn(const ImDrawList*, const ImDrawCmd* command) {
+        auto* self = static_cast<BenchMode*>(command->UserCallbackData);
+        const ImDrawData* data = ImGui::GetDrawData();
+        if (!data || !data->Valid) return;
+        const tessaron::DrawCoverage coverage =
+            tessaron::DrawCoverage::of(*data, ImGui::GetIO().Fonts->TexID);
+        self->m_pixels += coverage.pixels;
+        self->m_picturePixels += coverage.picturePixels;
+        self->m_clearedPixels += coverage.clearedPixels;
+        self->m_lastCoverage = coverage;
+        ++self->m_measuredFrames;
     }
     static double perFrame(double total, long long frames) {
         return frames > 0 ? total / static_cast<double>(frames) : 0;
@@ -216,6 +222,7 @@ private:
     double m_pixels = 0;  // and the pixels their triangles cover
     double m_picturePixels = 0;
     double m_clearedPixels = 0;  // and those filled by clearing
+    long long m_measuredFrames = 0;
     tessaron::DrawCoverage m_lastCoverage;
 };
 
