@@ -65,6 +65,7 @@
 #include "platform/media/media_log.h"
 #include "platform/midi/midi_transport.h"
 #include "platform/store/defaults.h"
+#include "platform/window/draw_coverage.h"
 #include "platform/window/frame_probe.h"
 #include "platform/window/window_host.h"
 #include "settings/settings_view.h"
@@ -152,6 +153,9 @@ public:
         // ImGui's counts of the frame just drawn.
         m_vertices += ImGui::GetIO().MetricsRenderVertices;
         m_indices += ImGui::GetIO().MetricsRenderIndices;
+        // And the pixels this frame's triangles cover, each layer counted, once its draw data is made:
+        // the last thing the renderer meets.
+        ImGui::GetForegroundDrawList()->AddCallback(measureDrawn, this);
         return m_probe.elapsed() < m_seconds || finish(model);
     }
     // The size the stage was last drawn at, in pixels.
@@ -173,15 +177,34 @@ private:
                          "{\"view\":\"%s\",\"frames\":%lld,\"seconds\":%.2f,\"fps\":%.2f,\"p50_ms\":%.2f,"
                          "\"p95_ms\":%.2f,\"main_cpu_percent\":%.1f,\"faults_per_frame\":%.2f,"
                          "\"major_faults_per_frame\":%.3f,\"ui_vertices_per_frame\":%.0f,"
-                         "\"ui_indices_per_frame\":%.0f,\"stage_width\":%d,\"stage_height\":%d,"
+                         "\"ui_indices_per_frame\":%.0f,\"ui_pixels_per_frame\":%.0f,"
+                         "\"ui_picture_pixels_per_frame\":%.0f,\"ui_cleared_pixels_per_frame\":%.0f,"
+                         "\"stage_width\":%d,\"stage_height\":%d,"
                          "\"recording\":%s,\"export_speed\":%.4f}\n",
                          m_view.c_str(), static_cast<long long>(s.frames), s.seconds, s.framesPerSecond,
                          s.p50Milliseconds, s.p95Milliseconds, s.cpuPercent, s.faultsPerFrame,
                          s.majorFaultsPerFrame, perFrame(m_vertices, s.frames), perFrame(m_indices, s.frames),
-                         m_stage.first, m_stage.second, recorded ? "true" : "false", exportSpeed);
+                         perFrame(m_pixels, m_measuredFrames), perFrame(m_picturePixels, m_measuredFrames),
+                         perFrame(m_clearedPixels, m_measuredFrames), m_stage.first, m_stage.second,
+                         recorded ? "true" : "false", exportSpeed);
             std::fclose(file);
         }
+        // The last frame's pixels by draw list, into the run's log.
+        for (const tessaron::DrawCoverage::List& list : m_lastCoverage.lists)
+            std::fprintf(stderr, "bench: %9.0f pixels  %s\n", list.pixels, list.owner.c_str());
         return false;
+    }
+    static void measureDrawn(const ImDrawList*, const ImDrawCmd* command) {
+        auto* self = static_cast<BenchMode*>(command->UserCallbackData);
+        const ImDrawData* data = ImGui::GetDrawData();
+        if (!data || !data->Valid) return;
+        const tessaron::DrawCoverage coverage =
+            tessaron::DrawCoverage::of(*data, ImGui::GetIO().Fonts->TexID);
+        self->m_pixels += coverage.pixels;
+        self->m_picturePixels += coverage.picturePixels;
+        self->m_clearedPixels += coverage.clearedPixels;
+        self->m_lastCoverage = coverage;
+        ++self->m_measuredFrames;
     }
     static double perFrame(double total, long long frames) {
         return frames > 0 ? total / static_cast<double>(frames) : 0;
@@ -196,6 +219,11 @@ private:
     std::pair<int, int> m_stage{0, 0};
     double m_vertices = 0;  // ImGui's vertices and indices over the counted frames
     double m_indices = 0;
+    double m_pixels = 0;  // and the pixels their triangles cover
+    double m_picturePixels = 0;
+    double m_clearedPixels = 0;  // and those filled by clearing
+    long long m_measuredFrames = 0;
+    tessaron::DrawCoverage m_lastCoverage;
 };
 
 AppDelegate::URLs absolutePaths(const std::vector<std::string>& files) {

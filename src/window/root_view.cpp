@@ -38,6 +38,7 @@
 #include "panel/panel_view.h"
 #include "platform/store/defaults.h"
 #include "platform/store/settings_keys.h"
+#include "platform/window/imgui_renderer.h"
 #include "settings/settings_view.h"
 #include "window/listening/song_chip.h"
 #include "window/stage/chain_label.h"
@@ -146,6 +147,60 @@ bool beginLayer(const char* name, RootView::Box box, ImGuiWindowFlags extra = 0)
     return open;
 }
 
+// The box of `box` that holds whole framebuffer pixels only, from `inset` pixels inside its sides and
+// `insetRows` points inside its top and bottom.
+RootView::Box wholePixelsInside(RootView::Box box, float inset, float insetRows) {
+    const ImVec2 scale = ImGui::GetIO().DisplayFramebufferScale;
+    const ImVec2 origin = ImGui::GetMainViewport()->Pos;
+    const auto in = [](float v, float o, float s, float pixels) {
+        return o + (std::ceil((v - o) * s) + pixels) / s;
+    };
+    const auto out = [](float v, float o, float s, float pixels) {
+        return o + (std::floor((v - o) * s) - pixels) / s;
+    };
+    return {{in(box.min.x, origin.x, scale.x, inset), in(box.min.y + insetRows, origin.y, scale.y, 0)},
+            {out(box.max.x, origin.x, scale.x, inset), out(box.max.y - insetRows, origin.y, scale.y, 0)}};
+}
+
+// Runs `draw` so that it shows everywhere it would except in `hole` (whole pixels; see wholePixelsInside):
+// once for each band around the hole (the rows above and below it and the columns either side of it),
+// each clipped to its band of the pixels the window's clip keeps. What lies in the hole is covered by
+// something opaque, and the renderer shades nothing twice.
+void drawAroundHole(RootView::Box hole, const std::function<void()>& draw) {
+    if (!(hole.max.x > hole.min.x) || !(hole.max.y > hole.min.y)) {
+        draw();
+        return;
+    }
+    const ImGuiIO& io = ImGui::GetIO();
+    const ImVec2 scale = io.DisplayFramebufferScale;
+    const ImVec2 origin = ImGui::GetMainViewport()->Pos;
+    const int height = static_cast<int>(io.DisplaySize.y * scale.y);
+    ImDrawList* list = ImGui::GetWindowDrawList();
+    const ImVec2 clipMin = list->GetClipRectMin(), clipMax = list->GetClipRectMax();
+    using Scissor = ImGuiRenderer::Scissor;
+    const Scissor kept =
+        ImGuiRenderer::scissorOf({clipMin.x, clipMin.y, clipMax.x, clipMax.y}, origin, scale, height);
+    const auto pixel = [](float v, float o, float s) { return static_cast<int>(std::lround((v - o) * s)); };
+    const int hx0 = pixel(hole.min.x, origin.x, scale.x), hy0 = pixel(hole.min.y, origin.y, scale.y);
+    const int hx1 = pixel(hole.max.x, origin.x, scale.x), hy1 = pixel(hole.max.y, origin.y, scale.y);
+    const Scissor bands[] = {
+        {kept.x0, kept.y0, kept.x1, std::min(kept.y1, hy0)},
+        {kept.x0, std::max(kept.y0, hy1), kept.x1, kept.y1},
+        {kept.x0, std::max(kept.y0, hy0), std::min(kept.x1, hx0), std::min(kept.y1, hy1)},
+        {std::max(kept.x0, hx1), std::max(kept.y0, hy0), kept.x1, std::min(kept.y1, hy1)},
+    };
+    for (const Scissor& band : bands) {
+        if (band.x1 <= band.x0 || band.y1 <= band.y0) continue;
+        ImGui::PushClipRect({origin.x + static_cast<float>(band.x0) / scale.x,
+                             origin.y + static_cast<float>(band.y0) / scale.y},
+                            {origin.x + static_cast<float>(band.x1) / scale.x,
+                             origin.y + static_cast<float>(band.y1) / scale.y},
+                            false);
+        draw();
+        ImGui::PopClipRect();
+    }
+}
+
 RootLayout::Export exportOf(const std::optional<AppModel::ExportStage>& stage) {
     if (!stage) return RootLayout::Export::none;
     switch (stage->kind) {
@@ -180,7 +235,9 @@ struct RootView::Motion {
     std::optional<RootLayout::StageArea> areaFrom, areaTo;
     std::optional<std::pair<bool, bool>> areaKey;  // (expanded, export setup) of areaTo
     Animated areaProgress{1};
-    std::optional<ImVec2> paneSize;  // of the glass pane in the last frame
+    std::optional<ImVec2> paneSize;       // of the glass pane in the last frame
+    ImDrawListSplitter wellLayers;        // the stage's picture drawn before the well under it
+    ImGuiWindow* columnWindow = nullptr;  // the column's, this frame
     // The palette easing to a new one.
     std::optional<Theme> themeFrom, themeTo;
     Animated themeProgress{1};
@@ -291,8 +348,8 @@ void RootView::draw(ImVec2 pos, ImVec2 size) {
     if (!m.started) {
         // Every layer window is made on the first frame, before any sheet can open: ImGui 1.86 fails an
         // assertion when a window is first made while a modal popup is open.
-        for (const char* name : {"##mini player", "##column", "##export setup", "##stage area", "##drop veil",
-                                 "##templates", "##library", "##settings", "##export sheet"}) {
+        for (const char* name : {"##mini player", "##backdrop", "##column", "##export setup", "##stage area",
+                                 "##drop veil", "##templates", "##library", "##settings", "##export sheet"}) {
             if (beginLayer(name, {pos, pos + ImVec2(1, 1)}, ImGuiWindowFlags_NoInputs)) {
             }
             ImGui::End();
@@ -312,6 +369,7 @@ void RootView::draw(ImVec2 pos, ImVec2 size) {
         ThemeScope scope(m_drawn.theme);
         drawColumn(pos, size, shows);
         drawStageArea(pos, size, shows);
+        drawBackdrop(pos, size);
     }
     {
         ThemeScope scope(m_drawn.theme);
@@ -412,18 +470,19 @@ void RootView::drawColumn(ImVec2 pos, ImVec2 size, const RootLayout::Shows& show
     m_drawn.panel = RootLayout::entrance(Part::panel, since, reduceMotion);
     m_drawn.footer = RootLayout::entrance(Part::footer, since, reduceMotion);
 
-    // The column's window: the theme's bg behind it all, the window's drag area on its bare background.
-    const Theme& theme = kit.theme();
-    ImGui::PushStyleColor(ImGuiCol_WindowBg, toImColour(theme.bg, 1));
+    // The column's window, the window's drag area on its bare background (the backdrop under it has the
+    // theme's bg).
     ImGui::SetNextWindowPos(pos);
     ImGui::SetNextWindowSize({std::max(1.0f, size.x), std::max(1.0f, size.y)});
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {0, 0});
     ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
-    ImGui::Begin("##column", nullptr, kLayerFlags | (moves.columnInput ? 0 : ImGuiWindowFlags_NoInputs));
+    ImGui::Begin(
+        "##column", nullptr,
+        kLayerFlags | ImGuiWindowFlags_NoBackground | (moves.columnInput ? 0 : ImGuiWindowFlags_NoInputs));
     ImGui::PopStyleVar(3);
-    ImGui::PopStyleColor();
     m.windows.push_back(ImGui::GetCurrentWindow());
+    m.columnWindow = ImGui::GetCurrentWindow();
     {
         Alpha column(m_drawn.columnOpacity);
         const float width = static_cast<float>(col.column.width);
@@ -587,6 +646,7 @@ void RootView::drawStageArea(ImVec2 pos, ImVec2 size, const RootLayout::Shows& s
     // the stage's well, so that the column and the export setup keep the pointer around it.
     const bool whole = expanded || t < 1;
     const Box window = whole ? Box{pos, pos + size} : boxOf(area.well, pos);
+    m_wellCover.reset();
     if (!beginLayer("##stage area", window, !expanded && t < 1 ? ImGuiWindowFlags_NoInputs : 0)) {
         m.windows.push_back(ImGui::GetCurrentWindow());
         ImGui::End();
@@ -598,12 +658,12 @@ void RootView::drawStageArea(ImVec2 pos, ImVec2 size, const RootLayout::Shows& s
     const Box well = boxOf(area.well, pos);
     const Box shape = boxOf(area.shape, pos);
     const Box layer = boxOf(area.layer, pos);
-    list->AddRectFilled(well.min, well.max, toImColour(theme.stage, ImGui::GetStyle().Alpha),
-                        static_cast<float>(area.wellCorner));
-    if (m.glass.visible()) {
-        Alpha fade(m.glass.value());
-        GlassWell{static_cast<float>(RootLayout::kWellCorner)}.draw(list, shape.min, shape.max, theme);
-    }
+    // The stage layer goes on the upper of two layers of the window's drawing and the well on the lower,
+    // drawn once the stage layer says whether its picture covers it: the well then shows only around
+    // the picture.
+    m.wellLayers.Split(list, 2);
+    m.wellLayers.SetCurrentChannel(list, 1);
+    m_stageCover.reset();
     ImGui::PushID("stage layer");
     {
         // The framing overlay takes all pointer input over the stage while the export is set up: the
@@ -616,6 +676,32 @@ void RootView::drawStageArea(ImVec2 pos, ImVec2 size, const RootLayout::Shows& s
         ImGui::PopStyleVar();
     }
     ImGui::PopID();
+    m.wellLayers.SetCurrentChannel(list, 0);
+    const double opacity = ImGui::GetStyle().Alpha;
+    const auto drawWell = [&] {
+        list->AddRectFilled(well.min, well.max, toImColour(theme.stage, opacity),
+                            static_cast<float>(area.wellCorner));
+        if (m.glass.visible()) {
+            Alpha fade(m.glass.value());
+            GlassWell{static_cast<float>(RootLayout::kWellCorner)}.draw(list, shape.min, shape.max, theme);
+        }
+    };
+    if (m_stageCover && !drawHidden) {
+        // Inside the picture's rounded corners and its edges' anti-aliased pixel.
+        const float corner = std::max(static_cast<float>(area.layerCorner), 1.0f);
+        drawAroundHole(wholePixelsInside(*m_stageCover, 1, corner), drawWell);
+    } else {
+        drawWell();
+    }
+    m.wellLayers.Merge(list);
+    // The opaque well hides the window's bg under it, and the column, whose drawing then goes unseen,
+    // when it has square corners and holds the whole window (the expanded stage at rest).
+    if (opacity >= 1) {
+        m_wellCover = wholePixelsInside(well, 1, std::max(static_cast<float>(area.wellCorner), 1.0f));
+        const bool wholeWindow = area.wellCorner <= 0 && well.min.x <= pos.x && well.min.y <= pos.y &&
+                                 well.max.x >= pos.x + size.x && well.max.y >= pos.y + size.y;
+        if (wholeWindow && !drawHidden && m.columnWindow) m.columnWindow->Hidden = true;
+    }
     // The pane is drawn afresh for every size it takes, so it waits while the stage's size changes (the
     // stage expanding, the split handle or the window being dragged) and comes back once it rests.
     const ImVec2 paneSize{shape.width(), shape.height()};
@@ -643,6 +729,42 @@ void RootView::drawStageArea(ImVec2 pos, ImVec2 size, const RootLayout::Shows& s
         ImGui::PushID("expand bar");
         views.expandBar({pos, pos + size});
         ImGui::PopID();
+    }
+    ImGui::End();
+}
+
+// The theme's bg behind the column, under every other window, where the stage's opaque well does not
+// cover it.
+void RootView::drawBackdrop(ImVec2 pos, ImVec2 size) {
+    Motion& m = *m_motion;
+    const Box window{pos, pos + size};
+    const bool open = beginLayer("##backdrop", window, ImGuiWindowFlags_NoInputs);
+    m.windows.insert(m.windows.begin(), ImGui::GetCurrentWindow());
+    if (open) {
+        // The pixels a rectangle over the window would cover (those whose centres it holds), clipped
+        // only by the display, as a window's own background is.
+        const ImGuiViewport* viewport = ImGui::GetMainViewport();
+        const ImVec2 scale = ImGui::GetIO().DisplayFramebufferScale;
+        const auto covered = [&](float v, float origin, float s) {
+            return origin + std::ceil((v - origin) * s - 0.5f) / s;
+        };
+        const ImVec2 min{std::max(viewport->Pos.x, covered(window.min.x, viewport->Pos.x, scale.x)),
+                         std::max(viewport->Pos.y, covered(window.min.y, viewport->Pos.y, scale.y))};
+        const ImVec2 max{
+            std::min(viewport->Pos.x + viewport->Size.x, covered(window.max.x, viewport->Pos.x, scale.x)),
+            std::min(viewport->Pos.y + viewport->Size.y, covered(window.max.y, viewport->Pos.y, scale.y))};
+        ImGui::PushClipRect(min, max, false);
+        ImDrawList* list = ImGui::GetWindowDrawList();
+        const ImU32 bg = ImGui::GetColorU32(toImColour(KitContext::current().theme().bg, 1));
+        const auto fill = [&] { ImGuiRenderer::fillClip(list, bg); };
+        if (drawHidden) {
+            list->AddRectFilled(window.min, window.max, bg);
+        } else if (m_wellCover) {
+            drawAroundHole(*m_wellCover, fill);
+        } else {
+            fill();
+        }
+        ImGui::PopClipRect();
     }
     ImGui::End();
 }
@@ -799,11 +921,14 @@ void RootView::installPlaceholders() {
         m_drawn.stagePixelsHeight = height;
         const unsigned texture = hooks.stageTexture ? hooks.stageTexture(width, height) : 0;
         // GL keeps the bottom row first: the V coordinate is flipped.
-        if (texture != 0)
+        if (texture != 0) {
             ImGui::GetWindowDrawList()->AddImageRounded(
                 reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(texture)), layer.min, layer.max,
                 {0, 1}, {1, 0}, IM_COL32(255, 255, 255, static_cast<int>(255 * ImGui::GetStyle().Alpha)),
                 corner);
+            // The stage's pictures are opaque: drawn without fading, it hides what lies under it.
+            if (ImGui::GetStyle().Alpha >= 1) m_stageCover = layer;
+        }
         // The layer over the stage lives while it is drawn: a frame without it ends its drag and cursor.
         struct Held {
             std::unique_ptr<StageLayer> layer;

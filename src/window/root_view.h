@@ -96,6 +96,9 @@ public:
 
     Views views;
     Hooks hooks;
+    // Draws the window's bg and the stage's well whole, also where the stage's opaque picture and well
+    // hide them, as one rectangle and one well. The frame looks the same and costs more; for comparison.
+    bool drawHidden = false;
 
     // Draws the window's content over `area` (the window less the menu bar atop it). The first call
     // installs what the first showing starts (installKeyMonitor).
@@ -151,6 +154,7 @@ private:
     struct Motion;
     void drawColumn(ImVec2 pos, ImVec2 size, const RootLayout::Shows& shows);
     void drawStageArea(ImVec2 pos, ImVec2 size, const RootLayout::Shows& shows);
+    void drawBackdrop(ImVec2 pos, ImVec2 size);
     void drawOverlays(ImVec2 pos, ImVec2 size, const RootLayout::Shows& shows);
     void placeholder(Box box, const char* title) const;
     void installPlaceholders();
@@ -167,6 +171,9 @@ private:
     std::optional<double> m_appearedAt;  // host seconds of the first showing
     PanelWidthDrag m_drag;
     Drawn m_drawn;
+    // This frame's opaque covers: the stage's picture (its layer, drawn unfaded) and the well inside its
+    // rounded corners and edge pixels; what lies under them is not drawn.
+    std::optional<Box> m_stageCover, m_wellCover;
 };
 
 }  // namespace tessaron

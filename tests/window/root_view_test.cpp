@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -16,6 +17,7 @@
 #include "platform/gl/texture.h"
 #include "platform/store/defaults.h"
 #include "platform/store/settings_keys.h"
+#include "platform/window/draw_coverage.h"
 
 namespace tessaron {
 namespace {
@@ -108,6 +110,58 @@ TEST(RootView, TheStageShowsInItsWellAtTheLayersPixelSize) {
     const int beside = static_cast<int>(area.shape.x) - 10;
     EXPECT_TRUE(
         testkit::near(testkit::colourAt(picture, beside, cy), testkit::bytesOf(r.drawn().theme.bg), 3));
+}
+
+// Where the stage's opaque picture and its well cover the window's bg and the well, those are not
+// drawn: the frame is the same, pixel for pixel, as with both drawn whole, for each arrangement of the
+// stage, at one and two pixels a point, and the renderer has far fewer pixels to shade.
+TEST(RootView, WhatTheStageCoversIsLeftOutWithoutAPixelChanging) {
+    struct Case {
+        const char* what;
+        StageShape shape;
+        bool panelHidden;
+        bool expanded;
+        float scale;
+    };
+    const Case cases[] = {
+        {"the window's shape", StageShape::window, false, false, 1},
+        {"wide, two pixels a point", StageShape::wide, false, false, 2},
+        {"tall, the panel hidden", StageShape::tall, true, false, 1},
+        {"square, expanded", StageShape::square, false, true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Root r;
+        r.m().stageShape.set(c.shape);
+        r.m().setPanelHidden(c.panelHidden);
+        r.m().expanded.set(c.expanded);
+        r.makeStage();
+        r.settle(2);
+        const auto render = [&](bool whole, DrawCoverage& coverage) {
+            r.root->drawHidden = whole;
+            gl::Image picture = r.h().render([&] { r.draw(); }, c.scale, 0);
+            coverage = DrawCoverage::of(*ImGui::GetDrawData(), ImGui::GetIO().Fonts->TexID);
+            return picture;
+        };
+        DrawCoverage wholeCoverage, coveredCoverage;
+        const gl::Image whole = render(true, wholeCoverage);
+        const gl::Image covered = render(false, coveredCoverage);
+        ASSERT_EQ(covered.width, whole.width);
+        ASSERT_EQ(covered.height, whole.height);
+        int differing = 0;
+        std::string first;
+        for (int y = 0; y < whole.height; ++y)
+            for (int x = 0; x < whole.width; ++x)
+                if (!std::equal(whole.pixel(x, y), whole.pixel(x, y) + 4, covered.pixel(x, y)) &&
+                    differing++ == 0)
+                    first = std::to_string(x) + ", " + std::to_string(y);
+        EXPECT_EQ(differing, 0) << "first at " << first;
+        // The bg and the well under the stage went (the bg is cleared, not shaded).
+        const RootLayout::StageArea& area = r.drawn().stageArea;
+        const double layer = area.layer.width * area.layer.height * c.scale * c.scale;
+        EXPECT_LT(coveredCoverage.pixels, wholeCoverage.pixels - 1.5 * layer);
+        EXPECT_GT(coveredCoverage.clearedPixels, 0);
+    }
 }
 
 TEST(RootView, TheExpandedStageFillsTheWindowAndThePartsMoveAway) {

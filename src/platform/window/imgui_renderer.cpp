@@ -134,6 +134,54 @@ long long ImGuiRenderer::bufferBytes() const {
     return m_gl ? static_cast<long long>(m_gl->vertexBytes + m_gl->indexBytes) : 0;
 }
 
+ImGuiRenderer::Scissor ImGuiRenderer::scissorOf(const ImVec4& clip, ImVec2 origin, ImVec2 scale, int height) {
+    const ImVec2 clipMin((clip.x - origin.x) * scale.x, (clip.y - origin.y) * scale.y);
+    const ImVec2 clipMax((clip.z - origin.x) * scale.x, (clip.w - origin.y) * scale.y);
+    // GL's box: from the bottom left, its width and height each cut on their own.
+    const int x = static_cast<int>(clipMin.x);
+    const int y = static_cast<int>(static_cast<float>(height) - clipMax.y);
+    const int w = static_cast<int>(clipMax.x - clipMin.x);
+    const int h = static_cast<int>(clipMax.y - clipMin.y);
+    return {x, height - y - h, x + w, height - y};
+}
+
+namespace {
+
+// The fill of ImGuiRenderer::fillClip, its colour in the callback's data.
+void clearClip(const ImDrawList*, const ImDrawCmd* command) {
+    GLint viewport[4] = {0, 0, 0, 0};  // the renderer's: the framebuffer's size
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    const ImDrawData* data = ImGui::GetDrawData();
+    const ImVec2 origin = data ? data->DisplayPos : ImVec2(0, 0);
+    const ImVec2 scale = data ? data->FramebufferScale : ImGui::GetIO().DisplayFramebufferScale;
+    const int height = viewport[3];
+    const ImGuiRenderer::Scissor kept = ImGuiRenderer::scissorOf(command->ClipRect, origin, scale, height);
+    if (kept.x1 <= kept.x0 || kept.y1 <= kept.y0) return;
+    glScissor(kept.x0, height - kept.y1, kept.x1 - kept.x0, kept.y1 - kept.y0);
+    const auto colour = static_cast<ImU32>(reinterpret_cast<std::uintptr_t>(command->UserCallbackData));
+    const auto channel = [colour](int shift) {
+        return static_cast<float>((colour >> shift) & 0xFF) / 255.0f;
+    };
+    GLfloat last[4] = {0, 0, 0, 0};
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, last);
+    glClearColor(channel(IM_COL32_R_SHIFT), channel(IM_COL32_G_SHIFT), channel(IM_COL32_B_SHIFT),
+                 channel(IM_COL32_A_SHIFT));
+    glClear(GL_COLOR_BUFFER_BIT);
+    glClearColor(last[0], last[1], last[2], last[3]);
+}
+
+}  // namespace
+
+void ImGuiRenderer::fillClip(ImDrawList* list, ImU32 colour) {
+    if (((colour >> IM_COL32_A_SHIFT) & 0xFF) != 0xFF) {
+        list->AddRectFilled(list->GetClipRectMin(), list->GetClipRectMax(), colour);
+        return;
+    }
+    list->AddCallback(clearClip, reinterpret_cast<void*>(static_cast<std::uintptr_t>(colour)));
+}
+
+bool ImGuiRenderer::isClipFill(const ImDrawCmd& command) { return command.UserCallback == clearClip; }
+
 namespace {
 
 // The state ImGui draws with; also what ImDrawCallback_ResetRenderState asks for.
@@ -260,8 +308,8 @@ void ImGuiRenderer::render(ImDrawData* data) {
             const ImVec2 clipMax((cmd->ClipRect.z - clipOffset.x) * clipScale.x,
                                  (cmd->ClipRect.w - clipOffset.y) * clipScale.y);
             if (clipMax.x <= clipMin.x || clipMax.y <= clipMin.y) continue;
-            glScissor(static_cast<int>(clipMin.x), static_cast<int>(static_cast<float>(height) - clipMax.y),
-                      static_cast<int>(clipMax.x - clipMin.x), static_cast<int>(clipMax.y - clipMin.y));
+            const Scissor kept = scissorOf(cmd->ClipRect, clipOffset, clipScale, height);
+            glScissor(kept.x0, height - kept.y1, kept.x1 - kept.x0, kept.y1 - kept.y0);
             const auto texture = static_cast<GLuint>(reinterpret_cast<std::uintptr_t>(cmd->GetTexID()));
             if (!textureBound || texture != boundTexture) {
                 glBindTexture(GL_TEXTURE_2D, texture);

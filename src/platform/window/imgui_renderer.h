@@ -7,9 +7,9 @@
 // state it changes. Its GL objects belong to the context current at init(); main thread.
 #pragma once
 
-#include <memory>
+#include <imgui.h>
 
-struct ImDrawData;
+#include <memory>
 
 namespace tessaron {
 
@@ -32,6 +32,22 @@ public:
     void render(ImDrawData* data);
     // The bytes of vertex and index storage held now, for tests.
     long long bufferBytes() const;
+
+    // The framebuffer pixels its scissor keeps of an ImGui clip rectangle (screen points): columns
+    // x0 ≤ x < x1 and rows y0 ≤ y < y1 counted from the top, for a display at `origin` drawn at `scale`
+    // pixels a point into a framebuffer `height` pixels tall. Edges are cut to whole pixels as ImGui's
+    // own back end cuts them; a clip rectangle on whole pixels keeps exactly those.
+    struct Scissor {
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    };
+    static Scissor scissorOf(const ImVec4& clip, ImVec2 origin, ImVec2 scale, int height);
+
+    // Fills the pixels the scissor keeps of the list's clip rectangle with the opaque `colour` by
+    // clearing them, where a rectangle of the colour would have each of them shaded and blended: what
+    // a software renderer does fastest. A colour that is not opaque goes in as that rectangle.
+    static void fillClip(ImDrawList* list, ImU32 colour);
+    // Whether `command` is such a fill.
+    static bool isClipFill(const ImDrawCmd& command);
 
 private:
     struct Gl;
