@@ -49,7 +49,7 @@ void miniPaneHelp(const char* help) {
         ImGui::SetTooltip("%s", help);
 }
 
-RGB backdropOf(const DeviceStudio& studio) {
+RGB miniPaneBackdrop(const DeviceStudio& studio) {
     return {studio.backdrop[0], studio.backdrop[1], studio.backdrop[2]};
 }
 
@@ -60,7 +60,7 @@ ImU32 miniPaneColour(const RGBA& colour, double alpha = 1) {
                                            static_cast<float>(colour.opacity * alpha)});
 }
 
-const char* screenName(MiniPlayerSettings::Screen screen) {
+const char* miniPaneScreenName(MiniPlayerSettings::Screen screen) {
     switch (screen) {
         case MiniPlayerSettings::Screen::gallery:
             return "gallery";
@@ -235,7 +235,7 @@ void MiniPlayerSettings::show(ImVec2 min, ImVec2 max) {
 void MiniPlayerSettings::drawScreen(Screen which, ImVec2 min, ImVec2 max) {
     const DeviceStudio& studio = studioFor(KitContext::current().theme().isLight);
     const ImVec2 size{std::max(max.x - min.x, 1.0f), std::max(max.y - min.y, 1.0f)};
-    ImGui::PushID(screenName(which));
+    ImGui::PushID(miniPaneScreenName(which));
     ImGui::SetCursorScreenPos(min);
     switch (which) {
         case Screen::sheet:
@@ -283,7 +283,7 @@ void MiniPlayerSettings::drawEditor(ImVec2 min, ImVec2 max) {
     const ImVec2 columnMax{columnRight, min.y + height};
     m_drawn.column = {min, columnMax};
     ImGui::PushClipRect(min, columnMax, true);
-    Painter::window().rect(min, columnMax, backdropOf(studio));
+    Painter::window().rect(min, columnMax, miniPaneBackdrop(studio));
     drawDevice(min, columnMax, studio);
     m_topRoom = drawHeader(min, columnMax, studio) - min.y;
     const float rowTop = drawBottomRow(min, columnMax, studio);
