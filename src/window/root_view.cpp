@@ -31,6 +31,7 @@
 #include "kit/tab_path.h"
 #include "library/export_queue_list.h"
 #include "library/library_view.h"
+#include "mini/mini_player_settings.h"
 #include "mini/mini_player_view.h"
 #include "onboarding/templates_view.h"
 #include "onboarding/welcome_view.h"
@@ -969,6 +970,8 @@ void RootView::installPlaceholders() {
     };
     installPadSetShareStill();
     views.settings = [settings = m_settings](Box window) { settings->show(window.min, window.max); };
+    m_settings->hooks.miniPane = [pane = std::make_shared<MiniPlayerSettings>(m_model)](
+                                     SettingsView::Box area) { pane->show(area.min, area.max); };
     views.exportSheet = [this](Box window) { ExportSheet{m_model}.show(window.min, window.max); };
     m_whatsNew = std::make_shared<WhatsNewView>(m_model, m_updater);
     views.whatsNew = [view = m_whatsNew](const WhatsNew& notes) { return view->show(notes); };

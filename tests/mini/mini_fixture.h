@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -21,9 +22,12 @@ namespace tessaron::testkit {
 
 class MiniFixture : public ::testing::Test {
 protected:
-    explicit MiniFixture(ImVec2 display = {420, 200}) : h(display) {
+    // `more` adds to the model's services (a window host, say).
+    explicit MiniFixture(ImVec2 display = {420, 200}, const std::function<void(AppServices&)>& more = nullptr)
+        : h(display) {
         AppServices s;
         useSongServices(s);
+        if (more) more(s);
         s.makePlayer = [this] {
             auto p = std::make_unique<FakeSongPlayer>();
             fake = p.get();
