@@ -23,7 +23,7 @@ namespace tessaron {
 namespace {
 
 using Mark = Painter::Mark;
-using Case = ControllerPart::Kind::Case;
+using GalleryPartCase = ControllerPart::Kind::Case;
 using testkit::hasText;
 
 const MIDIController kGalleryPads{20, "LPD8 mk2", "Akai"};
@@ -298,7 +298,7 @@ TEST_F(PaneModelGl, TheOwnModelStandsInTheStudioAndAClickOnItsScreenPicksIt) {
     const ImVec2 size{900 - ControllerSettings::kColumnWidth - 1 - 48, 700 - 116 - 64};
     int screen = -1;
     for (int i = 0; i < static_cast<int>(own.parts.size()); ++i)
-        if (own.parts[static_cast<std::size_t>(i)].kind.is == Case::screen) screen = i;
+        if (own.parts[static_cast<std::size_t>(i)].kind.is == GalleryPartCase::screen) screen = i;
     ASSERT_GE(screen, 0);
     std::optional<ImVec2> onScreen;
     for (float y = 2; y < size.y && !onScreen; y += 2) {
