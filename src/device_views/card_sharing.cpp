@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/app_model.h"
+#include "device_views/card_output.h"
 #include "device_views/device_view.h"
 #include "device_views/trading_card_view.h"
 #include "kit/colour.h"
@@ -79,6 +80,11 @@ DeviceGeometry DeviceCardSharing::geometry(const AppModel& model) {
 }
 
 CardSheet& DeviceCardSharing::sheet(const char* id) { return cardSharingState(id).shared->sheet; }
+
+std::shared_ptr<CardSheet> DeviceCardSharing::sharedSheet(const char* id) {
+    const std::shared_ptr<CardSharingShared> shared = cardSharingState(id).shared;
+    return {shared, &shared->sheet};
+}
 
 void DeviceCardSharing::commitName(AppModel& model, CardSheet& sheet) {
     if (sheet.name != model.device().name) model.renameDevice(model.deviceID.get(), sheet.name);
@@ -472,11 +478,9 @@ void DeviceCardSharing::show(const char* id, ImVec2 size) const {
     ImGui::EndChild();
     ImGui::SetCursorScreenPos({column.x, column.y + panelHeight});
     Rule{}.show(kColumnWidth);
-    float drawnOutput = 0;
-    if (outputArea) {
-        ImGui::SetCursorScreenPos({column.x + 24, column.y + panelHeight + 1 + 16});
-        drawnOutput = outputArea(kColumnWidth - 48);
-    }
+    ImGui::SetCursorScreenPos({column.x + 24, column.y + panelHeight + 1 + 16});
+    const float drawnOutput =
+        card_output::show(model, std::shared_ptr<CardSheet>(shared, &shared->sheet), kColumnWidth - 48);
     storage->SetFloat(outputKey, drawnOutput);
 
     ImGui::SetCursorScreenPos(origin);

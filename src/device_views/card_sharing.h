@@ -1,8 +1,8 @@
 // The card sharing sheet: the current device's trading card large on one side, with the device drawn
 // live on it by one device view (two on the Both shot, the second still), and on the other a 330-point
-// column with the framing panel (the back key; Card, Shot, Fade, Camera and Position) over a slot for the
-// output area. The name on the card is a field whose text becomes the device's name when it is
-// submitted, when the sheet closes (the back key or Esc) and before the card is copied or saved. The
+// column with the framing panel (the back key; Card, Shot, Fade, Camera and Position) over the output
+// area (Copy and Save Image…). The name on the card is a field whose text becomes the device's name when it
+// is submitted, when the sheet closes (the back key or Esc) and before the card is copied or saved. The
 // card's style and shot are stored at each change; everything else lives while the sheet shows. Shown
 // by the Mini player pane, which gives it its studio and the action that closes it. Main thread, inside a
 // kit frame with the window's context current.
@@ -27,17 +27,15 @@ struct DeviceCardSharing {
     AppModel& model;
     DeviceStudio studio;         // the opener's: the ground round the card and the shadow's strength
     std::function<void()> done;  // closes the sheet
-    // Draws the output area in the column's slot, `width` points wide, and gives its height; none leaves
-    // the slot empty.
-    std::function<float(float width)> outputArea = nullptr;
 
     // Draws the sheet at the cursor over `size` points; `id` names its state, which starts afresh each
     // time the sheet appears.
     void show(const char* id, ImVec2 size) const;
 
-    // The sheet's state under `id` in the current ID scope, for tests and the output area; made when
-    // missing.
+    // The sheet's state under `id` in the current ID scope, for tests; made when missing. It lives as
+    // long as the sheet shows (the status line's timer and the camera reports hold it weakly).
     static CardSheet& sheet(const char* id);
+    static std::shared_ptr<CardSheet> sharedSheet(const char* id);
 
     // Stores the typed name as the device's name, then shows the name as stored.
     static void commitName(AppModel& model, CardSheet& sheet);

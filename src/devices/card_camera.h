@@ -79,8 +79,9 @@ struct CardSheet {
     std::string name;                 // the name field's text
     std::optional<CardCamera> yours;  // the camera the user made
     bool fade = false;
-    CardRect place;     // the live card's art area, card points
-    CardSize cardSize;  // the live card's size, points
+    CardRect place;                    // the live card's art area, card points
+    CardSize cardSize;                 // the live card's size, points
+    std::optional<std::string> saved;  // the status line under the output keys
 
     // A sheet shown for a device named `deviceName`, with the stored style and shot: a stored Yours
     // opens as Front, and Fade is on exactly for Crown.

@@ -2,6 +2,7 @@
 // path. The working folder is opened once by descriptor and every later step works relative to that
 // descriptor, so swapping the folder for a link after the checks changes nothing.
 #include "platform/core/folders.h"
+#include "platform/core/pictures_folder.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -36,14 +37,15 @@ std::filesystem::path xdgBase(const char* variable, const char* fallbackUnderHom
     return base.empty() ? homeFolder() / fallbackUnderHome : base;
 }
 
-// Reads XDG_VIDEOS_DIR="…" from user-dirs.dirs: the value is either absolute or starts with $HOME.
-std::filesystem::path videosFromUserDirs() {
+// Reads `name`="…" (XDG_VIDEOS_DIR, XDG_PICTURES_DIR) from user-dirs.dirs: the value is either absolute
+// or starts with $HOME.
+std::filesystem::path folderFromUserDirs(std::string_view name) {
     std::ifstream in(xdgBase("XDG_CONFIG_HOME", ".config") / "user-dirs.dirs");
     std::string line;
     while (std::getline(in, line)) {
         size_t start = line.find_first_not_of(" \t");
         if (start == std::string::npos || line[start] == '#') continue;
-        constexpr std::string_view key = "XDG_VIDEOS_DIR=\"";
+        const std::string key = std::string(name) + "=\"";
         if (line.compare(start, key.size(), key) != 0) continue;
         std::string value;
         for (size_t i = start + key.size(); i < line.size() && line[i] != '"'; ++i) {
@@ -124,11 +126,17 @@ std::string folderDisplayName(const std::filesystem::path& folder) {
 }
 
 std::filesystem::path videosFolder() {
-    auto fromFile = videosFromUserDirs();
+    auto fromFile = folderFromUserDirs("XDG_VIDEOS_DIR");
     if (!fromFile.empty()) return fromFile;
     auto fromEnv = absoluteEnv("XDG_VIDEOS_DIR");
     if (!fromEnv.empty()) return fromEnv;
     return homeFolder() / "Videos";
+}
+
+std::filesystem::path picturesFolder() {
+    auto fromFile = folderFromUserDirs("XDG_PICTURES_DIR");
+    if (!fromFile.empty()) return fromFile;
+    return homeFolder() / "Pictures";
 }
 
 std::optional<WorkFolder> WorkFolder::open(const std::filesystem::path& folder, bool removeLeftovers,

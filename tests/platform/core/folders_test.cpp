@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 
+#include "platform/core/pictures_folder.h"
 #include "testkit/temp_xdg.h"
 
 namespace tessaron {
@@ -58,6 +59,24 @@ TEST(Folders, VideosFolderComesFromUserDirs) {
             ASSERT_TRUE(writeFileAtomically(xdg.config() / "user-dirs.dirs", c.file).ok());
         }
         EXPECT_EQ(videosFolder(), c.expected);
+    }
+}
+
+TEST(Folders, PicturesFolderComesFromUserDirs) {
+    TempXdg xdg;
+    const std::pair<const char*, fs::path> cases[] = {
+        {nullptr, xdg.home() / "Pictures"},
+        {"XDG_VIDEOS_DIR=\"$HOME/Films\"\nXDG_PICTURES_DIR=\"$HOME/Bilder\"\n", xdg.home() / "Bilder"},
+        {"XDG_PICTURES_DIR=\"/srv/pictures\"\n", "/srv/pictures"},
+        {"XDG_VIDEOS_DIR=\"$HOME/Films\"\n", xdg.home() / "Pictures"},
+    };
+    for (const auto& [file, expected] : cases) {
+        SCOPED_TRACE(file ? file : "no file");
+        fs::remove(xdg.config() / "user-dirs.dirs");
+        if (file) {
+            ASSERT_TRUE(writeFileAtomically(xdg.config() / "user-dirs.dirs", file).ok());
+        }
+        EXPECT_EQ(picturesFolder(), expected);
     }
 }
 

@@ -1,0 +1,72 @@
+// The trading card as a picture: drawn afresh at 1080 × 1512 pixels from the sharing sheet's state, with
+// a still of the device made by a device renderer of its own (at twice the card's pixels, the readout
+// showing the device's own face), composed in GL and read back with clear corners; copied as a PNG to
+// the clipboard (xclip on X11, wl-copy under Wayland) or saved where the user says; the status line's
+// texts that follow. Main thread, with the window's context current.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "devices/card_camera.h"
+#include "platform/gl/framebuffer.h"
+
+namespace tessaron {
+
+class AppModel;
+
+namespace card_picture {
+
+inline constexpr int kWidth = 1080, kHeight = 1512;  // the picture, pixels
+inline constexpr double kStatusSeconds = 2.5;
+
+// The live card's art area in the picture's card: scaled by 1080 ÷ the live card's width, or as it is
+// before the live card was laid out.
+CardRect picturePlace(CardRect place, CardSize cardSize);
+// The cameras of the picture: the sheet's shot framed for the picture's art area on a 1080 × 1512 card.
+std::vector<CardCamera> pictureCameras(const CardSheet& sheet, const DeviceGeometry& geometry);
+// The stills side by side: still i fills the strip from x = (i × width) ÷ n, (width ÷ n) wide (whole
+// divisions), each taken from the same place of its own still. The first still's size; all must match.
+gl::Image joinedStills(const std::vector<gl::Image>& stills);
+// The file name proposed for a device's picture: every "/" made "-", then ".png".
+std::string fileName(const std::string& deviceName);
+
+// Seams for tests: a still in place of the renderer's (none: the renderer's); the clipboard's copier (none:
+// xclip or wl-copy), given the PNG's bytes, answering as copyPng does.
+struct Hooks {
+    std::function<std::optional<gl::Image>(std::size_t camera)> still;
+    std::function<std::optional<std::string>(const std::vector<std::uint8_t>& png)> copy;
+};
+Hooks& hooks();
+
+// The device picture of the card for `cameras`: a renderer of its own (Reduce Motion on) in the card's
+// studio, the device's own look and readout face, one still of 1080 × 1512 points at 2 pixels a point per
+// camera, joined in strips when there are several (the front alone when a later one fails). None when no
+// still can be drawn.
+std::optional<gl::Image> deviceStill(AppModel& model, const MiniDevice& device, CardStyle style,
+                                     const std::vector<CardCamera>& cameras);
+// The whole picture: the name committed first, then the card at k 1 with the still as its art (blurred
+// into the card with Fade), 1080 × 1512 straight RGBA, clear outside the rounded corners. None without a
+// still or when GL cannot compose it.
+std::optional<gl::Image> cardImage(AppModel& model, CardSheet& sheet);
+// The picture's PNG (RGBA, 8 bits); empty when it cannot be encoded.
+std::vector<std::uint8_t> pngOf(const gl::Image& image);
+
+// Puts the PNG on the clipboard: through the hook, else into a file in the share folder handed to
+// `xclip -selection clipboard -t image/png -i FILE`, or on stdin to `wl-copy --type image/png` when
+// WAYLAND_DISPLAY is set; no shell, the child waited for. The status to show: "Copied" when the copier
+// ended well, kNoCopier when neither program is there; none when the copy failed.
+std::optional<std::string> copyPng(const std::vector<std::uint8_t>& png);
+inline constexpr const char* kNoCopier = "Copying a picture needs xclip or wl-copy";
+
+// Writes the PNG over `file` whole or not at all; the status to show ("Saved to <folder>" or "It couldn't
+// be saved there").
+std::string savePng(const std::filesystem::path& file, const std::vector<std::uint8_t>& png);
+
+}  // namespace card_picture
+
+}  // namespace tessaron
