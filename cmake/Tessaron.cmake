@@ -10,6 +10,13 @@ target_compile_options(tessaron_warnings INTERFACE -Wall -Wextra -Wpedantic -Wsh
 if("$ENV{CI}" STREQUAL "true")
   target_compile_options(tessaron_warnings INTERFACE -Werror)
 endif()
+# GCC 12 optimising reports std::string's own inlined inserts and replaces as overlapping copies (a false
+# alarm its next release no longer raises), and a std::optional's value read after its has-value check as
+# maybe uninitialised: in an optimised build these two warn without stopping the build.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  target_compile_options(tessaron_warnings INTERFACE
+    $<$<NOT:$<CONFIG:Debug>>:-Wno-error=restrict> $<$<NOT:$<CONFIG:Debug>>:-Wno-error=maybe-uninitialized>)
+endif()
 
 if(TESSARON_SANITIZE)
   add_compile_options(-fsanitize=${TESSARON_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)

@@ -19,7 +19,7 @@ if(srcs)
   target_include_directories(tessaron_views PUBLIC ${PROJECT_SOURCE_DIR}/src)
   # The tape art is linked only: its headers need no more than Cairo, which the views have already.
   target_link_libraries(tessaron_views PUBLIC tessaron_app tessaron_window tessaron_kit_values
-    $<LINK_ONLY:tessaron_tapes> tessaron_tape_shaders PRIVATE tessaron_warnings PkgConfig::CAIRO PkgConfig::GLIB)
+    $<LINK_ONLY:tessaron_tapes> tessaron_tape_shaders tessaron_card_shaders PRIVATE tessaron_warnings PkgConfig::CAIRO PkgConfig::GLIB)
 else()
   add_library(tessaron_views INTERFACE)
   target_link_libraries(tessaron_views INTERFACE tessaron_app tessaron_window tessaron_kit_values)

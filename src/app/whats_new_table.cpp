@@ -27,7 +27,7 @@ const Rows kSettings{"...X...", ".XXXXX.", ".X...X.", "XX.X.XX", ".X...X.", ".XX
 const Rows kScenes{"X.X.X.X", ".......", "X.X.X.X", ".......", "XXXXXXX", "X.....X", "XXXXXXX"};
 const Rows kClock{"..XXX..", ".X...X.", "X..X..X", "X..XX.X", "X.....X", ".X...X.", "..XXX.."};
 const Rows kSong{"...XXXX", "...X..X", "...X..X", "...X..X", ".XXX.XX", "XXXX.XX", ".XX...."};
-const Rows kMini{"XXXXXXX", "X.....X", "X.....X", "X..XXXX", "X..X..X", "X..XXXX", "XXXXXXX"};
+const Rows kWhatsNewTableMini{"XXXXXXX", "X.....X", "X.....X", "X..XXXX", "X..X..X", "X..XXXX", "XXXXXXX"};
 const Rows kPicture{"XXXXXXX", "X....XX", "X.....X", "X..X..X", "X.XXX.X", "XXXXXXX", "XXXXXXX"};
 const Rows kPlay{".X.....", ".XX....", ".XXX...", ".XXXX..", ".XXX...", ".XX....", ".X....."};
 const Rows kBlackout{"XXXXXXX", "XXXXXXX", "XX...XX", "XX...XX", "XX...XX", "XXXXXXX", "XXXXXXX"};
@@ -150,7 +150,7 @@ const std::vector<Notes>& table() {
              "Make a mini player look the way you like and keep it. "
              "Settings \u25b8 Mini player.",
              {},
-             &kMini}}},
+             &kWhatsNewTableMini}}},
           {"Fixed",
            {{"Songs on an unplugged drive",
              "A song on a drive that's gone no longer stops Tessaron at start.",
@@ -194,11 +194,11 @@ const std::vector<Notes>& table() {
            {{"A small device",
              "Tessaron as a small device that floats over your other windows.",
              {"Alt+Shift+M"},
-             &kMini},
+             &kWhatsNewTableMini},
             {"Four sizes",
              "From a pocket device to a desk one; switch in its menu.",
              {"Alt+Shift+V"},
-             &kMini}}},
+             &kWhatsNewTableMini}}},
           {"Stage",
            {{"Every point",
              "Each shape's points show on the stage, to drag where you want them.",

@@ -10,7 +10,7 @@
 namespace tessaron {
 namespace {
 
-int truncated(double x) { return static_cast<int>(x); }
+int liveAnalyzerTempoTruncated(double x) { return static_cast<int>(x); }
 
 bool near(double a, double b) { return std::abs(a - b) / b < 0.04; }
 
@@ -82,7 +82,7 @@ LiveAnalyzer::Reading LiveAnalyzer::reading(double hostTime, double frameInterva
 // Hits
 
 void LiveAnalyzer::detectHit() {
-    const int w = std::max(truncated(m_frameRate * 0.05), 2);
+    const int w = std::max(liveAnalyzerTempoTruncated(m_frameRate * 0.05), 2);
     m_onset.last(w + 2, m_scratch);
     if (static_cast<int>(m_scratch.size()) < w + 2) return;
     const float c = m_scratch[w];
@@ -94,7 +94,7 @@ void LiveAnalyzer::detectHit() {
     if (m_peaks.size() > kMaxPeaks) m_peaks.erase(m_peaks.begin(), m_peaks.end() - kMaxPeaks);
     m_sorted.assign(m_peaks.begin(), m_peaks.end());
     std::sort(m_sorted.begin(), m_sorted.end());
-    const float ref = m_sorted[truncated((m_sorted.size() - 1) * 0.95)];
+    const float ref = m_sorted[liveAnalyzerTempoTruncated((m_sorted.size() - 1) * 0.95)];
     const double strength = std::min(c / std::max(static_cast<double>(ref), 1e-6), 1.0);
     m_heldHit = std::max(m_heldHit, strength);
 }
@@ -122,8 +122,8 @@ void LiveAnalyzer::resetTempoSearch() {
 
 double LiveAnalyzer::tallyScore(double bpm) const {
     const double F = m_frameRate * 60;
-    const int minLag = std::max(truncated(F / 180), 2);
-    const int maxLag = truncated(F / 70);
+    const int minLag = std::max(liveAnalyzerTempoTruncated(F / 180), 2);
+    const int maxLag = liveAnalyzerTempoTruncated(F / 70);
     const long lag = std::lround(F / bpm);
     if (lag < minLag - 1 || lag > maxLag + 1 || lag >= static_cast<long>(m_tally.size())) return 0;
     return tempoWeight(bpm) * m_tally[static_cast<size_t>(lag)];
@@ -131,8 +131,8 @@ double LiveAnalyzer::tallyScore(double bpm) const {
 
 void LiveAnalyzer::estimateTempo() {
     const double F = m_frameRate * 60;
-    const int minLag = std::max(truncated(F / 180), 2);
-    const int maxLag = truncated(F / 70);
+    const int minLag = std::max(liveAnalyzerTempoTruncated(F / 180), 2);
+    const int maxLag = liveAnalyzerTempoTruncated(F / 70);
     m_onset.last(m_onset.count, m_scratch);
     const int n = static_cast<int>(m_scratch.size());
     if (n <= 4 * maxLag) return;
@@ -216,7 +216,7 @@ void LiveAnalyzer::alignPhase(bool snap, double tempoBPM) {
     const double F = m_frameRate * 60;
     m_lowFlux.last(m_lowFlux.count, m_scratch);
     const int n = static_cast<int>(m_scratch.size());
-    if (n <= truncated(F / tempoBPM * 4)) return;
+    if (n <= liveAnalyzerTempoTruncated(F / tempoBPM * 4)) return;
     const auto grid = tempo();
     if (!grid) return;
 
@@ -226,7 +226,9 @@ void LiveAnalyzer::alignPhase(bool snap, double tempoBPM) {
         const double f = static_cast<double>(m_frames - n + j);
         const double t = m_offset + (f * m_hop + kAnalysisFrame / 2) / m_sampleRate;
         const double b = m_anchorBeats + *grid * (t - m_anchorTime) / 60;
-        const int k = ((truncated((b - std::floor(b)) * kPhaseBins) % kPhaseBins) + kPhaseBins) % kPhaseBins;
+        const int k =
+            ((liveAnalyzerTempoTruncated((b - std::floor(b)) * kPhaseBins) % kPhaseBins) + kPhaseBins) %
+            kPhaseBins;
         H[k] += m_scratch[j];
     }
     std::array<double, kPhaseBins> s{};

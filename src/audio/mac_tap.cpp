@@ -15,7 +15,7 @@ namespace tessaron {
 namespace {
 
 constexpr int kTapChannels = 2;  // stereo, as the analyser and the recorder expect
-constexpr double kFragmentSeconds = 0.010;
+constexpr double kMacTapFragmentSeconds = 0.010;
 
 }  // namespace
 
@@ -191,7 +191,7 @@ std::optional<MacTap::Failure> MacTap::start(CaptureHandler handler, const std::
         options.sinkInput = plan[i].second;
         options.rate = sink->rate;
         options.positions = pulseStereoPositions();
-        options.fragmentSeconds = kFragmentSeconds;
+        options.fragmentSeconds = kMacTapFragmentSeconds;
         PulseRecordStream::Deliver deliver;
         if (m_mixer) {
             Mixer* mixer = m_mixer.get();

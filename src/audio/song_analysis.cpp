@@ -22,7 +22,7 @@ namespace {
 constexpr int kReadFrames = 65536;  // frames read from the file at a time
 
 // Int(x) of the analysis: truncation toward zero, kept inside int.
-int truncated(double x) {
+int songAnalysisTruncated(double x) {
     if (!(x == x)) return 0;
     return static_cast<int>(std::clamp(x, -2.0e9, 2.0e9));
 }
@@ -552,7 +552,7 @@ SongAnalysis::Outcome SongAnalysis::analyse(const std::filesystem::path& path,
         if (v > 0) peaks.push_back(v);
     }
     if (!peaks.empty()) {
-        const auto at = peaks.begin() + truncated((peaks.size() - 1) * 0.95);
+        const auto at = peaks.begin() + songAnalysisTruncated((peaks.size() - 1) * 0.95);
         std::nth_element(peaks.begin(), at, peaks.end());
         float ref = *at;
         if (ref <= 1e-6f) ref = 1e-6f;
@@ -603,8 +603,8 @@ void scaleCurve(std::vector<float>& curve, double pl, double ph, float minSpan, 
     // pass or two over the curve rather than a sort.
     std::vector<float> sorted = curve;
     const auto at = [&](double p) {
-        return sorted.begin() +
-               std::clamp<long>(truncated((sorted.size() - 1) * p), 0, static_cast<long>(sorted.size()) - 1);
+        return sorted.begin() + std::clamp<long>(songAnalysisTruncated((sorted.size() - 1) * p), 0,
+                                                 static_cast<long>(sorted.size()) - 1);
     };
     const auto loAt = at(std::min(pl, ph)), hiAt = at(std::max(pl, ph));
     std::nth_element(sorted.begin(), loAt, sorted.end());
@@ -620,7 +620,7 @@ void scaleCurve(std::vector<float>& curve, double pl, double ph, float minSpan, 
 
 std::vector<float> songOnsets(const std::vector<float>& flux, double frameRate) {
     const int n = static_cast<int>(flux.size());
-    const int w = std::max(truncated(frameRate * 0.25), 1);
+    const int w = std::max(songAnalysisTruncated(frameRate * 0.25), 1);
     std::vector<double> sum(static_cast<std::size_t>(n) + 1, 0.0);
     for (int i = 0; i < n; ++i) sum[i + 1] = sum[i] + flux[i];
     std::vector<float> onset(static_cast<std::size_t>(n));
@@ -634,7 +634,7 @@ std::vector<float> songOnsets(const std::vector<float>& flux, double frameRate) 
 
 std::vector<float> songPeaks(const std::vector<float>& onset, double frameRate) {
     const int n = static_cast<int>(onset.size());
-    const int m = std::max(truncated(frameRate * 0.05), 2);
+    const int m = std::max(songAnalysisTruncated(frameRate * 0.05), 2);
     std::vector<float> hits(static_cast<std::size_t>(n), 0.0f);
     for (int i = 0; i < n; ++i) {
         const float v = onset[i];
@@ -651,8 +651,8 @@ std::vector<float> songPeaks(const std::vector<float>& onset, double frameRate) 
 
 std::optional<double> songTempo(int n, const std::vector<float>& onset, double frameRate) {
     const double f = frameRate * 60.0;
-    const int minLag = std::max(truncated(f / 180.0), 2);
-    const int maxLag = truncated(f / 70.0);
+    const int minLag = std::max(songAnalysisTruncated(f / 180.0), 2);
+    const int maxLag = songAnalysisTruncated(f / 70.0);
     if (n <= 4 * maxLag || static_cast<int>(onset.size()) < n) return std::nullopt;
 
     double mean = 0;
@@ -843,9 +843,9 @@ double SongAnalysis::growth(int g, double t) const {
 
 double SongAnalysis::peakHit(double a, double b) const {
     if (hits.empty() || !(a < b)) return 0;
-    const int lo = std::max(truncated(std::floor((a - offset) * frameRate)) + 1, 0);
-    const int hi =
-        std::min(truncated(std::floor((b - offset) * frameRate)), static_cast<int>(hits.size()) - 1);
+    const int lo = std::max(songAnalysisTruncated(std::floor((a - offset) * frameRate)) + 1, 0);
+    const int hi = std::min(songAnalysisTruncated(std::floor((b - offset) * frameRate)),
+                            static_cast<int>(hits.size()) - 1);
     if (hi < lo) return 0;
     float greatest = 0;
     for (int i = lo; i <= hi; ++i) greatest = std::max(greatest, hits[i]);

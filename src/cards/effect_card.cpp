@@ -43,18 +43,18 @@ namespace tessaron {
 
 namespace {
 
-constexpr double kTooltipDelay = 0.5;  // seconds of hovering before a help shows
+constexpr double kEffectCardTooltipDelay = 0.5;  // seconds of hovering before a help shows
 constexpr Spring kHover{0.14};
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kEffectCardPi = 3.14159265358979323846;
 
-void helpTip(const std::string& help) {
+void effectCardHelpTip(const std::string& help) {
     if (!help.empty() && ImGui::IsItemHovered() &&
-        ImGui::GetCurrentContext()->HoveredIdTimer >= kTooltipDelay)
+        ImGui::GetCurrentContext()->HoveredIdTimer >= kEffectCardTooltipDelay)
         ImGui::SetTooltip("%s", help.c_str());
 }
 
 // Moves `value` towards `target` on `spring` (jumping there on the view's first frame), then steps it.
-void follow(Animated& value, double target, bool appeared, Spring spring, double dt) {
+void effectCardFollow(Animated& value, double target, bool appeared, Spring spring, double dt) {
     if (appeared) {
         value.jump(target);
     } else if (value.target() != target) {
@@ -66,16 +66,16 @@ void follow(Animated& value, double target, bool appeared, Spring spring, double
 double unit(const Animated& value) { return std::clamp(value.value(), 0.0, 1.0); }
 
 // The leaving step of one card view and the removal waiting for its last step.
-struct Steps {
+struct EffectCardSteps {
     int leaving = 0;
     MainQueue::Token token = 0;
     std::function<void()> action = nullptr;
 
-    Steps() = default;
-    Steps(const Steps&) = delete;
-    Steps& operator=(const Steps&) = delete;
+    EffectCardSteps() = default;
+    EffectCardSteps(const EffectCardSteps&) = delete;
+    EffectCardSteps& operator=(const EffectCardSteps&) = delete;
     // The view has gone: its steps stop, and a removal it was playing runs at the next drain.
-    ~Steps() {
+    ~EffectCardSteps() {
         if (!action) return;
         MainQueue::shared().cancel(token);
         MainQueue::shared().post([run = std::move(action)] { animateCard(CardAnimation::kSlower, run); });
@@ -84,11 +84,12 @@ struct Steps {
 
 // Sets the step to values[at], values[at + 1], … one every kStep seconds from now; after the last,
 // one more wait, then the waiting removal (if any) inside the slower spring.
-void runSteps(const std::shared_ptr<Steps>& steps, std::vector<int> values, std::size_t at) {
+void runSteps(const std::shared_ptr<EffectCardSteps>& steps, std::vector<int> values, std::size_t at) {
     if (at >= values.size() && !steps->action) return;
     steps->token = MainQueue::shared().postAfter(
-        EffectCard::kStep, [weak = std::weak_ptr<Steps>(steps), values = std::move(values), at]() mutable {
-            const std::shared_ptr<Steps> s = weak.lock();
+        EffectCard::kStep,
+        [weak = std::weak_ptr<EffectCardSteps>(steps), values = std::move(values), at]() mutable {
+            const std::shared_ptr<EffectCardSteps> s = weak.lock();
             if (!s) return;
             s->token = 0;
             if (at < values.size()) {
@@ -102,8 +103,8 @@ void runSteps(const std::shared_ptr<Steps>& steps, std::vector<int> values, std:
         });
 }
 
-struct CardState {
-    std::shared_ptr<Steps> steps = std::make_shared<Steps>();
+struct EffectCardCardState {
+    std::shared_ptr<EffectCardSteps> steps = std::make_shared<EffectCardSteps>();
     bool hovering = false;
     RowFocus focus;
     Animated body;      // points of the open body shown
@@ -172,7 +173,7 @@ void SoloButton::show(const char* id) const {
         painter.text(face, at, "Solo", colour(theme, on, ImGui::IsItemHovered()));
         if (on) painter.rect({at.x, at.y + box.y + 2}, {at.x + box.x, at.y + box.y + 3}, theme.ink);
     });
-    helpTip(std::string(help(on)));
+    effectCardHelpTip(std::string(help(on)));
     if (clicked && action) action();
 }
 
@@ -290,8 +291,8 @@ void EffectCard::removeWithLeaving(std::function<void()> action) const {
         animateCard(CardAnimation::kSlower, action);
         return;
     }
-    CardState& state = kit.state<CardState>(view);
-    const std::shared_ptr<Steps>& steps = state.steps;
+    EffectCardCardState& state = kit.state<EffectCardCardState>(view);
+    const std::shared_ptr<EffectCardSteps>& steps = state.steps;
     if (steps->leaving != 0) return;
     if (kit.reduceMotion()) {
         animateCard(CardAnimation::kSlower, action);
@@ -305,7 +306,7 @@ void EffectCard::removeWithLeaving(std::function<void()> action) const {
 EffectCard::Look EffectCard::look(ImGuiID view) {
     KitContext& kit = KitContext::current();
     if (!kit.onScreen(view)) return {};
-    CardState& state = kit.state<CardState>(view);
+    EffectCardCardState& state = kit.state<EffectCardCardState>(view);
     return {.leaving = state.steps->leaving,
             .hovering = state.hovering,
             .body = state.body.value(),
@@ -321,7 +322,7 @@ void EffectCard::show(const char* idText) const {
     const ImGuiID viewId = ImGui::GetID(idText);
     ImGui::PushID(idText);
     bool appeared = false;
-    CardState& st = kit.state<CardState>(viewId, &appeared);
+    EffectCardCardState& st = kit.state<EffectCardCardState>(viewId, &appeared);
     EffectCard self = *this;
     self.view = viewId;
     self.body = nullptr;  // the copies the controls keep need no body
@@ -353,7 +354,7 @@ void EffectCard::show(const char* idText) const {
     const float shownBody = static_cast<float>(std::max(st.body.value(), 0.0));
     const float height = 1 + kHeader + shownBody;
 
-    follow(st.lifted, lifted ? 1 : 0, appeared, kHover, dt);
+    effectCardFollow(st.lifted, lifted ? 1 : 0, appeared, kHover, dt);
     if (st.lifted.value() > 0.001) {
         Face::raisedStyle(false, theme.keyColour(), 43, theme)
             .fill(list, {{x0 - kLiftedReach, top.y}, {x1 + kLiftedReach, top.y + height}, 8},
@@ -411,7 +412,7 @@ void EffectCard::show(const char* idText) const {
 
     // The selection mark, behind the pieces.
     const bool picked = model && model->selectedCards.get().count(layer.id) != 0;
-    follow(st.selected, picked ? 1 : 0, appeared, kHover, dt);
+    effectCardFollow(st.selected, picked ? 1 : 0, appeared, kHover, dt);
     if (st.selected.value() > 0.001) {
         const double s = unit(st.selected);
         painter.rect({x0 - kOverhang, hy}, {x1 + kOverhang, hy + kHeader}, theme.ink, 0.06 * s, 6);
@@ -437,7 +438,7 @@ void EffectCard::show(const char* idText) const {
             picture.draw(paint, {at.x + (kKey - kPicture) / 2, at.y + (kKey - kPicture) / 2}, kPicture,
                          pictureId);
         });
-    helpTip(pictureHelp());
+    effectCardHelpTip(pictureHelp());
     if (pictureClicked && model) {
         kit.haptics().perform(Haptics::Pattern::generic);
         AppModel* m = model;
@@ -463,7 +464,7 @@ void EffectCard::show(const char* idText) const {
     const float nx = x0 + kKey + kSpacing;
     ImGui::SetCursorScreenPos({nx, middle - groupHeight / 2});
     const bool nameClicked = ImGui::InvisibleButton("name", {groupWidth, groupHeight});
-    helpTip(
+    effectCardHelpTip(
         "Click to open or close. Drag to move it; hold it still over another card to group them; "
         "Alt-drag for a copy.");
     const bool active = ImGui::IsItemActive();
@@ -494,7 +495,7 @@ void EffectCard::show(const char* idText) const {
 
     const double fade = 1 - static_cast<double>(leaving) / kSteps;
     float x = nx;
-    follow(st.grip, hovering || lifted ? 1 : 0, appeared, kHover, dt);
+    effectCardFollow(st.grip, hovering || lifted ? 1 : 0, appeared, kHover, dt);
     if (st.grip.value() > 0.001) {
         ImGui::PushStyleVar(ImGuiStyleVar_Alpha, static_cast<float>(alpha * unit(st.grip)));
         Grip{}.draw(painter, {x, middle - Grip::kSide / 2});
@@ -508,7 +509,7 @@ void EffectCard::show(const char* idText) const {
         drawBadge(painter, small, {x, middle - linkSize.y / 2}, links, theme.ink, 1, theme.ink, 0.6);
         ImGui::SetCursorScreenPos({x, middle - linkSize.y / 2});
         ImGui::Dummy(linkSize);
-        helpTip(linkHelp());
+        effectCardHelpTip(linkHelp());
         x += linkSize.x + kSpacing;
     }
     if (heavy) {
@@ -517,15 +518,16 @@ void EffectCard::show(const char* idText) const {
                   shadow.opacity * 0.7);
         ImGui::SetCursorScreenPos({x, middle - heavySize.y / 2});
         ImGui::Dummy(heavySize);
-        helpTip("Heavy on the graphics card. Turn it off first if the stage stutters or an export is slow.");
+        effectCardHelpTip(
+            "Heavy on the graphics card. Turn it off first if the stage stutters or an export is slow.");
         x += heavySize.x + kSpacing;
     }
-    follow(st.arrow, open && !lifted ? 1 : 0, appeared, Animation::uiSpring, dt);
+    effectCardFollow(st.arrow, open && !lifted ? 1 : 0, appeared, Animation::uiSpring, dt);
     {
         const int start = list->VtxBuffer.Size;
         const ImVec2 at{x, middle - arrowSize.y / 2};
         painter.text(face, at, "›", dim);
-        turn(list, start, {at.x + arrowSize.x / 2, middle}, st.arrow.value() * kPi / 2);
+        turn(list, start, {at.x + arrowSize.x / 2, middle}, st.arrow.value() * kEffectCardPi / 2);
     }
 
     // 6. The switch, then 5. the preview, from the right.
@@ -545,7 +547,7 @@ void EffectCard::show(const char* idText) const {
     }
     float trailRight = switchX - kControlPadding - kSpacing;
     const bool preview = model && model->showsCardPreviews.get() && !sample && !open && !lifted && !hovering;
-    follow(st.preview, preview ? 1 : 0, appeared, kHover, dt);
+    effectCardFollow(st.preview, preview ? 1 : 0, appeared, kHover, dt);
     if (preview) {
         const float px = switchX - kControlPadding - kSpacing - kPreview.x;
         const ImVec2 pmin{px, middle - kPreview.y / 2};
@@ -553,7 +555,7 @@ void EffectCard::show(const char* idText) const {
         ImGui::PushStyleVar(ImGuiStyleVar_Alpha,
                             static_cast<float>(alpha * unit(st.preview) * (layer.enabled ? 1 : 0.35)));
         CardPreview{.model = model, .id = layer.id}.show(kPreview);
-        helpTip("The stage just after " + name);
+        effectCardHelpTip("The stage just after " + name);
         const RGBA shadow = theme.keyShadow();
         painter.outline(pmin, {pmin.x + kPreview.x, pmin.y + kPreview.y}, shadow.rgb, 0.5f,
                         shadow.opacity * 0.6, 3);
@@ -591,7 +593,7 @@ void EffectCard::show(const char* idText) const {
     // 3. The open body.
     double measured = 0;
     if (bodyShown) {
-        follow(st.bodyFade, 1, false, CardAnimation::kSlower, dt);
+        effectCardFollow(st.bodyFade, 1, false, CardAnimation::kSlower, dt);
         ImGui::SetCursorScreenPos({x0 + kBodyLeading, hy + kHeader});
         ImGui::BeginGroup();
         {

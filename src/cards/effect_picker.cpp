@@ -24,12 +24,12 @@ namespace tessaron {
 
 namespace {
 
-constexpr float kPadX = 12;
-constexpr float kIcon = 16;
+constexpr float kEffectPickerPadX = 12;
+constexpr float kEffectPickerIcon = 16;
 constexpr float kSearchRow = 36;
-constexpr float kBottom = 8;
+constexpr float kEffectPickerBottom = 8;
 
-bool contains(std::string_view haystack, std::string_view needle) {
+bool effectPickerContains(std::string_view haystack, std::string_view needle) {
     return searchFolded(haystack).find(needle) != std::string::npos;
 }
 
@@ -47,11 +47,11 @@ std::vector<EffectKind> EffectPicker::kinds() const {
     std::vector<EffectKind> out;
     for (EffectKind kind : allEffectKinds()) {
         if (std::find(shown.begin(), shown.end(), family(kind)) == shown.end()) continue;
-        bool found = q.empty() || contains(title(kind), q) || contains(title(family(kind)), q) ||
-                     contains(blurb(kind), q);
+        bool found = q.empty() || effectPickerContains(title(kind), q) ||
+                     effectPickerContains(title(family(kind)), q) || effectPickerContains(blurb(kind), q);
         if (!found && model) {
             for (const EffectPreset& preset : model->presets(kind))
-                if (contains(preset.name, q)) found = true;
+                if (effectPickerContains(preset.name, q)) found = true;
         }
         if (found) out.push_back(kind);
     }
@@ -127,14 +127,15 @@ void EffectPicker::show(const char* id) {
     std::optional<EffectKind> under;
     const auto shown = sections();
     if (shown.empty()) {
-        rows.text(body, {at.x + kPadX, y + kPadX}, objects ? "No object matches." : "No effect matches.",
+        rows.text(body, {at.x + kEffectPickerPadX, y + kEffectPickerPadX},
+                  objects ? "No object matches." : "No effect matches.",
                   theme.ink.movedTowards(theme.bg, 0.38));
-        y += body.size + 2 * kPadX;
+        y += body.size + 2 * kEffectPickerPadX;
     }
     for (const auto& [fam, kindsOf] : shown) {
         ImGui::PushID(static_cast<int>(fam));
         y += 10;
-        rows.text(small, {at.x + kPadX, y}, title(fam), theme.ink.movedTowards(theme.bg, 0.66));
+        rows.text(small, {at.x + kEffectPickerPadX, y}, title(fam), theme.ink.movedTowards(theme.bg, 0.66));
         y += small.size + 4;
         for (EffectKind kind : kindsOf) {
             ImGui::PushID(static_cast<int>(kind));
@@ -163,7 +164,7 @@ void EffectPicker::show(const char* id) {
                         .icon =
                             [&](Painter& into, ImVec2 box) {
                                 EffectGlyph{.frames = EffectGlyph::loop(kind), .colour = theme.ink}.draw(
-                                    into, box, kIcon);
+                                    into, box, kEffectPickerIcon);
                             },
                         .chips = &chips}
                     .show("row", width);
@@ -190,7 +191,7 @@ void EffectPicker::show(const char* id) {
     }
     scrolledTo = highlighted;
     if (pointerMoved) underPointer = under;
-    y += kBottom;
+    y += kEffectPickerBottom;
     ImGui::SetCursorScreenPos(at);
     ImGui::Dummy({width, y - at.y});
     ImGui::EndChild();

@@ -19,12 +19,12 @@ namespace tessaron {
 
 namespace {
 
-constexpr float kPadX = 12;     // points on both sides of rows
-constexpr float kPadY = 6;      // points above and below a row
-constexpr float kIcon = 16;     // points: the icon box
-constexpr float kIconGap = 10;  // points between the icon box and the text
-constexpr float kLineGap = 2;   // points between a row's lines
-constexpr float kChipsGap = 3;  // points between the detail and the chips
+constexpr float kMenuRowPadX = 12;     // points on both sides of rows
+constexpr float kMenuRowPadY = 6;      // points above and below a row
+constexpr float kMenuRowIcon = 16;     // points: the icon box
+constexpr float kMenuRowIconGap = 10;  // points between the icon box and the text
+constexpr float kLineGap = 2;          // points between a row's lines
+constexpr float kChipsGap = 3;         // points between the detail and the chips
 constexpr WrapRow kChipFlow{.spacing = 6, .lineSpacing = 4};
 
 }  // namespace
@@ -78,7 +78,7 @@ MenuRow::Result MenuRow::show(const char* id, float width) const {
     if (plain) return showPlain(id, width);
     const Theme& theme = KitContext::current().theme();
     const FontFace small = Font::ui10_5(), body = Font::ui13();
-    const float textWidth = std::max(width - 2 * kPadX - kIcon - kIconGap, 1.0f);
+    const float textWidth = std::max(width - 2 * kMenuRowPadX - kMenuRowIcon - kMenuRowIconGap, 1.0f);
     ImGui::PushID(id);
     const ImVec2 origin = ImGui::GetCursorScreenPos();
     const auto details =
@@ -87,18 +87,18 @@ MenuRow::Result MenuRow::show(const char* id, float width) const {
     float textHeight = body.size;
     if (!details.empty()) textHeight += kLineGap + static_cast<float>(details.size()) * small.size;
     if (hasChips) textHeight += kChipsGap + chips->size(textWidth).y;
-    const float height = kPadY * 2 + std::max(textHeight, kIcon + 1);
+    const float height = kMenuRowPadY * 2 + std::max(textHeight, kMenuRowIcon + 1);
     const ImVec2 rowMax{origin.x + width, origin.y + height};
     Result result{.height = height,
                   .pointerIn = ImGui::IsWindowHovered() && ImGui::IsMouseHoveringRect(origin, rowMax)};
     Painter painter = Painter::window();
     if (lit) painter.rect({origin.x + 4, origin.y}, {rowMax.x - 4, rowMax.y}, theme.ink, 0.07, 6);
-    const ImVec2 box{origin.x + kPadX, origin.y + kPadY + 1};
+    const ImVec2 box{origin.x + kMenuRowPadX, origin.y + kMenuRowPadY + 1};
     if (icon) icon(painter, box);
-    const float left = box.x + kIcon + kIconGap;
-    float line = origin.y + kPadY;
+    const float left = box.x + kMenuRowIcon + kMenuRowIconGap;
+    float line = origin.y + kMenuRowPadY;
     painter.text(body, {left, line}, title, titleColour);
-    float right = rowMax.x - kPadX;
+    float right = rowMax.x - kMenuRowPadX;
     if (keys) {
         right -= small.measure(*keys).x;
         painter.text(small, {right, line + (body.size - small.size) / 2}, *keys,
@@ -162,10 +162,10 @@ SearchRow showSearchRow(Painter& painter, ImVec2 origin, float width, float heig
     const FontFace body = Font::ui13();
     const float glyph = body.measure("\u2315").x;
     const float textTop = origin.y + (height - body.size) / 2;
-    painter.text(body, {origin.x + kPadX, textTop}, "\u2315", theme.ink.movedTowards(theme.bg, 0.66));
-    const float left = origin.x + kPadX + glyph + 7;
+    painter.text(body, {origin.x + kMenuRowPadX, textTop}, "\u2315", theme.ink.movedTowards(theme.bg, 0.66));
+    const float left = origin.x + kMenuRowPadX + glyph + 7;
     ImGui::SetCursorScreenPos({left, textTop});
-    ImGui::SetNextItemWidth(std::max(origin.x + width - kPadX - left, 1.0f));
+    ImGui::SetNextItemWidth(std::max(origin.x + width - kMenuRowPadX - left, 1.0f));
     if (!focused) {
         ImGui::SetKeyboardFocusHere();
         focused = true;

@@ -11,24 +11,26 @@ namespace tessaron {
 
 namespace {
 
-constexpr float kHeight = SettingRowLayout::kHeight;
+constexpr float kPlainRowsHeight = SettingRowLayout::kHeight;
 
-struct Frame {
+struct PlainRowsFrame {
     ImVec2 at;
     float width = 0;
-    static Frame here() {
+    static PlainRowsFrame here() {
         return {ImGui::GetCursorScreenPos(), std::max(ImGui::GetContentRegionAvail().x, 1.0f)};
     }
-    void place(float x, float height) const { ImGui::SetCursorScreenPos({x, at.y + (kHeight - height) / 2}); }
+    void place(float x, float height) const {
+        ImGui::SetCursorScreenPos({x, at.y + (kPlainRowsHeight - height) / 2});
+    }
     float right() const { return at.x + width; }
     void end(const std::string& help) const {
         ImGui::SetCursorScreenPos(at);
-        ImGui::Dummy({width, kHeight});
-        rowHelp(at, {at.x + width, at.y + kHeight}, help);
+        ImGui::Dummy({width, kPlainRowsHeight});
+        rowHelp(at, {at.x + width, at.y + kPlainRowsHeight}, help);
     }
 };
 
-float drawLabel(const Frame& row, const std::string& title) {
+float drawLabel(const PlainRowsFrame& row, const std::string& title) {
     const RowLabel label{title};
     const ImVec2 size = label.size();
     row.place(row.at.x, size.y);
@@ -48,7 +50,7 @@ void rowHelp(ImVec2 min, ImVec2 max, const std::string& help) {
 
 void SliderRow::show(const char* id) const {
     ImGui::PushID(id);
-    const Frame row = Frame::here();
+    const PlainRowsFrame row = PlainRowsFrame::here();
     const float sliderX = drawLabel(row, title);
     const float column = row.right() - SettingRowLayout::kDiamondColumn;
     const float fieldX = column - SettingRowLayout::kSpacing - fieldWidth;
@@ -89,7 +91,7 @@ void SliderRow::show(const char* id) const {
 
 void TabsRow::show(const char* id) const {
     ImGui::PushID(id);
-    const Frame row = Frame::here();
+    const PlainRowsFrame row = PlainRowsFrame::here();
     const float x = drawLabel(row, title);
     row.place(x, ImGui::GetTextLineHeight());
     if (tabs) tabs();

@@ -14,12 +14,14 @@ namespace tessaron {
 
 namespace {
 
-constexpr float kRowSpacing = 4;
+constexpr float kSpaceRowsRowSpacing = 4;
 
-std::string percent(double v) { return ParamScale::percent().text(v); }
-std::optional<double> percentValue(const std::string& typed) { return ParamScale::percent().position(typed); }
+std::string spaceRowsPercent(double v) { return ParamScale::percent().text(v); }
+std::optional<double> spaceRowsPercentValue(const std::string& typed) {
+    return ParamScale::percent().position(typed);
+}
 
-std::string rhythmTitle(const Rhythm& r) {
+std::string spaceRowsRhythmTitle(const Rhythm& r) {
     switch (r) {
         case Rhythm::free:
             return "Free";
@@ -48,7 +50,7 @@ void SpaceRows::show(const char* id) const {
     float y = at.y;
     const auto next = [&] {
         ImGui::SetCursorScreenPos({at.x, y});
-        y += SettingRowLayout::kHeight + kRowSpacing;
+        y += SettingRowLayout::kHeight + kSpaceRowsRowSpacing;
     };
     // A change of one field, inside the quick spring for the choices.
     const auto choose = [send](Change change) {
@@ -72,8 +74,8 @@ void SpaceRows::show(const char* id) const {
                   .value = source.*field,
                   .label = label,
                   .detent = home,
-                  .format = percent,
-                  .parse = percentValue,
+                  .format = spaceRowsPercent,
+                  .parse = spaceRowsPercentValue,
                   .onChange = set(field),
                   .onReset = reset(field, home),
                   .help = withHelp ? label : ""}
@@ -130,8 +132,8 @@ void SpaceRows::show(const char* id) const {
             .accent = source.speedReacts ? std::optional<RGB>(theme.live) : std::nullopt,
             .label = "How fast it moves",
             .detent = 0.5,
-            .format = percent,
-            .parse = percentValue,
+            .format = spaceRowsPercent,
+            .parse = spaceRowsPercentValue,
             .onChange = set(&SourceSettings::speed),
             .onReset = reset(&SourceSettings::speed, 0.5),
             .diamond = Diamond{
@@ -151,7 +153,7 @@ void SpaceRows::show(const char* id) const {
                 .tabs =
                     [&] {
                         TabPath<Rhythm>{.items = {Rhythm::free, Rhythm::beat, Rhythm::bar},
-                                        .title = rhythmTitle,
+                                        .title = spaceRowsRhythmTitle,
                                         .selection = source.rhythm,
                                         .onSelect =
                                             [choose](const Rhythm& r) {
@@ -168,7 +170,7 @@ void SpaceRows::show(const char* id) const {
            "How much lights up in the live colour: at none only what's newest, at full every peak", 0.3,
            true);
     ImGui::SetCursorScreenPos(at);
-    ImGui::Dummy({1, y - at.y - kRowSpacing});
+    ImGui::Dummy({1, y - at.y - kSpaceRowsRowSpacing});
     ImGui::PopID();
 }
 

@@ -37,7 +37,7 @@ namespace {
 
 constexpr float kGap = 24;           // least room between the left column and the right group
 constexpr float kGroupSpacing = 24;  // between the right group's children
-constexpr float kKeySpacing = 10;
+constexpr float kHeaderViewKeySpacing = 10;
 constexpr float kTitleSpacing = 10;
 constexpr float kColumnSpacing = 3;
 constexpr float kSongSpacing = 8;
@@ -46,7 +46,7 @@ constexpr float kTempoGroupSpacing = 14;  // between the number and the tempo ke
 constexpr float kArtwork = 18;
 constexpr float kArtworkRadius = 2;
 constexpr float kSlide = 3;  // points a new song line slides up by
-constexpr double kTooltipDelay = 0.5;
+constexpr double kHeaderViewTooltipDelay = 0.5;
 
 std::optional<HeaderView::Layout>& recorded() {
     static std::optional<HeaderView::Layout> layout;
@@ -148,14 +148,14 @@ void roundedFill(ImVec2 at, float side, float radius, int width, int height, std
     }
 }
 
-void helpTip(const std::string& help) {
+void headerViewHelpTip(const std::string& help) {
     if (!help.empty() && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled) &&
-        ImGui::GetCurrentContext()->HoveredIdTimer >= kTooltipDelay)
+        ImGui::GetCurrentContext()->HoveredIdTimer >= kHeaderViewTooltipDelay)
         ImGui::SetTooltip("%s", help.c_str());
 }
 
 // Steps `value` towards `target` on `spring`; `jump` puts it there at once.
-void follow(Animated& value, double target, Spring spring, bool jump, double dt) {
+void headerViewFollow(Animated& value, double target, Spring spring, bool jump, double dt) {
     if (jump) {
         value.jump(target);
     } else if (value.target() != target) {
@@ -346,8 +346,8 @@ void HeaderView::show(AppModel& model, float width) const {
         layout.keys["export"] = centre();
         x += chipSize.x + kGroupSpacing;
     }
-    follow(state.tempoOpacity, model.analyzing.get() ? 0.45 : 1, Animation::uiSpring, appeared, dt);
-    follow(state.tempoShown, state.tempo.value ? 1 : 0, Animation::uiSpring, appeared, dt);
+    headerViewFollow(state.tempoOpacity, model.analyzing.get() ? 0.45 : 1, Animation::uiSpring, appeared, dt);
+    headerViewFollow(state.tempoShown, state.tempo.value ? 1 : 0, Animation::uiSpring, appeared, dt);
     if (state.tempo.value) state.tempoBPM = *state.tempo.value;
     if (state.tempoShown.value() > 0.01) {
         // The tempo group: dial and number, then the nudge and tap keys; it fades in and out.
@@ -407,7 +407,7 @@ void HeaderView::show(AppModel& model, float width) const {
         layout.keys["panel"] = {layout.trayMin.x + 3 + panelWidth / 2, trayMiddle};
         layout.keys["live"] = {layout.trayMin.x + 3 + panelWidth + 3 + 12, trayMiddle};
     }
-    x = layout.trayMax.x + kKeySpacing;
+    x = layout.trayMax.x + kHeaderViewKeySpacing;
     if (model.liveIntro.get() && liveOn) LiveNote::present(model, layout.trayMin, layout.trayMax);
 
     ImGui::SetCursorScreenPos({x, centred(keyHeight)});
@@ -416,7 +416,7 @@ void HeaderView::show(AppModel& model, float width) const {
             [&model] { model.setMini(true); }}
         .show("##mini");
     layout.keys["mini"] = centre();
-    x += IconKey::size().x + kKeySpacing;
+    x += IconKey::size().x + kHeaderViewKeySpacing;
     const bool expanded = model.expanded.get();
     ImGui::SetCursorScreenPos({x, centred(keyHeight)});
     IconKey{expanded ? &collapseIcon() : &expandIcon(), expanded ? "Collapse the stage" : "Expand the stage",
@@ -424,13 +424,13 @@ void HeaderView::show(AppModel& model, float width) const {
             [&model, expanded] { model.setExpanded(!expanded); }}
         .show("##expand");
     layout.keys["expand"] = centre();
-    x += IconKey::size().x + kKeySpacing;
+    x += IconKey::size().x + kHeaderViewKeySpacing;
     ImGui::SetCursorScreenPos({x, centred(ThemeSelect::height())});
     ThemeSelect{}.show(model, "##palette");
     layout.keys["palette"] = centre();
-    x = ImGui::GetItemRectMax().x + kKeySpacing;
+    x = ImGui::GetItemRectMax().x + kHeaderViewKeySpacing;
 
-    follow(state.library, libraryEmpty ? 0 : 1, Animation::uiSpring, appeared, dt);
+    headerViewFollow(state.library, libraryEmpty ? 0 : 1, Animation::uiSpring, appeared, dt);
     if (state.library.value() > 0.01) {
         ImGui::PushStyleVar(ImGuiStyleVar_Alpha,
                             ImGui::GetStyle().Alpha * static_cast<float>(state.library.value()));
@@ -442,7 +442,8 @@ void HeaderView::show(AppModel& model, float width) const {
         if (!libraryEmpty) layout.keys["library"] = centre();
         ImGui::EndDisabled();
         ImGui::PopStyleVar();
-        x += (IconKey::size().x + kKeySpacing) * static_cast<float>(std::min(1.0, state.library.value()));
+        x += (IconKey::size().x + kHeaderViewKeySpacing) *
+             static_cast<float>(std::min(1.0, state.library.value()));
     }
     ImGui::BeginDisabled(exportShows);
     ImGui::SetCursorScreenPos({x, centred(keyHeight)});
@@ -475,14 +476,15 @@ void HeaderView::show(AppModel& model, float width) const {
     const float lineTop = top + name.y + kColumnSpacing;
     const float lineHeight = std::max(face.measure("Tessaron").y, kArtwork);
     float leading = 0;
-    follow(state.dot, listening ? (model.listenSounding() ? 1 : 0.35) : 0, Animation::uiSpring, appeared, dt);
+    headerViewFollow(state.dot, listening ? (model.listenSounding() ? 1 : 0.35) : 0, Animation::uiSpring,
+                     appeared, dt);
     if (state.dot.value() > 0.01) {
         ImGui::PushStyleVar(ImGuiStyleVar_Alpha,
                             ImGui::GetStyle().Alpha * static_cast<float>(state.dot.value()));
         ImGui::SetCursorScreenPos({origin.x, lineTop + (lineHeight - LivePulseDot::kSize) / 2});
         LivePulseDot{.pulse = Pulse::beat}.show();
         ImGui::PopStyleVar();
-        helpTip("Listening to " + model.services().heardDescription(model));
+        headerViewHelpTip("Listening to " + model.services().heardDescription(model));
         layout.dotShown = true;
         layout.dotOpacity = state.dot.value();
     }
@@ -495,7 +497,7 @@ void HeaderView::show(AppModel& model, float width) const {
         state.artwork = heard;
         state.artworkTexture.reset();
     }
-    follow(state.artworkShown, artworkHeard ? 1 : 0, Animation::uiSpring, appeared, dt);
+    headerViewFollow(state.artworkShown, artworkHeard ? 1 : 0, Animation::uiSpring, appeared, dt);
     if (!artworkHeard && state.artworkShown.value() <= 0.01) {
         state.artwork.reset();
         state.artworkTexture.reset();
@@ -521,7 +523,7 @@ void HeaderView::show(AppModel& model, float width) const {
         layout.artwork = state.artwork.get();
     }
     if (artworkHeard) leading += kArtwork + kSongSpacing;
-    follow(state.textX, leading, Animation::uiSpring, appeared, dt);
+    headerViewFollow(state.textX, leading, Animation::uiSpring, appeared, dt);
 
     const RGB quiet = theme.ink.movedTowards(theme.bg, 0.38);
     const RGB placeholder = theme.ink.movedTowards(theme.bg, 0.66);

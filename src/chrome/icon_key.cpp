@@ -13,7 +13,7 @@ namespace tessaron {
 
 namespace {
 constexpr KeyStyle kStyle{.sunk = false, .padding = {.top = 4, .leading = 6, .bottom = 4, .trailing = 6}};
-constexpr double kTooltipDelay = 0.5;  // seconds of hovering before the help shows
+constexpr double kIconKeyTooltipDelay = 0.5;  // seconds of hovering before the help shows
 }  // namespace
 
 ImVec2 IconKey::size() {
@@ -35,7 +35,7 @@ void IconKey::show(const char* id) const {
     });
     hovering = ImGui::IsItemHovered();
     if (!help.empty() && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled) &&
-        ImGui::GetCurrentContext()->HoveredIdTimer >= kTooltipDelay)
+        ImGui::GetCurrentContext()->HoveredIdTimer >= kIconKeyTooltipDelay)
         ImGui::SetTooltip("%s", help.c_str());
     ImGui::PopID();
     if (pressed) {

@@ -16,26 +16,26 @@ namespace tessaron {
 
 namespace {
 
-constexpr float kInset = 6;       // points above the first item and under the last
-constexpr float kPadLeft = 10;    // before the check column
-constexpr float kCheck = 14;      // the check column
-constexpr float kImageGap = 6;    // between the image and the title
-constexpr float kPadRight = 16;   // after the longest text
-constexpr float kPadY = 3;        // above and below an item's text
-constexpr float kMinRow = 22;     // an item's least height
-constexpr float kRuleMargin = 4;  // above and below a divider
+constexpr float kMenuAnchorInset = 6;       // points above the first item and under the last
+constexpr float kPadLeft = 10;              // before the check column
+constexpr float kCheck = 14;                // the check column
+constexpr float kImageGap = 6;              // between the image and the title
+constexpr float kPadRight = 16;             // after the longest text
+constexpr float kMenuAnchorPadY = 3;        // above and below an item's text
+constexpr float kMinRow = 22;               // an item's least height
+constexpr float kMenuAnchorRuleMargin = 4;  // above and below a divider
 
 Dropdown::Owner hostOwner() {
     static const Dropdown::Owner owner = Dropdown::newOwner();
     return owner;
 }
 
-struct Record {
+struct MenuAnchorRecord {
     std::uint64_t frame = 0;
     MenuShown shown;
 };
-Record& record() {
-    static Record r;
+MenuAnchorRecord& record() {
+    static MenuAnchorRecord r;
     return r;
 }
 
@@ -59,20 +59,20 @@ void drawItems(const std::vector<ActionItem>& items, std::vector<bool>& hovered)
     Painter painter = Painter::window();
     MenuShown shown;
     shown.topLeft = origin;
-    float y = origin.y + kInset;
+    float y = origin.y + kMenuAnchorInset;
     std::function<void()> chosen;
     for (std::size_t i = 0; i < items.size(); ++i) {
         const ActionItem& item = items[i];
         if (item.isDivider) {
-            painter.line({origin.x + kPadLeft, y + kRuleMargin + 0.5f},
-                         {origin.x + width - kPadLeft, y + kRuleMargin + 0.5f},
+            painter.line({origin.x + kPadLeft, y + kMenuAnchorRuleMargin + 0.5f},
+                         {origin.x + width - kPadLeft, y + kMenuAnchorRuleMargin + 0.5f},
                          theme.ink.movedTowards(theme.bg, 0.84));
-            y += 2 * kRuleMargin + 1;
+            y += 2 * kMenuAnchorRuleMargin + 1;
             continue;
         }
         const ImVec2 titleSize = title.measure(item.title);
         const float textHeight = titleSize.y + (item.detail ? detail.measure(*item.detail).y : 0);
-        const float height = std::max(textHeight + 2 * kPadY, kMinRow);
+        const float height = std::max(textHeight + 2 * kMenuAnchorPadY, kMinRow);
         const ImVec2 min{origin.x, y}, max{origin.x + width, y + height};
         const bool lit = item.enabled && hovered[i];
         if (lit) painter.rect({min.x + 4, min.y}, {max.x - 4, max.y}, theme.ink, 0.08, 5);
@@ -100,7 +100,7 @@ void drawItems(const std::vector<ActionItem>& items, std::vector<bool>& hovered)
         y += height;
     }
     ImGui::SetCursorScreenPos(origin);
-    ImGui::Dummy({width, y + kInset - origin.y});
+    ImGui::Dummy({width, y + kMenuAnchorInset - origin.y});
     record() = {kit.frame(), std::move(shown)};
     if (chosen) {
         Dropdown::shared().close();
@@ -149,7 +149,7 @@ void closeMenu() {
 }
 
 std::optional<MenuShown> menuShown() {
-    const Record& r = record();
+    const MenuAnchorRecord& r = record();
     if (!menuIsOpen() || r.frame + 1 < KitContext::current().frame()) return std::nullopt;
     return r.shown;
 }

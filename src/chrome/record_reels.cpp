@@ -22,13 +22,13 @@ constexpr double kHub = 0.25;                            // a bare hub's radius,
 constexpr double kFull = 0.86;                           // a full reel's
 constexpr double kTapeSpeed = 3 * std::numbers::pi / 8;  // radians a second at a pack's edge
 
-double clamp01(double x) { return std::isnan(x) ? 0.0 : std::clamp(x, 0.0, 1.0); }
+double recordReelsClamp01(double x) { return std::isnan(x) ? 0.0 : std::clamp(x, 0.0, 1.0); }
 double smoothStep(double x) {
-    const double c = clamp01(x);
+    const double c = recordReelsClamp01(x);
     return c * c * (3 - 2 * c);
 }
 double packFor(double share) {
-    return std::sqrt(kHub * kHub + (kFull * kFull - kHub * kHub) * clamp01(share));
+    return std::sqrt(kHub * kHub + (kFull * kFull - kHub * kHub) * recordReelsClamp01(share));
 }
 
 // The take reel's label: the first four of the tape colours.
@@ -41,7 +41,7 @@ RecordReels::Frame RecordReels::frame(double now, double started, std::optional<
                                       bool reduceMotion, Spin& spin) {
     const double t = now - started;
     const double ts = stopped ? now - *stopped : 0;
-    const double p = clamp01(wound);
+    const double p = recordReelsClamp01(wound);
     const double q = 1 - p;
     Frame f;
     struct Weights {
@@ -102,7 +102,7 @@ double RecordReels::wound(AppModel& model, double now, double started, std::opti
     const bool songCurrent = at >= 0 && at < static_cast<std::int64_t>(model.playlist.get().size());
     SongPlayer* player = songPlayer(model);
     if (songCurrent && !model.listening.get() && player && player->duration() > 0)
-        return clamp01(player->currentTime() / player->duration());
+        return recordReelsClamp01(player->currentTime() / player->duration());
     const double end = stopped.value_or(now);
     return std::clamp((end - started) / kFill, 0.0, 1.0);
 }

@@ -35,13 +35,13 @@ namespace {
 constexpr float kTagLine = 7;         // the marker tags' middle, points from the top
 constexpr float kTagLifted = 1;       // a tag dragged away sits here
 constexpr double kShiftSpeed = 0.25;  // Shift drags at a quarter of the pointer's speed
-constexpr double kTooltipDelay = 0.5;
+constexpr double kScrubberTooltipDelay = 0.5;
 
-double clamp01(double v) { return std::isnan(v) ? 0.0 : std::clamp(v, 0.0, 1.0); }
+double scrubberClamp01(double v) { return std::isnan(v) ? 0.0 : std::clamp(v, 0.0, 1.0); }
 
 // The fraction of the bar at x, both in points, limited to 0…1.
 double fractionAt(float x, float width) {
-    return clamp01(static_cast<double>(x) / static_cast<double>(width));
+    return scrubberClamp01(static_cast<double>(x) / static_cast<double>(width));
 }
 
 // Counts the markers at or before fraction f and ticks when the count changes under a hover or a seek.
@@ -133,14 +133,14 @@ void loopStep(Scrubber::State& state, AppModel& model, const Scrubber::Bar& bar,
     }
 }
 
-void helpOnHover(const std::string& help) {
+void scrubberHelpOnHover(const std::string& help) {
     if (!help.empty() && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled) &&
-        ImGui::GetCurrentContext()->HoveredIdTimer >= kTooltipDelay)
+        ImGui::GetCurrentContext()->HoveredIdTimer >= kScrubberTooltipDelay)
         ImGui::SetTooltip("%s", help.c_str());
 }
 
 // The value kept under `id` heading for `target` on `spring`; it starts at the target on its first frame.
-double follow(ImGuiID id, double target, Spring spring) {
+double scrubberFollow(ImGuiID id, double target, Spring spring) {
     KitContext& kit = KitContext::current();
     bool appeared = false;
     Animated& value = kit.state<Animated>(id, &appeared);
@@ -401,8 +401,8 @@ Scrubber::Drawn Scrubber::show(const char* id, float width) const {
         for (const bool end : {false, true}) {
             const bool held = state.grip && state.grip->end == end;
             const float x = barMin.x + barW * static_cast<float>(end ? range->second : range->first);
-            const double scale = follow(ImGui::GetID(end ? "end handle" : "start handle"), held ? 1.2 : 1.0,
-                                        Animation::tapSpring);
+            const double scale = scrubberFollow(ImGui::GetID(end ? "end handle" : "start handle"),
+                                                held ? 1.2 : 1.0, Animation::tapSpring);
             const float r = 5 * static_cast<float>(scale);
             const ImVec2 c(x, barMin.y + kDotRow);
             painter.circle(c, r, theme.bg);
@@ -416,9 +416,10 @@ Scrubber::Drawn Scrubber::show(const char* id, float width) const {
         const std::string text = tagText(m.scene);
         const ImVec2 size = mono.measure(text);
         ImGui::PushID(m.id.text().c_str());
-        const auto scale =
-            static_cast<float>(follow(ImGui::GetID("scale"), held ? 1.15 : 1.0, Animation::tapSpring));
-        const double opacity = follow(ImGui::GetID("opacity"), away ? 0.35 : 1.0, Animation::tapSpring);
+        const auto scale = static_cast<float>(
+            scrubberFollow(ImGui::GetID("scale"), held ? 1.15 : 1.0, Animation::tapSpring));
+        const double opacity =
+            scrubberFollow(ImGui::GetID("opacity"), away ? 0.35 : 1.0, Animation::tapSpring);
         ImGui::PopID();
         const float w = (size.x + 6) * scale;
         const float h = size.y * scale;
@@ -437,7 +438,7 @@ Scrubber::Drawn Scrubber::show(const char* id, float width) const {
         })) {
         m_model.defaults().set(settings::footerRemaining, !remaining);
     }
-    helpOnHover(rt.help);
+    scrubberHelpOnHover(rt.help);
     ImGui::EndDisabled();
 
     ImGui::SetCursorScreenPos(origin);

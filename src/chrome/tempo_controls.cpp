@@ -16,15 +16,16 @@ namespace tessaron {
 
 namespace {
 
-constexpr KeyStyle kStyle{.sunk = false, .padding = {.top = 0, .leading = 0, .bottom = 0, .trailing = 0}};
-constexpr double kTooltipDelay = 0.5;
+constexpr KeyStyle kTempoControlsStyle{.sunk = false,
+                                       .padding = {.top = 0, .leading = 0, .bottom = 0, .trailing = 0}};
+constexpr double kTempoControlsTooltipDelay = 0.5;
 
-struct Record {
+struct TempoControlsRecord {
     std::uint64_t frame = 0;
     TempoControls::Shown shown;
 };
-Record& record() {
-    static Record r;
+TempoControlsRecord& tempoControlsRecord() {
+    static TempoControlsRecord r;
     return r;
 }
 
@@ -35,14 +36,14 @@ bool key(const char* id, ImVec2 at, float width, const char* text, const char* h
     const FontFace face = Font::ui13();
     const ImVec2 size = face.measure(text);
     ImGui::SetCursorScreenPos(at);
-    const bool clicked = kStyle.button(id, {width, TempoControls::kKey}, [&](ImVec2 topLeft) {
+    const bool clicked = kTempoControlsStyle.button(id, {width, TempoControls::kKey}, [&](ImVec2 topLeft) {
         Painter::window().text(
             face, {topLeft.x + (width - size.x) / 2, topLeft.y + (TempoControls::kKey - size.y) / 2}, text,
             theme.ink);
     });
     min = ImGui::GetItemRectMin();
     max = ImGui::GetItemRectMax();
-    if (ImGui::IsItemHovered() && ImGui::GetCurrentContext()->HoveredIdTimer >= kTooltipDelay)
+    if (ImGui::IsItemHovered() && ImGui::GetCurrentContext()->HoveredIdTimer >= kTempoControlsTooltipDelay)
         ImGui::SetTooltip("%s", help);
     return clicked;
 }
@@ -68,11 +69,11 @@ void TempoControls::show(AppModel& model, const char* id) const {
     ImGui::PopID();
     ImGui::SetCursorScreenPos(origin);
     ImGui::Dummy(size());
-    record() = {KitContext::current().frame(), shown};
+    tempoControlsRecord() = {KitContext::current().frame(), shown};
 }
 
 std::optional<TempoControls::Shown> TempoControls::lastShown() {
-    const Record& r = record();
+    const TempoControlsRecord& r = tempoControlsRecord();
     if (r.frame == 0 || r.frame + 1 < KitContext::current().frame()) return std::nullopt;
     return r.shown;
 }

@@ -25,12 +25,12 @@ namespace tessaron {
 
 namespace {
 
-struct Record {
+struct TempoMenuRecord {
     std::uint64_t frame = 0;
     TempoMenu::Shown shown;
 };
-Record& record() {
-    static Record r;
+TempoMenuRecord& tempoMenuRecord() {
+    static TempoMenuRecord r;
     return r;
 }
 
@@ -165,7 +165,7 @@ void TempoMenu::show(AppModel& model, State& state, const std::function<void()>&
     ImGui::Dummy({kWidth, y - origin.y});
     shown.max = {origin.x + kWidth, y};
     ImGui::PopID();
-    record() = {kit.frame(), shown};
+    tempoMenuRecord() = {kit.frame(), shown};
 
     if (entered) {
         commit(model, state.typed, close);
@@ -175,7 +175,7 @@ void TempoMenu::show(AppModel& model, State& state, const std::function<void()>&
 }
 
 std::optional<TempoMenu::Shown> TempoMenu::lastShown() {
-    const Record& r = record();
+    const TempoMenuRecord& r = tempoMenuRecord();
     if (r.frame == 0 || r.frame + 1 < KitContext::current().frame()) return std::nullopt;
     return r.shown;
 }

@@ -29,7 +29,7 @@ namespace tessaron {
 
 namespace {
 
-constexpr double kTooltipDelay = 0.5;
+constexpr double kTempoNumberTooltipDelay = 0.5;
 constexpr float kChevronWidth = 7;
 constexpr float kChevronHeight = 4;
 
@@ -62,12 +62,12 @@ struct NumberState {
     }
 };
 
-struct Record {
+struct TempoNumberRecord {
     std::uint64_t frame = 0;
     TempoNumber::Shown shown;
 };
-Record& record() {
-    static Record r;
+TempoNumberRecord& tempoNumberRecord() {
+    static TempoNumberRecord r;
     return r;
 }
 
@@ -220,7 +220,7 @@ void TempoNumber::show(AppModel& model, const char* idText) const {
         state.choices = false;
     }
     if (hovering && !state.pressed && !state.showing && !state.choices &&
-        kit.now() - state.hoverSince >= kTooltipDelay)
+        kit.now() - state.hoverSince >= kTempoNumberTooltipDelay)
         ImGui::SetTooltip("%s", help(model).c_str());
 
     // The menu, shown while `showing`.
@@ -271,19 +271,19 @@ void TempoNumber::show(AppModel& model, const char* idText) const {
 
     ImGui::SetCursorScreenPos({origin.x, origin.y + extent.y});
     ImGui::PopID();
-    record() = {kit.frame(), Shown{.min = origin,
-                                   .max = {origin.x + extent.x, origin.y + extent.y},
-                                   .bpmLeft = unitLeft,
-                                   .chevronMin = chevronMin,
-                                   .chevronMax = chevronMax,
-                                   .highlighted = highlighted,
-                                   .showing = state.showing,
-                                   .dragging = state.dragging,
-                                   .shownValue = state.shown.value()}};
+    tempoNumberRecord() = {kit.frame(), Shown{.min = origin,
+                                              .max = {origin.x + extent.x, origin.y + extent.y},
+                                              .bpmLeft = unitLeft,
+                                              .chevronMin = chevronMin,
+                                              .chevronMax = chevronMax,
+                                              .highlighted = highlighted,
+                                              .showing = state.showing,
+                                              .dragging = state.dragging,
+                                              .shownValue = state.shown.value()}};
 }
 
 std::optional<TempoNumber::Shown> TempoNumber::lastShown() {
-    const Record& r = record();
+    const TempoNumberRecord& r = tempoNumberRecord();
     if (r.frame == 0 || r.frame + 1 < KitContext::current().frame()) return std::nullopt;
     return r.shown;
 }

@@ -18,12 +18,13 @@ namespace tessaron {
 
 namespace {
 
-constexpr KeyStyle kStyle{.sunk = false, .padding = {.top = 4, .leading = 10, .bottom = 4, .trailing = 8}};
+constexpr KeyStyle kThemeSelectStyle{.sunk = false,
+                                     .padding = {.top = 4, .leading = 10, .bottom = 4, .trailing = 8}};
 constexpr float kLabelHeight = 20;
-constexpr float kDot = 7;
-constexpr float kSpacing = 7;
-constexpr double kTooltipDelay = 0.5;
-constexpr const char* kChevron = "\u203a";
+constexpr float kThemeSelectDot = 7;
+constexpr float kThemeSelectSpacing = 7;
+constexpr double kThemeSelectTooltipDelay = 0.5;
+constexpr const char* kThemeSelectChevron = "\u203a";
 
 // Turns the vertices added to `list` since `from` a quarter turn clockwise about their centre.
 void quarterTurn(ImDrawList* list, int from) {
@@ -88,7 +89,9 @@ std::string ThemeSelect::help(const AppModel& model) {
     return "Palette: " + Theme::named(model.themeInUse()).name;
 }
 
-float ThemeSelect::height() { return kLabelHeight + kStyle.padding.top + kStyle.padding.bottom; }
+float ThemeSelect::height() {
+    return kLabelHeight + kThemeSelectStyle.padding.top + kThemeSelectStyle.padding.bottom;
+}
 
 bool ThemeSelect::openMenu(AppModel& model, const MenuAnchor& anchor) {
     std::vector<ActionItem> items = entries(model);
@@ -102,22 +105,26 @@ void ThemeSelect::show(AppModel& model, const char* id) const {
     const FontFace face = Font::ui15();
     const std::string title = keyTitle(model);
     const ImVec2 text = face.measure(title);
-    const ImVec2 chevron = face.measure(kChevron);
-    const ImVec2 label{kDot + kSpacing + text.x + kSpacing + chevron.y, kLabelHeight};
+    const ImVec2 chevron = face.measure(kThemeSelectChevron);
+    const ImVec2 label{kThemeSelectDot + kThemeSelectSpacing + text.x + kThemeSelectSpacing + chevron.y,
+                       kLabelHeight};
     ImGui::PushID(id);
     Painter painter = Painter::window();
-    const bool pressed = kStyle.button("##key", label, [&](ImVec2 at) {
-        painter.circle({at.x + kDot / 2, at.y + kLabelHeight / 2}, kDot / 2, theme.live);
-        painter.text(face, {at.x + kDot + kSpacing, at.y + (kLabelHeight - text.y) / 2}, title, theme.ink);
+    const bool pressed = kThemeSelectStyle.button("##key", label, [&](ImVec2 at) {
+        painter.circle({at.x + kThemeSelectDot / 2, at.y + kLabelHeight / 2}, kThemeSelectDot / 2,
+                       theme.live);
+        painter.text(face, {at.x + kThemeSelectDot + kThemeSelectSpacing, at.y + (kLabelHeight - text.y) / 2},
+                     title, theme.ink);
         ImDrawList* list = ImGui::GetWindowDrawList();
         const int from = list->VtxBuffer.Size;
         painter.text(face,
-                     {at.x + kDot + kSpacing + text.x + kSpacing + (chevron.y - chevron.x) / 2,
+                     {at.x + kThemeSelectDot + kThemeSelectSpacing + text.x + kThemeSelectSpacing +
+                          (chevron.y - chevron.x) / 2,
                       at.y + (kLabelHeight - chevron.y) / 2},
-                     kChevron, theme.ink.movedTowards(theme.bg, 0.38));
+                     kThemeSelectChevron, theme.ink.movedTowards(theme.bg, 0.38));
         quarterTurn(list, from);
     });
-    if (ImGui::IsItemHovered() && ImGui::GetCurrentContext()->HoveredIdTimer >= kTooltipDelay)
+    if (ImGui::IsItemHovered() && ImGui::GetCurrentContext()->HoveredIdTimer >= kThemeSelectTooltipDelay)
         ImGui::SetTooltip("%s", help(model).c_str());
     MenuAnchor& anchor = kit.state<MenuAnchor>(ImGui::GetID("##anchor"));
     MenuAnchorView{anchor}.show();

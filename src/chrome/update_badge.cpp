@@ -20,11 +20,11 @@ namespace tessaron {
 
 namespace {
 
-constexpr float kSpacing = 6;
-constexpr float kPadX = 8;
-constexpr float kPadY = 4;
-constexpr float kRadius = 6;
-constexpr double kTooltipDelay = 0.5;
+constexpr float kUpdateBadgeSpacing = 6;
+constexpr float kUpdateBadgePadX = 8;
+constexpr float kUpdateBadgePadY = 4;
+constexpr float kUpdateBadgeRadius = 6;
+constexpr double kUpdateBadgeTooltipDelay = 0.5;
 constexpr const char* kText = "Update available";
 
 struct BadgeState {
@@ -38,7 +38,7 @@ struct BadgeState {
 };
 
 // The badge's state is kept under its id alone, so that tests can read it between frames.
-ImGuiID placeId(const char* id) { return ImHashStr(id, 0, ImHashStr("UpdateBadge")); }
+ImGuiID updateBadgePlaceId(const char* id) { return ImHashStr(id, 0, ImHashStr("UpdateBadge")); }
 
 }  // namespace
 
@@ -53,7 +53,7 @@ const DotIcon& UpdateBadge::icon() {
 
 std::optional<UpdateBadge::Shown> UpdateBadge::shown(const char* id) {
     KitContext& kit = KitContext::current();
-    const ImGuiID key = placeId(id);
+    const ImGuiID key = updateBadgePlaceId(id);
     if (!kit.onScreen(key)) return std::nullopt;
     const BadgeState& state = kit.state<BadgeState>(key);
     if (state.frame != kit.frame()) return std::nullopt;
@@ -63,7 +63,7 @@ std::optional<UpdateBadge::Shown> UpdateBadge::shown(const char* id) {
 void UpdateBadge::show(AppModel& model, float rowHeight, const char* id) const {
     KitContext& kit = KitContext::current();
     const Theme& theme = kit.theme();
-    const ImGuiID key = placeId(id);
+    const ImGuiID key = updateBadgePlaceId(id);
     BadgeState& state = kit.state<BadgeState>(key);
     const std::optional<Updater::Ready>* ready = updater ? &updater->ready.get() : nullptr;
     const bool waiting = ready && ready->has_value();
@@ -80,7 +80,8 @@ void UpdateBadge::show(AppModel& model, float rowHeight, const char* id) const {
     const FontFace face = Font::ui13();
     const ImVec2 text = face.measure(kText);
     const float contentHeight = std::max(text.y, DotIconView::kSize);
-    const ImVec2 size{kPadX + DotIconView::kSize + kSpacing + text.x + kPadX, contentHeight + 2 * kPadY};
+    const ImVec2 size{kUpdateBadgePadX + DotIconView::kSize + kUpdateBadgeSpacing + text.x + kUpdateBadgePadX,
+                      contentHeight + 2 * kUpdateBadgePadY};
     const ImVec2 at = ImGui::GetCursorScreenPos();
     const ImVec2 min{at.x, at.y + (rowHeight - size.y) / 2};
     const ImVec2 max{min.x + size.x, min.y + size.y};
@@ -89,7 +90,7 @@ void UpdateBadge::show(AppModel& model, float rowHeight, const char* id) const {
     ImGui::SetCursorScreenPos(min);
     const bool pressed = waiting && ImGui::InvisibleButton("##badge", size);
     const bool hovering = waiting && ImGui::IsItemHovered();
-    if (hovering && ImGui::GetCurrentContext()->HoveredIdTimer >= kTooltipDelay)
+    if (hovering && ImGui::GetCurrentContext()->HoveredIdTimer >= kUpdateBadgeTooltipDelay)
         ImGui::SetTooltip("Tessaron %s is ready: see what's new", state.version.c_str());
     ImGui::PopID();
     if (state.hover.target() != (hovering ? 1.0 : 0.0))
@@ -98,19 +99,23 @@ void UpdateBadge::show(AppModel& model, float rowHeight, const char* id) const {
 
     Painter painter = Painter::window();
     const double opacity = state.opacity.value();
-    painter.rect(min, max, theme.chip.movedTowards(theme.ink, kTint * state.hover.value()), opacity, kRadius);
+    painter.rect(min, max, theme.chip.movedTowards(theme.ink, kTint * state.hover.value()), opacity,
+                 kUpdateBadgeRadius);
     DotIconView{.icon = &icon(), .colour = theme.ink, .playing = hovering, .once = state.arrived}.draw(
-        painter, {min.x + kPadX, min.y + kPadY + (contentHeight - DotIconView::kSize) / 2 + 0.5f},
+        painter,
+        {min.x + kUpdateBadgePadX,
+         min.y + kUpdateBadgePadY + (contentHeight - DotIconView::kSize) / 2 + 0.5f},
         ImGui::GetID("##badgeIcon"));
-    painter.text(
-        face, {min.x + kPadX + DotIconView::kSize + kSpacing, min.y + kPadY + (contentHeight - text.y) / 2},
-        kText, theme.ink, opacity);
+    painter.text(face,
+                 {min.x + kUpdateBadgePadX + DotIconView::kSize + kUpdateBadgeSpacing,
+                  min.y + kUpdateBadgePadY + (contentHeight - text.y) / 2},
+                 kText, theme.ink, opacity);
     state.frame = kit.frame();
     state.min = min;
     state.max = max;
     // The chip claims 8 points less height than it draws, so the row keeps its height.
     ImGui::SetCursorScreenPos({at.x, at.y});
-    ImGui::Dummy({size.x, std::max(0.0f, size.y - 2 * kPadY)});
+    ImGui::Dummy({size.x, std::max(0.0f, size.y - 2 * kUpdateBadgePadY)});
 
     if (pressed) {
         kit.haptics().perform(Haptics::Pattern::alignment);

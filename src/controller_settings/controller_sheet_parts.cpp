@@ -18,7 +18,7 @@ namespace {
 float width(ImVec2 min, ImVec2 max) { return max.x - min.x; }
 float height(ImVec2 min, ImVec2 max) { return max.y - min.y; }
 ImVec2 middle(ImVec2 min, ImVec2 max) { return {(min.x + max.x) / 2, (min.y + max.y) / 2}; }
-ImVec2 moved(ImVec2 p, float dy) { return {p.x, p.y + dy}; }
+ImVec2 controllerSheetPartsMoved(ImVec2 p, float dy) { return {p.x, p.y + dy}; }
 
 // A face of the same size as `shape` describes, for the kit's feathered shadows.
 FaceShape shadowShape(ImVec2 min, ImVec2 max, bool round, float radius) {
@@ -50,9 +50,11 @@ void ControllerSheet::drawRaised(Painter& painter, ImVec2 min, ImVec2 max, const
     const float depth = pressed ? 0.6f : 2.2f;
     const double radius = pressed ? 1.0 : 2.5;
     const float drop = pressed ? 0.5f : 2.0f;
-    const ImVec2 faceMin = moved(min, sink), faceMax = moved(max, sink);
+    const ImVec2 faceMin = controllerSheetPartsMoved(min, sink),
+                 faceMax = controllerSheetPartsMoved(max, sink);
     // The skirt: the face's outline moved down by its depth, with its shadow.
-    const ImVec2 skirtMin = moved(faceMin, depth), skirtMax = moved(faceMax, depth);
+    const ImVec2 skirtMin = controllerSheetPartsMoved(faceMin, depth),
+                 skirtMax = controllerSheetPartsMoved(faceMax, depth);
     const auto [skirt, skirtShadow] = shape(skirtMin, skirtMax);
     castShadow(painter, skirtShadow, black, light ? 0.28 : 0.6, radius, {0, drop});
     painter.fillPolygon(skirt, {0, 0}, {0, 1}, flat(c.movedTowards(black, 0.45)));
@@ -227,7 +229,8 @@ void ControllerSheet::drawPads(Painter& painter, const PartDrawing& d, const The
         return std::pair{partShape(part, a, b),
                          shadowShape(a, b, round, std::min(width(a, b), height(a, b)) * k)};
     });
-    const ImVec2 faceMin = moved(d.min, lit ? 1 : 0), faceMax = moved(d.max, lit ? 1 : 0);
+    const ImVec2 faceMin = controllerSheetPartsMoved(d.min, lit ? 1 : 0),
+                 faceMax = controllerSheetPartsMoved(d.max, lit ? 1 : 0);
     const float fw = width(faceMin, faceMax), fh = height(faceMin, faceMax);
     if (d.glow > 0) {
         const RGB g = d.jobColour.value_or(theme.live);

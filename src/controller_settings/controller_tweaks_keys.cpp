@@ -31,10 +31,10 @@ namespace tessaron {
 
 namespace {
 
-constexpr double kTooltipDelay = 0.5;  // seconds of hovering before a key's help shows
-constexpr float kRowSpacing = 6;       // points between the cap and the keys
-constexpr float kCapPadding = 8;       // points each side of the cap's text
-constexpr float kCapTrailing = 6;      // points after the cap
+constexpr double kControllerTweaksKeysTooltipDelay = 0.5;  // seconds of hovering before a key's help shows
+constexpr float kRowSpacing = 6;                           // points between the cap and the keys
+constexpr float kCapPadding = 8;                           // points each side of the cap's text
+constexpr float kCapTrailing = 6;                          // points after the cap
 constexpr float kCapRadius = 5;
 constexpr float kHintSpacing = 8;  // points between the row and the hint, the hint and the tiles
 constexpr double kTintOpacity = 0.45;
@@ -60,7 +60,8 @@ constexpr std::array<MiniFace, 4> kFaces{MiniFace::meters, MiniFace::spectrum, M
 RGB towardsBg(const Theme& theme, double amount) { return theme.ink.movedTowards(theme.bg, amount); }
 
 void helpOnHover(const char* help) {
-    if (ImGui::IsItemHovered() && ImGui::GetCurrentContext()->HoveredIdTimer >= kTooltipDelay)
+    if (ImGui::IsItemHovered() &&
+        ImGui::GetCurrentContext()->HoveredIdTimer >= kControllerTweaksKeysTooltipDelay)
         ImGui::SetTooltip("%s", help);
 }
 

@@ -27,15 +27,15 @@ namespace tessaron {
 
 namespace {
 
-constexpr double kTooltipDelay = 0.5;  // seconds of hovering before a key's help shows
-constexpr float kListSpacing = 6;      // points between the controllers, the legend rows, the caps
-constexpr float kBlockSpacing = 8;     // points between the items of the part's sections
-constexpr float kRowSpacing = 6;       // points between the keys of a row
-constexpr float kLegendSpacing = 8;    // points between a swatch and its title
-constexpr float kCapPadding = 8;       // points each side of a heard key's label
-constexpr float kCapRadius = 5;
+constexpr double kControllerTweaksViewTooltipDelay = 0.5;  // seconds of hovering before a key's help shows
+constexpr float kListSpacing = 6;   // points between the controllers, the legend rows, the caps
+constexpr float kBlockSpacing = 8;  // points between the items of the part's sections
+constexpr float kControllerTweaksViewRowSpacing = 6;  // points between the keys of a row
+constexpr float kLegendSpacing = 8;                   // points between a swatch and its title
+constexpr float kControllerTweaksViewCapPadding = 8;  // points each side of a heard key's label
+constexpr float kControllerTweaksViewCapRadius = 5;
 constexpr float kSwatchRadius = 2.5f;
-const KeyStyle::Padding kKeyPadding{4, 10, 4, 10};
+const KeyStyle::Padding kControllerTweaksViewKeyPadding{4, 10, 4, 10};
 
 // JobKey
 constexpr float kJobPicture = 16;  // points
@@ -54,9 +54,9 @@ constexpr const char* kResetHelp = "Every pad and dial back to the default pad s
 RGB muted(const Theme& theme) { return theme.ink.movedTowards(theme.bg, 0.38); }
 RGB hintInk(const Theme& theme) { return theme.ink.movedTowards(theme.bg, 0.66); }
 
-void helpOnHover(const std::string& help) {
+void controllerTweaksViewHelpOnHover(const std::string& help) {
     if (!help.empty() && ImGui::IsItemHovered() &&
-        ImGui::GetCurrentContext()->HoveredIdTimer >= kTooltipDelay)
+        ImGui::GetCurrentContext()->HoveredIdTimer >= kControllerTweaksViewTooltipDelay)
         ImGui::SetTooltip("%s", help.c_str());
 }
 
@@ -164,14 +164,15 @@ void ControllerTweaks::keyText(Painter& painter, ImVec2 at, const std::string& t
 
 ImVec2 ControllerTweaks::keyButtonSize(const std::string& title) {
     const FontFace face = Font::ui13();
-    return {face.measure(title).x + kKeyPadding.leading + kKeyPadding.trailing,
-            face.size + kKeyPadding.top + kKeyPadding.bottom};
+    return {face.measure(title).x + kControllerTweaksViewKeyPadding.leading +
+                kControllerTweaksViewKeyPadding.trailing,
+            face.size + kControllerTweaksViewKeyPadding.top + kControllerTweaksViewKeyPadding.bottom};
 }
 
 bool ControllerTweaks::keyButton(const char* id, const std::string& title, const std::string& help,
                                  bool fullInk, bool sunk) {
     const FontFace face = Font::ui13();
-    const bool clicked = KeyStyle{.sunk = sunk, .padding = kKeyPadding}.button(
+    const bool clicked = KeyStyle{.sunk = sunk, .padding = kControllerTweaksViewKeyPadding}.button(
         id, {face.measure(title).x, face.size}, [&](ImVec2 at) {
             Painter painter = Painter::window();
             if (fullInk)
@@ -179,7 +180,7 @@ bool ControllerTweaks::keyButton(const char* id, const std::string& title, const
             else
                 keyText(painter, at, title);
         });
-    helpOnHover(help);
+    controllerTweaksViewHelpOnHover(help);
     return clicked;
 }
 
@@ -202,21 +203,21 @@ void ControllerTweaks::familyRow(ControllerJob::Family family) {
 }
 
 ImVec2 ControllerTweaks::heardKeyCapSize(MIDIControlKey key) {
-    return {Font::mono12().measure(key.label()).x + 2 * kCapPadding, kHeardCapHeight};
+    return {Font::mono12().measure(key.label()).x + 2 * kControllerTweaksViewCapPadding, kHeardCapHeight};
 }
 
 void ControllerTweaks::heardKeyCap(MIDIControlKey key) {
     const ImVec2 at = ImGui::GetCursorScreenPos();
     const ImVec2 size = heardKeyCapSize(key);
     const Theme& theme = KitContext::current().theme();
-    Face{.shape = {at, {at.x + size.x, at.y + size.y}, kCapRadius},
+    Face{.shape = {at, {at.x + size.x, at.y + size.y}, kControllerTweaksViewCapRadius},
          .down = true,
          .lifted = false,
          .size = kHeardCapHeight}
         .draw(ImGui::GetWindowDrawList(), theme);
     const FontFace face = Font::mono12();
-    Painter::window().text(face, {at.x + kCapPadding, at.y + (size.y - face.size) / 2}, key.label(),
-                           muted(theme));
+    Painter::window().text(face, {at.x + kControllerTweaksViewCapPadding, at.y + (size.y - face.size) / 2},
+                           key.label(), muted(theme));
     ImGui::Dummy(size);
 }
 
@@ -242,7 +243,7 @@ void ControllerTweaks::confirmRow(Flags& flags, float width) const {
     const float y = at.y + hint.height(width) + kBlockSpacing;
     ImGui::SetCursorScreenPos({at.x, y});
     if (keyButton("keep", "Keep")) flags.confirming = false;
-    ImGui::SetCursorScreenPos({at.x + keyButtonSize("Keep").x + kRowSpacing, y});
+    ImGui::SetCursorScreenPos({at.x + keyButtonSize("Keep").x + kControllerTweaksViewRowSpacing, y});
     if (keyButton("put back", "Put back", {}, true)) putBack(flags);
 }
 

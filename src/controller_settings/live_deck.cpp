@@ -12,6 +12,9 @@
 #include "controllers/deck_screen.h"
 #include "kit/kit_context.h"
 #include "mini/readout_picture.h"
+#include "models3d/model_device.h"
+#include "models3d_views/controller_model_view.h"
+#include "platform/core/clock.h"
 #include "sources/song_services.h"
 
 namespace tessaron {
@@ -23,6 +26,13 @@ constexpr double kDeckLineStart = 14;      // where the readout's progress line 
 constexpr double kDeckLineEnd = 286;
 constexpr double kDeckScrubStep = 1.0 / 52;  // a strip dot: smaller moves are not sent
 constexpr double kDeckCompactBelow = 118;    // points high
+constexpr float kDeckModelMargin = 16;       // points round the own controller's model
+
+// What the deck keeps while it is shown: the last scrub position sent, shared with the model view's
+// screen callback, which may outlive a frame of the deck.
+struct LiveDeckState {
+    std::shared_ptr<std::optional<double>> lastScrub = std::make_shared<std::optional<double>>();
+};
 
 }  // namespace
 
@@ -75,6 +85,43 @@ void LiveDeck::scrub(AppModel& model, std::optional<double>& lastScrub, double x
     if (ended) lastScrub.reset();
 }
 
+ControllerModelView LiveDeck::ownModel(const ControllerProfile& profile) const {
+    AppModel& m = model;
+    const Own o = own(profile);
+    ControllerModelView view;
+    view.watch = m.liveWatch.get();
+    view.controller = ownController();
+    view.profile = profile;
+    view.playable = true;
+    view.active = m.partsInEffect(profile);
+    view.padLooks = [&m, profile] { return m.armedScenePads(profile); };
+    view.beats = [&m]() -> std::optional<double> {
+        const LiveEngine::Frame frame = m.frame(referenceSeconds());
+        if (!frame.playing) return std::nullopt;
+        return frame.beats;
+    };
+    if (o.screen) {
+        const DeckScreenSize size = *o.screen;
+        view.screen = [&m, size]() -> std::optional<BytePixels> {
+            std::optional<gl::Image> picture = controllerScreenPicture(m, size.width, size.height);
+            if (!picture) return std::nullopt;
+            // The picture is opaque (on black), so its premultiplied bytes are its straight ones.
+            return BytePixels{picture->width, picture->height, std::move(picture->rgba)};
+        };
+        const std::shared_ptr<std::optional<double>> last =
+            KitContext::current().state<LiveDeckState>(ImGui::GetID("##scrub")).lastScrub;
+        view.onScreen = [&m, last](double x, bool ended) { scrub(m, *last, x, ended); };
+    }
+    view.screenRate = m.screenFrameRate();
+    view.margin = kDeckModelMargin;
+    view.softShadow = true;
+    view.studioLights = 0;
+    view.hidden = (m.expanded.get() && !overStage) || m.settingsOpen.get() || m.templatesOpen.get();
+    view.rises = true;
+    view.leaving = m.liveLeaving.get() || !m.liveMode.get();
+    return view;
+}
+
 void LiveDeck::show(const char* id, ImVec2 min, ImVec2 max) const {
     ImGui::PushID(id);
     const MIDIController shown = controller();
@@ -84,12 +131,21 @@ void LiveDeck::show(const char* id, ImVec2 min, ImVec2 max) const {
         LiveScreen{.model = model, .controller = shown, .profile = profile}.show(
             std::to_string(shown.id).c_str(), min, max);
     } else {
+        const ImVec2 size{max.x - min.x, max.y - min.y};
         ImGui::SetCursorScreenPos(min);
-        ControllerSheet(*model.liveWatch, shown, std::nullopt, false, std::nullopt, profile)
-            .show({max.x - min.x, max.y - min.y});
+        // The lit model when the window's context can draw one, else the flat sheet.
+        bool drawn = false;
+        if (ModelDevice::shared()) {
+            ownModel(profile).show(kModelId, size);
+            drawn = controllerTurnView(kModelId).renderer != nullptr;
+        }
+        if (!drawn) {
+            ImGui::SetCursorScreenPos(min);
+            ControllerSheet(*model.liveWatch, shown, std::nullopt, false, std::nullopt, profile).show(size);
+        }
         if (own(profile).news) {
             ImGui::SetCursorScreenPos(min);
-            ScreenNews{model}.show("##news", max.x - min.x);
+            ScreenNews{model}.show("##news", size.x);
         }
     }
     ImGui::PopID();

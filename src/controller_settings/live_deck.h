@@ -1,8 +1,9 @@
 // The Live deck: what Live mode shows beside or over the stage, the controller being played drawn on
 // screen. A plugged-in controller shows as its Live screen; with nothing plugged in, Tessaron's own
-// controller shows as the flat controller sheet, with the news line over it when its profile has no
-// screen. Also the picture on the own controller's screen, which the Controllers pane uses too, and the
-// scrub that a drag across that screen makes. Main thread, inside a kit frame.
+// controller shows as a lit 3D model played with the mouse (the flat controller sheet where the window
+// cannot draw one), with the news line over it when its profile has no screen. Also the picture on the own
+// controller's screen, which the Controllers pane uses too, and the scrub that a drag across that screen
+// makes. Main thread, inside a kit frame.
 #pragma once
 
 #include <imgui.h>
@@ -13,6 +14,7 @@
 #include "controllers/controller_profile.h"
 #include "controllers/controller_watch.h"
 #include "controllers/deck_screen.h"
+#include "models3d_views/controller_model_view.h"
 #include "platform/gl/framebuffer.h"
 
 namespace tessaron {
@@ -22,6 +24,9 @@ class AppModel;
 struct LiveDeck {
     AppModel& model;
     bool overStage = false;  // laid over the stage rather than beside it
+
+    // The id of the own controller's model view inside the deck's own id.
+    static constexpr const char* kModelId = "##own model";
 
     // Tessaron's own controller: id −1, "Tessaron" by "Tessaron".
     static MIDIController ownController();
@@ -46,6 +51,12 @@ struct LiveDeck {
     static void scrub(AppModel& model, std::optional<double>& lastScrub, double x, bool ended);
     // Where a touch at x seeks, 0…1.
     static double scrubFraction(double x);
+
+    // The own controller's model as the deck shows it for `profile`: played on the live watch, its parts
+    // in effect lit, its screen showing controllerScreenPicture at the screens' rate and scrubbing when
+    // the profile has a screen, hidden while the stage is expanded under it or the settings or templates
+    // are open, powering off as Live mode ends. Inside the deck's show (its state is the deck's).
+    ControllerModelView ownModel(const ControllerProfile& profile) const;
 
     // Draws the deck over min…max. `id` names its state.
     void show(const char* id, ImVec2 min, ImVec2 max) const;

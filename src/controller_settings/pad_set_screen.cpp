@@ -15,7 +15,7 @@ constexpr RGB black{0, 0, 0};
 FontFace sized(const FontFace& face, float size) { return {face.font, size}; }
 
 // How far the first baseline lies below the top of a line set in `face`.
-float ascent(const FontFace& face) {
+float padSetScreenAscent(const FontFace& face) {
     if (!face.font || face.font->FontSize <= 0) return face.size * 0.8f;
     return face.font->Ascent * face.size / face.font->FontSize;
 }
@@ -104,11 +104,11 @@ void PadSetScreen::drawFull(Painter& painter, ImVec2 min, ImVec2 max, const Them
     const FontFace title = Font::glyphic(17 * k);
     const FontFace place = sized(Font::ui13(), 11 * k);
     const std::string placed = placeText();
-    const float baseline = min.y + std::max(ascent(title), ascent(place));
-    painter.text(title, {min.x, baseline - ascent(title)}, "Pad set", theme.ink);
+    const float baseline = min.y + std::max(padSetScreenAscent(title), padSetScreenAscent(place));
+    painter.text(title, {min.x, baseline - padSetScreenAscent(title)}, "Pad set", theme.ink);
     const float placeWidth = place.measure(placed).x;
     const float placeX = std::max(max.x - placeWidth, min.x + title.measure("Pad set").x + 12);
-    painter.text(place, {placeX, baseline - ascent(place)}, placed, muted);
+    painter.text(place, {placeX, baseline - padSetScreenAscent(place)}, placed, muted);
     const float rowHeight = std::max(title.size, place.size);
 
     float y = min.y + rowHeight + 10 * k;

@@ -21,7 +21,7 @@ constexpr double kTempoSteady = 0.3;      // beats a minute a tempo may wander w
 
 // Changes a copy of a tracked field and stores it back; the field tells its observers by its own rule.
 template <class Field, class Change>
-void update(Field& field, Change change) {
+void controllerWatchInputUpdate(Field& field, Change change) {
     auto value = field.get();
     change(value);
     field.set(std::move(value));
@@ -116,21 +116,21 @@ void ControllerWatch::receive(const std::vector<Event>& list, std::int64_t conne
             case Event::Kind::on: {
                 const double level = event.value / 127.0;
                 const MIDIControlKey key = MIDIControlKey::note(event.number);
-                update(held, [&](auto& h) { h[id][event.number] = level; });
-                update(struck, [&](auto& s) { s[id][key] = {now, level}; });
+                controllerWatchInputUpdate(held, [&](auto& h) { h[id][event.number] = level; });
+                controllerWatchInputUpdate(struck, [&](auto& s) { s[id][key] = {now, level}; });
                 noteHeard(key, id);
                 if (onEvent) onEvent(id, key, true, level);
                 if (!self.lock()) return;
-                update(lastEvent, [&](auto& e) {
+                controllerWatchInputUpdate(lastEvent, [&](auto& e) {
                     e[id] =
                         "Note " + std::to_string(event.number) + ", velocity " + std::to_string(event.value);
                 });
-                update(lastKey, [&](auto& k) { k[id] = key; });
+                controllerWatchInputUpdate(lastKey, [&](auto& k) { k[id] = key; });
                 lastTouched.set(id);
                 break;
             }
             case Event::Kind::off:
-                update(held, [&](auto& h) {
+                controllerWatchInputUpdate(held, [&](auto& h) {
                     if (auto at = h.find(id); at != h.end()) at->second.erase(event.number);
                 });
                 if (onEvent) onEvent(id, MIDIControlKey::note(event.number), false, 0);
@@ -138,16 +138,16 @@ void ControllerWatch::receive(const std::vector<Event>& list, std::int64_t conne
             case Event::Kind::cc: {
                 const double level = event.value / 127.0;
                 const MIDIControlKey key = MIDIControlKey::cc(event.number);
-                update(values, [&](auto& v) { v[id][event.number] = level; });
-                update(struck, [&](auto& s) { s[id][key] = {now, 1.0}; });
+                controllerWatchInputUpdate(values, [&](auto& v) { v[id][event.number] = level; });
+                controllerWatchInputUpdate(struck, [&](auto& s) { s[id][key] = {now, 1.0}; });
                 noteHeard(key, id);
                 // A control change is always down, whatever its value: a fader at 0 is still a move.
                 if (onEvent) onEvent(id, key, true, level);
                 if (!self.lock()) return;
-                update(lastEvent, [&](auto& e) {
+                controllerWatchInputUpdate(lastEvent, [&](auto& e) {
                     e[id] = "CC " + std::to_string(event.number) + ", " + std::to_string(event.value);
                 });
-                update(lastKey, [&](auto& k) { k[id] = key; });
+                controllerWatchInputUpdate(lastKey, [&](auto& k) { k[id] = key; });
                 lastTouched.set(id);
                 break;
             }
@@ -155,10 +155,10 @@ void ControllerWatch::receive(const std::vector<Event>& list, std::int64_t conne
                 clockTick(id, hostSeconds());
                 break;
             case Event::Kind::start:
-                update(lastEvent, [&](auto& e) { e[id] = "Started"; });
+                controllerWatchInputUpdate(lastEvent, [&](auto& e) { e[id] = "Started"; });
                 break;
             case Event::Kind::stop:
-                update(lastEvent, [&](auto& e) { e[id] = "Stopped"; });
+                controllerWatchInputUpdate(lastEvent, [&](auto& e) { e[id] = "Stopped"; });
                 ticks[id].clear();  // the next tempo needs a fresh run of ticks; the one shown stays
                 break;
         }
@@ -170,7 +170,7 @@ void ControllerWatch::noteHeard(MIDIControlKey key, std::int32_t id) {
     const auto at = heard.get().find(id);
     if (at != heard.get().end() && std::find(at->second.begin(), at->second.end(), key) != at->second.end())
         return;
-    update(heard, [&](auto& h) { h[id].push_back(key); });
+    controllerWatchInputUpdate(heard, [&](auto& h) { h[id].push_back(key); });
 }
 
 void ControllerWatch::clockTick(std::int32_t id, double now) {
@@ -188,7 +188,7 @@ void ControllerWatch::clockTick(std::int32_t id, double now) {
     const auto known = clock.get().find(id);
     const double old = known == clock.get().end() ? 0.0 : known->second;
     if (std::abs(old - tempo) > kTempoSteady)
-        update(clock, [&](auto& c) { c[id] = roundHalfAway(tempo * 10.0) / 10.0; });
+        controllerWatchInputUpdate(clock, [&](auto& c) { c[id] = roundHalfAway(tempo * 10.0) / 10.0; });
 }
 
 }  // namespace tessaron

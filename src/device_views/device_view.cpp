@@ -362,7 +362,10 @@ void DeviceView::show(const char* id, ImVec2 size) const {
         const int h = std::max(1, static_cast<int>(size.y * scale));
         if (gl::MultisampleTarget* target = renderer->target(w, h)) {
             ImGui::SetCursorScreenPos(at);
-            showTexture(target->resolved().texture().id(), size.x, size.y);
+            if (present)
+                present(target->resolved().texture().id(), at, size);
+            else
+                showTexture(target->resolved().texture().id(), size.x, size.y);
         }
     }
 }

@@ -42,6 +42,9 @@ struct DeviceView {
     std::optional<DeviceRenderer::CardCamera> card;  // the trading card's camera, when it frames one
     bool cardMoves = false;                          // the user may move the card camera
     std::function<void(const DeviceRenderer::CardCamera&)> onCardCamera;
+    // Shows the picture (a GL texture, first row at the bottom, `size` points at `at`) in place of the
+    // view: the trading card composes it under its own layers. None: the view draws it.
+    std::function<void(unsigned texture, ImVec2 at, ImVec2 size)> present;
 
     // Draws the view at the cursor, `size` points, under `id`.
     void show(const char* id, ImVec2 size) const;

@@ -13,7 +13,8 @@ namespace tessaron {
 
 namespace {
 
-std::vector<EffectLayer>::iterator findCard(std::vector<EffectLayer>& cards, const Uuid& id) {
+std::vector<EffectLayer>::iterator appModelCardGroupsFindCard(std::vector<EffectLayer>& cards,
+                                                              const Uuid& id) {
     return std::find_if(cards.begin(), cards.end(), [&](const EffectLayer& c) { return c.id == id; });
 }
 
@@ -23,7 +24,7 @@ const CardGroup* findGroup(const Stack& stack, const Uuid& id) {
     return group == stack.groups.end() ? nullptr : &*group;
 }
 
-std::string titleOf(const EffectLayer& card) { return std::string(title(card.kind)); }
+std::string appModelCardGroupsTitleOf(const EffectLayer& card) { return std::string(title(card.kind)); }
 
 CardGroup newGroup(std::string name) {
     CardGroup group;
@@ -48,7 +49,7 @@ void AppModel::groupWithCardBelow(const Uuid& id) {
     const std::optional<LayerRef> ref = stack.get().ref(id);
     if (!ref) return;
     std::vector<EffectLayer> cards = stack.get().cards(*ref);
-    auto card = findCard(cards, id);
+    auto card = appModelCardGroupsFindCard(cards, id);
     if (card == cards.end() || card + 1 == cards.end()) return;
     auto below = card + 1;
     pushUndo("Group");
@@ -56,7 +57,7 @@ void AppModel::groupWithCardBelow(const Uuid& id) {
     std::optional<CardGroup> made;
     std::optional<Uuid> group = card->group ? card->group : below->group;
     if (!group) {
-        made = newGroup(titleOf(*card) + " + " + titleOf(*below));
+        made = newGroup(appModelCardGroupsTitleOf(*card) + " + " + appModelCardGroupsTitleOf(*below));
         group = made->id;
     }
     card->group = group;
@@ -97,7 +98,7 @@ void AppModel::groupSelected() {
     flashSavingInto();
     std::string name;
     for (std::size_t i = 0; i < std::min<std::size_t>(3, picked.size()); ++i) {
-        name += (i ? " + " : "") + titleOf(picked[i]);
+        name += (i ? " + " : "") + appModelCardGroupsTitleOf(picked[i]);
     }
     if (picked.size() > 3) name += " +";
     const CardGroup made = newGroup(std::move(name));
@@ -118,7 +119,7 @@ void AppModel::groupCards(const Uuid& id, const CardDropTarget& target, std::opt
     const std::optional<LayerRef> ref = stack.get().ref(id);
     if (!ref) return;
     std::vector<EffectLayer> cards = stack.get().cards(*ref);
-    auto held = findCard(cards, id);
+    auto held = appModelCardGroupsFindCard(cards, id);
     if (held == cards.end()) return;
     EffectLayer dragged = *held;
     cards.erase(held);
@@ -136,14 +137,17 @@ void AppModel::groupCards(const Uuid& id, const CardDropTarget& target, std::opt
         flashSavingInto();
     } else {
         if (target.id == id) return;
-        auto onto = findCard(cards, target.id);
+        auto onto = appModelCardGroupsFindCard(cards, target.id);
         if (onto == cards.end()) return;
         pushUndo("Group");
         flashSavingInto();
         if (onto->group) {
             group = *onto->group;
         } else {
-            made = pending ? *pending : newGroup(titleOf(*onto) + " + " + titleOf(dragged));
+            made =
+                pending
+                    ? *pending
+                    : newGroup(appModelCardGroupsTitleOf(*onto) + " + " + appModelCardGroupsTitleOf(dragged));
             group = made->id;
             onto->group = group;
         }
@@ -157,7 +161,8 @@ void AppModel::groupCards(const Uuid& id, const CardDropTarget& target, std::opt
     pruneGroupsByLayer();
     stackDidChange();
     const CardGroup* joined = findGroup(stack.get(), group);
-    showNotice(titleOf(dragged) + " joined " + (joined ? joined->name : std::string("the group")));
+    showNotice(appModelCardGroupsTitleOf(dragged) + " joined " +
+               (joined ? joined->name : std::string("the group")));
 }
 
 void AppModel::leaveGroup(const Uuid& id) {
@@ -165,7 +170,7 @@ void AppModel::leaveGroup(const Uuid& id) {
     const std::optional<LayerRef> ref = stack.get().ref(id);
     if (!ref) return;
     std::vector<EffectLayer> cards = stack.get().cards(*ref);
-    auto card = findCard(cards, id);
+    auto card = appModelCardGroupsFindCard(cards, id);
     if (card == cards.end() || !card->group) return;
     pushUndo("Leave Group");
     flashSavingInto();

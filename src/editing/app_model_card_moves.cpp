@@ -12,7 +12,8 @@ namespace tessaron {
 
 namespace {
 
-std::vector<EffectLayer>::const_iterator findCard(const std::vector<EffectLayer>& cards, const Uuid& id) {
+std::vector<EffectLayer>::const_iterator appModelCardMovesFindCard(const std::vector<EffectLayer>& cards,
+                                                                   const Uuid& id) {
     return std::find_if(cards.begin(), cards.end(), [&](const EffectLayer& c) { return c.id == id; });
 }
 
@@ -31,7 +32,7 @@ void AppModel::removeCard(const Uuid& id) {
     const std::optional<LayerRef> ref = stack.get().ref(id);
     if (!ref) return;
     std::vector<EffectLayer> cards = stack.get().cards(*ref);
-    auto card = findCard(cards, id);
+    auto card = appModelCardMovesFindCard(cards, id);
     if (card == cards.end()) return;
     const std::string title(tessaron::title(card->kind));
     pushUndo("Remove " + title);
@@ -61,7 +62,7 @@ void AppModel::moveCard(const Uuid& id, std::int64_t offset) {
     const std::optional<LayerRef> ref = stack.get().ref(id);
     if (!ref) return;
     std::vector<EffectLayer> cards = stack.get().cards(*ref);
-    auto card = findCard(cards, id);
+    auto card = appModelCardMovesFindCard(cards, id);
     if (card == cards.end()) return;
     const std::int64_t from = card - cards.begin();
     const std::int64_t to = from + offset;
@@ -113,7 +114,7 @@ void AppModel::dropCard(const std::vector<Uuid>& order, const Uuid& id, std::opt
     std::vector<EffectLayer> cards;
     std::unordered_set<Uuid> named;
     for (const Uuid& each : order) {
-        auto card = findCard(current, each);
+        auto card = appModelCardMovesFindCard(current, each);
         if (card != current.end() && named.insert(each).second) cards.push_back(*card);
     }
     for (const EffectLayer& c : current) {

@@ -28,7 +28,7 @@ std::optional<Uuid> heardAlone(const Stack& stack, const std::optional<Uuid>& so
     return held ? solo : std::nullopt;
 }
 
-const EffectLayer* findCard(const std::vector<EffectLayer>& cards, const Uuid& id) {
+const EffectLayer* appModelStageCardsFindCard(const std::vector<EffectLayer>& cards, const Uuid& id) {
     auto it = std::find_if(cards.begin(), cards.end(), [&](const EffectLayer& c) { return c.id == id; });
     return it == cards.end() ? nullptr : &*it;
 }
@@ -100,7 +100,7 @@ void AppModel::toggleCardOpen(const Uuid& id) {
 std::optional<EffectLayer> AppModel::focusedEffect() const {
     const std::vector<EffectLayer>& cards = stack.get().cards(shownLayer.get());
     if (const std::optional<Uuid>& focus = expandedLayer.get()) {
-        if (const EffectLayer* card = findCard(cards, *focus)) return *card;
+        if (const EffectLayer* card = appModelStageCardsFindCard(cards, *focus)) return *card;
     }
     const std::set<Uuid>& open = expandedLayers.get();
     for (const EffectLayer& card : cards) {
@@ -243,13 +243,13 @@ std::vector<EffectLayer> AppModel::stageCards(std::vector<EffectLayer> cards) co
 
     // Only the list holding the dragged card follows the panel's preview order.
     const std::optional<std::vector<Uuid>>& order = previewOrder.get();
-    if (order && !order->empty() && findCard(cards, order->front())) {
+    if (order && !order->empty() && appModelStageCardsFindCard(cards, order->front())) {
         std::vector<EffectLayer> sorted;
         sorted.reserve(cards.size());
         std::unordered_set<Uuid> named;
         for (const Uuid& id : *order) {
             if (named.count(id)) continue;
-            if (const EffectLayer* card = findCard(cards, id)) {
+            if (const EffectLayer* card = appModelStageCardsFindCard(cards, id)) {
                 sorted.push_back(*card);
                 named.insert(id);
             }

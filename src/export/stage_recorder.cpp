@@ -27,8 +27,8 @@ extern "C" {
 namespace tessaron {
 namespace {
 
-constexpr int kPoolFrames = 4;
-constexpr double kPollSeconds = 0.0015;
+constexpr int kStageRecorderPoolFrames = 4;
+constexpr double kStageRecorderPollSeconds = 0.0015;
 constexpr int kLiveSoundBlocks = 1000;  // sound blocks of a live recording that may wait for the encoder
 
 }  // namespace
@@ -87,7 +87,7 @@ std::unique_ptr<StageRecorder> StageRecorder::make(const Options& o) {
         logLine(LogLevel::error, "Tessaron export: the movie writer could not start: " + error);
         return nullptr;
     }
-    r->m_pool = std::make_unique<gl::RecordFramePool>(size.width, size.height, kPoolFrames);
+    r->m_pool = std::make_unique<gl::RecordFramePool>(size.width, size.height, kStageRecorderPoolFrames);
     r->m_queue = std::make_unique<SerialQueue>("tessaron.recorder");
     return r;
 }
@@ -144,7 +144,7 @@ bool StageRecorder::waitUntilReady(bool video) {
             record("the encoder stopped taking frames");
             return false;
         }
-        std::this_thread::sleep_for(std::chrono::duration<double>(kPollSeconds));
+        std::this_thread::sleep_for(std::chrono::duration<double>(kStageRecorderPollSeconds));
         if (m_finishing.load()) return false;
     }
 }

@@ -26,8 +26,8 @@ namespace tessaron {
 
 namespace {
 
-constexpr float kPadX = 10;               // points on each side of the key's label
-constexpr float kFolderLabelSpacing = 7;  // points between the label's parts
+constexpr float kExportFolderPickerPadX = 10;  // points on each side of the key's label
+constexpr float kFolderLabelSpacing = 7;       // points between the label's parts
 constexpr double kHelpDelay = 0.5;
 
 ExportFolderPicker::Menu& lastMenu() {
@@ -119,8 +119,8 @@ const ExportFolderPicker::Menu& ExportFolderPicker::menu() { return lastMenu(); 
 ImVec2 ExportFolderPicker::size() const {
     const FontFace ui = Font::ui13();
     const std::string name = middleTruncated(ui, folderDisplayName(model.exportFolder.get()), kMaxName);
-    return {kPadX + DotIconView::kSize + kFolderLabelSpacing + ui.measure(name).x + kFolderLabelSpacing +
-                ui.measure("\u2304").x + kPadX,
+    return {kExportFolderPickerPadX + DotIconView::kSize + kFolderLabelSpacing + ui.measure(name).x +
+                kFolderLabelSpacing + ui.measure("\u2304").x + kExportFolderPickerPadX,
             kHeight};
 }
 
@@ -146,7 +146,7 @@ void ExportFolderPicker::show(const char* id) const {
                 Face::raisedStyle(false, theme.keyColour(), 20, theme)
                     .fill(list, {at, {at.x + labelSize.x, at.y + labelSize.y}, 7});
                 Painter painter = Painter::window();
-                float x = at.x + kPadX;
+                float x = at.x + kExportFolderPickerPadX;
                 const float mid = at.y + kHeight / 2;
                 DotIconView{.icon = &DotIcon::exportFolder(), .colour = faint, .playing = false}.draw(
                     painter, {x, mid - DotIconView::kSize / 2}, ImGui::GetID("folder icon"));

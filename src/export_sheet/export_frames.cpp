@@ -26,16 +26,16 @@ namespace {
 using Pt = ExportFrames::Pt;
 using Rect = ExportFrames::Rect;
 
-constexpr RGB kWhite{1, 1, 1};
-constexpr RGB kBlack{0, 0, 0};
+constexpr RGB kExportFramesWhite{1, 1, 1};
+constexpr RGB kExportFramesBlack{0, 0, 0};
 
-ExportFrames::Drawn& lastDrawn() {
+ExportFrames::Drawn& exportFramesLastDrawn() {
     static ExportFrames::Drawn drawn;
     return drawn;
 }
 
 // The outline of a rounded rectangle as a closed list of points, clockwise from the top edge's start.
-std::vector<ImVec2> roundedPath(ImVec2 min, ImVec2 max, float radius) {
+std::vector<ImVec2> exportFramesRoundedPath(ImVec2 min, ImVec2 max, float radius) {
     const float r = std::clamp(radius, 0.0f, std::min(max.x - min.x, max.y - min.y) / 2);
     constexpr int kSegments = 8;
     const std::array<std::pair<ImVec2, float>, 4> corners = {{
@@ -90,29 +90,30 @@ void dashed(ImDrawList* list, const std::vector<ImVec2>& path, ImU32 colour, flo
 }
 
 // A label: `text` in white at `opacity` on a black plate at `plate`, padded, centred on `centre`.
-void label(Painter& painter, const std::string& text, ImVec2 centre, ImVec2 padding, double opacity,
-           double plate, double fade) {
+void exportFramesLabel(Painter& painter, const std::string& text, ImVec2 centre, ImVec2 padding,
+                       double opacity, double plate, double fade) {
     const FontFace face = Font::ui10_5();
     const ImVec2 size = face.measure(text);
     const ImVec2 min{centre.x - size.x / 2 - padding.x, centre.y - size.y / 2 - padding.y};
     const ImVec2 max{centre.x + size.x / 2 + padding.x, centre.y + size.y / 2 + padding.y};
-    painter.rect(min, max, kBlack, plate * fade, ExportFrames::kCorner);
-    painter.text(face, {min.x + padding.x, min.y + padding.y}, text, kWhite, opacity * fade);
+    painter.rect(min, max, kExportFramesBlack, plate * fade, ExportFrames::kCorner);
+    painter.text(face, {min.x + padding.x, min.y + padding.y}, text, kExportFramesWhite, opacity * fade);
 }
 
 // The dim around a rounded cut-out: four bands, then a fillet in each of the cut-out's corners, filled as
 // fans from the corner without anti-aliased fringes so that neighbouring pieces never overlap.
-void dim(Painter& painter, ImVec2 stageMin, ImVec2 stageMax, ImVec2 min, ImVec2 max, double opacity) {
-    painter.rect(stageMin, {stageMax.x, min.y}, kBlack, opacity);
-    painter.rect({stageMin.x, max.y}, stageMax, kBlack, opacity);
-    painter.rect({stageMin.x, min.y}, {min.x, max.y}, kBlack, opacity);
-    painter.rect({max.x, min.y}, {stageMax.x, max.y}, kBlack, opacity);
+void exportFramesDim(Painter& painter, ImVec2 stageMin, ImVec2 stageMax, ImVec2 min, ImVec2 max,
+                     double opacity) {
+    painter.rect(stageMin, {stageMax.x, min.y}, kExportFramesBlack, opacity);
+    painter.rect({stageMin.x, max.y}, stageMax, kExportFramesBlack, opacity);
+    painter.rect({stageMin.x, min.y}, {min.x, max.y}, kExportFramesBlack, opacity);
+    painter.rect({max.x, min.y}, {stageMax.x, max.y}, kExportFramesBlack, opacity);
     ImDrawList* list = painter.list();
     const double faded = opacity * (ImGui::GetCurrentContext() ? ImGui::GetStyle().Alpha : 1.0f);
     if (!list || !(faded > 0)) return;
     const float r = std::clamp(ExportFrames::kCorner, 0.0f, std::min(max.x - min.x, max.y - min.y) / 2);
     if (!(r > 0)) return;
-    const ImU32 colour = toImColour(kBlack, faded);
+    const ImU32 colour = toImColour(kExportFramesBlack, faded);
     const ImDrawListFlags flags = list->Flags;
     list->Flags &= ~ImDrawListFlags_AntiAliasedFill;
     const std::array<std::pair<ImVec2, ImVec2>, 4> corners = {{
@@ -294,7 +295,7 @@ void ExportFrames::dragEnded(Gesture& gesture) {
 
 // [SECTION] Drawing
 
-const ExportFrames::Drawn& ExportFrames::drawn() { return lastDrawn(); }
+const ExportFrames::Drawn& ExportFrames::drawn() { return exportFramesLastDrawn(); }
 
 void ExportFrames::show(ImVec2 min, ImVec2 max) const {
     KitContext& kit = KitContext::current();
@@ -422,15 +423,16 @@ void ExportFrames::show(ImVec2 min, ImVec2 max) const {
         s.previewFade.animate(previewing ? 1 : 0, Animation::tapSpring);
     s.previewFade.step(dt);
 
-    Drawn& d = lastDrawn();
+    Drawn& d = exportFramesLastDrawn();
     d = {};
     Painter painter = Painter::window();
     const ImVec2 stageMin = min, stageMax = max;
     // 1. The dim around the focused frame.
     if (cut) {
         d.cutOut = cut;
-        dim(painter, stageMin, stageMax, {static_cast<float>(cut->x), static_cast<float>(cut->y)},
-            {static_cast<float>(cut->x + cut->width), static_cast<float>(cut->y + cut->height)}, kDim);
+        exportFramesDim(painter, stageMin, stageMax, {static_cast<float>(cut->x), static_cast<float>(cut->y)},
+                        {static_cast<float>(cut->x + cut->width), static_cast<float>(cut->y + cut->height)},
+                        kDim);
     }
     // 2. The centre guides while a frame is held.
     if (s.gesture.held) {
@@ -451,16 +453,16 @@ void ExportFrames::show(ImVec2 min, ImVec2 max) const {
         const std::string name{title(f.format)};
         if (amount < 1) {
             const double plain = 1 - amount;
-            dashed(painter.list(), roundedPath(a, b, kCorner), toImColour(theme.ink, 0.55 * plain * alpha), 1,
-                   4, 4);
-            label(painter, name, {a.x + 26, b.y - 12}, {5, 1}, 0.85, 0.35, plain);
+            dashed(painter.list(), exportFramesRoundedPath(a, b, kCorner),
+                   toImColour(theme.ink, 0.55 * plain * alpha), 1, 4, 4);
+            exportFramesLabel(painter, name, {a.x + 26, b.y - 12}, {5, 1}, 0.85, 0.35, plain);
         }
         if (amount > 0) {
             const bool held = s.gesture.held && s.gesture.held->format == f.format;
             painter.outline(a, b, theme.ink, held ? 2.0f : 1.5f, amount, kCorner);
             CornerMarks{theme.ink}.draw(painter, {a.x - 4, a.y - 4}, {b.x + 4, b.y + 4}, amount);
-            label(painter, name + "  " + sizeLabel(f.format), {(a.x + b.x) / 2, a.y + 14}, {6, 2}, 1, 0.55,
-                  amount);
+            exportFramesLabel(painter, name + "  " + sizeLabel(f.format), {(a.x + b.x) / 2, a.y + 14}, {6, 2},
+                              1, 0.55, amount);
         }
     }
     // 4. The hover preview, fading in and out.
@@ -474,8 +476,9 @@ void ExportFrames::show(ImVec2 min, ImVec2 max) const {
         d.previewOpacity = fade;
         const ImVec2 a{static_cast<float>(r.x), static_cast<float>(r.y)};
         const ImVec2 b{static_cast<float>(r.x + r.width), static_cast<float>(r.y + r.height)};
-        painter.outline(a, b, kWhite, 2, fade, kCorner);
-        label(painter, std::string(title(*s.previewShape)), {a.x + 30, a.y + 14}, {6, 2}, 1, 0.6, fade);
+        painter.outline(a, b, kExportFramesWhite, 2, fade, kCorner);
+        exportFramesLabel(painter, std::string(title(*s.previewShape)), {a.x + 30, a.y + 14}, {6, 2}, 1, 0.6,
+                          fade);
     }
 }
 

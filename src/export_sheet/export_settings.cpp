@@ -19,8 +19,8 @@ namespace {
 
 constexpr const char* kDot = " \u00b7 ";
 constexpr const char* kChevron = "\u2304";
-constexpr float kKeyPadding = 10;  // points at each side of the key's line
-constexpr float kKeySpacing = 6;   // points between the line and the chevron
+constexpr float kExportSettingsKeyPadding = 10;  // points at each side of the key's line
+constexpr float kKeySpacing = 6;                 // points between the line and the chevron
 
 }  // namespace
 
@@ -184,7 +184,8 @@ ImVec2 ExportSettingsKey::size() const {
     const FontFace face = Font::ui13();
     const std::string line = exportSummary(model.exportKind.get(), model.videoQuality.get(),
                                            model.videoFPS.get(), model.exportSound.get());
-    return {kKeyPadding + face.measure(line).x + kKeySpacing + face.measure(kChevron).x + kKeyPadding,
+    return {kExportSettingsKeyPadding + face.measure(line).x + kKeySpacing + face.measure(kChevron).x +
+                kExportSettingsKeyPadding,
             kHeight};
 }
 
@@ -192,26 +193,26 @@ void ExportSettingsKey::show(const char* id) const {
     const std::string line = exportSummary(model.exportKind.get(), model.videoQuality.get(),
                                            model.videoFPS.get(), model.exportSound.get());
     AppModel* m = &model;
-    DropdownButton{
-        .trailing = false,
-        .help = kHelp,
-        .labelSize = size(),
-        .label =
-            [line](ImVec2 at, bool open) {
-                const Theme& theme = KitContext::current().theme();
-                const FontFace face = Font::ui13();
-                const ImVec2 text = face.measure(line);
-                const ImVec2 max{
-                    at.x + kKeyPadding + text.x + kKeySpacing + face.measure(kChevron).x + kKeyPadding,
-                    at.y + kHeight};
-                KeyFace{.down = open, .lifted = false}.draw(ImGui::GetWindowDrawList(), at, max, theme);
-                const float y = at.y + (kHeight - text.y) / 2 + (open ? 1 : 0);
-                Painter painter = Painter::window();
-                painter.text(face, {at.x + kKeyPadding, y}, line, theme.ink);
-                painter.text(face, {at.x + kKeyPadding + text.x + kKeySpacing, y}, kChevron,
-                             theme.ink.movedTowards(theme.bg, 0.38));
-            },
-        .content = [m](const Dropdown::CloseAction&) { ExportSettingsMenu{*m}.show(); }}
+    DropdownButton{.trailing = false,
+                   .help = kHelp,
+                   .labelSize = size(),
+                   .label =
+                       [line](ImVec2 at, bool open) {
+                           const Theme& theme = KitContext::current().theme();
+                           const FontFace face = Font::ui13();
+                           const ImVec2 text = face.measure(line);
+                           const ImVec2 max{at.x + kExportSettingsKeyPadding + text.x + kKeySpacing +
+                                                face.measure(kChevron).x + kExportSettingsKeyPadding,
+                                            at.y + kHeight};
+                           KeyFace{.down = open, .lifted = false}.draw(ImGui::GetWindowDrawList(), at, max,
+                                                                       theme);
+                           const float y = at.y + (kHeight - text.y) / 2 + (open ? 1 : 0);
+                           Painter painter = Painter::window();
+                           painter.text(face, {at.x + kExportSettingsKeyPadding, y}, line, theme.ink);
+                           painter.text(face, {at.x + kExportSettingsKeyPadding + text.x + kKeySpacing, y},
+                                        kChevron, theme.ink.movedTowards(theme.bg, 0.38));
+                       },
+                   .content = [m](const Dropdown::CloseAction&) { ExportSettingsMenu{*m}.show(); }}
         .show(id);
 }
 

@@ -29,16 +29,16 @@ constexpr std::array<VideoFormat, 5> kShapes{VideoFormat::stage, VideoFormat::re
 constexpr double kTooShort = 0.5;  // seconds: shorter parts make no export (stills excepted)
 constexpr float kButtonHeight = 26;
 constexpr KeyStyle::Padding kButtonPadding{5, 10, 5, 10};
-constexpr double kHelpDelay = 0.5;
+constexpr double kExportSetupViewHelpDelay = 0.5;
 
-ExportSetupView::Drawn& lastDrawn() {
+ExportSetupView::Drawn& exportSetupViewLastDrawn() {
     static ExportSetupView::Drawn drawn;
     return drawn;
 }
 
 void help(const std::string& text) {
     if (!text.empty() && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled) &&
-        ImGui::GetCurrentContext()->HoveredIdTimer >= kHelpDelay)
+        ImGui::GetCurrentContext()->HoveredIdTimer >= kExportSetupViewHelpDelay)
         ImGui::SetTooltip("%s", text.c_str());
 }
 
@@ -105,7 +105,7 @@ SetupFacts setupFacts(const AppModel& model) {
     return f;
 }
 
-const ExportSetupView::Drawn& ExportSetupView::drawn() { return lastDrawn(); }
+const ExportSetupView::Drawn& ExportSetupView::drawn() { return exportSetupViewLastDrawn(); }
 
 void ExportSetupView::primary() const {
     if (setupFacts(model).busy) {
@@ -126,7 +126,7 @@ ExportSetupView::Box ExportSetupView::show(ImVec2 min, ImVec2 max) const {
         return ImVec2{min.x + static_cast<float>(x), min.y + static_cast<float>(y)};
     };
     const ImVec2 cmin = at(l.card.x, l.card.y), cmax = at(l.card.x + l.card.width, l.card.y + l.card.height);
-    Drawn& drawn = lastDrawn();
+    Drawn& drawn = exportSetupViewLastDrawn();
     drawn = {};
     drawn.card = {cmin, cmax};
     const ImVec2 smin = at(l.stage.x, l.stage.y),

@@ -15,17 +15,18 @@ namespace tessaron {
 
 namespace {
 
-constexpr std::array<VideoFormat, 5> kShapes{VideoFormat::stage, VideoFormat::reel, VideoFormat::post,
-                                             VideoFormat::square, VideoFormat::wide};
-constexpr SelectionTile::Insets kPadding{.top = 24, .leading = 6, .bottom = 8, .trailing = 6};
-constexpr float kGap = 5;  // points between the picture, the title and the third line
+constexpr std::array<VideoFormat, 5> kExportShapeTilesShapes{
+    VideoFormat::stage, VideoFormat::reel, VideoFormat::post, VideoFormat::square, VideoFormat::wide};
+constexpr SelectionTile::Insets kExportShapeTilesPadding{.top = 24, .leading = 6, .bottom = 8, .trailing = 6};
+constexpr float kExportShapeTilesGap = 5;  // points between the picture, the title and the third line
 
 float contentHeight() {
-    return ExportShapeTiles::kPicture + kGap + Font::ui13().size + kGap + Font::ui10_5().size;
+    return ExportShapeTiles::kPicture + kExportShapeTilesGap + Font::ui13().size + kExportShapeTilesGap +
+           Font::ui10_5().size;
 }
 
 // Per tile: whether the pointer was over it, and its look easing between chosen and not.
-struct TileState {
+struct ExportShapeTilesTileState {
     bool hovered = false;
     Animated chosen{0};
 };
@@ -82,8 +83,9 @@ void ExportShapeTiles::pointerLeft(AppModel& model, VideoFormat shape) {
 }
 
 ImVec2 ExportShapeTiles::rowSize() {
-    const float tile = kContentWidth + kPadding.leading + kPadding.trailing;
-    return {5 * tile + 4 * kSpacing, contentHeight() + kPadding.top + kPadding.bottom + 1};
+    const float tile = kContentWidth + kExportShapeTilesPadding.leading + kExportShapeTilesPadding.trailing;
+    return {5 * tile + 4 * kSpacing,
+            contentHeight() + kExportShapeTilesPadding.top + kExportShapeTilesPadding.bottom + 1};
 }
 
 void ExportShapeTiles::show(const char* id) const {
@@ -93,12 +95,13 @@ void ExportShapeTiles::show(const char* id) const {
     const ImVec2 origin = ImGui::GetCursorScreenPos();
     ImGui::PushID(id);
     float x = origin.x;
-    for (VideoFormat shape : kShapes) {
+    for (VideoFormat shape : kExportShapeTilesShapes) {
         const bool isChosen = std::find(list.begin(), list.end(), shape) != list.end();
         const std::string title = shapeTitle(shape);
         ImGui::PushID(static_cast<int>(shape));
         bool appeared = false;
-        TileState& state = kit.state<TileState>(ImGui::GetID("look"), &appeared);
+        ExportShapeTilesTileState& state =
+            kit.state<ExportShapeTilesTileState>(ImGui::GetID("look"), &appeared);
         const double target = isChosen ? 1 : 0;
         if (appeared || kit.reduceMotion()) {
             state.chosen.jump(target);
@@ -114,7 +117,7 @@ void ExportShapeTiles::show(const char* id) const {
         SelectionTile{.selected = isChosen,
                       .mode = SelectionMode::multiple,
                       .cornerRadius = 10,
-                      .padding = kPadding,
+                      .padding = kExportShapeTilesPadding,
                       .indicatorOverPicture = false,
                       .help = help(shape, list),
                       .action = [m, shape] { m->toggleExportShape(shape); }}
@@ -130,12 +133,14 @@ void ExportShapeTiles::show(const char* id) const {
                 const FontFace titleFace = Font::ui13();
                 const FontFace noteFace = Font::ui10_5();
                 const float titleWidth = titleFace.measure(title).x;
-                const float y = at.y + kPicture + kGap;
+                const float y = at.y + kPicture + kExportShapeTilesGap;
                 painter.text(titleFace, {at.x + (kContentWidth - titleWidth) / 2, y}, title,
                              faint.movedTowards(theme.ink, look));
                 const float thirdWidth = noteFace.measure(third).x;
-                painter.text(noteFace, {at.x + (kContentWidth - thirdWidth) / 2, y + titleFace.size + kGap},
-                             third, pale);
+                painter.text(
+                    noteFace,
+                    {at.x + (kContentWidth - thirdWidth) / 2, y + titleFace.size + kExportShapeTilesGap},
+                    third, pale);
             });
         const bool hovered = ImGui::IsItemHovered();
         if (hovered != state.hovered) {
@@ -147,7 +152,7 @@ void ExportShapeTiles::show(const char* id) const {
             }
         }
         ImGui::PopID();
-        x += kContentWidth + kPadding.leading + kPadding.trailing + kSpacing;
+        x += kContentWidth + kExportShapeTilesPadding.leading + kExportShapeTilesPadding.trailing + kSpacing;
     }
     ImGui::PopID();
     ImGui::SetCursorScreenPos(origin);

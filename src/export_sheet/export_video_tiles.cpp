@@ -22,10 +22,10 @@ namespace tessaron {
 
 namespace {
 
-constexpr float kGap = 14;         // points between tiles
-constexpr float kTilePadding = 6;  // points around a tile's picture
-constexpr float kHeaderGap = 12;   // points between the header and the tiles
-constexpr float kLabelGap = 8;     // points between a tile and its label
+constexpr float kExportVideoTilesGap = 14;  // points between tiles
+constexpr float kTilePadding = 6;           // points around a tile's picture
+constexpr float kHeaderGap = 12;            // points between the header and the tiles
+constexpr float kLabelGap = 8;              // points between a tile and its label
 
 struct PosterState {
     struct Answer {
@@ -49,7 +49,8 @@ double exportTileHeight(const std::vector<FinishedVideo>& videos, ImVec2 room) {
     for (const FinishedVideo& video : videos) sum += videoAspect(video);
     if (videos.empty() || !(sum > 0.1)) sum = 0.1;
     const double n = static_cast<double>(videos.size());
-    double h = std::min((room.x - kGap * (n - 1) - 2 * kTilePadding * n) / sum, room.y - 96.0);
+    double h =
+        std::min((room.x - kExportVideoTilesGap * (n - 1) - 2 * kTilePadding * n) / sum, room.y - 96.0);
     if (!(h >= 60)) h = 60;  // also a result that is no number
     return h;
 }
@@ -179,7 +180,7 @@ void ExportVideoTiles::show(const char* id) const {
             if (const auto* known = facts->find(video.url)) bytes = known->bytes;
         }
         ExportVideoLabel{video, on, bytes}.show();
-        x += picture.x + 2 * kTilePadding + kGap;
+        x += picture.x + 2 * kTilePadding + kExportVideoTilesGap;
         ImGui::PopID();
     }
     ImGui::PopClipRect();

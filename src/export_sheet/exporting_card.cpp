@@ -40,18 +40,18 @@ namespace tessaron {
 
 namespace {
 
-constexpr float kSides = 20, kTop = 14, kBottom = 8;
-constexpr float kHeader = 60, kHeaderGap = 8;
+constexpr float kSides = 20, kTop = 14, kExportingCardBottom = 8;
+constexpr float kHeader = 60, kExportingCardHeaderGap = 8;
 constexpr float kPictureGap = 16;
-constexpr float kRowGap = 16;
+constexpr float kExportingCardRowGap = 16;
 constexpr float kItemGap = 18;  // points between the lower row's items
 constexpr float kTapeWidth = 96, kTapeHeight = 52;
-constexpr KeyStyle::Padding kKeyPadding{5, 10, 5, 10};
+constexpr KeyStyle::Padding kExportingCardKeyPadding{5, 10, 5, 10};
 constexpr float kKeyLabel = 16;         // points: a key's label height
 constexpr double kTapeStep = 1.0 / 30;  // seconds between steps of the glass tape at most
-constexpr double kHelpDelay = 0.5;
+constexpr double kExportingCardHelpDelay = 0.5;
 
-ExportingCard::Drawn& lastDrawn() {
+ExportingCard::Drawn& exportingCardLastDrawn() {
     static ExportingCard::Drawn drawn;
     return drawn;
 }
@@ -66,10 +66,10 @@ DotDigits counterDigits(double seconds) {
 
 float rowHeight() {
     const float column = counterDigits(0).size().y + 4 + Font::mono12().size;
-    return std::max(column, kKeyLabel + kKeyPadding.top + kKeyPadding.bottom);
+    return std::max(column, kKeyLabel + kExportingCardKeyPadding.top + kExportingCardKeyPadding.bottom);
 }
 
-struct CardState {
+struct ExportingCardCardState {
     std::set<std::filesystem::path> leftOut;
     std::optional<double> seconds;
     std::optional<std::int64_t> bytes;
@@ -86,9 +86,9 @@ struct CardState {
     bool swallowClick = false;
 };
 
-void help(const std::string& text) {
+void exportingCardHelp(const std::string& text) {
     if (!text.empty() && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled) &&
-        ImGui::GetCurrentContext()->HoveredIdTimer >= kHelpDelay)
+        ImGui::GetCurrentContext()->HoveredIdTimer >= kExportingCardHelpDelay)
         ImGui::SetTooltip("%s", text.c_str());
 }
 
@@ -109,7 +109,7 @@ struct Key {
 
     float width(const FontFace& ui, float pickerWidth) const {
         if (picker) return pickerWidth;
-        return ui.measure(label).x + kKeyPadding.leading + kKeyPadding.trailing;
+        return ui.measure(label).x + kExportingCardKeyPadding.leading + kExportingCardKeyPadding.trailing;
     }
 };
 
@@ -133,11 +133,11 @@ bool openShareMenu(const MenuAnchor& anchor, const std::vector<std::filesystem::
     return popUpMenu(anchor, std::move(items));
 }
 
-const ExportingCard::Drawn& ExportingCard::drawn() { return lastDrawn(); }
+const ExportingCard::Drawn& ExportingCard::drawn() { return exportingCardLastDrawn(); }
 
 float ExportingCard::height() {
-    return kTop + 1 + kHeader + kHeaderGap + ExportingCard::kPictureHeight + kPictureGap + rowHeight() +
-           kRowGap + 1 + kBottom;
+    return kTop + 1 + kHeader + kExportingCardHeaderGap + ExportingCard::kPictureHeight + kPictureGap +
+           rowHeight() + kExportingCardRowGap + 1 + kExportingCardBottom;
 }
 
 void ExportingCard::show(const char* id) const {
@@ -148,7 +148,7 @@ void ExportingCard::show(const char* id) const {
     const FontFace ui = Font::ui13();
     ImGui::PushID(id);
     const std::string key = batch ? "card " + batch->id.text() : "card running";
-    CardState& state = kit.state<CardState>(ImGui::GetID(key.c_str()));
+    ExportingCardCardState& state = kit.state<ExportingCardCardState>(ImGui::GetID(key.c_str()));
     ImGui::PushID(key.c_str());
 
     // The values of this frame.
@@ -183,7 +183,7 @@ void ExportingCard::show(const char* id) const {
     if (ImGui::IsMouseClicked(0) && state.dropdownWasOpen) state.swallowClick = true;
     if (!ImGui::IsMouseDown(0) && !ImGui::IsMouseReleased(0)) state.swallowClick = false;
 
-    Drawn& drawn = lastDrawn();
+    Drawn& drawn = exportingCardLastDrawn();
     drawn = {};
     drawn.facts = f;
     std::function<void()> act;  // runs once the card is drawn
@@ -227,7 +227,7 @@ void ExportingCard::show(const char* id) const {
             {tapeLeft, mid - kTapeHeight / 2}, {tapeLeft + kTapeWidth, mid + kTapeHeight / 2});
         drawn.tapeStep = state.tapeStep;
         drawn.tapeProgress = f.progress;
-        y += kHeader + kHeaderGap;
+        y += kHeader + kExportingCardHeaderGap;
     }
 
     // The picture area: the tiles of several videos, else one picture in a sunken well.
@@ -330,18 +330,19 @@ void ExportingCard::show(const char* id) const {
                 folderPicker.show("folder");
                 drawn.picker = std::pair{ImGui::GetItemRectMin(), ImGui::GetItemRectMax()};
             } else {
-                const float keyH = kKeyLabel + kKeyPadding.top + kKeyPadding.bottom;
+                const float keyH = kKeyLabel + kExportingCardKeyPadding.top + kExportingCardKeyPadding.bottom;
                 ImGui::SetCursorScreenPos({x, y + (rowH - keyH) / 2});
                 ImGui::BeginDisabled(!k.enabled);
-                const bool pressed = KeyStyle{.sunk = false, .padding = kKeyPadding}.button(
-                    k.label.c_str(), {w - kKeyPadding.leading - kKeyPadding.trailing, kKeyLabel},
+                const bool pressed = KeyStyle{.sunk = false, .padding = kExportingCardKeyPadding}.button(
+                    k.label.c_str(),
+                    {w - kExportingCardKeyPadding.leading - kExportingCardKeyPadding.trailing, kKeyLabel},
                     [&](ImVec2 at) {
                         Painter::window().text(ui, {at.x, at.y + (kKeyLabel - ui.size) / 2 - 1}, k.label,
                                                theme.ink);
                     });
                 ImGui::EndDisabled();
                 if (k.share) MenuAnchorView{state.shareAnchor}.show();
-                help(k.help);
+                exportingCardHelp(k.help);
                 drawn.keys[k.label] = {ImGui::GetItemRectMin(), ImGui::GetItemRectMax()};
                 drawn.enabled[k.label] = k.enabled;
                 drawn.helps[k.label] = k.help;
@@ -350,10 +351,10 @@ void ExportingCard::show(const char* id) const {
             x += w;
         }
     }
-    y += rowH + kRowGap;
+    y += rowH + kExportingCardRowGap;
     ImGui::SetCursorScreenPos({x0, y});
     Rule{}.show(inner);
-    y += 1 + kBottom;
+    y += 1 + kExportingCardBottom;
     ImGui::SetCursorScreenPos(origin);
     ImGui::Dummy({kWidth, y - origin.y});
 

@@ -12,7 +12,7 @@ namespace tessaron {
 
 namespace {
 
-constexpr const char* kDot = "  \u00b7  ";
+constexpr const char* kExportingCardFactsDot = "  \u00b7  ";
 
 std::string sizeText(int width, int height) {
     return std::to_string(width) + " \u00d7 " + std::to_string(height);
@@ -85,7 +85,7 @@ ExportCardFacts exportCardFacts(const ExportCardInput& in) {
         for (const FinishedVideo& video : f.ticked)
             if (in.sizeOf) sum += std::max<std::int64_t>(in.sizeOf(video).value_or(0), 0);
         f.summary = std::to_string(f.ticked.size()) + " of " + std::to_string(batch->videos.size()) +
-                    " ticked" + kDot + fileSizeText(sum);
+                    " ticked" + kExportingCardFactsDot + fileSizeText(sum);
     } else if (f.running && in.job) {
         std::vector<std::string> items{"of " + clockText(in.job->length)};
         const auto& outputs = in.job->videos;
@@ -94,10 +94,11 @@ ExportCardFacts exportCardFacts(const ExportCardInput& in) {
             for (const auto& output : outputs) names.emplace_back(title(output.format));
             items.push_back(joined(names, " + "));
         } else if (outputs.size() == 1) {
-            items.push_back(std::string(title(outputs[0].format)) + kDot +
+            items.push_back(std::string(title(outputs[0].format)) + kExportingCardFactsDot +
                             sizeText(outputs[0].width, outputs[0].height));
         } else {
-            items.push_back(std::string(title(VideoFormat::stage)) + kDot + sizeText(16, 9));
+            items.push_back(std::string(title(VideoFormat::stage)) + kExportingCardFactsDot +
+                            sizeText(16, 9));
         }
         if (in.job->speed.get() > 0) {
             char speed[32];
@@ -106,13 +107,13 @@ ExportCardFacts exportCardFacts(const ExportCardInput& in) {
         }
         if (in.round.second > 1)
             items.push_back(std::to_string(in.round.first + 1) + " of " + std::to_string(in.round.second));
-        f.summary = joined(items, kDot);
+        f.summary = joined(items, kExportingCardFactsDot);
     } else if (f.shownVideo) {
         const FinishedVideo& v = *f.shownVideo;
         std::vector<std::string> items{std::string(title(v.format)), sizeText(v.width, v.height),
                                        kindWords(v)};
         if (in.bytes) items.push_back(fileSizeText(*in.bytes));
-        f.summary = joined(items, kDot);
+        f.summary = joined(items, kExportingCardFactsDot);
     }
     return f;
 }

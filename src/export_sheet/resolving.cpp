@@ -27,7 +27,7 @@ ImageCache& cache() {
     return images;
 }
 
-double held(double progress) { return std::isnan(progress) ? 0 : std::clamp(progress, 0.0, 1.0); }
+double resolvingHeld(double progress) { return std::isnan(progress) ? 0 : std::clamp(progress, 0.0, 1.0); }
 
 }  // namespace
 
@@ -40,7 +40,7 @@ Resolving::Grid Resolving::grid(ImVec2 size) {
 }
 
 double Resolving::holeRadius(int column, int row, int rows) const {
-    const double p = held(progress) * rows;
+    const double p = resolvingHeld(progress) * rows;
     const double d = row - p;
     if (d > 4) return 0;
     const int hash = static_cast<int>((7919LL * column + 104729LL * row) % 97);
@@ -50,7 +50,7 @@ double Resolving::holeRadius(int column, int row, int rows) const {
     return kFullHole;
 }
 
-bool Resolving::waiting(int row, int rows) const { return row - held(progress) * rows > 4; }
+bool Resolving::waiting(int row, int rows) const { return row - resolvingHeld(progress) * rows > 4; }
 
 Resolving::Image Resolving::render(ImVec2 size, float scale, const Theme& theme) const {
     const int width = static_cast<int>(std::lround(size.x * scale));
@@ -110,7 +110,7 @@ void Resolving::draw(Painter& painter, ImVec2 min, ImVec2 max, const Theme& them
     char key[256];
     std::snprintf(key, sizeof key,
                   "resolving %.2fx%.2f @%.3f p %.17g stage %.4f %.4f %.4f dots %.4f %.4f %.4f", size.x,
-                  size.y, scale, held(progress), theme.stage.r, theme.stage.g, theme.stage.b,
+                  size.y, scale, resolvingHeld(progress), theme.stage.r, theme.stage.g, theme.stage.b,
                   theme.orbEmpty.r, theme.orbEmpty.g, theme.orbEmpty.b);
     cache().draw(
         painter, key, [&] { return render(size, scale, theme); }, min, max);

@@ -30,7 +30,7 @@ struct Sweep {
     int rows = 0;  // 0, 3, 6 or 9
 };
 
-struct CardState {
+struct CardPictureCardState {
     std::optional<Sweep> sweep;
     int sweeps = 0;
     int thinned = 0;  // 0 none, 1 a quarter of the dots hidden, 2 half
@@ -42,7 +42,7 @@ struct CardState {
 
 // Steps sweep `id` on to `rows` at `due`, then on by three rows every 0.055 s; after 9, clears it. The
 // steps are scheduled from the sweep's start, so a late frame does not push the later ones back.
-void stepSweep(const std::shared_ptr<CardState>& state, int id, int rows, double due) {
+void stepSweep(const std::shared_ptr<CardPictureCardState>& state, int id, int rows, double due) {
     MainQueue::shared().postAfter(due - hostSeconds(), [state, id, rows, due] {
         if (!state->sweep || state->sweep->id != id) return;
         if (rows > 9) {
@@ -54,12 +54,12 @@ void stepSweep(const std::shared_ptr<CardState>& state, int id, int rows, double
     });
 }
 
-void startSweep(const std::shared_ptr<CardState>& state, int id) {
+void startSweep(const std::shared_ptr<CardPictureCardState>& state, int id) {
     stepSweep(state, id, 3, hostSeconds() + kSweepStep);
 }
 
 // Thins to `steps[0]` at once and to `steps[1]` 0.06 s later, unless `resting` changed again.
-void thin(const std::shared_ptr<CardState>& state, int rest, std::array<int, 2> steps) {
+void thin(const std::shared_ptr<CardPictureCardState>& state, int rest, std::array<int, 2> steps) {
     if (state->rests != rest) return;
     state->thinned = steps[0];
     MainQueue::shared().postAfter(kThinStep, [state, rest, steps] {
@@ -88,9 +88,9 @@ void CardPicture::draw(Painter& painter, ImVec2 topLeft, float width, ImGuiID id
     const bool motion = !kit.reduceMotion();
 
     bool appeared = false;
-    auto& held = kit.state<std::shared_ptr<CardState>>(id, &appeared);
-    if (!held) held = std::make_shared<CardState>();
-    const std::shared_ptr<CardState> state = held;
+    auto& held = kit.state<std::shared_ptr<CardPictureCardState>>(id, &appeared);
+    if (!held) held = std::make_shared<CardPictureCardState>();
+    const std::shared_ptr<CardPictureCardState> state = held;
     if (appeared) {
         state->thinned = resting ? 2 : 0;
         state->lastOn = on;

@@ -19,9 +19,9 @@ namespace tessaron {
 
 namespace {
 
-constexpr double kStageStep = 0.06;          // seconds each switching stage shows
-constexpr double kLevelInterval = 1.0 / 60;  // the brightness follows the music at most 60 times a second
-constexpr double kTooltipDelay = 0.5;        // seconds of hovering before the help shows
+constexpr double kStageStep = 0.06;           // seconds each switching stage shows
+constexpr double kLevelInterval = 1.0 / 60;   // the brightness follows the music at most 60 times a second
+constexpr double kDiamondTooltipDelay = 0.5;  // seconds of hovering before the help shows
 
 struct DiamondState {
     std::optional<int> stage;  // the stage shown while a switch plays
@@ -114,7 +114,7 @@ void Diamond::show(const char* id, Painter& painter, float size) const {
         if (action) action();
     }
     const bool hovering = ImGui::IsItemHovered();
-    if (hovering && !help.empty() && ImGui::GetCurrentContext()->HoveredIdTimer >= kTooltipDelay)
+    if (hovering && !help.empty() && ImGui::GetCurrentContext()->HoveredIdTimer >= kDiamondTooltipDelay)
         ImGui::SetTooltip("%s", help.c_str());
 
     const int stage = state->stage.value_or(on ? 2 : 0);

@@ -20,17 +20,17 @@ namespace tessaron {
 
 namespace {
 
-constexpr double kSnapReach = 4;       // points: a press this close to a snap point lands on it
-constexpr double kHold = 6;            // points the grip must move to leave a snap point
-constexpr double kRingReach = 7;       // points around the ring that grab it
-constexpr double kTooltipDelay = 0.5;  // seconds the pointer rests on the row before its label shows
+constexpr double kSnapReach = 4;                // points: a press this close to a snap point lands on it
+constexpr double kDotSliderHold = 6;            // points the grip must move to leave a snap point
+constexpr double kRingReach = 7;                // points around the ring that grab it
+constexpr double kDotSliderTooltipDelay = 0.5;  // seconds the pointer rests on the row before its label shows
 
 // The row's width: at least 1 point (NaN too).
 float rowWidth(float width) { return width >= 1 ? width : 1; }
 
-void tap() { KitContext::current().haptics().perform(Haptics::Pattern::alignment); }
+void dotSliderTap() { KitContext::current().haptics().perform(Haptics::Pattern::alignment); }
 
-struct NudgeState {
+struct DotSliderNudgeState {
     double value = 0;
     std::function<void(double)> onChange = [](double) {};
     NudgeAccumulator accumulator;
@@ -38,10 +38,10 @@ struct NudgeState {
 
 // SDL hands over all of a frame's wheel events before the owner draws again, so each nudge goes on from
 // the value the last one reported; the next drawing hands in the owner's value again.
-void nudge(NudgeState& state, double delta) {
+void dotSliderNudge(DotSliderNudgeState& state, double delta) {
     const auto result = DotSlider::nudged(state.value, delta);
     if (!result) return;
-    if (result->tap) tap();
+    if (result->tap) dotSliderTap();
     state.value = result->value;
     if (state.onChange) state.onChange(result->value);
 }
@@ -64,11 +64,13 @@ struct SliderState {
     double pointerX = 0;
     double lastRaw = 0;
     std::optional<double> held;
-    std::shared_ptr<NudgeState> nudge = std::make_shared<NudgeState>();
+    std::shared_ptr<DotSliderNudgeState> nudge = std::make_shared<DotSliderNudgeState>();
     ScrollNudgeLink link;
 };
 
-bool used(const std::optional<double>& detent) { return detent && *detent > 0.001 && *detent < 0.999; }
+bool dotSliderUsed(const std::optional<double>& detent) {
+    return detent && *detent > 0.001 && *detent < 0.999;
+}
 
 }  // namespace
 
@@ -78,7 +80,7 @@ int DotSlider::dotCount(float width) {
 
 std::vector<double> DotSlider::snapPoints() const {
     std::vector<double> points{0, 1};
-    if (used(detent)) points.push_back(*detent);
+    if (dotSliderUsed(detent)) points.push_back(*detent);
     return points;
 }
 
@@ -204,16 +206,16 @@ void DotSlider::show(const char* idText, float width) const {
         if (!state.hovered) state.hoverSince = kit.now();
         state.hoverX = static_cast<float>(px);
         if (state.lens.target() == 0 && !kit.reduceMotion()) state.lens.animate(1, Animation::uiSpring);
-        std::shared_ptr<NudgeState> shared = state.nudge;
+        std::shared_ptr<DotSliderNudgeState> shared = state.nudge;
         ScrollNudge::shared().take(id, [shared](const ScrollEvent& event) {
             if (!(std::fabs(event.dx) > 1.2 * std::fabs(event.dy))) return false;
             const long long steps = shared->accumulator.steps(event);
-            if (steps != 0) nudge(*shared, static_cast<double>(steps) * 0.01);
+            if (steps != 0) dotSliderNudge(*shared, static_cast<double>(steps) * 0.01);
             return true;
         });
         state.link.owner = id;
         ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeEW);
-        if (!label.empty() && !active && kit.now() - state.hoverSince >= kTooltipDelay)
+        if (!label.empty() && !active && kit.now() - state.hoverSince >= kDotSliderTooltipDelay)
             ImGui::SetTooltip("%s", label.c_str());
     } else if (state.hovered) {
         state.lens.animate(0, Animation::softSpring);
@@ -223,7 +225,7 @@ void DotSlider::show(const char* idText, float width) const {
     state.hovered = hovered;
 
     auto flashTick = [&] {
-        if (!used(detent)) return;
+        if (!dotSliderUsed(detent)) return;
         const std::uint64_t token = ++state.tickToken;
         state.tickLit = true;
         SliderState* owner = &state;
@@ -253,7 +255,7 @@ void DotSlider::show(const char* idText, float width) const {
             const bool option = io.KeyAlt || (io.KeyCtrl && io.KeyShift);
             if (option && onReset) {
                 state.resetPress = true;
-                if (!(detent && std::fabs(*detent - v) < 0.001)) tap();
+                if (!(detent && std::fabs(*detent - v) < 0.001)) dotSliderTap();
                 onReset();
                 flashTick();
             } else {
@@ -263,7 +265,7 @@ void DotSlider::show(const char* idText, float width) const {
                 for (double m : snapPoints()) {
                     if (std::fabs(m * w - x) <= kSnapReach) {
                         state.held = m;
-                        tap();
+                        dotSliderTap();
                         x = m * w;
                         if (detent && m == *detent) flashTick();
                     }
@@ -282,7 +284,7 @@ void DotSlider::show(const char* idText, float width) const {
         if (state.grip == SliderState::Grip::value) {
             const double raw = std::clamp(state.x / w, 0.0, 1.0);
             if (state.held) {
-                if (std::fabs(state.x - *state.held * w) >= kHold) {
+                if (std::fabs(state.x - *state.held * w) >= kDotSliderHold) {
                     state.held.reset();
                     state.lastRaw = raw;
                     report(raw);
@@ -294,7 +296,7 @@ void DotSlider::show(const char* idText, float width) const {
                         state.held = m;
                         state.x = m * w;
                         state.lastRaw = m;
-                        tap();
+                        dotSliderTap();
                         if (detent && m == *detent) flashTick();
                         report(m);
                         snapped = true;
@@ -311,7 +313,7 @@ void DotSlider::show(const char* idText, float width) const {
             const double raw = (std::clamp(state.x, 0.0, static_cast<double>(w)) / w - v) / p;
             const double r = std::clamp(raw, -1.0, 1.0);
             if (state.held) {
-                if (std::fabs(state.x - v * w) >= kHold) {
+                if (std::fabs(state.x - v * w) >= kDotSliderHold) {
                     state.held.reset();
                     state.lastRaw = r;
                     onReach(r);
@@ -320,10 +322,10 @@ void DotSlider::show(const char* idText, float width) const {
                 state.held = 0;
                 state.x = v * w;
                 state.lastRaw = 0;
-                tap();
+                dotSliderTap();
                 onReach(0);
             } else {
-                if (std::fabs(raw) >= 1 && std::fabs(state.lastRaw) != 1) tap();
+                if (std::fabs(raw) >= 1 && std::fabs(state.lastRaw) != 1) dotSliderTap();
                 state.lastRaw = r;
                 onReach(r);
             }
@@ -341,8 +343,8 @@ void DotSlider::show(const char* idText, float width) const {
     const bool focused = kit.focused() == id;
     if (focused && !io.WantTextInput) {
         const double step = shift ? 0.1 : 0.01;
-        if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_LeftArrow))) nudge(*state.nudge, -step);
-        if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_RightArrow))) nudge(*state.nudge, step);
+        if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_LeftArrow))) dotSliderNudge(*state.nudge, -step);
+        if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_RightArrow))) dotSliderNudge(*state.nudge, step);
     }
 
     // Animation steps.
@@ -367,7 +369,7 @@ void DotSlider::show(const char* idText, float width) const {
     row.ringHot = state.dragging
                       ? state.grip == SliderState::Grip::reach
                       : reach && std::fabs(state.hoverX - Row::ringX(v, *reach, push, w)) <= kRingReach;
-    if (used(detent)) row.mark = *detent;
+    if (dotSliderUsed(detent)) row.mark = *detent;
     row.tickLit = state.tickLit;
     row.laneShown = clamp01(state.laneShown.value());
     Painter painter = Painter::window();

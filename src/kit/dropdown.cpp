@@ -22,7 +22,7 @@ namespace tessaron {
 
 namespace {
 
-constexpr double kTooltipDelay = 0.5;  // seconds of hovering before a button's help shows
+constexpr double kDropdownTooltipDelay = 0.5;  // seconds of hovering before a button's help shows
 constexpr const char* kWindowNames[2] = {"##tessaron.dropdown.0", "##tessaron.dropdown.1"};
 
 // The platform's default timing curve: slow at both ends.
@@ -264,7 +264,7 @@ void Dropdown::drawPanel(Panel& panel, bool live) {
 // [SECTION] DropdownButton
 
 namespace {
-struct ButtonState {
+struct DropdownButtonState {
     Dropdown::Owner owner = 0;
 };
 }  // namespace
@@ -290,12 +290,12 @@ void DropdownButton::show(const char* id) const {
     const ImVec2 size{std::max(labelSize.x, 1.0f), std::max(labelSize.y, 1.0f)};
     const bool clicked = ImGui::InvisibleButton(id, size);
     bool appeared = false;
-    ButtonState& state = kit.state<ButtonState>(ImGui::GetItemID(), &appeared);
+    DropdownButtonState& state = kit.state<DropdownButtonState>(ImGui::GetItemID(), &appeared);
     if (appeared || state.owner == 0) state.owner = Dropdown::newOwner();
     const Dropdown::Owner owner = state.owner;  // the state may move while the action runs
     if (clicked) act(owner, {ImGui::GetItemRectMin(), ImGui::GetItemRectMax()});
     if (!help.empty() && ImGui::IsItemHovered() &&
-        ImGui::GetCurrentContext()->HoveredIdTimer >= kTooltipDelay)
+        ImGui::GetCurrentContext()->HoveredIdTimer >= kDropdownTooltipDelay)
         ImGui::SetTooltip("%s", help.c_str());
     if (label) label(corner, Dropdown::shared().owner() == owner);
 }
@@ -304,7 +304,7 @@ bool DropdownButton::isOpen(const char* id) {
     KitContext& kit = KitContext::current();
     const ImGuiID key = ImGui::GetID(id);
     if (!kit.onScreen(key)) return false;
-    const Dropdown::Owner owner = kit.state<ButtonState>(key).owner;
+    const Dropdown::Owner owner = kit.state<DropdownButtonState>(key).owner;
     return owner != 0 && Dropdown::shared().owner() == owner;
 }
 

@@ -266,7 +266,7 @@ struct KeyBodyState {
     Animated pressed;
 };
 
-void follow(Animated& value, double target, bool appeared, double dt) {
+void keyFaceFollow(Animated& value, double target, bool appeared, double dt) {
     if (appeared) {
         value.jump(target);
     } else if (value.target() != target) {
@@ -292,10 +292,10 @@ bool KeyStyle::button(const char* id, ImVec2 labelSize,
     KeyBodyState& state = kit.state<KeyBodyState>(ImGui::GetItemID(), &appeared);
     const Face::Fills target = Face::fills(down, lift);
     const double dt = kit.deltaTime();
-    follow(state.offset, down ? 1 : lift ? -0.5 : 0, appeared, dt);
-    follow(state.raised, target.raised, appeared, dt);
-    follow(state.lifted, target.lifted, appeared, dt);
-    follow(state.pressed, target.pressed, appeared, dt);
+    keyFaceFollow(state.offset, down ? 1 : lift ? -0.5 : 0, appeared, dt);
+    keyFaceFollow(state.raised, target.raised, appeared, dt);
+    keyFaceFollow(state.lifted, target.lifted, appeared, dt);
+    keyFaceFollow(state.pressed, target.pressed, appeared, dt);
 
     const float dy = static_cast<float>(state.offset.value());
     const ImVec2 min{corner.x, corner.y + dy}, max{corner.x + size.x, corner.y + size.y + dy};
@@ -361,8 +361,8 @@ bool QuietButtonStyle::button(const char* id, ImVec2 labelSize,
     const bool pressed = ImGui::IsItemActive();
     bool appeared = false;
     QuietState& state = kit.state<QuietState>(ImGui::GetItemID(), &appeared);
-    follow(state.opacity, pressed ? 0.55 : 1, appeared, kit.deltaTime());
-    follow(state.scale, pressed ? 0.97 : 1, appeared, kit.deltaTime());
+    keyFaceFollow(state.opacity, pressed ? 0.55 : 1, appeared, kit.deltaTime());
+    keyFaceFollow(state.scale, pressed ? 0.97 : 1, appeared, kit.deltaTime());
     if (!label) return clicked;
 
     ImDrawList* list = ImGui::GetWindowDrawList();

@@ -26,8 +26,8 @@ namespace tessaron {
 
 namespace {
 
-constexpr double kHold = 6;            // points the drag must move to leave a snap point
-constexpr double kTooltipDelay = 0.5;  // seconds the pointer rests on the knob before its label shows
+constexpr double kHold = 6;                // points the drag must move to leave a snap point
+constexpr double kKnobTooltipDelay = 0.5;  // seconds the pointer rests on the knob before its label shows
 constexpr double kPi = 3.14159265358979323846;
 
 void tap() { KitContext::current().haptics().perform(Haptics::Pattern::alignment); }
@@ -192,7 +192,7 @@ void Knob::show(const char* idText) const {
     }
     state.hovering = hovering;
     if (hovering || state.dragging || activated) ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeNS);
-    if (hovering && !label.empty() && !active && kit.now() - state.hoverSince >= kTooltipDelay)
+    if (hovering && !label.empty() && !active && kit.now() - state.hoverSince >= kKnobTooltipDelay)
         ImGui::SetTooltip("%s", label.c_str());
 
     // Presses.

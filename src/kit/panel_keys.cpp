@@ -20,26 +20,26 @@ namespace tessaron {
 
 namespace {
 
-constexpr double kTooltipDelay = 0.5;  // seconds of hovering before the help shows
+constexpr double kPanelKeysTooltipDelay = 0.5;  // seconds of hovering before the help shows
 // Clock readings that differ by less than this count as equal: a hold of 0.3 s measured on a clock
 // stepped in sixtieths is still a hold.
-constexpr double kClockSlack = 1e-9;
+constexpr double kPanelKeysClockSlack = 1e-9;
 
 // The id of a control's own part `part`, under the id it is shown with: what ImGui::GetID(part) gives
 // inside PushID(id).
 ImGuiID partId(const char* id, const char* part) { return ImHashStr(part, 0, ImGui::GetID(id)); }
 
 // Shows `help` as the last item's tooltip once the pointer has rested on it.
-void helpTip(const std::string& help) {
+void panelKeysHelpTip(const std::string& help) {
     if (!help.empty() && ImGui::IsItemHovered() &&
-        ImGui::GetCurrentContext()->HoveredIdTimer >= kTooltipDelay)
+        ImGui::GetCurrentContext()->HoveredIdTimer >= kPanelKeysTooltipDelay)
         ImGui::SetTooltip("%s", help.c_str());
 }
 
-void tap(Haptics::Pattern pattern) { KitContext::current().haptics().perform(pattern); }
+void panelKeysTap(Haptics::Pattern pattern) { KitContext::current().haptics().perform(pattern); }
 
 // Moves `value` towards `target` on `spring` (jumping there on the view's first frame) and steps it.
-void follow(Animated& value, double target, bool appeared, Spring spring) {
+void panelKeysFollow(Animated& value, double target, bool appeared, Spring spring) {
     if (appeared) {
         value.jump(target);
     } else if (value.target() != target) {
@@ -82,7 +82,7 @@ void ToggleChip::show(const char* id) const {
     KitContext& kit = KitContext::current();
     bool appeared = false;
     ChipState& state = kit.state<ChipState>(partId(id, "legend"), &appeared);
-    follow(state.lit, isOn ? 1 : 0, appeared, Animation::uiSpring);
+    panelKeysFollow(state.lit, isOn ? 1 : 0, appeared, Animation::uiSpring);
     const KeyLabel label{
         .title = title, .glyph = glyph, .lit = isOn, .litColour = litColour, .litDim = litDim};
     const ImGuiID glyphId = partId(id, "glyph");
@@ -90,9 +90,9 @@ void ToggleChip::show(const char* id) const {
         Painter painter = Painter::window();
         drawLegend(painter, label, at, state.lit.value(), glyphId);
     });
-    helpTip(help);
+    panelKeysHelpTip(help);
     if (clicked) {
-        tap(Haptics::Pattern::generic);
+        panelKeysTap(Haptics::Pattern::generic);
         if (action) action();
     }
 }
@@ -123,7 +123,7 @@ void HoldKey::show(const char* idText) const {
     const ImGuiID id = ImGui::GetItemID();
     const bool active = ImGui::IsItemActive();
     const bool hovering = ImGui::IsItemHovered();
-    helpTip(help);
+    panelKeysHelpTip(help);
 
     bool appeared = false;
     HoldState& state = kit.state<HoldState>(id, &appeared);
@@ -132,14 +132,14 @@ void HoldKey::show(const char* idText) const {
         state.pressedAt = hostSeconds();
         state.wasOn = isOn;
         if (!isOn) {
-            tap(Haptics::Pattern::generic);
+            panelKeysTap(Haptics::Pattern::generic);
             if (set) set(true);
         }
     } else if (!active && state.pressedAt) {
         const double held = hostSeconds() - *state.pressedAt;
         state.pressedAt.reset();
-        if (held >= kHold - kClockSlack || state.wasOn) {
-            tap(Haptics::Pattern::generic);
+        if (held >= kHold - kPanelKeysClockSlack || state.wasOn) {
+            panelKeysTap(Haptics::Pattern::generic);
             if (set) set(false);
         }
     }
@@ -147,10 +147,10 @@ void HoldKey::show(const char* idText) const {
     state.down = isOn || state.pressedAt.has_value();
     state.lifted = hovering && !state.down;
     const Face::Fills target = Face::fills(state.down, state.lifted);
-    follow(state.offset, state.down ? 1 : state.lifted ? -0.5 : 0, appeared, Animation::tapSpring);
-    follow(state.raised, target.raised, appeared, Animation::tapSpring);
-    follow(state.liftedFill, target.lifted, appeared, Animation::tapSpring);
-    follow(state.pressed, target.pressed, appeared, Animation::tapSpring);
+    panelKeysFollow(state.offset, state.down ? 1 : state.lifted ? -0.5 : 0, appeared, Animation::tapSpring);
+    panelKeysFollow(state.raised, target.raised, appeared, Animation::tapSpring);
+    panelKeysFollow(state.liftedFill, target.lifted, appeared, Animation::tapSpring);
+    panelKeysFollow(state.pressed, target.pressed, appeared, Animation::tapSpring);
 
     const float dy = static_cast<float>(state.offset.value());
     const ImVec2 min{corner.x, corner.y + dy}, max{corner.x + size.x, corner.y + size.y + dy};
@@ -190,7 +190,7 @@ void GlyphButton::show(const char* id) const {
     const FontFace face{ImGui::GetFont(), ImGui::GetFontSize()};
     const bool clicked = QuietButtonStyle{}.button(id, face.measure(glyph), [&](ImVec2 at) {
         const Theme& theme = kit.theme();
-        follow(state.hover, ImGui::IsItemHovered() ? 1 : 0, appeared, Animation::tapSpring);
+        panelKeysFollow(state.hover, ImGui::IsItemHovered() ? 1 : 0, appeared, Animation::tapSpring);
         const RGB shown =
             colour(theme, false, dim).movedTowards(theme.ink, std::clamp(state.hover.value(), 0.0, 1.0));
         Painter painter = Painter::window();
@@ -198,7 +198,7 @@ void GlyphButton::show(const char* id) const {
         if (state.glyph.crossing()) painter.text(face, at, state.glyph.previous, shown, 1 - fade);
         painter.text(face, at, state.glyph.shown, shown, fade);
     });
-    helpTip(help);
+    panelKeysHelpTip(help);
     if (clicked && action) action();
 }
 
@@ -208,7 +208,7 @@ namespace {
 struct LampState {
     Animated lit;
 };
-const RGB kWhite{1, 1, 1};
+const RGB kPanelKeysWhite{1, 1, 1};
 }  // namespace
 
 PanelLamp::Layers PanelLamp::layers(double lit) {
@@ -236,19 +236,20 @@ void PanelLamp::drawLit(Painter& painter, ImVec2 topLeft, float size, double lit
                     {end / 2, {live.darkened(0.72), 1}},
                     {end, {live.darkened(0.82), 1}}});
     painter.radial(c, lens / 2, focus,
-                   {{0, {kWhite, 1}},
-                    {end / 3, {live.movedTowards(kWhite, 0.35), 1}},
+                   {{0, {kPanelKeysWhite, 1}},
+                    {end / 3, {live.movedTowards(kPanelKeysWhite, 0.35), 1}},
                     {end * 2 / 3, {live, 1}},
                     {end, {live.darkened(0.15), 1}}},
                    shown.litLens);
-    painter.softCircle({c.x - 0.16f * lens, c.y - 0.18f * lens}, 0.14f * lens, 0.3f, kWhite, shown.highlight);
+    painter.softCircle({c.x - 0.16f * lens, c.y - 0.18f * lens}, 0.14f * lens, 0.3f, kPanelKeysWhite,
+                       shown.highlight);
 }
 
 void PanelLamp::draw(Painter& painter, ImVec2 topLeft, ImGuiID id) const {
     KitContext& kit = KitContext::current();
     bool appeared = false;
     LampState& state = kit.state<LampState>(id, &appeared);
-    follow(state.lit, on ? 1 : 0, appeared, Animation::tapSpring);
+    panelKeysFollow(state.lit, on ? 1 : 0, appeared, Animation::tapSpring);
     drawLit(painter, topLeft, size, state.lit.value(), kit.theme());
 }
 
@@ -286,8 +287,8 @@ namespace {
 constexpr float kTrayInset = 3;   // points around the row, and between its parts
 constexpr float kLampMargin = 6;  // points either side of the lamp
 constexpr float kKeyLabelHeight = 20;
-constexpr float kIconGap = 7;  // points between a key's icon and its title
-constexpr KeyStyle::Padding kKeyPadding{4, 10, 4, 10};
+constexpr float kPanelKeysIconGap = 7;  // points between a key's icon and its title
+constexpr KeyStyle::Padding kPanelKeysKeyPadding{4, 10, 4, 10};
 }  // namespace
 
 std::optional<std::size_t> showKeyTray(const char* id, const std::vector<KeyTrayKey>& keys,
@@ -301,12 +302,12 @@ std::optional<std::size_t> showKeyTray(const char* id, const std::vector<KeyTray
     float width = kTrayInset;
     for (const KeyTrayKey& key : keys) {
         const ImVec2 text = font.measure(key.title);
-        labels.push_back({DotIconView::kSize + kIconGap + text.x, kKeyLabelHeight});
-        width += labels.back().x + kKeyPadding.leading + kKeyPadding.trailing + kTrayInset;
+        labels.push_back({DotIconView::kSize + kPanelKeysIconGap + text.x, kKeyLabelHeight});
+        width += labels.back().x + kPanelKeysKeyPadding.leading + kPanelKeysKeyPadding.trailing + kTrayInset;
     }
     if (lamp) width += kLampMargin + KeyTray<int>::kLampSize + kLampMargin + kTrayInset;
     if (keys.empty() && !lamp) width += kTrayInset;
-    const float keyHeight = kKeyLabelHeight + kKeyPadding.top + kKeyPadding.bottom;
+    const float keyHeight = kKeyLabelHeight + kPanelKeysKeyPadding.top + kPanelKeysKeyPadding.bottom;
     const ImVec2 size{width, keyHeight + 2 * kTrayInset};
     Face{.shape = {topLeft, {topLeft.x + size.x, topLeft.y + size.y}, 9},
          .down = true,
@@ -322,23 +323,24 @@ std::optional<std::size_t> showKeyTray(const char* id, const std::vector<KeyTray
         ImGui::PushID(static_cast<int>(i));
         ImGui::SetCursorScreenPos({x, topLeft.y + kTrayInset});
         const ImGuiID iconId = ImGui::GetID("icon");
-        const bool clicked =
-            KeyStyle{.sunk = key.selected, .padding = kKeyPadding}.button("key", labels[i], [&](ImVec2 at) {
+        const bool clicked = KeyStyle{.sunk = key.selected, .padding = kPanelKeysKeyPadding}.button(
+            "key", labels[i], [&](ImVec2 at) {
                 Painter painter = Painter::window();
                 DotIconView{.icon = key.icon, .colour = theme.ink, .playing = false, .once = 0}.draw(
                     painter, {at.x, at.y + (kKeyLabelHeight - DotIconView::kSize) / 2}, iconId);
                 const ImVec2 text = font.measure(key.title);
-                painter.text(font,
-                             {at.x + DotIconView::kSize + kIconGap, at.y + (kKeyLabelHeight - text.y) / 2},
-                             key.title, key.selected ? theme.ink : theme.ink.movedTowards(theme.bg, 0.38));
+                painter.text(
+                    font,
+                    {at.x + DotIconView::kSize + kPanelKeysIconGap, at.y + (kKeyLabelHeight - text.y) / 2},
+                    key.title, key.selected ? theme.ink : theme.ink.movedTowards(theme.bg, 0.38));
             });
-        helpTip(key.help);
+        panelKeysHelpTip(key.help);
         if (clicked && !key.selected) {
-            tap(Haptics::Pattern::alignment);
+            panelKeysTap(Haptics::Pattern::alignment);
             chosen = i;
         }
         ImGui::PopID();
-        x += labels[i].x + kKeyPadding.leading + kKeyPadding.trailing + kTrayInset;
+        x += labels[i].x + kPanelKeysKeyPadding.leading + kPanelKeysKeyPadding.trailing + kTrayInset;
     }
     if (lamp) {
         Painter painter = Painter::window();

@@ -15,10 +15,10 @@ namespace tessaron {
 
 namespace {
 
-constexpr double kTooltipDelay = 0.5;  // seconds of hovering before the label shows
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kRingMeterTooltipDelay = 0.5;  // seconds of hovering before the label shows
+constexpr double kRingMeterPi = 3.14159265358979323846;
 
-struct MeterState {
+struct RingMeterMeterState {
     RingMeter::Peak peak;
     bool hovered = false;
     double hoverSince = 0;
@@ -60,7 +60,7 @@ void DotRing::draw(Painter& painter, ImVec2 centre) const {
             radius = onMark ? 1.75 : 1.3;
             colour = {off, 1};
         }
-        const double a = (t * 270 - 135) * kPi / 180;  // clockwise from straight up
+        const double a = (t * 270 - 135) * kRingMeterPi / 180;  // clockwise from straight up
         const ImVec2 at{static_cast<float>(centre.x + r * std::sin(a)),
                         static_cast<float>(centre.y - r * std::cos(a))};
         painter.circle(at, static_cast<float>(radius), colour.rgb, colour.opacity);
@@ -123,14 +123,14 @@ void RingMeter::draw(Painter& painter, ImVec2 centre, Peak& state, const Theme& 
 
 void RingMeter::show(const char* id) const {
     KitContext& kit = KitContext::current();
-    MeterState& state = kit.state<MeterState>(ImGui::GetID(id));
+    RingMeterMeterState& state = kit.state<RingMeterMeterState>(ImGui::GetID(id));
     const ImVec2 topLeft = ImGui::GetCursorScreenPos();
     const float side = std::isfinite(size) ? std::max(size + DotRing::kMargin, 0.0f) : 0.0f;
     ImGui::Dummy({side, side});
     const bool hovered = ImGui::IsItemHovered();
     if (hovered && !state.hovered) state.hoverSince = kit.now();
     state.hovered = hovered;
-    if (hovered && !label.empty() && kit.now() - state.hoverSince >= kTooltipDelay)
+    if (hovered && !label.empty() && kit.now() - state.hoverSince >= kRingMeterTooltipDelay)
         ImGui::SetTooltip("%s", label.c_str());
     Painter painter = Painter::window();
     draw(painter, {topLeft.x + side / 2, topLeft.y + side / 2}, state.peak, kit.theme());

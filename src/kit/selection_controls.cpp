@@ -20,26 +20,26 @@ namespace tessaron {
 
 namespace {
 
-constexpr double kTooltipDelay = 0.5;  // seconds of hovering before the help shows
-constexpr double kRimRest = 0.66;      // how far the rim's ink is moved towards bg, at rest and lifted
+constexpr double kSelectionControlsTooltipDelay = 0.5;  // seconds of hovering before the help shows
+constexpr double kRimRest = 0.66;  // how far the rim's ink is moved towards bg, at rest and lifted
 constexpr double kRimLifted = 0.38;
 constexpr double kMarkIn = 0.16;  // seconds
 constexpr double kMarkOut = 0.06;
-const RGB kWhite{1, 1, 1};
-const RGB kBlack{0, 0, 0};
+const RGB kSelectionControlsWhite{1, 1, 1};
+const RGB kSelectionControlsBlack{0, 0, 0};
 // The indicators' shadow over a picture.
-const FaceShadow kPictureShadow{FaceShadow::Kind::drop, {kBlack, 0.35}, 2, {0, 1}};
+const FaceShadow kPictureShadow{FaceShadow::Kind::drop, {kSelectionControlsBlack, 0.35}, 2, {0, 1}};
 
 // The id of part `part` of control `id`: what ImGui::GetID(part) gives inside PushID of the control.
-ImGuiID partId(ImGuiID id, const char* part) { return ImHashStr(part, 0, id); }
+ImGuiID selectionControlsPartId(ImGuiID id, const char* part) { return ImHashStr(part, 0, id); }
 
-void helpTip(const std::string& help) {
+void selectionControlsHelpTip(const std::string& help) {
     if (!help.empty() && ImGui::IsItemHovered() &&
-        ImGui::GetCurrentContext()->HoveredIdTimer >= kTooltipDelay)
+        ImGui::GetCurrentContext()->HoveredIdTimer >= kSelectionControlsTooltipDelay)
         ImGui::SetTooltip("%s", help.c_str());
 }
 
-void follow(Animated& value, double target, bool appeared) {
+void selectionControlsFollow(Animated& value, double target, bool appeared) {
     if (appeared) {
         value.jump(target);
     } else if (value.target() != target) {
@@ -70,7 +70,7 @@ struct DialState {
     Animated rim{kRimRest};
 };
 
-struct TileState {
+struct SelectionControlsTileState {
     bool lifted = false;
     Animated offset;
     Animated border;
@@ -82,7 +82,11 @@ struct TileState {
 }  // namespace
 
 IndicatorColours IndicatorColours::of(const Theme& theme, bool lifted, bool overPicture) {
-    if (overPicture) return {{kBlack, 0.3}, {kWhite, 0.9}, {kWhite, 1}, {kBlack, 1}};
+    if (overPicture)
+        return {{kSelectionControlsBlack, 0.3},
+                {kSelectionControlsWhite, 0.9},
+                {kSelectionControlsWhite, 1},
+                {kSelectionControlsBlack, 1}};
     return {{theme.bg, 1},
             {theme.ink.movedTowards(theme.bg, lifted ? kRimLifted : kRimRest), 1},
             {theme.ink, 1},
@@ -103,10 +107,10 @@ void CheckboxBox::draw(Painter& painter, ImVec2 topLeft, ImGuiID id) const {
     bool appeared = false;
     BoxState& s = kit.state<BoxState>(id, &appeared);
     const bool on = state == CheckState::on, mixed = state == CheckState::mixed;
-    follow(s.fill, on || mixed ? 1 : 0, appeared);
-    follow(s.barScale, mixed ? 1 : 0.01, appeared);
-    follow(s.barOpacity, mixed ? 1 : 0, appeared);
-    follow(s.rim, lifted ? kRimLifted : kRimRest, appeared);
+    selectionControlsFollow(s.fill, on || mixed ? 1 : 0, appeared);
+    selectionControlsFollow(s.barScale, mixed ? 1 : 0.01, appeared);
+    selectionControlsFollow(s.barOpacity, mixed ? 1 : 0, appeared);
+    selectionControlsFollow(s.rim, lifted ? kRimLifted : kRimRest, appeared);
     if (appeared) {
         s.mark.jump(on ? 1 : 0);
     } else if (state != s.last) {
@@ -161,10 +165,10 @@ void RadioDial::draw(Painter& painter, ImVec2 topLeft, ImGuiID id) const {
     const Theme& theme = kit.theme();
     bool appeared = false;
     DialState& s = kit.state<DialState>(id, &appeared);
-    follow(s.fill, on ? 1 : 0, appeared);
-    follow(s.dotScale, on ? 1 : 0.4, appeared);
-    follow(s.dotOpacity, on ? 1 : 0, appeared);
-    follow(s.rim, lifted ? kRimLifted : kRimRest, appeared);
+    selectionControlsFollow(s.fill, on ? 1 : 0, appeared);
+    selectionControlsFollow(s.dotScale, on ? 1 : 0.4, appeared);
+    selectionControlsFollow(s.dotOpacity, on ? 1 : 0, appeared);
+    selectionControlsFollow(s.rim, lifted ? kRimLifted : kRimRest, appeared);
 
     const IndicatorColours c = IndicatorColours::of(theme, lifted, overPicture);
     const float r = size / 2;
@@ -230,7 +234,7 @@ void Checkbox::show(const char* id) const {
             painter.text(font, {at.x + kBox + kSpacing, at.y + (size.y - text.y) / 2}, *title,
                          state == CheckState::off ? theme.ink.movedTowards(theme.bg, 0.38) : theme.ink);
     });
-    helpTip(help);
+    selectionControlsHelpTip(help);
     if (clicked) press();
 }
 
@@ -285,19 +289,19 @@ void SelectionTile::show(const char* id, ImVec2 contentSize,
     KitContext& kit = KitContext::current();
     const ImVec2 size{contentSize.x + padding.leading + padding.trailing,
                       contentSize.y + padding.top + padding.bottom};
-    const ImGuiID tileId = partId(ImGui::GetID(id), "tile");
+    const ImGuiID tileId = selectionControlsPartId(ImGui::GetID(id), "tile");
     const ImGuiID indicator = indicatorId(ImGui::GetID(id));
     const bool clicked = QuietButtonStyle{}.button(id, size, [&](ImVec2 at) {
         const Theme& theme = kit.theme();
         bool appeared = false;
-        TileState& s = kit.state<TileState>(tileId, &appeared);
+        SelectionControlsTileState& s = kit.state<SelectionControlsTileState>(tileId, &appeared);
         s.lifted = ImGui::IsItemHovered() && !selected;
         const Face::Fills fills = Face::fills(selected, s.lifted);
-        follow(s.offset, selected ? 1 : s.lifted ? -0.5 : 0, appeared);
-        follow(s.border, selected ? 1 : 0, appeared);
-        follow(s.raised, fills.raised, appeared);
-        follow(s.liftedFill, fills.lifted, appeared);
-        follow(s.pressed, fills.pressed, appeared);
+        selectionControlsFollow(s.offset, selected ? 1 : s.lifted ? -0.5 : 0, appeared);
+        selectionControlsFollow(s.border, selected ? 1 : 0, appeared);
+        selectionControlsFollow(s.raised, fills.raised, appeared);
+        selectionControlsFollow(s.liftedFill, fills.lifted, appeared);
+        selectionControlsFollow(s.pressed, fills.pressed, appeared);
 
         const float dy = static_cast<float>(s.offset.value());
         const ImVec2 min{at.x, at.y + dy}, max{at.x + size.x, at.y + size.y + dy};
@@ -320,20 +324,20 @@ void SelectionTile::show(const char* id, ImVec2 contentSize,
                 .draw(painter, corner, indicator);
         }
     });
-    helpTip(help);
+    selectionControlsHelpTip(help);
     if (clicked) press();
 }
 
 SelectionTile::Look SelectionTile::look(ImGuiID id) {
     KitContext& kit = KitContext::current();
-    const ImGuiID tile = partId(id, "tile");
+    const ImGuiID tile = selectionControlsPartId(id, "tile");
     if (!kit.onScreen(tile)) return {};
-    const TileState& s = kit.state<TileState>(tile);
+    const SelectionControlsTileState& s = kit.state<SelectionControlsTileState>(tile);
     return {s.lifted, s.offset.value(), s.border.value()};
 }
 
-ImGuiID SelectionTile::indicatorId(ImGuiID id) { return partId(id, "indicator"); }
+ImGuiID SelectionTile::indicatorId(ImGuiID id) { return selectionControlsPartId(id, "indicator"); }
 
-ImGuiID Checkbox::boxId(ImGuiID id) { return partId(id, "box"); }
+ImGuiID Checkbox::boxId(ImGuiID id) { return selectionControlsPartId(id, "box"); }
 
 }  // namespace tessaron

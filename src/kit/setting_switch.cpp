@@ -14,7 +14,7 @@ namespace tessaron {
 
 namespace {
 
-constexpr double kTooltipDelay = 0.5;  // seconds of hovering before the help shows
+constexpr double kSettingSwitchTooltipDelay = 0.5;  // seconds of hovering before the help shows
 
 struct SwitchState {
     Animated at;  // 0 off … 1 on
@@ -56,7 +56,7 @@ void SettingSwitch::show(const char* id) const {
         record.rect(knob, {knob.x + kKnob.x, knob.y + kKnob.y}, theme.keyColour());
     });
     if (!help.empty() && ImGui::IsItemHovered() &&
-        ImGui::GetCurrentContext()->HoveredIdTimer >= kTooltipDelay)
+        ImGui::GetCurrentContext()->HoveredIdTimer >= kSettingSwitchTooltipDelay)
         ImGui::SetTooltip("%s", help.c_str());
     if (clicked) {
         kit.haptics().perform(Haptics::Pattern::generic);

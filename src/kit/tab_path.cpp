@@ -22,11 +22,11 @@ namespace {
 constexpr const char* kSeparator = "/";
 constexpr const char* kMore = "More \u203a";
 
-void tap() { KitContext::current().haptics().perform(Haptics::Pattern::alignment); }
+void tabPathTap() { KitContext::current().haptics().perform(Haptics::Pattern::alignment); }
 
 RGB dim(const Theme& theme) { return theme.ink.movedTowards(theme.bg, 0.66); }
 
-struct RowState {
+struct TabPathRowState {
     Animated x;
     Animated width;
     bool shown = false;  // an underline was drawn last frame
@@ -50,7 +50,7 @@ std::optional<std::size_t> TabRow::show(const char* id, const std::vector<std::s
     ImGui::PushID(id);
     const ImGuiID key = ImGui::GetID("##row");
     bool appeared = false;
-    RowState& state = kit.state<RowState>(key, &appeared);
+    TabPathRowState& state = kit.state<TabPathRowState>(key, &appeared);
     const ImVec2 origin = ImGui::GetCursorScreenPos();
     const float height = face.measure(kSeparator).y;
     const float separator = face.measure(kSeparator).x;
@@ -99,7 +99,7 @@ std::optional<std::size_t> TabRow::show(const char* id, const std::vector<std::s
                                       [&](ImVec2 at) { painter.text(face, at, title, colour); });
         ImGui::PopID();
         if (pressed && !on) {
-            tap();
+            tabPathTap();
             clicked = i;
         }
     }
@@ -119,7 +119,7 @@ std::optional<TabRow::Underline> TabRow::underline(const char* id) {
     const ImGuiID key = ImGui::GetID("##row");
     ImGui::PopID();
     if (!kit.onScreen(key)) return std::nullopt;
-    const RowState& state = kit.state<RowState>(key);
+    const TabPathRowState& state = kit.state<TabPathRowState>(key);
     if (!state.shown) return std::nullopt;
     return Underline{state.x.value(), state.width.value()};
 }
@@ -144,7 +144,7 @@ ActionSection ChoicesWithMore::moreSection() const {
                                            .icon = "Blend",
                                            .checked = index == selection,
                                            .run = [select = onSelect, index] {
-                                               tap();
+                                               tabPathTap();
                                                if (select) select(index);
                                            }});
     }

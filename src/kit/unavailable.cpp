@@ -10,7 +10,7 @@ namespace tessaron {
 
 namespace {
 
-constexpr double kHelpDelay = 0.5;  // seconds the pointer rests before the help shows
+constexpr double kUnavailableHelpDelay = 0.5;  // seconds the pointer rests before the help shows
 
 struct State {
     Animated opacity{1};
@@ -64,7 +64,7 @@ void unavailable(const char* id, bool off, const std::string& help, const std::f
     }
     float& start = *storage->GetFloatRef(since, -1);
     if (start < 0) start = static_cast<float>(ImGui::GetTime());
-    if (ImGui::GetTime() - start >= kHelpDelay) ImGui::SetTooltip("%s", text.c_str());
+    if (ImGui::GetTime() - start >= kUnavailableHelpDelay) ImGui::SetTooltip("%s", text.c_str());
 }
 
 }  // namespace tessaron

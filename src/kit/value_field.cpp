@@ -23,7 +23,7 @@ namespace tessaron {
 
 namespace {
 
-constexpr double kTooltipDelay = 0.5;  // seconds of hovering before the help shows
+constexpr double kValueFieldTooltipDelay = 0.5;  // seconds of hovering before the help shows
 
 struct FieldState {
     bool editing = false;
@@ -102,7 +102,7 @@ void ValueField::show(const char* id) const {
         const bool clicked =
             QuietButtonStyle{}.button("##show", {std::max(size.x, 1.0f), std::max(size.y, 1.0f)},
                                       [&](ImVec2 at) { painter.text(face, at, shown, theme.ink); });
-        if (ImGui::IsItemHovered() && ImGui::GetCurrentContext()->HoveredIdTimer >= kTooltipDelay)
+        if (ImGui::IsItemHovered() && ImGui::GetCurrentContext()->HoveredIdTimer >= kValueFieldTooltipDelay)
             ImGui::SetTooltip("%s", kHelp);
         if (clicked) {
             state.draft.clear();

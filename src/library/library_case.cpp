@@ -20,7 +20,7 @@ namespace tessaron {
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
+constexpr double kLibraryCasePi = std::numbers::pi;
 
 SerialQueue& lookWorker() {
     static SerialQueue queue("tessaron.library");
@@ -154,7 +154,7 @@ void LibraryCase::show(const char* id) const {
         items.push_back(ActionItem{.title = "Remove from Library", .run = remove});
         contextMenu(std::move(items));
     }
-    const double target = hovered ? kPi : 0;
+    const double target = hovered ? kLibraryCasePi : 0;
     if (state.turn.target() != target) state.turn.animate(target, kTurnSpring);
     state.turn.step(kit.deltaTime());
     if (look && look->facts) {

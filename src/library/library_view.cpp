@@ -47,11 +47,11 @@ namespace tessaron {
 namespace {
 
 constexpr float kShelfWidth = 340;
-constexpr float kCaseGap = 4;  // between the shelf's columns
-constexpr float kRowGap = 14;  // between its rows
+constexpr float kCaseGap = 4;             // between the shelf's columns
+constexpr float kLibraryViewRowGap = 14;  // between its rows
 constexpr float kCaption = 6 + 17 + 2 + 14;
 
-VideoKind kindOf(const ExportRecord& record) {
+VideoKind libraryViewKindOf(const ExportRecord& record) {
     if (record.kind) {
         if (const std::optional<VideoKind> kind = enumFromName<VideoKind>(*record.kind)) return *kind;
     }
@@ -189,7 +189,7 @@ std::string LibraryView::details(const ExportRecord& record, const ExportRecord:
     parts.push_back(TapeFacts::dateTimeText(record.made));
     if (shown) {
         parts.push_back(std::to_string(shown->width) + " \u00D7 " + std::to_string(shown->height));
-        if (isMovie(kindOf(record))) parts.push_back(std::to_string(shown->fps) + " fps");
+        if (isMovie(libraryViewKindOf(record))) parts.push_back(std::to_string(shown->fps) + " fps");
         if (bytes && file) parts.push_back(fileSizeText(*bytes));
         parts.push_back(file ? folderDisplayName(file->parent_path()) : "Moved or deleted");
     }
@@ -319,7 +319,7 @@ void LibraryView::remove(const ExportRecord& record) {
 void LibraryView::spaceKey() {
     State* s = state();
     const ExportRecord* record = chosenRecord();
-    if (!s || !record || record->videos.empty() || !isMovie(kindOf(*record))) return;
+    if (!s || !record || record->videos.empty() || !isMovie(libraryViewKindOf(*record))) return;
     const ExportRecord::Video& video = record->videos[static_cast<std::size_t>(shownIndex())];
     if (s->fileOf(*record, video)) s->player.toggle();
 }
@@ -329,7 +329,7 @@ OpenPanelRequest LibraryView::locateRequest(const ExportRecord& record, const Ex
     request.title = "Where's \u201C" + record.title + "\u201D (" + ExportRecord::shapeTitle(video) + ") now?";
     request.acceptLabel = "Locate";
     request.multiple = false;
-    request.folders = kindOf(record) == VideoKind::frames;
+    request.folders = libraryViewKindOf(record) == VideoKind::frames;
     // The desktop's chooser cannot start in a folder that is gone: the nearest one still there.
     std::filesystem::path folder = std::filesystem::path(video.path).parent_path();
     std::error_code ec;
@@ -403,12 +403,12 @@ void LibraryView::show(ImVec2 min, ImVec2 max) {
     if (!s.loadedOnce || s.loadedFile != file) {
         s.loadedOnce = true;
         s.loadedFile = file;
-        s.player.load(record && isMovie(kindOf(*record)) ? file : std::nullopt);
+        s.player.load(record && isMovie(libraryViewKindOf(*record)) ? file : std::nullopt);
     }
     if (file && record && video) {
         FinishedVideo facts;
         facts.url = *file;
-        facts.kind = kindOf(*record);
+        facts.kind = libraryViewKindOf(*record);
         s.sizes.ask(facts);
     }
 
@@ -476,7 +476,7 @@ void LibraryView::drawScreen(ImVec2 min, ImVec2 max) {
     }
     const ImVec2 a0{s0.x + 4, s0.y + 4}, a1{s1.x - 4, s1.y - 4};
     if (record && video && file) {
-        const VideoKind kind = kindOf(*record);
+        const VideoKind kind = libraryViewKindOf(*record);
         if (isMovie(kind)) {
             if (const ExportFrameTexture* frame = s.player.frame()) frame->draw(a0, a1, false, 1);
             ImGui::SetCursorScreenPos(s0);
@@ -594,7 +594,7 @@ void LibraryView::drawShelf(ImVec2 min, ImVec2 max) {
     const std::vector<ExportRecord> list = ordered(shelf, s.order);
     TapeRender& render = TapeRender::shared();
     const ImVec2 cell = LibraryCase::frameSize(render.frames(), render.size());
-    const float rowHeight = cell.y + kCaption + kRowGap;
+    const float rowHeight = cell.y + kCaption + kLibraryViewRowGap;
     const ExportRecord* chosen = chosenRecord();
     ImGui::SetCursorScreenPos({min.x, top});
     ImGui::BeginChild("##shelf", {max.x - min.x, max.y - top}, false, ImGuiWindowFlags_NoScrollbar);
@@ -738,7 +738,7 @@ void LibraryView::drawDeckBar(ImVec2 min, ImVec2 max) {
     bool playable = false;
     std::vector<std::filesystem::path> files;
     if (record) {
-        if (!record->videos.empty() && isMovie(kindOf(*record)))
+        if (!record->videos.empty() && isMovie(libraryViewKindOf(*record)))
             playable = s.fileOf(*record, record->videos[static_cast<std::size_t>(shownIndex())]).has_value();
         for (const ExportRecord::Video& v : record->videos)
             if (auto f = s.fileOf(*record, v)) files.push_back(*f);

@@ -17,14 +17,14 @@ namespace tessaron {
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
+constexpr double kRenderedTapeCasePi = std::numbers::pi;
 
 struct ShadowState {
     std::shared_ptr<gl::Texture> texture;
     float strength = -1;
 };
 
-struct CaseState {
+struct RenderedTapeCaseCaseState {
     std::shared_ptr<const gl::Texture> picture;  // held until the frame that shows it has been drawn
 };
 
@@ -87,7 +87,7 @@ RenderedTapeCase::Plan RenderedTapeCase::plan(int frames, TapeRender::Size size,
     const double H = size.width > 0 ? W * size.height / size.width : W;
     p.frame = {static_cast<float>(W), static_cast<float>(H)};
     p.pixelWidth = static_cast<int>(std::lround(W * scale));
-    p.position = turn / kPi * (frames - 1);
+    p.position = turn / kRenderedTapeCasePi * (frames - 1);
     const double footprint = std::fabs(std::cos(turn)) + std::fabs(std::sin(turn)) * 17 / 70;
     p.shadowSize = {static_cast<float>(width * footprint * 0.9 * 1.6),
                     static_cast<float>(width * 0.12 * 1.8 * 2)};
@@ -103,7 +103,7 @@ bool RenderedTapeCase::show(const char* id) const {
     KitContext& kit = KitContext::current();
     ImGui::PushID(id);
     const ImGuiID caseId = ImGui::GetID("case");
-    CaseState& state = kit.state<CaseState>(caseId);
+    RenderedTapeCaseCaseState& state = kit.state<RenderedTapeCaseCaseState>(caseId);
     TapeRender& source = render ? *render : TapeRender::shared();
     const double scale = std::max(1.0f, ImGui::GetIO().DisplayFramebufferScale.x);
     const Plan p = plan(source.frames(), source.size(), scale);

@@ -13,7 +13,7 @@ namespace tessaron {
 
 namespace {
 
-struct CaseState {
+struct TapeCaseCaseState {
     std::shared_ptr<TapeCaseDrawing> drawing;
 };
 
@@ -32,7 +32,7 @@ std::string TapeCase::accessibilityLabel(const TapeFacts& facts) {
 void TapeCase::show(const char* id) const {
     KitContext& kit = KitContext::current();
     const ImGuiID viewId = ImGui::GetID(id);
-    CaseState& state = kit.state<CaseState>(viewId);
+    TapeCaseCaseState& state = kit.state<TapeCaseCaseState>(viewId);
     const ImVec2 at = ImGui::GetCursorScreenPos();
     const ImVec2 extent = size(width);
     ImGui::Dummy(extent);

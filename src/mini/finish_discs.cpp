@@ -21,17 +21,17 @@ namespace tessaron {
 
 namespace {
 
-constexpr double kTooltipDelay = 0.5;  // seconds of hovering before a help shows
+constexpr double kFinishDiscsTooltipDelay = 0.5;  // seconds of hovering before a help shows
 constexpr const char* kFollowTitle = "Follow the app";
 constexpr const char* kFollowHelp = "Its colour follows the app's palette: Paper, Graphite or Dusk";
-const RGB kWhite{1, 1, 1};
-const RGB kBlack{0, 0, 0};
+const RGB kFinishDiscsWhite{1, 1, 1};
+const RGB kFinishDiscsBlack{0, 0, 0};
 
 struct DiscState {
     Animated chosen;  // 0 … 1: the ring's and the shadow's share
 };
 
-struct RowState {
+struct FinishDiscsRowState {
     std::optional<std::string> hovered;
     std::optional<std::string> under;  // the swatch the pointer was over last frame
 };
@@ -41,7 +41,7 @@ ImGuiID rowId(const char* id) { return ImHashStr("finish discs", 0, ImGui::GetID
 double lerp(double a, double b, double t) { return a + (b - a) * t; }
 
 // A circle of `radius` around `centre` as a polygon.
-std::vector<ImVec2> circlePoints(ImVec2 centre, float radius) {
+std::vector<ImVec2> finishDiscsCirclePoints(ImVec2 centre, float radius) {
     constexpr int kPoints = 40;
     std::vector<ImVec2> points;
     points.reserve(kPoints);
@@ -54,7 +54,7 @@ std::vector<ImVec2> circlePoints(ImVec2 centre, float radius) {
 }
 
 void tooltipAfterDelay(const std::string& help) {
-    if (ImGui::IsItemHovered() && ImGui::GetCurrentContext()->HoveredIdTimer >= kTooltipDelay)
+    if (ImGui::IsItemHovered() && ImGui::GetCurrentContext()->HoveredIdTimer >= kFinishDiscsTooltipDelay)
         ImGui::SetTooltip("%s", help.c_str());
 }
 
@@ -63,7 +63,7 @@ ImVec2 followSize() {
     return {text.x + 20, text.y + 8};
 }
 
-float rowWidth() {
+float finishDiscsRowWidth() {
     const auto n = static_cast<float>(Theme::appPalettes().size() + Theme::deviceFinishes().size());
     return n * FinishDiscs::kFrame + n * FinishDiscs::kSpacing + FinishDiscs::kGroupGap;
 }
@@ -80,17 +80,17 @@ void FinishDisc::draw(Painter& painter, ImVec2 topLeft, double chosenness) const
 
     // The shadow lies under the disc.
     const auto shadowY = static_cast<float>(lerp(0.6, 1.6, t));
-    painter.softCircle({centre.x, centre.y + shadowY}, r, static_cast<float>(lerp(1, 2.5, t)), kBlack,
-                       lerp(0.12, 0.28, t));
+    painter.softCircle({centre.x, centre.y + shadowY}, r, static_cast<float>(lerp(1, 2.5, t)),
+                       kFinishDiscsBlack, lerp(0.12, 0.28, t));
 
     painter.circle(centre, r, finish.bg);
     const double glare = finish.matte ? 0.16 : 0.42;
     painter.radial(centre, r, {topLeft.x + size * 0.32f, topLeft.y + size * 0.28f},
-                   {{0, {kWhite, glare}}, {size * 0.62f, {kWhite, 0}}});
+                   {{0, {kFinishDiscsWhite, glare}}, {size * 0.62f, {kFinishDiscsWhite, 0}}});
     const double shade = finish.isLight ? 0.08 : 0.2;
-    painter.fillPolygon(circlePoints(centre, r), {centre.x, topLeft.y}, {centre.x, max.y},
-                        {{0, {kBlack, 0}}, {size, {kBlack, shade}}});
-    painter.outline(topLeft, max, kBlack, 0.5f, finish.isLight ? 0.14 : 0.3, r);
+    painter.fillPolygon(finishDiscsCirclePoints(centre, r), {centre.x, topLeft.y}, {centre.x, max.y},
+                        {{0, {kFinishDiscsBlack, 0}}, {size, {kFinishDiscsBlack, shade}}});
+    painter.outline(topLeft, max, kFinishDiscsBlack, 0.5f, finish.isLight ? 0.14 : 0.3, r);
 
     if (t > 0) {
         const ImVec2 ringMin{topLeft.x - kRingGap, topLeft.y - kRingGap};
@@ -157,7 +157,8 @@ void FinishDiscs::leave(std::optional<std::string>& hovered, const std::string& 
 ImVec2 FinishDiscs::size(const AppModel& model) const {
     const FontFace line = Font::ui10_5();
     const Blurb b = blurb(model, std::nullopt);
-    float width = std::max(rowWidth(), line.measure(b.name).x + kLineSpacing + line.measure(b.detail).x);
+    float width =
+        std::max(finishDiscsRowWidth(), line.measure(b.name).x + kLineSpacing + line.measure(b.detail).x);
     float height = kFrame + kRowSpacing + line.size;
     if (forController) {
         width = std::max(width, followSize().x);
@@ -170,7 +171,7 @@ void FinishDiscs::show(AppModel& model, const char* id) const {
     KitContext& kit = KitContext::current();
     const Theme& theme = kit.theme();
     ImGui::PushID(id);
-    RowState& state = kit.state<RowState>(rowId("row"));
+    FinishDiscsRowState& state = kit.state<FinishDiscsRowState>(rowId("row"));
     const ImVec2 origin = ImGui::GetCursorScreenPos();
     const ImVec2 whole = size(model);
     const std::optional<std::string> chosen = chosenId(model);

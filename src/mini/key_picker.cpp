@@ -22,9 +22,9 @@ namespace tessaron {
 
 namespace {
 
-constexpr double kTooltipDelay = 0.5;  // seconds of hovering before a help shows
+constexpr double kKeyPickerTooltipDelay = 0.5;  // seconds of hovering before a help shows
 
-float rowWidth() {
+float keyPickerRowWidth() {
     const auto n = static_cast<float>(MiniKeyPicker::keys().size());
     return n * MiniKeyPicker::kKey + (n - 1) * MiniKeyPicker::kKeySpacing;
 }
@@ -79,7 +79,7 @@ Theme MiniKeyPicker::keyTheme(const AppModel& model) {
 
 ImVec2 MiniKeyPicker::size() const {
     const FontFace title = Font::ui10_5();
-    const float inner = std::max(rowWidth(), title.measure(kTitle).x);
+    const float inner = std::max(keyPickerRowWidth(), title.measure(kTitle).x);
     return {inner + 2 * kPaddingH, kPaddingV + title.size + kSpacing + kKey + kPaddingV + kPaddingBottom};
 }
 
@@ -101,13 +101,13 @@ void MiniKeyPicker::show(AppModel& model, const char* id) const {
     ThemeScope scope(theme);
     const MiniKey chosen = model.miniKey.get();
     std::optional<MiniKey> picked;
-    float x = middle - rowWidth() / 2;
+    float x = middle - keyPickerRowWidth() / 2;
     for (const MiniKey key : keys()) {
         ImGui::SetCursorScreenPos({x, y});
         const std::string name(enumName(key));
         const bool pressed = KeyStyle{.sunk = key == chosen, .padding = {0, 0, 0, 0}}.button(
             name.c_str(), {kKey, kKey}, [&](ImVec2 at) { drawCap(painter, key, at, theme); });
-        if (ImGui::IsItemHovered() && ImGui::GetCurrentContext()->HoveredIdTimer >= kTooltipDelay)
+        if (ImGui::IsItemHovered() && ImGui::GetCurrentContext()->HoveredIdTimer >= kKeyPickerTooltipDelay)
             ImGui::SetTooltip("%s", std::string(tessaron::title(key)).c_str());
         if (pressed) picked = key;
         x += kKey + kKeySpacing;

@@ -21,7 +21,7 @@
 namespace tessaron {
 namespace {
 
-constexpr double kTooltipDelay = 0.5;  // seconds of hovering before the help shows
+constexpr double kMiniKeysTooltipDelay = 0.5;  // seconds of hovering before the help shows
 constexpr float kPlayGlyph = 18;
 constexpr float kDigitSize = 15;
 
@@ -217,7 +217,7 @@ void MiniKeys::key(AppModel& model, Key which, ImVec2 topLeft) const {
             .draw(painter, {centre.x - KeyLabel::kGlyphFrame / 2, centre.y - KeyLabel::kGlyphFrame / 2}, id);
         if (s != 1) scaleDrawn(list, from, centre, s);
     });
-    if (ImGui::IsItemHovered() && ImGui::GetCurrentContext()->HoveredIdTimer >= kTooltipDelay)
+    if (ImGui::IsItemHovered() && ImGui::GetCurrentContext()->HoveredIdTimer >= kMiniKeysTooltipDelay)
         ImGui::SetTooltip("%s", f.help.c_str());
     ImGui::PopID();
     if (clicked) press(which, model, kit.haptics());

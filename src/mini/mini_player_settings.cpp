@@ -312,6 +312,7 @@ void MiniPlayerSettings::drawDevice(ImVec2 min, ImVec2 max, const DeviceStudio& 
         .card = std::nullopt,
         .cardMoves = false,
         .onCardCamera = nullptr,
+        .present = nullptr,
     };
     ImGui::SetCursorScreenPos(at);
     if (device) {

@@ -29,10 +29,10 @@ namespace tessaron {
 
 namespace {
 
-constexpr std::array<MiniLayout, 4> kShapes{MiniLayout::portrait, MiniLayout::landscape, MiniLayout::stage,
-                                            MiniLayout::player};
-constexpr std::array<MiniFace, 4> kFaces{MiniFace::meters, MiniFace::spectrum, MiniFace::tape,
-                                         MiniFace::clock};
+constexpr std::array<MiniLayout, 4> kMiniPlayerTweaksShapes{MiniLayout::portrait, MiniLayout::landscape,
+                                                            MiniLayout::stage, MiniLayout::player};
+constexpr std::array<MiniFace, 4> kMiniPlayerTweaksFaces{MiniFace::meters, MiniFace::spectrum, MiniFace::tape,
+                                                         MiniFace::clock};
 const std::vector<double> kSizes{1.0, 1.5, 2.0};
 
 constexpr float kShapeSpacing = 4;
@@ -48,7 +48,7 @@ constexpr float kBehaviourSpacing = 4;
 constexpr const char* kBehaviourNote = "The same for every device";
 
 // Shrinks the vertices added to `list` since `start` by `scale` about `centre`.
-void shrink(ImDrawList* list, int start, ImVec2 centre, float scale) {
+void miniPlayerTweaksShrink(ImDrawList* list, int start, ImVec2 centre, float scale) {
     for (int i = start; i < list->VtxBuffer.Size; ++i) {
         ImDrawVert& v = list->VtxBuffer[i];
         v.pos = {centre.x + (v.pos.x - centre.x) * scale, centre.y + (v.pos.y - centre.y) * scale};
@@ -87,7 +87,7 @@ void drawReadoutPicture(AppModel& model, MiniFace face, const Theme& pictures, I
             const ImVec2 half{kReadoutLayout.x / 2 - kReadoutPadding, kReadoutLayout.y / 2 - kReadoutPadding};
             readout.draw(painter, {centre.x - half.x, centre.y - half.y},
                          {centre.x + half.x, centre.y + half.y}, kit.theme(), tick, meters);
-            shrink(list, start, centre, kReadoutScale);
+            miniPlayerTweaksShrink(list, start, centre, kReadoutScale);
         });
 }
 
@@ -122,7 +122,7 @@ struct Row {
     std::function<void(ImVec2 at, float width)> draw;
 };
 
-float lineHeight(float control) { return std::max(MiniPlayerTweaks::kLineHeight, control); }
+float miniPlayerTweaksLineHeight(float control) { return std::max(MiniPlayerTweaks::kLineHeight, control); }
 
 std::vector<Row> rows(AppModel& model) {
     const Theme pictures = MiniPlayerTweaks::pictureTheme(model);
@@ -137,7 +137,7 @@ std::vector<Row> rows(AppModel& model) {
     const float shapeHeight = shapeTile(model, MiniLayout::portrait, pictures).size().y;
     out.push_back({"Shape", shapeHeight, [&model, pictures, shapeHeight](ImVec2 at, float) {
                        float x = at.x;
-                       for (const MiniLayout layout : kShapes) {
+                       for (const MiniLayout layout : kMiniPlayerTweaksShapes) {
                            const PictureChoice tile = shapeTile(model, layout, pictures);
                            const ImVec2 size = tile.size();
                            ImGui::SetCursorScreenPos({x, at.y + (shapeHeight - size.y) / 2});
@@ -149,12 +149,12 @@ std::vector<Row> rows(AppModel& model) {
     const float readoutRow = readoutTile(model, MiniFace::meters, pictures).size().y;
     out.push_back(
         {"Readout", 2 * readoutRow + kReadoutRowGap, [&model, pictures, readoutRow](ImVec2 at, float) {
-             for (std::size_t i = 0; i < kFaces.size(); ++i) {
-                 const PictureChoice tile = readoutTile(model, kFaces[i], pictures);
+             for (std::size_t i = 0; i < kMiniPlayerTweaksFaces.size(); ++i) {
+                 const PictureChoice tile = readoutTile(model, kMiniPlayerTweaksFaces[i], pictures);
                  const auto column = static_cast<float>(i % 2), line = static_cast<float>(i / 2);
                  ImGui::SetCursorScreenPos({at.x + column * (kReadoutTile.x + kReadoutColumnGap),
                                             at.y + line * (readoutRow + kReadoutRowGap)});
-                 tile.show(std::string(title(kFaces[i])).c_str());
+                 tile.show(std::string(title(kMiniPlayerTweaksFaces[i])).c_str());
              }
          }});
 
@@ -164,8 +164,8 @@ std::vector<Row> rows(AppModel& model) {
                    }});
 
     const FontFace note = Font::ui10_5();
-    const float switchLine = lineHeight(SettingSwitch::kSize.y);
-    const float timeLine = lineHeight(timeKeys(model).size().y);
+    const float switchLine = miniPlayerTweaksLineHeight(SettingSwitch::kSize.y);
+    const float timeLine = miniPlayerTweaksLineHeight(timeKeys(model).size().y);
     const float behaviour = note.size + 4 * kBehaviourSpacing + 3 * switchLine + timeLine;
     out.push_back(
         {"Behaviour", behaviour, [&model, switchLine, timeLine](ImVec2 at, float width) {

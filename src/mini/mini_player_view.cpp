@@ -26,11 +26,11 @@ namespace tessaron {
 namespace {
 
 constexpr float kMargin = 14;
-constexpr float kGap = 10;
+constexpr float kMiniPlayerViewGap = 10;
 constexpr float kGlassWidth = 332;
 constexpr float kReadoutHeight = 124;
 constexpr float kLandscapeReadoutWidth = 308;
-constexpr float kRowHeight = 28;
+constexpr float kMiniPlayerViewRowHeight = 28;
 constexpr float kRowInset = 4;  // the key row's padding left and right
 constexpr float kRowTop = 2;
 constexpr float kGrilleWidth = 135;
@@ -38,8 +38,8 @@ constexpr float kGrilleHeight = 30;
 constexpr float kBodyCorner = 10;
 constexpr float kGlassCorner = 9;
 constexpr float kGlassInset = 4;
-constexpr float kPictureCorner = 5;
-constexpr float kReadoutPadding = 10;
+constexpr float kMiniPlayerViewPictureCorner = 5;
+constexpr float kMiniPlayerViewReadoutPadding = 10;
 constexpr float kRollerCorner = 3;
 constexpr float kTabOverlap = 8;  // a tab's outline reaches this far up under the body
 
@@ -50,7 +50,7 @@ std::vector<MiniLayout> allLayouts() {
 }
 
 // The view's own state while it shows.
-struct State {
+struct MiniPlayerViewState {
     bool hovering = false;
     Animated opacity{1};
     Animated tabs{0};  // 0 at rest … 1 out
@@ -79,18 +79,18 @@ MiniPlayerView::Plan MiniPlayerView::plan(MiniLayout layout, StageShape shape, d
     switch (layout) {
         case MiniLayout::portrait: {
             p.stageGlass = box(kMargin, kMargin, kGlassWidth, h0 + 8);
-            const float readoutTop = kMargin + h0 + 8 + kGap;
+            const float readoutTop = kMargin + h0 + 8 + kMiniPlayerViewGap;
             p.readoutGlass = box(kMargin, readoutTop, kGlassWidth, kReadoutHeight);
-            p.keyRow = box(kMargin + kRowInset, readoutTop + kReadoutHeight + kGap + kRowTop,
-                           kGlassWidth - 2 * kRowInset, kRowHeight);
+            p.keyRow = box(kMargin + kRowInset, readoutTop + kReadoutHeight + kMiniPlayerViewGap + kRowTop,
+                           kGlassWidth - 2 * kRowInset, kMiniPlayerViewRowHeight);
             break;
         }
         case MiniLayout::landscape: {
             p.stageGlass = box(kMargin, kMargin, kGlassWidth, h0 + 8);
-            const float column = kMargin + kGlassWidth + kGap;
+            const float column = kMargin + kGlassWidth + kMiniPlayerViewGap;
             p.readoutGlass = box(column, kMargin, kLandscapeReadoutWidth, h0 - 30);
-            p.keyRow = box(column + kRowInset, kMargin + h0 - 30 + kGap + kRowTop,
-                           kLandscapeReadoutWidth - 2 * kRowInset, kRowHeight);
+            p.keyRow = box(column + kRowInset, kMargin + h0 - 30 + kMiniPlayerViewGap + kRowTop,
+                           kLandscapeReadoutWidth - 2 * kRowInset, kMiniPlayerViewRowHeight);
             break;
         }
         case MiniLayout::stage:
@@ -100,8 +100,8 @@ MiniPlayerView::Plan MiniPlayerView::plan(MiniLayout layout, StageShape shape, d
             break;
         case MiniLayout::player:
             p.readoutGlass = box(kMargin, kMargin, kGlassWidth, kReadoutHeight);
-            p.keyRow = box(kMargin + kRowInset, kMargin + kReadoutHeight + kGap + kRowTop,
-                           kGlassWidth - 2 * kRowInset, kRowHeight);
+            p.keyRow = box(kMargin + kRowInset, kMargin + kReadoutHeight + kMiniPlayerViewGap + kRowTop,
+                           kGlassWidth - 2 * kRowInset, kMiniPlayerViewRowHeight);
             break;
     }
 
@@ -172,7 +172,7 @@ void MiniPlayerView::show(ImVec2 min, ImVec2 max) {
 
     ImGui::PushID("##mini player view");
     bool appeared = false;
-    State& state = kit.state<State>(ImGui::GetID("state"), &appeared);
+    MiniPlayerViewState& state = kit.state<MiniPlayerViewState>(ImGui::GetID("state"), &appeared);
 
     // Hover: the pointer over the device (the window's content; the window is cut to the device).
     const ImVec2 mouse = ImGui::GetIO().MousePos;
@@ -243,8 +243,8 @@ void MiniPlayerView::show(ImVec2 min, ImVec2 max) {
                         list->AddImageRounded(
                             reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(texture)), a, b, {0, 1},
                             {1, 0}, IM_COL32(255, 255, 255, static_cast<int>(255 * ImGui::GetStyle().Alpha)),
-                            kPictureCorner * s);
-                    StageVeil::draw(model, {a, b}, kPictureCorner * s);
+                            kMiniPlayerViewPictureCorner * s);
+                    StageVeil::draw(model, {a, b}, kMiniPlayerViewPictureCorner * s);
                 });
         }
 
@@ -256,7 +256,7 @@ void MiniPlayerView::show(ImVec2 min, ImVec2 max) {
             ImGui::SetItemAllowOverlap();
             GlassScreen{.corner = kGlassCorner * s, .sheen = 1.0, .inset = kGlassInset * s}.draw(
                 glass.min, glass.max, [&](ImVec2 a, ImVec2 b) {
-                    const float pad = kReadoutPadding * s;
+                    const float pad = kMiniPlayerViewReadoutPadding * s;
                     MiniReadout{.k = k, .fill = layout == MiniLayout::landscape}.show(
                         model, {a.x + pad, a.y + pad}, {b.x - pad, b.y - pad});
                 });

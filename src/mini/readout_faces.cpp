@@ -36,15 +36,15 @@ std::vector<double> resampleLevels(const std::vector<double>& levels, int n) {
 
 namespace {
 
-constexpr const char* kLabels[] = {"Low", "Mid", "High", "Hit", "Beat"};
-constexpr Pulse kPulses[] = {Pulse::low, Pulse::mid, Pulse::high, Pulse::hit, Pulse::beat};
+constexpr const char* kReadoutFacesLabels[] = {"Low", "Mid", "High", "Hit", "Beat"};
+constexpr Pulse kReadoutFacesPulses[] = {Pulse::low, Pulse::mid, Pulse::high, Pulse::hit, Pulse::beat};
 
 RGB sourceColour(const Theme& theme, std::size_t i) {
     return theme.sources.empty() ? theme.ink : theme.sources[i % theme.sources.size()];
 }
 
 // The drawing of one face: the painter, the theme and the tick's values at scale k.
-struct Face {
+struct ReadoutFace {
     Painter& painter;
     const Theme& theme;
     const MiniReadout& owner;
@@ -150,11 +150,11 @@ struct Face {
         const float centreY = std::max(max.y - rowHeight / 2, box.max.y + 4 * k + rowHeight / 2);
         const float cell = width / 5;
         for (std::size_t i = 0; i < 5; ++i) {
-            const float labelWidth = label.measure(kLabels[i]).x;
+            const float labelWidth = label.measure(kReadoutFacesLabels[i]).x;
             const float item = labelWidth + 6 * k + ringBox;
             const float x = min.x + cell * static_cast<float>(i) + (cell - item) / 2;
-            painter.text(label, {x, centreY - label.size / 2}, kLabels[i], dim());
-            ring(kPulses[i], {x + labelWidth + 6 * k + ringBox / 2, centreY}, 16, false);
+            painter.text(label, {x, centreY - label.size / 2}, kReadoutFacesLabels[i], dim());
+            ring(kReadoutFacesPulses[i], {x + labelWidth + 6 * k + ringBox / 2, centreY}, 16, false);
         }
         return box;
     }
@@ -178,12 +178,13 @@ struct Face {
         for (std::size_t i = 0; i < 5; ++i) {
             const float x = min.x + static_cast<float>(i) * (42 + 8) * k;
             const float colTop = rowBottom - column;
-            const float labelWidth = label.measure(kLabels[i]).x;
+            const float labelWidth = label.measure(kReadoutFacesLabels[i]).x;
             const float captionWidth = 4 * k + 4 * k + labelWidth;
             const float cx = x + (42 * k - captionWidth) / 2;
             painter.circle({cx + 2 * k, colTop + caption / 2}, 2 * k, sourceColour(theme, i));
-            painter.text(label, {cx + 8 * k, colTop + (caption - label.size) / 2}, kLabels[i], dim());
-            ring(kPulses[i], {x + 21 * k, rowBottom - ringView / 2}, 24, true);
+            painter.text(label, {cx + 8 * k, colTop + (caption - label.size) / 2}, kReadoutFacesLabels[i],
+                         dim());
+            ring(kReadoutFacesPulses[i], {x + 21 * k, rowBottom - ringView / 2}, 24, true);
         }
         if (!owner.fill) {
             DotMatrixMeter meter{
@@ -304,7 +305,7 @@ DotMatrixMeter MiniReadout::spectrumFill(const Tick& tick, ImVec2 offered) const
 std::optional<MiniReadout::Box> MiniReadout::drawFace(Painter& painter, ImVec2 min, ImVec2 max,
                                                       const Theme& theme, const Tick& tick,
                                                       Meters& meters) const {
-    const Face f{painter, theme, *this, tick, meters, static_cast<float>(k)};
+    const ReadoutFace f{painter, theme, *this, tick, meters, static_cast<float>(k)};
     switch (tick.face) {
         case MiniFace::meters:
             return compact ? f.compactMeters(min, max) : f.fullMeters(min, max);

@@ -30,7 +30,7 @@ struct ContextDeleter {
     void operator()(cairo_t* c) const { cairo_destroy(c); }
 };
 
-void roundedRect(cairo_t* cr, double w, double h, double r) {
+void readoutPictureRoundedRect(cairo_t* cr, double w, double h, double r) {
     r = std::min({r, w / 2, h / 2});
     constexpr double kPi = std::numbers::pi;
     cairo_new_sub_path(cr);
@@ -54,7 +54,7 @@ std::optional<gl::Image> readoutImage(const AppModel& model, const ReadoutPictur
     if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) return std::nullopt;
     cairo_scale(cr.get(), spec.scale, spec.scale);
 
-    roundedRect(cr.get(), spec.width, spec.height, kPlateRadius);
+    readoutPictureRoundedRect(cr.get(), spec.width, spec.height, kPlateRadius);
     cairo_set_source_rgb(cr.get(), 0, 0, 0);
     cairo_fill(cr.get());
 

@@ -13,7 +13,7 @@
 namespace tessaron {
 namespace {
 
-constexpr RGB black{0, 0, 0};
+constexpr RGB sceneScreenBlack{0, 0, 0};
 
 }  // namespace
 
@@ -30,7 +30,7 @@ std::string SceneScreen::accessibilityLabel() const {
 }
 
 void SceneScreen::draw(Painter& painter, ImVec2 min, ImVec2 max, const Theme& theme) const {
-    painter.rect(min, max, black);
+    painter.rect(min, max, sceneScreenBlack);
     if (compact)
         drawCompact(painter, min, max, theme);
     else

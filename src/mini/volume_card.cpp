@@ -10,7 +10,7 @@
 namespace tessaron {
 namespace {
 
-constexpr RGB black{0, 0, 0};
+constexpr RGB volumeCardBlack{0, 0, 0};
 
 }  // namespace
 
@@ -31,7 +31,7 @@ std::string VolumeCard::accessibilityLabel() const { return "Volume " + percentT
 
 void VolumeCard::draw(Painter& painter, ImVec2 min, ImVec2 max, const Theme& theme) const {
     const float kk = static_cast<float>(k);
-    painter.rect(min, max, black);
+    painter.rect(min, max, volumeCardBlack);
     // The header on one baseline: "Volume" at the left, the digits at the right, at least 12 points apart.
     const FontFace title = Font::glyphic(17 * kk);
     const DotDigits digits{.text = percentText(),

@@ -17,9 +17,9 @@
 namespace tessaron {
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kTooltipDelay = 0.5;  // seconds of hovering before the help shows
-constexpr RGB black{0, 0, 0};
+constexpr double kVolumeRollerPi = 3.14159265358979323846;
+constexpr double kVolumeRollerTooltipDelay = 0.5;  // seconds of hovering before the help shows
+constexpr RGB volumeRollerBlack{0, 0, 0};
 constexpr RGB white{1, 1, 1};
 
 using Points = std::vector<ImVec2>;
@@ -61,8 +61,8 @@ void arc(Points& out, ImVec2 centre, float r, double a0, double a1, int steps) {
 Points pill(float x, float y, float w, float h) {
     const float r = h / 2;
     Points out;
-    arc(out, {x + w - r, y + r}, r, -kPi / 2, kPi / 2, 4);
-    arc(out, {x + r, y + r}, r, kPi / 2, 3 * kPi / 2, 4);
+    arc(out, {x + w - r, y + r}, r, -kVolumeRollerPi / 2, kVolumeRollerPi / 2, 4);
+    arc(out, {x + r, y + r}, r, kVolumeRollerPi / 2, 3 * kVolumeRollerPi / 2, 4);
     return out;
 }
 
@@ -113,8 +113,8 @@ void VolumeRoller::draw(Painter& painter, ImVec2 min, ImVec2 max, const Theme& t
 
     // The body: square at the left, rounded at the right.
     Points body{{left, top}};
-    arc(body, {right - corner, top + corner}, corner, -kPi / 2, 0, 6);
-    arc(body, {right - corner, bottom - corner}, corner, 0, kPi / 2, 6);
+    arc(body, {right - corner, top + corner}, corner, -kVolumeRollerPi / 2, 0, 6);
+    arc(body, {right - corner, bottom - corner}, corner, 0, kVolumeRollerPi / 2, 6);
     body.push_back({left, bottom});
 
     const readout::Fade fade(opacity());
@@ -122,9 +122,12 @@ void VolumeRoller::draw(Painter& painter, ImVec2 min, ImVec2 max, const Theme& t
 
     // The cylinder's round shading, top to bottom, in bands between its stops.
     const float height = bottom - top;
-    const std::vector<Painter::GradientStop> shading{
-        {0, {black, 0.18}},           {0.3f * height, {white, 0.3}},   {0.55f * height, {white, 0}},
-        {0.55f * height, {black, 0}}, {0.88f * height, {black, 0.22}}, {height, {black, 0.32}}};
+    const std::vector<Painter::GradientStop> shading{{0, {volumeRollerBlack, 0.18}},
+                                                     {0.3f * height, {white, 0.3}},
+                                                     {0.55f * height, {white, 0}},
+                                                     {0.55f * height, {volumeRollerBlack, 0}},
+                                                     {0.88f * height, {volumeRollerBlack, 0.22}},
+                                                     {height, {volumeRollerBlack, 0.32}}};
     for (std::size_t i = 0; i + 1 < shading.size(); ++i) {
         const float y0 = top + shading[i].at, y1 = top + shading[i + 1].at;
         if (!(y1 > y0)) continue;
@@ -134,9 +137,9 @@ void VolumeRoller::draw(Painter& painter, ImVec2 min, ImVec2 max, const Theme& t
     }
     // The right rim, lit, and the shadow at the left.
     painter.fillPolygon(clipped(body, true, right - corner, true), {right - corner, cy}, {right, cy},
-                        {{0, {white, 0.22}}, {corner, {black, 0.18}}});
+                        {{0, {white, 0.22}}, {corner, {volumeRollerBlack, 0.18}}});
     painter.fillPolygon(clipped(body, true, left + 3.4f * kk, false), {left, cy}, {left + 3.4f * kk, cy},
-                        {{0, {black, 0.32}}, {3.4f * kk, {black, 0}}});
+                        {{0, {volumeRollerBlack, 0.32}}, {3.4f * kk, {volumeRollerBlack, 0}}});
 
     // The ribs: 44 round the wheel, turned by 1.5π over the range; only those facing the viewer, drawn
     // from the top down so that the same ribs draw alike whatever their numbers (volume 0 and 1 agree).
@@ -147,7 +150,7 @@ void VolumeRoller::draw(Painter& painter, ImVec2 min, ImVec2 max, const Theme& t
     std::vector<Rib> ribs;
     const double v = std::isfinite(volume) ? volume : 0;
     for (int i = 0; i < kRibs; ++i) {
-        const double theta = v * 1.5 * kPi + i * 2 * kPi / kRibs;
+        const double theta = v * 1.5 * kVolumeRollerPi + i * 2 * kVolumeRollerPi / kRibs;
         const double c = std::cos(theta);
         if (!(c > 0.08)) continue;
         const float h = static_cast<float>(0.62 * c) * kk;
@@ -161,7 +164,7 @@ void VolumeRoller::draw(Painter& painter, ImVec2 min, ImVec2 max, const Theme& t
         const Points lip = between(pill(x, rib.y + 0.45f * rib.h, w, rib.h), top, bottom);
         const Points shape = between(pill(x, rib.y, w, rib.h), top, bottom);
         painter.fillPolygon(lip, {x, rib.y}, {x + w, rib.y}, {{0, {white, 1}}}, 0.16 * rib.c);
-        painter.fillPolygon(shape, {x, rib.y}, {x + w, rib.y}, {{0, {black, 1}}}, 0.34 * rib.c);
+        painter.fillPolygon(shape, {x, rib.y}, {x + w, rib.y}, {{0, {volumeRollerBlack, 1}}}, 0.34 * rib.c);
     }
 }
 
@@ -198,7 +201,7 @@ void VolumeRoller::show(const char* idText) const {
     if (enabled && (hovering || state.dragging)) ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeNS);
     if (hovering && !state.hovering) state.hoverSince = kit.now();
     state.hovering = hovering;
-    if (hovering && !state.dragging && kit.now() - state.hoverSince >= kTooltipDelay)
+    if (hovering && !state.dragging && kit.now() - state.hoverSince >= kVolumeRollerTooltipDelay)
         ImGui::SetTooltip("%s", helpText().c_str());
 
     Painter painter = Painter::window();

@@ -18,7 +18,7 @@ std::int64_t wrap(std::int64_t k, std::int64_t n) {
     return r < 0 ? r + n : r;
 }
 
-double clamp01(double v) { return std::isnan(v) ? 0.0 : std::clamp(v, 0.0, 1.0); }
+double effectLayerLiveClamp01(double v) { return std::isnan(v) ? 0.0 : std::clamp(v, 0.0, 1.0); }
 
 }  // namespace
 
@@ -41,18 +41,18 @@ double EffectLayer::liveValue(int i, const LiveFrame& frame) const {
     double v = values[static_cast<std::size_t>(i)];
     if (!std::isfinite(v)) v = spec.initial;
     if (static_cast<std::size_t>(i) >= reacts.size() || !reacts[static_cast<std::size_t>(i)])
-        return clamp01(v);
+        return effectLayerLiveClamp01(v);
 
     if (spec.scale.isOptions()) {
         auto n = static_cast<int>(spec.scale.choices.size());
-        if (n < 2) return clamp01(v);
+        if (n < 2) return effectLayerLiveClamp01(v);
         std::int64_t k = wrap(ParamScale::optionIndex(n, v) + stepCount(frame.beats), n);
         return static_cast<double>(k) / (n - 1);
     }
     double r = static_cast<std::size_t>(i) < reach.size() ? reach[static_cast<std::size_t>(i)] : 1.0;
     double moved = v + r * amount * frame.level(pulse, feel);
     // A reach, amount or level that is not a number leaves the setting where it stands.
-    return std::isnan(moved) ? clamp01(v) : clamp01(moved);
+    return std::isnan(moved) ? effectLayerLiveClamp01(v) : effectLayerLiveClamp01(moved);
 }
 
 BlendMode EffectLayer::liveBlend(const LiveFrame& frame) const {

@@ -9,7 +9,7 @@ namespace tessaron {
 
 namespace {
 
-double clamp01(double v) { return std::isnan(v) ? 0.0 : std::clamp(v, 0.0, 1.0); }
+double stackClamp01(double v) { return std::isnan(v) ? 0.0 : std::clamp(v, 0.0, 1.0); }
 
 // A media layer stored without an id gets one derived from its place in the list: the same on every
 // read of the same data, and different for each place within one stack.
@@ -127,18 +127,18 @@ void Stack::upgrade() {
     for (EffectLayer& c : finish) c.upgrade();
     for (MediaLayer& m : upper) {
         for (EffectLayer& c : m.cards) c.upgrade();
-        m.mix = clamp01(m.mix);
+        m.mix = stackClamp01(m.mix);
     }
     if (source.legacyBloom) {
         SourceSettings::LegacyBloom old = std::move(*source.legacyBloom);
         source.legacyBloom.reset();
         EffectLayer card(EffectKind::poppies);
         for (std::size_t i = 0; i < old.values.size() && i < card.values.size(); ++i)
-            card.values[i] = clamp01(old.values[i]);
-        card.pointX = clamp01(old.pointX);
-        card.pointY = clamp01(old.pointY);
+            card.values[i] = stackClamp01(old.values[i]);
+        card.pointX = stackClamp01(old.pointX);
+        card.pointY = stackClamp01(old.pointY);
         card.pulse = static_cast<Pulse>(std::clamp(old.growsOn, 0, 2));
-        card.amount = clamp01(old.tremor);
+        card.amount = stackClamp01(old.tremor);
         layers.insert(layers.begin(), std::move(card));
     }
 }

@@ -10,12 +10,12 @@ namespace tessaron {
 
 namespace {
 
-MediaLayer* firstMedia(std::vector<MediaLayer>& list, const Uuid& id) {
+MediaLayer* stackMergeFirstMedia(std::vector<MediaLayer>& list, const Uuid& id) {
     auto it = std::find_if(list.begin(), list.end(), [&](const MediaLayer& m) { return m.id == id; });
     return it == list.end() ? nullptr : &*it;
 }
 
-const MediaLayer* firstMedia(const std::vector<MediaLayer>& list, const Uuid& id) {
+const MediaLayer* stackMergeFirstMedia(const std::vector<MediaLayer>& list, const Uuid& id) {
     auto it = std::find_if(list.begin(), list.end(), [&](const MediaLayer& m) { return m.id == id; });
     return it == list.end() ? nullptr : &*it;
 }
@@ -60,7 +60,7 @@ Stack Stack::merging(const Stack& scene, const LayerRef& ref) const {
         case LayerRef::Case::all:
             result.finish = std::move(taken);
             for (MediaLayer& m : result.upper) {
-                if (const MediaLayer* s = firstMedia(scene.upper, m.id)) {
+                if (const MediaLayer* s = stackMergeFirstMedia(scene.upper, m.id)) {
                     m.enabled = s->enabled;
                     m.blend = s->blend;
                     m.mix = s->mix;
@@ -71,8 +71,8 @@ Stack Stack::merging(const Stack& scene, const LayerRef& ref) const {
             }
             break;
         case LayerRef::Case::upper: {
-            const MediaLayer* s = firstMedia(scene.upper, ref.id);
-            MediaLayer* m = firstMedia(result.upper, ref.id);
+            const MediaLayer* s = stackMergeFirstMedia(scene.upper, ref.id);
+            MediaLayer* m = stackMergeFirstMedia(result.upper, ref.id);
             if (s && m) {
                 m->source = s->source;
                 m->pace = s->pace;
@@ -97,8 +97,8 @@ Stack Stack::mergingKept(const Stack& other, const LayerRef& ref) const {
             result.finish = matchCardIds(result.finish, other.finish, otherIds);
             break;
         case LayerRef::Case::upper: {
-            MediaLayer* m = firstMedia(result.upper, ref.id);
-            const MediaLayer* o = firstMedia(other.upper, ref.id);
+            MediaLayer* m = stackMergeFirstMedia(result.upper, ref.id);
+            const MediaLayer* o = stackMergeFirstMedia(other.upper, ref.id);
             if (m && o) m->cards = matchCardIds(m->cards, o->cards, otherIds);
             break;
         }

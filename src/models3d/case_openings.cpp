@@ -17,16 +17,17 @@ using models3d::Surface;
 using models3d::Vec2;
 using models3d::Vertices;
 
-constexpr float kPi = 3.14159265358979323846f;
+constexpr float kCaseOpeningsPi = 3.14159265358979323846f;
 
-models3d::CV at(float x, float y, float z, float nx, float ny, float nz, float u, float v) {
+models3d::CV caseOpeningsAt(float x, float y, float z, float nx, float ny, float nz, float u, float v) {
     return {x, y, z, nx, ny, nz, u, v};
 }
 
 // A quad facing +y at `y` over x0…x1 by z0…z1, texture (0, 0) at its low left.
 Vertices farQuad(float y, float x0, float x1, float z0, float z1) {
-    return {at(x0, y, z0, 0, 1, 0, 0, 0), at(x1, y, z0, 0, 1, 0, 1, 0), at(x1, y, z1, 0, 1, 0, 1, 1),
-            at(x0, y, z0, 0, 1, 0, 0, 0), at(x1, y, z1, 0, 1, 0, 1, 1), at(x0, y, z1, 0, 1, 0, 0, 1)};
+    return {caseOpeningsAt(x0, y, z0, 0, 1, 0, 0, 0), caseOpeningsAt(x1, y, z0, 0, 1, 0, 1, 0),
+            caseOpeningsAt(x1, y, z1, 0, 1, 0, 1, 1), caseOpeningsAt(x0, y, z0, 0, 1, 0, 0, 0),
+            caseOpeningsAt(x1, y, z1, 0, 1, 0, 1, 1), caseOpeningsAt(x0, y, z1, 0, 1, 0, 0, 1)};
 }
 
 Outline evenRect(int segments, float hw, float hh, float r) {
@@ -38,12 +39,12 @@ Outline evenRect(int segments, float hw, float hh, float r) {
 models3d::Profile portOutline(float x, float z, float w, float h) {
     const float r = std::min(w, h), sx = w - r, sz = h - r;
     models3d::Profile out;
-    models3d::appendArc(out, 6, true, {x + sx, z + sz}, r, 0, kPi / 2);
+    models3d::appendArc(out, 6, true, {x + sx, z + sz}, r, 0, kCaseOpeningsPi / 2);
     if (sx > 0) models3d::appendSegment(out, {x + sx, z + h}, {x - sx, z + h});
-    models3d::appendArc(out, 6, true, {x - sx, z + sz}, r, kPi / 2, kPi);
-    models3d::appendArc(out, 6, true, {x - sx, z - sz}, r, kPi, 3 * kPi / 2);
+    models3d::appendArc(out, 6, true, {x - sx, z + sz}, r, kCaseOpeningsPi / 2, kCaseOpeningsPi);
+    models3d::appendArc(out, 6, true, {x - sx, z - sz}, r, kCaseOpeningsPi, 3 * kCaseOpeningsPi / 2);
     if (sx > 0) models3d::appendSegment(out, {x - sx, z - h}, {x + sx, z - h});
-    models3d::appendArc(out, 6, true, {x + sx, z - sz}, r, 3 * kPi / 2, 2 * kPi);
+    models3d::appendArc(out, 6, true, {x + sx, z - sz}, r, 3 * kCaseOpeningsPi / 2, 2 * kCaseOpeningsPi);
     return out;
 }
 
@@ -95,9 +96,10 @@ void buildOpenings(const ControllerProfile& profile, const ControllerRenderer::O
         const float top = grid.y + half + 1;
         const float bottom = grid.y - grid2.z * static_cast<float>(rows - 1) - half - 1;
         const float z = -1.2f;
-        const Vertices mat = {at(left, top, z, 0, 0, 1, 0, 0),     at(right, top, z, 0, 0, 1, 1, 0),
-                              at(right, bottom, z, 0, 0, 1, 1, 1), at(left, top, z, 0, 0, 1, 0, 0),
-                              at(right, bottom, z, 0, 0, 1, 1, 1), at(left, bottom, z, 0, 0, 1, 0, 1)};
+        const Vertices mat = {
+            caseOpeningsAt(left, top, z, 0, 0, 1, 0, 0),     caseOpeningsAt(right, top, z, 0, 0, 1, 1, 0),
+            caseOpeningsAt(right, bottom, z, 0, 0, 1, 1, 1), caseOpeningsAt(left, top, z, 0, 0, 1, 0, 0),
+            caseOpeningsAt(right, bottom, z, 0, 0, 1, 1, 1), caseOpeningsAt(left, bottom, z, 0, 0, 1, 0, 1)};
         emit(mat, 2, pad, [](Mesh& m) {
             m.rough = 0.7f;
             m.surface = Surface::rubber;

@@ -25,7 +25,7 @@ using models3d::Vertices;
 double midX(const Frame& f) { return f.x + f.width / 2; }
 double midY(const Frame& f) { return f.y + f.height / 2; }
 
-bool contains(const Frame& outer, const Frame& inner) {
+bool controllerBuildContains(const Frame& outer, const Frame& inner) {
     return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.width <= outer.x + outer.width &&
            inner.y + inner.height <= outer.y + outer.height;
 }
@@ -39,7 +39,8 @@ const ControllerPart* firstScreen(const ControllerProfile& profile) {
 // The first panel with a field colour whose frame holds `frame`.
 const ControllerPart* panelHolding(const ControllerProfile& profile, const Frame& frame) {
     for (const ControllerPart& part : profile.parts)
-        if (part.kind.is == Case::panel && part.fill && contains(part.frame, frame)) return &part;
+        if (part.kind.is == Case::panel && part.fill && controllerBuildContains(part.frame, frame))
+            return &part;
     return nullptr;
 }
 
@@ -64,12 +65,12 @@ float pitch(const std::vector<long>& centres) {
            static_cast<float>(centres.size() - 1);
 }
 
-models3d::CV at(float x, float y, float z, float nx, float ny, float nz, float u, float v) {
+models3d::CV controllerBuildAt(float x, float y, float z, float nx, float ny, float nz, float u, float v) {
     return {x, y, z, nx, ny, nz, u, v};
 }
 
 // Six vertices (a, b, c, a, c, d): u 0 at a and d, v 0 at a and b.
-Vertices quad(models3d::CV a, models3d::CV b, models3d::CV c, models3d::CV d) {
+Vertices controllerBuildQuad(models3d::CV a, models3d::CV b, models3d::CV c, models3d::CV d) {
     a.u = 0, a.v = 0, b.u = 1, b.v = 0, c.u = 1, c.v = 1, d.u = 0, d.v = 1;
     return {a, b, c, a, c, d};
 }
@@ -106,8 +107,9 @@ void ControllerRenderer::build(const ControllerProfile& p) {
     const float lift = form.feet ? static_cast<float>(form.feet->height) : (form.back ? 2.06f : 0);
     const float zg = -body - lift - 0.5f;
     const float sx = hw + 40, sy = hh + 40;
-    addMesh({at(-sx, sy, zg, 0, 0, 1, 0, 0), at(sx, sy, zg, 0, 0, 1, 1, 0), at(sx, -sy, zg, 0, 0, 1, 1, 1),
-             at(-sx, sy, zg, 0, 0, 1, 0, 0), at(sx, -sy, zg, 0, 0, 1, 1, 1), at(-sx, -sy, zg, 0, 0, 1, 0, 1)},
+    addMesh({controllerBuildAt(-sx, sy, zg, 0, 0, 1, 0, 0), controllerBuildAt(sx, sy, zg, 0, 0, 1, 1, 0),
+             controllerBuildAt(sx, -sy, zg, 0, 0, 1, 1, 1), controllerBuildAt(-sx, sy, zg, 0, 0, 1, 0, 0),
+             controllerBuildAt(sx, -sy, zg, 0, 0, 1, 1, 1), controllerBuildAt(-sx, -sy, zg, 0, 0, 1, 0, 1)},
             15, {0, 0, 0}, [&](Mesh& m) {
                 m.blended = true;
                 m.rect = {0, 0, hw, hh};
@@ -202,16 +204,22 @@ void ControllerRenderer::build(const ControllerProfile& p) {
             const float r2 = static_cast<float>(first->x + first->width) - hw + 0.45f;
             const Float3 colour = floats(finish.body.darkened(0.45));
             const auto floorQuad = [&](float xa, float xb, float z) {
-                return quad(at(xa, top, z, 0, 0, 1, 0, 0), at(xb, top, z, 0, 0, 1, 0, 0),
-                            at(xb, bottom, z, 0, 0, 1, 0, 0), at(xa, bottom, z, 0, 0, 1, 0, 0));
+                return controllerBuildQuad(controllerBuildAt(xa, top, z, 0, 0, 1, 0, 0),
+                                           controllerBuildAt(xb, top, z, 0, 0, 1, 0, 0),
+                                           controllerBuildAt(xb, bottom, z, 0, 0, 1, 0, 0),
+                                           controllerBuildAt(xa, bottom, z, 0, 0, 1, 0, 0));
             };
             const auto acrossX = [&](float x, float z0, float z1) {
-                return quad(at(x, bottom, z0, -1, 0, 0, 0, 0), at(x, top, z0, -1, 0, 0, 0, 0),
-                            at(x, top, z1, -1, 0, 0, 0, 0), at(x, bottom, z1, -1, 0, 0, 0, 0));
+                return controllerBuildQuad(controllerBuildAt(x, bottom, z0, -1, 0, 0, 0, 0),
+                                           controllerBuildAt(x, top, z0, -1, 0, 0, 0, 0),
+                                           controllerBuildAt(x, top, z1, -1, 0, 0, 0, 0),
+                                           controllerBuildAt(x, bottom, z1, -1, 0, 0, 0, 0));
             };
             const auto alongX = [&](float y, float ny) {
-                return quad(at(left, y, -6.2f, 0, ny, 0, 0, 0), at(r2, y, -6.2f, 0, ny, 0, 0, 0),
-                            at(r2, y, 0, 0, ny, 0, 0, 0), at(left, y, 0, 0, ny, 0, 0, 0));
+                return controllerBuildQuad(controllerBuildAt(left, y, -6.2f, 0, ny, 0, 0, 0),
+                                           controllerBuildAt(r2, y, -6.2f, 0, ny, 0, 0, 0),
+                                           controllerBuildAt(r2, y, 0, 0, ny, 0, 0, 0),
+                                           controllerBuildAt(left, y, 0, 0, ny, 0, 0, 0));
             };
             addRecess(floorQuad(left, r1, -6.2f), colour, finish);
             addRecess(floorQuad(r1, r2, -4.8f), colour, finish);

@@ -44,9 +44,9 @@ std::optional<BytePixels> loadScan(const std::filesystem::path& path) {
 
 // Puts back the GL state the bake changes, for a bake drawn in a context that draws other things (the
 // window's).
-class StateKeeper {
+class ControllerKitPixelsStateKeeper {
 public:
-    StateKeeper() {
+    ControllerKitPixelsStateKeeper() {
         glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &m_framebuffer);
         glGetIntegerv(GL_VIEWPORT, m_viewport);
         glGetIntegerv(GL_CURRENT_PROGRAM, &m_program);
@@ -57,7 +57,7 @@ public:
         for (std::size_t i = 0; i < std::size(kCaps); ++i) m_enabled[i] = glIsEnabled(kCaps[i]);
         glGetBooleanv(GL_COLOR_WRITEMASK, m_colourMask);
     }
-    ~StateKeeper() {
+    ~ControllerKitPixelsStateKeeper() {
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(m_framebuffer));
         glViewport(m_viewport[0], m_viewport[1], m_viewport[2], m_viewport[3]);
         glUseProgram(static_cast<GLuint>(m_program));
@@ -73,8 +73,8 @@ public:
         }
         glColorMask(m_colourMask[0], m_colourMask[1], m_colourMask[2], m_colourMask[3]);
     }
-    StateKeeper(const StateKeeper&) = delete;
-    StateKeeper& operator=(const StateKeeper&) = delete;
+    ControllerKitPixelsStateKeeper(const ControllerKitPixelsStateKeeper&) = delete;
+    ControllerKitPixelsStateKeeper& operator=(const ControllerKitPixelsStateKeeper&) = delete;
 
 private:
     static constexpr GLenum kCaps[] = {GL_BLEND, GL_DEPTH_TEST, GL_SCISSOR_TEST, GL_CULL_FACE,
@@ -131,7 +131,7 @@ std::optional<std::array<FloatPixels, kBakedLevels>> bakeStudio(
         studio.rgba.size() <
             static_cast<std::size_t>(studio.width) * static_cast<std::size_t>(studio.height) * 4)
         return std::nullopt;
-    const StateKeeper keep;
+    const ControllerKitPixelsStateKeeper keep;
     std::optional<gl::Program> program =
         models3d::buildControllerProgram(models3d::ControllerProgram::bake, file);
     if (!program) return std::nullopt;

@@ -16,7 +16,7 @@ constexpr double kNoddingRun = 1.55;
 constexpr double kLanding = 0.62;
 constexpr double kOffGone = 0.96;
 
-float clamp01(double v) { return static_cast<float>(std::clamp(v, 0.0, 1.0)); }
+float controllerPacingClamp01(double v) { return static_cast<float>(std::clamp(v, 0.0, 1.0)); }
 float steps(double t, double start, double step, int most) {
     return static_cast<float>(std::clamp(static_cast<int>(std::floor((t - start) / step)) + 1, 0, most));
 }
@@ -154,8 +154,8 @@ bool ControllerRenderer::dormant() const {
 
 std::array<float, 2> ControllerRenderer::powerMotion() const {
     if (const auto t = offAge()) {
-        const float w = clamp01((*t - 0.56) / 0.14);
-        const float z = clamp01((*t - 0.62) / 0.34);
+        const float w = controllerPacingClamp01((*t - 0.56) / 0.14);
+        const float z = controllerPacingClamp01((*t - 0.62) / 0.34);
         return {z * z * z, w * (2 - w)};
     }
     const auto a = bootAge();
@@ -165,7 +165,7 @@ std::array<float, 2> ControllerRenderer::powerMotion() const {
         const float f = 1 - static_cast<float>(std::min((*a - 0.08) / 0.4, 1.0));
         drop = f * f * f;
     }
-    const float v = clamp01((*a - 0.38) / 0.24);
+    const float v = controllerPacingClamp01((*a - 0.38) / 0.24);
     return {drop, 1 - v * v};
 }
 

@@ -15,7 +15,7 @@ using models3d::Vec2;
 constexpr float kPi = 3.14159265358979323846f;
 const Float3 kStemColour{214 / 255.0f, 213 / 255.0f, 210 / 255.0f};
 
-models3d::Outline circle(int segments, float r) {
+models3d::Outline facePartsKnobsCircle(int segments, float r) {
     return models3d::roundRectCorners(segments, r, r, {r, r, r, r});
 }
 
@@ -41,7 +41,7 @@ void buildCrown(ControllerRenderer& renderer, const FaceParts& values, const Con
                 const PartPlace& place, float r) {
     const ControllerFinish& finish = values.profile.finish;
     const Vec2 c{place.cx, place.cy};
-    const models3d::Outline outline = circle(24, r);
+    const models3d::Outline outline = facePartsKnobsCircle(24, r);
     const float h = static_cast<float>(values.profile.form.knob + 1.6);
     const ControllerRenderer::Vec4 rect{place.cx, place.cy, r, r};
     renderer.addMesh(models3d::wall(outline, 12, c, -0.4f, h, 0.9f, 0), 6, values.bodyColour, [&](Mesh& m) {
@@ -66,7 +66,7 @@ void buildPlain(ControllerRenderer& renderer, const FaceParts& values, const Con
                 const PartPlace& place, float r, Float3 colour) {
     const float rr = 0.86f * r;
     const Vec2 c{place.cx, place.cy};
-    const models3d::Outline outline = circle(10, rr);
+    const models3d::Outline outline = facePartsKnobsCircle(10, rr);
     const float h = static_cast<float>(values.profile.form.knob);
     const float e = std::min(1.2f, 0.25f * h);
     const ControllerRenderer::Vec4 rect{place.cx, place.cy, rr, rr};
@@ -91,8 +91,8 @@ void buildStem(ControllerRenderer& renderer, const FaceParts& values, const Cont
                const PartPlace& place, float r, Float3 colour) {
     const float rr = 0.98f * r;
     const Vec2 c{place.cx, place.cy};
-    const models3d::Outline disc = circle(14, rr);
-    const models3d::Outline stem = circle(12, 4);
+    const models3d::Outline disc = facePartsKnobsCircle(14, rr);
+    const models3d::Outline stem = facePartsKnobsCircle(12, 4);
     const float h = static_cast<float>(values.profile.form.knob);
     const ControllerRenderer::Vec4 rect{place.cx, place.cy, rr, rr};
     auto base = [&](Mesh& m) {
@@ -138,12 +138,12 @@ void buildDial(ControllerRenderer& renderer, const FaceParts& values, const Part
         m.rough = 0.45f;
         m.metal = metal;
     });
-    renderer.addMesh(
-        models3d::flatCap(circle(64, bore), false, c, 0, -0.9f, {place.cx, place.cy, bore, bore}), 11, ring,
-        [&](Mesh& m) {
-            m.rough = 0.5f;
-            m.metal = metal;
-        });
+    renderer.addMesh(models3d::flatCap(facePartsKnobsCircle(64, bore), false, c, 0, -0.9f,
+                                       {place.cx, place.cy, bore, bore}),
+                     11, ring, [&](Mesh& m) {
+                         m.rough = 0.5f;
+                         m.metal = metal;
+                     });
     const int n = renderer.dialDots(place.index);
     const float rh = r + 2.3f;
     models3d::Vertices holes;
@@ -185,7 +185,7 @@ void buildDial(ControllerRenderer& renderer, const FaceParts& values, const Part
     };
     renderer.addMesh(models3d::wall(knurl, 12, c, -0.3f, h - 1.2f, 0, 0), 4, colour,
                      metalPart(0.34f, Surface::blast));
-    const models3d::Outline smooth = circle(24, r);
+    const models3d::Outline smooth = facePartsKnobsCircle(24, r);
     renderer.addMesh(models3d::wall(smooth, 12, c, h - 1.2f, h, 0.7f, 0), 4, colour,
                      metalPart(0.3f, std::nullopt));
     renderer.addMesh(models3d::flatCap(smooth, false, c, 0.7f, h, {place.cx, place.cy, r, r}), 7, colour,
@@ -238,7 +238,7 @@ void buildFader(ControllerRenderer& renderer, const FaceParts& values, const Par
     };
     const float knob = static_cast<float>(form.knob);
     const models3d::Outline outline =
-        stem ? circle(12, 3.8f) : models3d::roundRectCorners(4, a, b, {1.5f, 1.5f, 1.5f, 1.5f});
+        stem ? facePartsKnobsCircle(12, 3.8f) : models3d::roundRectCorners(4, a, b, {1.5f, 1.5f, 1.5f, 1.5f});
     if (stem)
         renderer.addMesh(models3d::wall(outline, 12, cap, -0.5f, knob - 2.5f, 0, 0), 4, kStemColour, capMesh);
     const Float3 colour = stem ? Float3{140 / 255.0f, 140 / 255.0f, 138 / 255.0f} : floats(finish.knob);
@@ -263,7 +263,7 @@ void buildJoystick(ControllerRenderer& renderer, const FaceParts& values, const 
                    const PartPlace& place) {
     const float rs = 0.32f * std::min(place.hw, place.hh);
     const Vec2 c{place.cx, place.cy};
-    const models3d::Outline outline = circle(10, rs);
+    const models3d::Outline outline = facePartsKnobsCircle(10, rs);
     const Float3 colour = floats(part.fill.value_or(values.profile.finish.knob));
     const ControllerRenderer::Vec4 rect{place.cx, place.cy, rs, rs};
     auto shaft = [&](Mesh& m) {

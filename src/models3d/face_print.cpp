@@ -17,7 +17,7 @@ constexpr double kMarkScale = 40;
 constexpr double kScreenScale = 8;
 const char* const kWordmark = "Tessaron";
 
-RGB scaled(const RGB& c, double f) { return {c.r * f, c.g * f, c.b * f}; }
+RGB facePrintScaled(const RGB& c, double f) { return {c.r * f, c.g * f, c.b * f}; }
 
 // Rectangles that only share an edge do not intersect.
 bool intersects(const ControllerPart::Frame& a, const ControllerPart::Frame& b) {
@@ -110,13 +110,13 @@ void printPanel(PrintCanvas& canvas, const ControllerFinish& finish, const Contr
     const double y = printLuma(ground);
     if (part.fill && y > 0.5 && part.frame.height > 40) {
         canvas.text(label, PrintFont::mono, 0.16 * part.frame.height * s, px + 4 * s, py + 4 * s,
-                    PrintAnchor::topLeading, scaled(*part.fill, 0.4));
+                    PrintAnchor::topLeading, facePrintScaled(*part.fill, 0.4));
         return;
     }
     const double size = shrunk(label, PrintFont::semibold, 0.5 * ph, pw, 1, 4);
     if (y > 0.5)
         canvas.text(label, PrintFont::semibold, size, px + pw / 2, py + ph / 2, PrintAnchor::centre,
-                    scaled(ground, 0.3));
+                    facePrintScaled(ground, 0.3));
     else
         canvas.text(label, PrintFont::semibold, size, px + pw / 2, py + ph / 2, PrintAnchor::centre,
                     finish.print, 0.85);

@@ -6,8 +6,8 @@
 namespace tessaron::models3d {
 namespace {
 
-constexpr float kPi = std::numbers::pi_v<float>;
-constexpr float kQuarter = kPi / 2;
+constexpr float kMeshPrimitivesPi = std::numbers::pi_v<float>;
+constexpr float kQuarter = kMeshPrimitivesPi / 2;
 
 float length(Vec2 v) { return std::hypot(v.x, v.y); }
 
@@ -158,7 +158,7 @@ KeyProfile keyProfile(float length, float edgeRound) {
     KeyProfile out;
     Profile& s = out.segments;
     appendSegment(s, {0, -3.25f}, {0, -r});
-    const auto filletAngle = [](int k) { return kPi - static_cast<float>(k) * kQuarter / 10; };
+    const auto filletAngle = [](int k) { return kMeshPrimitivesPi - static_cast<float>(k) * kQuarter / 10; };
     const auto filletPoint = [&](float a) { return Vec2{r + r * std::cos(a), r * std::sin(a) - r}; };
     for (int k = 0; k < 10; ++k) {
         const float a0 = filletAngle(k), a1 = filletAngle(k + 1);
@@ -329,8 +329,8 @@ Vertices cylinderWall(int segments, bool inward, Vec2 centre, float radius, floa
         return vertex(centre.x + radius * c, centre.y + radius * s, z, c * sign, s * sign, 0, 0, v);
     };
     for (int k = 0; k < segments; ++k) {
-        const float a0 = 2 * kPi * static_cast<float>(k) / static_cast<float>(segments);
-        const float a1 = 2 * kPi * static_cast<float>(k + 1) / static_cast<float>(segments);
+        const float a0 = 2 * kMeshPrimitivesPi * static_cast<float>(k) / static_cast<float>(segments);
+        const float a1 = 2 * kMeshPrimitivesPi * static_cast<float>(k + 1) / static_cast<float>(segments);
         quad(out, at(a0, z0, 0), at(a1, z0, 0), at(a1, z1, vTop), at(a0, z1, vTop));
     }
     return out;
@@ -343,8 +343,8 @@ Vertices flatRing(bool facesUp, int segments, Vec2 centre, float innerRadius, fl
         return vertex(centre.x + r * std::cos(a), centre.y + r * std::sin(a), z, 0, 0, nz);
     };
     for (int k = 0; k < segments; ++k) {
-        const float a0 = 2 * kPi * static_cast<float>(k) / static_cast<float>(segments);
-        const float a1 = 2 * kPi * static_cast<float>(k + 1) / static_cast<float>(segments);
+        const float a0 = 2 * kMeshPrimitivesPi * static_cast<float>(k) / static_cast<float>(segments);
+        const float a1 = 2 * kMeshPrimitivesPi * static_cast<float>(k + 1) / static_cast<float>(segments);
         quad(out, at(a0, outerRadius), at(a1, outerRadius), at(a1, innerRadius), at(a0, innerRadius));
     }
     return out;

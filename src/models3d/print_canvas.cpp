@@ -15,7 +15,7 @@ namespace tessaron {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kPrintCanvasPi = 3.14159265358979323846;
 
 using LayoutPtr = PangoLayoutPtr;
 
@@ -96,10 +96,10 @@ void PrintCanvas::fillRoundedRect(double x, double y, double w, double h, double
                                   double opacity) {
     const double r = std::clamp(radius, 0.0, std::max(0.0, std::min(w, h) / 2));
     cairo_new_sub_path(m_cr);
-    cairo_arc(m_cr, x + w - r, y + r, r, -kPi / 2, 0);
-    cairo_arc(m_cr, x + w - r, y + h - r, r, 0, kPi / 2);
-    cairo_arc(m_cr, x + r, y + h - r, r, kPi / 2, kPi);
-    cairo_arc(m_cr, x + r, y + r, r, kPi, 3 * kPi / 2);
+    cairo_arc(m_cr, x + w - r, y + r, r, -kPrintCanvasPi / 2, 0);
+    cairo_arc(m_cr, x + w - r, y + h - r, r, 0, kPrintCanvasPi / 2);
+    cairo_arc(m_cr, x + r, y + h - r, r, kPrintCanvasPi / 2, kPrintCanvasPi);
+    cairo_arc(m_cr, x + r, y + r, r, kPrintCanvasPi, 3 * kPrintCanvasPi / 2);
     cairo_close_path(m_cr);
     setColour(m_cr, colour, opacity);
     cairo_fill(m_cr);
@@ -110,7 +110,7 @@ void PrintCanvas::fillCircle(double cx, double cy, double diameter, const RGB& c
     cairo_save(m_cr);
     if (cut) cairo_set_operator(m_cr, CAIRO_OPERATOR_DEST_OUT);
     cairo_new_sub_path(m_cr);
-    cairo_arc(m_cr, cx, cy, std::max(0.0, diameter / 2), 0, 2 * kPi);
+    cairo_arc(m_cr, cx, cy, std::max(0.0, diameter / 2), 0, 2 * kPrintCanvasPi);
     setColour(m_cr, colour, opacity);
     cairo_fill(m_cr);
     cairo_restore(m_cr);
@@ -121,7 +121,7 @@ void PrintCanvas::fillCircles(const std::vector<Point>& centres, double diameter
     if (centres.empty()) return;
     for (const Point& c : centres) {
         cairo_new_sub_path(m_cr);
-        cairo_arc(m_cr, c.x, c.y, std::max(0.0, diameter / 2), 0, 2 * kPi);
+        cairo_arc(m_cr, c.x, c.y, std::max(0.0, diameter / 2), 0, 2 * kPrintCanvasPi);
     }
     setColour(m_cr, colour, opacity);
     cairo_fill(m_cr);

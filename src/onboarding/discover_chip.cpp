@@ -23,10 +23,10 @@ namespace tessaron {
 
 namespace {
 
-constexpr float kSpacing = 6;
-constexpr float kPadX = 8;
-constexpr float kPadY = 4;
-constexpr float kRadius = 6;
+constexpr float kDiscoverChipSpacing = 6;
+constexpr float kDiscoverChipPadX = 8;
+constexpr float kDiscoverChipPadY = 4;
+constexpr float kDiscoverChipRadius = 6;
 
 using Dot = std::pair<int, int>;  // row, column, from 1 at the top left
 
@@ -47,7 +47,7 @@ const std::initializer_list<Dot> kSmall{{1, 6}, {2, 5}, {2, 6}, {2, 7}, {3, 6}};
 const std::initializer_list<Dot> kSmallCross{{1, 5}, {1, 7}, {2, 6}, {3, 5}, {3, 7}};
 const std::initializer_list<Dot> kSmallCentre{{2, 6}};
 
-struct ChipState {
+struct DiscoverChipChipState {
     Animated hover{0};
     Animated opacity{0};
     int shown = 0;
@@ -62,7 +62,7 @@ struct ChipState {
     const DotIcon* icon = nullptr;
 };
 
-ImGuiID placeId(const char* id) { return ImHashStr(id, 0, ImHashStr("DiscoverChip")); }
+ImGuiID discoverChipPlaceId(const char* id) { return ImHashStr(id, 0, ImHashStr("DiscoverChip")); }
 
 }  // namespace
 
@@ -105,9 +105,9 @@ const DotIcon& DiscoverChip::leavingIcon() {
 
 std::optional<DiscoverChip::Shown> DiscoverChip::shown(const char* id) {
     KitContext& kit = KitContext::current();
-    const ImGuiID key = placeId(id);
+    const ImGuiID key = discoverChipPlaceId(id);
     if (!kit.onScreen(key)) return std::nullopt;
-    const ChipState& state = kit.state<ChipState>(key);
+    const DiscoverChipChipState& state = kit.state<DiscoverChipChipState>(key);
     if (state.frame != kit.frame()) return std::nullopt;
     return Shown{state.min,     state.max,        state.shown,         state.pulse, state.arrived,
                  state.leaving, state.wasVisible, state.hover.value(), state.icon};
@@ -117,9 +117,9 @@ void DiscoverChip::show(AppModel& model, float rowHeight, const char* id) const 
     if (!discovery) return;
     KitContext& kit = KitContext::current();
     const Theme& theme = kit.theme();
-    const ImGuiID key = placeId(id);
+    const ImGuiID key = discoverChipPlaceId(id);
     bool appeared = false;
-    ChipState& state = kit.state<ChipState>(key, &appeared);
+    DiscoverChipChipState& state = kit.state<DiscoverChipChipState>(key, &appeared);
     const int count = static_cast<int>(discovery->unseen().size());
     if (appeared) {
         state.shown = count;
@@ -129,7 +129,8 @@ void DiscoverChip::show(AppModel& model, float rowHeight, const char* id) const 
         if (count == 0 && old >= 1) {
             state.leaving = true;
             ++state.pulse;
-            kit.after(key, kLeaving, [key] { KitContext::current().state<ChipState>(key).leaving = false; });
+            kit.after(key, kLeaving,
+                      [key] { KitContext::current().state<DiscoverChipChipState>(key).leaving = false; });
         } else {
             state.shown = count;
             if (count < old) ++state.pulse;
@@ -143,7 +144,8 @@ void DiscoverChip::show(AppModel& model, float rowHeight, const char* id) const 
         ++state.pulse;  // each appearance plays the icon once
         if (!state.arrived && !state.arrivalWaits) {
             state.arrivalWaits = true;
-            kit.after(key, kArrival, [key] { KitContext::current().state<ChipState>(key).arrived = true; });
+            kit.after(key, kArrival,
+                      [key] { KitContext::current().state<DiscoverChipChipState>(key).arrived = true; });
         }
     }
     state.wasVisible = visible;
@@ -161,7 +163,9 @@ void DiscoverChip::show(AppModel& model, float rowHeight, const char* id) const 
     const std::string text = std::to_string(state.shown) + " new";
     const ImVec2 textSize = face.measure(text);
     const float contentHeight = std::max(textSize.y, DotIconView::kSize);
-    const ImVec2 size{kPadX + DotIconView::kSize + kSpacing + textSize.x + kPadX, contentHeight + 2 * kPadY};
+    const ImVec2 size{
+        kDiscoverChipPadX + DotIconView::kSize + kDiscoverChipSpacing + textSize.x + kDiscoverChipPadX,
+        contentHeight + 2 * kDiscoverChipPadY};
     const ImVec2 at = ImGui::GetCursorScreenPos();
     const ImVec2 min{at.x, at.y + (rowHeight - size.y) / 2};
     const ImVec2 max{min.x + size.x, min.y + size.y};
@@ -188,17 +192,18 @@ void DiscoverChip::show(AppModel& model, float rowHeight, const char* id) const 
                 Painter painter = Painter::window();
                 painter.rect(topLeft, {topLeft.x + size.x, topLeft.y + size.y},
                              theme.chip.movedTowards(theme.ink, kTint * state.hover.value()), opacity,
-                             kRadius);
+                             kDiscoverChipRadius);
                 ImGui::PushStyleVar(ImGuiStyleVar_Alpha, static_cast<float>(opacity));
                 DotIconView{.icon = icon, .colour = theme.ink, .playing = hovering && loop, .once = pulse}
                     .draw(painter,
-                          {topLeft.x + kPadX,
-                           topLeft.y + kPadY + (contentHeight - DotIconView::kSize) / 2 + 0.5f},
+                          {topLeft.x + kDiscoverChipPadX,
+                           topLeft.y + kDiscoverChipPadY + (contentHeight - DotIconView::kSize) / 2 + 0.5f},
                           ImGui::GetID("##chipIcon"));
-                RollingCount{face, theme.ink}.show("##chipCount",
-                                                   {topLeft.x + kPadX + DotIconView::kSize + kSpacing,
-                                                    topLeft.y + kPadY + (contentHeight - textSize.y) / 2},
-                                                   text);
+                RollingCount{face, theme.ink}.show(
+                    "##chipCount",
+                    {topLeft.x + kDiscoverChipPadX + DotIconView::kSize + kDiscoverChipSpacing,
+                     topLeft.y + kDiscoverChipPadY + (contentHeight - textSize.y) / 2},
+                    text);
                 ImGui::PopStyleVar();
             },
         .content =
@@ -213,7 +218,7 @@ void DiscoverChip::show(AppModel& model, float rowHeight, const char* id) const 
     state.max = max;
     // The chip claims 8 points less height than it draws, so the row keeps its height.
     ImGui::SetCursorScreenPos(at);
-    ImGui::Dummy({size.x, std::max(0.0f, size.y - 2 * kPadY)});
+    ImGui::Dummy({size.x, std::max(0.0f, size.y - 2 * kDiscoverChipPadY)});
 }
 
 }  // namespace tessaron

@@ -19,7 +19,7 @@ namespace tessaron {
 namespace {
 
 constexpr float kTitleAbove = 10, kTitleBelow = 4;
-constexpr float kRowPadY = 6, kRowSpacing = 10, kLineSpacing = 2, kRowRadius = 6;
+constexpr float kRowPadY = 6, kDiscoverListRowSpacing = 10, kLineSpacing = 2, kRowRadius = 6;
 constexpr float kPictureAbove = 10, kRuleAbove = 6;
 constexpr double kSecondary = 0.38, kFaint = 0.66;
 
@@ -71,7 +71,7 @@ void DiscoverList::show(AppModel& model, const char* id) const {
 
     ImGui::PushID(id);
     std::optional<Discover::Entry> chosen;
-    const float textLeft = left + kPadding + DotIconView::kSize + kRowSpacing;
+    const float textLeft = left + kPadding + DotIconView::kSize + kDiscoverListRowSpacing;
     const float textWidth = right - kPadding - textLeft;
     for (const Discover::Entry& entry : entries) {
         const bool isShown = shownEntry && entry == *shownEntry;

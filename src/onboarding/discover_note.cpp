@@ -19,15 +19,16 @@ namespace tessaron {
 
 namespace {
 
-constexpr float kSpacing = 10, kHeaderSpacing = 9, kAfterPicture = 4, kButtonsAbove = 2;
-constexpr double kSecondary = 0.38, kFaint = 0.66;
+constexpr float kDiscoverNoteSpacing = 10, kDiscoverNoteHeaderSpacing = 9, kAfterPicture = 4,
+                kButtonsAbove = 2;
+constexpr double kDiscoverNoteSecondary = 0.38, kDiscoverNoteFaint = 0.66;
 
 struct NoteState {
     std::uint64_t frame = 0;
     DiscoverNote::Drawn drawn;
 };
 
-struct PresenterState {
+struct DiscoverNotePresenterState {
     Dropdown::Owner owner = 0;
     std::optional<std::string> openFor;  // the entry whose note our dropdown holds
     std::shared_ptr<bool> closingOurselves = std::make_shared<bool>(false);
@@ -64,8 +65,8 @@ void DiscoverNote::show(AppModel& model, const char* id) const {
     KitContext& kit = KitContext::current();
     const Theme& theme = kit.theme();
     NoteState& state = kit.state<NoteState>(noteId(id));
-    const RGB secondary = theme.ink.movedTowards(theme.bg, kSecondary);
-    const RGB faint = theme.ink.movedTowards(theme.bg, kFaint);
+    const RGB secondary = theme.ink.movedTowards(theme.bg, kDiscoverNoteSecondary);
+    const RGB faint = theme.ink.movedTowards(theme.bg, kDiscoverNoteFaint);
     Painter painter = Painter::window();
     const FontFace body = Font::ui13();
     const FontFace mono = Font::mono12();
@@ -82,7 +83,7 @@ void DiscoverNote::show(AppModel& model, const char* id) const {
     if (picture) {
         ImGui::SetCursorScreenPos({left, y});
         DiscoverPicture{&shown}.show("##picture");
-        y += DiscoverPicture::size(shown).y + kAfterPicture + kSpacing;
+        y += DiscoverPicture::size(shown).y + kAfterPicture + kDiscoverNoteSpacing;
         drawn.picture = true;
     }
 
@@ -93,10 +94,11 @@ void DiscoverNote::show(AppModel& model, const char* id) const {
     const float headerHeight = std::max({DotIconView::kSize, titleSize.y, versionSize.y});
     DotIconView{.icon = &shown.item.icon, .colour = theme.ink, .playing = false, .once = 1}.draw(
         painter, {left, y + (headerHeight - DotIconView::kSize) / 2}, ImGui::GetID("##icon"));
-    painter.text(body, {left + DotIconView::kSize + kHeaderSpacing, y + (headerHeight - titleSize.y) / 2},
-                 shown.item.title, theme.ink);
+    painter.text(
+        body, {left + DotIconView::kSize + kDiscoverNoteHeaderSpacing, y + (headerHeight - titleSize.y) / 2},
+        shown.item.title, theme.ink);
     painter.text(mono, {right - versionSize.x, y + (headerHeight - versionSize.y) / 2}, version, faint);
-    y += headerHeight + kSpacing;
+    y += headerHeight + kDiscoverNoteSpacing;
 
     const float lineHeight = body.measure("Ag").y;
     auto paragraph = [&](const std::string& text) {
@@ -104,7 +106,7 @@ void DiscoverNote::show(AppModel& model, const char* id) const {
             painter.text(body, {left, y}, line, secondary);
             y += lineHeight;
         }
-        y += kSpacing;
+        y += kDiscoverNoteSpacing;
     };
     paragraph(shown.item.detail);
     if (shown.place.more) paragraph(*shown.place.more);
@@ -164,7 +166,7 @@ void DiscoverNotePresenter::show(AppModel& model) const {
     KitContext& kit = KitContext::current();
     const ImGuiID key = ImHashStr("DiscoverNotePresenter");
     bool appeared = false;
-    PresenterState& state = kit.state<PresenterState>(key, &appeared);
+    DiscoverNotePresenterState& state = kit.state<DiscoverNotePresenterState>(key, &appeared);
     if (appeared || state.owner == 0) state.owner = Dropdown::newOwner();
     Dropdown& dropdown = Dropdown::shared();
     const bool ours = dropdown.owner() == state.owner;

@@ -13,9 +13,9 @@ namespace tessaron {
 
 namespace {
 
-constexpr double kShadowOpacity = 0.25;
-constexpr float kShadowRadius = 1.5f;  // points
-const ImVec2 kShadowOffset{0, 1};      // points
+constexpr double kPreviewPointerShadowOpacity = 0.25;
+constexpr float kPreviewPointerShadowRadius = 1.5f;  // points
+const ImVec2 kPreviewPointerShadowOffset{0, 1};      // points
 
 ImU32 colour(float grey, double opacity) {
     const int g = static_cast<int>(std::lround(grey * 255));
@@ -58,11 +58,12 @@ const std::array<ImVec2, 7>& PreviewPointer::outline() {
 
 void PreviewPointer::draw(ImVec2 tip) const {
     ImDrawList* list = ImGui::GetWindowDrawList();
-    const ImVec2 shadow{tip.x + kShadowOffset.x, tip.y + kShadowOffset.y};
+    const ImVec2 shadow{tip.x + kPreviewPointerShadowOffset.x, tip.y + kPreviewPointerShadowOffset.y};
     const std::vector<ImVec2> shade = placed(shadow);
-    list->AddPolyline(shade.data(), static_cast<int>(shade.size()), colour(0, kShadowOpacity * 0.4),
-                      ImDrawFlags_Closed, 2 * kShadowRadius);
-    fillArrow(list, shadow, colour(0, kShadowOpacity));
+    list->AddPolyline(shade.data(), static_cast<int>(shade.size()),
+                      colour(0, kPreviewPointerShadowOpacity * 0.4), ImDrawFlags_Closed,
+                      2 * kPreviewPointerShadowRadius);
+    fillArrow(list, shadow, colour(0, kPreviewPointerShadowOpacity));
     fillArrow(list, tip, colour(0, 1));
     const std::vector<ImVec2> edge = placed(tip);
     list->AddPolyline(edge.data(), static_cast<int>(edge.size()), colour(1, 1), ImDrawFlags_Closed, kStroke);

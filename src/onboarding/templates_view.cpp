@@ -37,14 +37,14 @@ namespace tessaron {
 
 namespace {
 
-constexpr double kTooltipDelay = 0.5;  // seconds of hovering before a help text shows
-constexpr float kHeaderLead = 28;      // points inside the header's left edge
-constexpr float kHeaderTrail = 16;     // and its right edge
-constexpr float kHeaderSpacing = 18;   // points between the header's parts
+constexpr double kTemplatesViewTooltipDelay = 0.5;  // seconds of hovering before a help text shows
+constexpr float kHeaderLead = 28;                   // points inside the header's left edge
+constexpr float kHeaderTrail = 16;                  // and its right edge
+constexpr float kHeaderSpacing = 18;                // points between the header's parts
 constexpr float kSearchWidth = 220;
-constexpr float kFieldHeight = 30;  // the search field's and the kind menu's
-constexpr float kFieldInset = 10;   // points left and right inside them
-constexpr float kGlyph = 10;        // points: the drawn magnifier's and chevron's squares
+constexpr float kFieldHeight = 30;         // the search field's and the kind menu's
+constexpr float kFieldInset = 10;          // points left and right inside them
+constexpr float kTemplatesViewGlyph = 10;  // points: the drawn magnifier's and chevron's squares
 constexpr float kKindListWidth = 240;
 constexpr const char* kTitle = "Templates";
 constexpr const char* kSubtitle = "A whole look to start from, moving to your song.";
@@ -306,14 +306,14 @@ void TemplatesView::drawHeader(const Box& header) {
         Painter label = Painter::window();
         SettingsView::closeLabel(label, topLeft, quiet);
     });
-    if (ImGui::IsItemHovered() && ImGui::GetCurrentContext()->HoveredIdTimer >= kTooltipDelay)
+    if (ImGui::IsItemHovered() && ImGui::GetCurrentContext()->HoveredIdTimer >= kTemplatesViewTooltipDelay)
         ImGui::SetTooltip("%s", kCloseHelp);
     right = closeMin.x - kHeaderSpacing;
 
     // The kind menu: its kind and a chevron on a raised face.
     const std::string kindText = m_state.kind.value_or("All kinds");
     const ImVec2 kindSize = body.measure(kindText);
-    const ImVec2 kindLabel{kFieldInset + kindSize.x + 8 + kGlyph + kFieldInset, kFieldHeight};
+    const ImVec2 kindLabel{kFieldInset + kindSize.x + 8 + kTemplatesViewGlyph + kFieldInset, kFieldHeight};
     const ImVec2 kindMin{right - kindLabel.x, midY - kFieldHeight / 2};
     m_drawn.kindMenu = {kindMin, {kindMin.x + kindLabel.x, kindMin.y + kindLabel.y}};
     ImGui::SetCursorScreenPos(kindMin);
@@ -329,7 +329,8 @@ void TemplatesView::drawHeader(const Box& header) {
                 const float textX = at.x + kFieldInset;
                 label.text(body, {textX, at.y + (kFieldHeight - kindSize.y) / 2}, kindText, theme.ink);
                 // The chevron, 3 points above the middle.
-                const float cx = textX + kindSize.x + 8 + kGlyph / 2, cy = at.y + kFieldHeight / 2 - 3 + 2;
+                const float cx = textX + kindSize.x + 8 + kTemplatesViewGlyph / 2,
+                            cy = at.y + kFieldHeight / 2 - 3 + 2;
                 label.line({cx - 4, cy - 2}, {cx, cy + 2}, quiet, 1.2f);
                 label.line({cx, cy + 2}, {cx + 4, cy - 2}, quiet, 1.2f);
             },
@@ -355,7 +356,7 @@ void TemplatesView::drawHeader(const Box& header) {
     const ImVec2 lens{well.min.x + kFieldInset + 4, midY - 1};
     painter.outline({lens.x - 4, lens.y - 4}, {lens.x + 4, lens.y + 4}, faint, 1.2f, 1, 4);
     painter.line({lens.x + 3, lens.y + 3}, {lens.x + 6, lens.y + 6}, faint, 1.2f);
-    const float fieldX = well.min.x + kFieldInset + kGlyph + 7;
+    const float fieldX = well.min.x + kFieldInset + kTemplatesViewGlyph + 7;
     ImGui::SetCursorScreenPos({fieldX, midY - body.size / 2});
     ImGui::SetNextItemWidth(std::max(well.max.x - kFieldInset - fieldX, 1.0f));
     if (body.font) ImGui::PushFont(body.font);

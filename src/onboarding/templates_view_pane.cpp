@@ -36,13 +36,13 @@ namespace {
 constexpr float kPicture = 116;  // points: a tile's picture area's height
 constexpr float kPictureCorner = 6;
 constexpr float kTileSpacing = 9;
-constexpr float kDot = 8;  // points: a palette dot's diameter
+constexpr float kTemplatesViewPaneDot = 8;  // points: a palette dot's diameter
 constexpr float kDotGap = 3;
 constexpr float kPanePadX = 28, kPanePadY = 20, kPaneColumns = 28;
 constexpr float kPaneHeader = 300;  // points: the pane's first column
 constexpr float kRowHeight = 30;    // points: a choice row at least
-constexpr float kRowGap = 4;
-constexpr float kRowSpacing = 12;
+constexpr float kTemplatesViewPaneRowGap = 4;
+constexpr float kTemplatesViewPaneRowSpacing = 12;
 constexpr float kSentence = 240;  // points a sentence may take before it wraps
 constexpr const char* kUse = "Use Template";
 
@@ -228,17 +228,17 @@ void TemplatesView::drawTile(const Template& t, const Box& tile, bool isChosen) 
     const Theme& its = Theme::named(t.palette);
     const float nameY = area.max.y + kTileSpacing;
     const float nameHeight = body.measure("Ag").y;
-    const float dotsWidth = 3 * kDot + 2 * kDotGap;
+    const float dotsWidth = 3 * kTemplatesViewPaneDot + 2 * kDotGap;
     const float nameWidth = std::max(tile.width() - dotsWidth - 8, 1.0f);
     painter.text(body, {tile.min.x, nameY}, middleTruncated(body, t.name, nameWidth), theme.ink);
     float dx = tile.max.x - dotsWidth;
     for (const RGB& colour : {its.bg, its.ink, its.live}) {
-        const ImVec2 centre{dx + kDot / 2, nameY + nameHeight / 2};
-        painter.circle(centre, kDot / 2, colour);
-        painter.outline({centre.x - kDot / 2, centre.y - kDot / 2},
-                        {centre.x + kDot / 2, centre.y + kDot / 2}, shadow.rgb, 0.5f, shadow.opacity * 0.6,
-                        kDot / 2);
-        dx += kDot + kDotGap;
+        const ImVec2 centre{dx + kTemplatesViewPaneDot / 2, nameY + nameHeight / 2};
+        painter.circle(centre, kTemplatesViewPaneDot / 2, colour);
+        painter.outline({centre.x - kTemplatesViewPaneDot / 2, centre.y - kTemplatesViewPaneDot / 2},
+                        {centre.x + kTemplatesViewPaneDot / 2, centre.y + kTemplatesViewPaneDot / 2},
+                        shadow.rgb, 0.5f, shadow.opacity * 0.6, kTemplatesViewPaneDot / 2);
+        dx += kTemplatesViewPaneDot + kDotGap;
     }
     // The effects line.
     const float effectsY = nameY + nameHeight + kTileSpacing;
@@ -278,7 +278,8 @@ float TemplatesView::paneHeight(const Template& t, float) const {
         const float sentence = static_cast<float>(std::min<std::size_t>(
                                    wrappedLines(small, row.sentence, kSentence).size(), 2)) *
                                small.measure("Ag").y;
-        choices += (choices > 0 ? kRowGap : 0) + std::max({kRowHeight, sentence, body.measure("Ag").y});
+        choices += (choices > 0 ? kTemplatesViewPaneRowGap : 0) +
+                   std::max({kRowHeight, sentence, body.measure("Ag").y});
     }
     const float buttons = body.measure(kUse).y + 10 + 10 + body.measure("Cancel").y;
     return kPanePadY + std::max({header, choices, buttons}) + kPanePadY;
@@ -323,7 +324,7 @@ void TemplatesView::drawPane(const Template& t, const Box& pane) {
         const RowLabel label{.title = row.title};
         ImGui::SetCursorScreenPos({x, mid - label.size().y / 2});
         label.show("##label");
-        float cx = x + label.size().x + kRowSpacing;
+        float cx = x + label.size().x + kTemplatesViewPaneRowSpacing;
         ImGui::SetCursorScreenPos({cx, mid - body.size / 2});
         TabPath<int>{.items = {0, 1},
                      .title = [&row](const int& i) { return row.tabs[static_cast<std::size_t>(i)]; },
@@ -334,14 +335,14 @@ void TemplatesView::drawPane(const Template& t, const Box& pane) {
                          }}
             .show("##tabs");
         ImGui::SameLine(0, 0);
-        cx = ImGui::GetCursorScreenPos().x + kRowSpacing;
+        cx = ImGui::GetCursorScreenPos().x + kTemplatesViewPaneRowSpacing;
         float sy = mid - static_cast<float>(shownLines) * lineSmall / 2;
         for (std::size_t i = 0; i < shownLines; ++i) {
             painter.text(small, {cx, sy}, lines[i], faint);
             sy += lineSmall;
         }
         ImGui::PopID();
-        y += height + kRowGap;
+        y += height + kTemplatesViewPaneRowGap;
     }
     if (live && picked) setChoice(picked->first, picked->second);
 

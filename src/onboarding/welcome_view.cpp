@@ -31,19 +31,19 @@ namespace tessaron {
 
 namespace {
 
-constexpr float kCorner = 12;        // points: the picture's corners
-constexpr float kTextBelow = 24;     // points between the picture and the text block
-constexpr float kTextHeight = 126;   // points
-constexpr float kTitleSize = 26;     // points
-constexpr float kDetailBelow = 10;   // points
-constexpr float kDetailWidth = 620;  // points at most
-constexpr float kLineSpacing = 3;    // points
-constexpr float kCapsBelow = 14;     // points
-constexpr float kCapsHeight = 20;    // points
-constexpr float kCapGap = 5;         // points
-constexpr float kRuleBelow = 12;     // points
-constexpr float kBarBelow = 18;      // points
-constexpr float kBarGap = 10;        // points
+constexpr float kCorner = 12;                 // points: the picture's corners
+constexpr float kTextBelow = 24;              // points between the picture and the text block
+constexpr float kTextHeight = 126;            // points
+constexpr float kTitleSize = 26;              // points
+constexpr float kDetailBelow = 10;            // points
+constexpr float kDetailWidth = 620;           // points at most
+constexpr float kWelcomeViewLineSpacing = 3;  // points
+constexpr float kCapsBelow = 14;              // points
+constexpr float kCapsHeight = 20;             // points
+constexpr float kCapGap = 5;                  // points
+constexpr float kRuleBelow = 12;              // points
+constexpr float kBarBelow = 18;               // points
+constexpr float kBarGap = 10;                 // points
 constexpr const char* kSkipHelp = "Close (Esc). Tessaron \u25b8 Welcome to Tessaron brings it back.";
 
 bool pressed(ImGuiKey key) { return ImGui::IsKeyPressed(ImGui::GetKeyIndex(key), false); }
@@ -265,9 +265,9 @@ bool WelcomeView::show() {
     const RGB muted = theme.ink.movedTowards(theme.bg, 0.38);
     for (std::string_view line : wrappedLines(detailFace, page.detail, kDetailWidth)) {
         painter.text(detailFace, {pictureMin.x, y}, line, muted, typed.detailIn);
-        y += detailFace.measure("Ag").y + kLineSpacing;
+        y += detailFace.measure("Ag").y + kWelcomeViewLineSpacing;
     }
-    y += kCapsBelow - kLineSpacing;
+    y += kCapsBelow - kWelcomeViewLineSpacing;
     float x = pictureMin.x;
     for (const std::string& key : page.keys) {
         const KeyCap cap{key};

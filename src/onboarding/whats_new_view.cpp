@@ -30,23 +30,23 @@ namespace tessaron {
 
 namespace {
 
-constexpr float kTop = 32;           // points above the header
-constexpr float kBottom = 26;        // points below the footer
-constexpr float kHeaderGap = 22;     // points between the version and the title lines
-constexpr float kBelowHeader = 26;   // points
-constexpr float kNotesPadding = 24;  // points above and below the notes
-constexpr float kBlockGap = 22;      // points between groups
-constexpr float kGroupSpacing = 12;  // points between a group's title and rows
-constexpr float kAboveFooter = 20;   // points
-constexpr float kFooterKeyGap = 8;   // points
-constexpr double kSpring = 0.34;     // seconds: every part coming in
-constexpr double kRise = 6;          // points
-constexpr double kOutside = 0.35;    // the opacity of a part not wholly in view
-constexpr float kOutsideShift = 8;   // points
+constexpr float kWhatsNewViewTop = 32;           // points above the header
+constexpr float kWhatsNewViewBottom = 26;        // points below the footer
+constexpr float kWhatsNewViewHeaderGap = 22;     // points between the version and the title lines
+constexpr float kBelowHeader = 26;               // points
+constexpr float kNotesPadding = 24;              // points above and below the notes
+constexpr float kBlockGap = 22;                  // points between groups
+constexpr float kWhatsNewViewGroupSpacing = 12;  // points between a group's title and rows
+constexpr float kAboveFooter = 20;               // points
+constexpr float kFooterKeyGap = 8;               // points
+constexpr double kSpring = 0.34;                 // seconds: every part coming in
+constexpr double kRise = 6;                      // points
+constexpr double kOutside = 0.35;                // the opacity of a part not wholly in view
+constexpr float kOutsideShift = 8;               // points
 
-bool pressed(ImGuiKey key) { return ImGui::IsKeyPressed(ImGui::GetKeyIndex(key), false); }
+bool whatsNewViewPressed(ImGuiKey key) { return ImGui::IsKeyPressed(ImGui::GetKeyIndex(key), false); }
 
-float lineHeight(const FontFace& face) { return face.measure("Ag").y; }
+float whatsNewViewLineHeight(const FontFace& face) { return face.measure("Ag").y; }
 
 struct SheetState {
     double shownAt = 0;  // host seconds of the first frame on screen
@@ -83,7 +83,7 @@ struct FooterKey {
     }
 };
 
-ImVec2 centreOf(ImVec2 at, ImVec2 size) { return {at.x + size.x / 2, at.y + size.y / 2}; }
+ImVec2 whatsNewViewCentreOf(ImVec2 at, ImVec2 size) { return {at.x + size.x / 2, at.y + size.y / 2}; }
 
 }  // namespace
 
@@ -156,9 +156,9 @@ bool WhatsNewView::show(const WhatsNew& notes) {
         state.shownAt = kit.now();
         m_tappedEnter = m_tappedEscape = false;
     }
-    const bool enter =
-        std::exchange(m_tappedEnter, false) || pressed(ImGuiKey_Enter) || pressed(ImGuiKey_KeyPadEnter);
-    const bool escape = std::exchange(m_tappedEscape, false) || pressed(ImGuiKey_Escape);
+    const bool enter = std::exchange(m_tappedEnter, false) || whatsNewViewPressed(ImGuiKey_Enter) ||
+                       whatsNewViewPressed(ImGuiKey_KeyPadEnter);
+    const bool escape = std::exchange(m_tappedEscape, false) || whatsNewViewPressed(ImGuiKey_Escape);
     const double since = kit.now() - state.shownAt;
     auto comingIn = [&](double delay) { return springProgress(since - delay, kSpring); };
     auto rise = [&](double progress) { return still ? 0.0f : static_cast<float>(kRise * (1 - progress)); };
@@ -186,14 +186,14 @@ bool WhatsNewView::show(const WhatsNew& notes) {
     const ImVec2 digitsSize = digits.size();
     const FontFace titleFace = Font::glyphic17(), subFace = Font::mono12();
     m_drawn.subtitle = "Tessaron " + notes.version + (notes.pending ? " \u00b7 ready to install" : "");
-    const float titleHeight = lineHeight(titleFace), subHeight = lineHeight(subFace);
+    const float titleHeight = whatsNewViewLineHeight(titleFace), subHeight = whatsNewViewLineHeight(subFace);
     const float columnHeight = titleHeight + 3 + subHeight;
     const float headerHeight = std::max(digitsSize.y, columnHeight);
-    const float headerY = origin.y + kTop;
+    const float headerY = origin.y + kWhatsNewViewTop;
     digits.draw(painter, {origin.x + kInset, headerY + (headerHeight - digitsSize.y) / 2}, theme);
     m_drawn.titleOpacity = comingIn(slotDelay(1));
     {
-        const float x = origin.x + kInset + digitsSize.x + kHeaderGap;
+        const float x = origin.x + kInset + digitsSize.x + kWhatsNewViewHeaderGap;
         const float y = headerY + (headerHeight - columnHeight) / 2 + rise(m_drawn.titleOpacity);
         painter.text(titleFace, {x, y}, "What's new", theme.ink, m_drawn.titleOpacity);
         painter.text(subFace, {x, y + titleHeight + 3}, m_drawn.subtitle,
@@ -214,16 +214,16 @@ bool WhatsNewView::show(const WhatsNew& notes) {
     const std::optional<std::string> address =
         notes.groups.empty() ? whats_new::releaseNotesAddress(linkHost, notes.version) : std::nullopt;
     if (notes.groups.empty()) {
-        if (address) content += lineHeight(linkFace);
+        if (address) content += whatsNewViewLineHeight(linkFace);
     }
     for (std::size_t g = 0; g < notes.groups.size(); ++g) {
         if (g > 0) content += kBlockGap;
         groupTop.push_back(content);
-        content += lineHeight(groupFace);
+        content += whatsNewViewLineHeight(groupFace);
         rowTop.emplace_back();
         rowHeight.emplace_back();
         for (const WhatsNew::Item& item : notes.groups[g].items) {
-            content += kGroupSpacing;
+            content += kWhatsNewViewGroupSpacing;
             rowTop.back().push_back(content);
             const float h = WhatsNewRow::layout(item, rowWidth).height;
             rowHeight.back().push_back(h);
@@ -258,12 +258,12 @@ bool WhatsNewView::show(const WhatsNew& notes) {
             if (ImGui::IsItemHovered()) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
             inside.text(linkFace, at, text, theme.ink);
             m_drawn.link = text;
-            m_drawn.linkAt = centreOf(at, size);
+            m_drawn.linkAt = whatsNewViewCentreOf(at, size);
         }
         for (std::size_t g = 0; g < notes.groups.size(); ++g) {
             ImGui::PushID(static_cast<int>(g));
             const WhatsNew::Group& group = notes.groups[g];
-            const auto [dim, shift] = inView(groupTop[g], lineHeight(groupFace));
+            const auto [dim, shift] = inView(groupTop[g], whatsNewViewLineHeight(groupFace));
             const double in = comingIn(slotDelay(order.first[g]));
             m_drawn.groupOpacity.push_back(in);
             inside.text(groupFace, {base.x + kInset, base.y + groupTop[g] + rise(in) + shift}, group.title,
@@ -311,7 +311,8 @@ bool WhatsNewView::show(const WhatsNew& notes) {
     ImGui::PopID();
     ImGui::SetCursorScreenPos(origin);
     ImGui::Dummy(
-        {kWidth, (secondRule + 1 + kAboveFooter + FooterKey{"Continue"}.size().y + kBottom) - origin.y});
+        {kWidth,
+         (secondRule + 1 + kAboveFooter + FooterKey{"Continue"}.size().y + kWhatsNewViewBottom) - origin.y});
     return close;
 }
 
@@ -328,7 +329,7 @@ bool WhatsNewView::footer(const WhatsNew& notes, double since, bool enter, bool 
         const FooterKey key{"Continue"};
         right -= key.size().x;
         m_drawn.continueKey = true;
-        m_drawn.continueAt = centreOf({right, y}, key.size());
+        m_drawn.continueAt = whatsNewViewCentreOf({right, y}, key.size());
         return key.show("continue", {right, y}, in, theme) || enter;
     }
 
@@ -340,14 +341,14 @@ bool WhatsNewView::footer(const WhatsNew& notes, double since, bool enter, bool 
         right -= key.size().x;
         m_drawn.restart = true;
         m_drawn.restartEnabled = restart->enabled;
-        m_drawn.restartAt = centreOf({right, y}, key.size());
+        m_drawn.restartAt = whatsNewViewCentreOf({right, y}, key.size());
         restartNow = key.show("restart", {right, y}, in, theme) || (enter && restart->enabled);
         right -= kFooterKeyGap;
     }
     const FooterKey later{"Later"};
     right -= later.size().x;
     m_drawn.later = true;
-    m_drawn.laterAt = centreOf({right, y}, later.size());
+    m_drawn.laterAt = whatsNewViewCentreOf({right, y}, later.size());
     const bool laterNow = later.show("later", {right, y}, in, theme) || escape;
 
     m_drawn.message = m_model.recording.get() ? "Stop recording to restart." : "Or it updates when you quit.";

@@ -23,7 +23,7 @@ namespace tessaron {
 
 namespace {
 
-constexpr float kRowSpacing = 4;  // points between the rows
+constexpr float kBlendMixRowsRowSpacing = 4;  // points between the rows
 
 double punch(const MediaLayer& layer, const LiveEngine::Frame& frame) {
     return frame.level(layer.mixPulse, Feel::punch);
@@ -62,7 +62,7 @@ void BlendMixRows::show(AppModel& model, const MediaLayer& layer) {
     const ImVec2 at = ImGui::GetCursorScreenPos();
     float y = at.y;
     auto next = [&] {
-        y += SettingRowLayout::kHeight + kRowSpacing;
+        y += SettingRowLayout::kHeight + kBlendMixRowsRowSpacing;
         ImGui::SetCursorScreenPos({at.x, y});
     };
 

@@ -22,7 +22,7 @@ namespace tessaron {
 namespace {
 
 constexpr double kDim = 0.38;
-constexpr double kFaint = 0.66;
+constexpr double kClipControlsFaint = 0.66;
 constexpr double kNoTempoBar = 2.0;  // seconds: a bar while no tempo is known
 
 struct ControlsState {
@@ -185,7 +185,7 @@ void ClipControls::show(const char* id) const {
         const float y = at.y + kRowHeight / 2 - size.y / 2;  // the Loop row is the first
         const float minX = ImGui::GetItemRectMax().x + 8;
         Painter::window().text(mono, {std::max(right - size.x, minX), y}, text,
-                               theme.ink.movedTowards(theme.bg, kFaint));
+                               theme.ink.movedTowards(theme.bg, kClipControlsFaint));
     });
     float y = at.y + kRowHeight + kGap;
 

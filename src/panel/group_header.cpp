@@ -25,8 +25,8 @@ namespace tessaron {
 
 namespace {
 
-constexpr double kDim = 0.38;
-constexpr double kFaint = 0.66;
+constexpr double kGroupHeaderDim = 0.38;
+constexpr double kGroupHeaderFaint = 0.66;
 
 }  // namespace
 
@@ -74,8 +74,8 @@ std::vector<ActionSection> GroupHeader::sections() const {
 
 void GroupHeader::show(const char* id) const {
     const Theme& theme = KitContext::current().theme();
-    const RGB dim = theme.ink.movedTowards(theme.bg, kDim);
-    const RGB faint = theme.ink.movedTowards(theme.bg, kFaint);
+    const RGB dim = theme.ink.movedTowards(theme.bg, kGroupHeaderDim);
+    const RGB faint = theme.ink.movedTowards(theme.bg, kGroupHeaderFaint);
     ImGui::PushID(id);
     const ImVec2 top = ImGui::GetCursorScreenPos();
     const float width = std::max(ImGui::GetContentRegionAvail().x, 1.0f);

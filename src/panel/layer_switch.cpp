@@ -23,11 +23,11 @@ namespace tessaron {
 
 namespace {
 
-constexpr double kFaint = 0.66;
-constexpr double kDim = 0.38;
+constexpr double kLayerSwitchFaint = 0.66;
+constexpr double kLayerSwitchDim = 0.38;
 
 // The pill's slide, kept per switch.
-struct SwitchState {
+struct LayerSwitchSwitchState {
     Animated pill;
     bool placed = false;
 };
@@ -71,7 +71,7 @@ namespace {
 
 // What a thumb keeps while it shows: the file it asked for, the last answer (kept until a new one comes)
 // and the texture made from it. The texture goes when the answer is replaced or the thumb goes away.
-struct ThumbState {
+struct LayerSwitchThumbState {
     struct Answer {
         Thumbnails::Image image;
         std::uint64_t version = 0;  // counts answers
@@ -91,7 +91,7 @@ void LayerThumb::show(const char* id) const {
     const ImVec2 end{at.x + size.x, at.y + size.y};
     ImGui::PushID(id);
     const ImGuiID stateId = ImGui::GetID("thumb");
-    ThumbState& st = kit.state<ThumbState>(stateId);
+    LayerSwitchThumbState& st = kit.state<LayerSwitchThumbState>(stateId);
 
     // Only a picture source with a file asks; a new file asks again, keeping the old answer meanwhile.
     const bool picture = source.kind == SourceKind::picture;
@@ -102,7 +102,7 @@ void LayerThumb::show(const char* id) const {
             st.answer->image = nullptr;
             ++st.answer->version;
         } else {
-            std::weak_ptr<ThumbState::Answer> weak = st.answer;
+            std::weak_ptr<LayerSwitchThumbState::Answer> weak = st.answer;
             const std::string path = *wanted;
             Thumbnails::shared().thumbnail(path, size.x * 2.0, size.y * 2.0, [weak](Thumbnails::Image image) {
                 if (auto answer = weak.lock()) {
@@ -218,7 +218,7 @@ void LayerSwitch::show(const char* id) const {
     ImGui::PushID(id);
     const ImGuiID viewId = ImGui::GetID("view");
     bool appeared = false;
-    SwitchState& st = kit.state<SwitchState>(viewId, &appeared);
+    LayerSwitchSwitchState& st = kit.state<LayerSwitchSwitchState>(viewId, &appeared);
 
     const ImVec2 top = ImGui::GetCursorScreenPos();
     const float width = std::max(ImGui::GetContentRegionAvail().x, 1.0f);
@@ -243,8 +243,8 @@ void LayerSwitch::show(const char* id) const {
               {{pillLeft, min.y + 2}, {pillLeft + segment, min.y + std::max(h - 2, 2.0f)}, kPillRadius});
 
     Painter painter = Painter::window();
-    const RGB faint = theme.ink.movedTowards(theme.bg, kFaint);
-    const RGB dim = theme.ink.movedTowards(theme.bg, kDim);
+    const RGB faint = theme.ink.movedTowards(theme.bg, kLayerSwitchFaint);
+    const RGB dim = theme.ink.movedTowards(theme.bg, kLayerSwitchDim);
     const FontFace face = Font::ui13();
     const FontFace small = Font::ui10_5();
     for (std::size_t i = 0; i < segs.size(); ++i) {

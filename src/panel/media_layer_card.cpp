@@ -44,15 +44,15 @@ namespace tessaron {
 
 namespace {
 
-constexpr double kDim = 0.38;
-constexpr double kFaint = 0.66;
+constexpr double kMediaLayerCardDim = 0.38;
+constexpr double kMediaLayerCardFaint = 0.66;
 constexpr float kNoteLeading = 30;  // points the export note stands in, within the rows
 constexpr float kNoteBottom = 4;
 
 // The whole units of `value`, a hair above so that 0.29 × 100 counts as 29.
-long long whole(double value) { return static_cast<long long>(std::floor(value + 1e-9)); }
+long long mediaLayerCardWhole(double value) { return static_cast<long long>(std::floor(value + 1e-9)); }
 
-struct CardState {
+struct MediaLayerCardCardState {
     RowFocus focus;
     Animated hover{0};  // 0 the title … 1 the buttons
     bool hovering = false;
@@ -102,7 +102,7 @@ SerialQueue& exportChecks() {
 }
 
 // Starts the export check for the card's file when it first shows and whenever its path changes.
-void runCheck(CardState& state, const SourceSettings& source) {
+void runCheck(MediaLayerCardCardState& state, const SourceSettings& source) {
     const std::optional<std::string> path = source.mediaPath;
     if (state.checked && state.check->path == path) return;
     state.checked = true;
@@ -111,7 +111,7 @@ void runCheck(CardState& state, const SourceSettings& source) {
         state.check->isExport = false;
         return;
     }
-    std::weak_ptr<CardState::Check> weak = state.check;
+    std::weak_ptr<MediaLayerCardCardState::Check> weak = state.check;
     const std::string asked = *path;
     exportChecks().async([weak, asked] {
         const bool own = MediaSource::isExport(asked);
@@ -124,9 +124,13 @@ void runCheck(CardState& state, const SourceSettings& source) {
 
 }  // namespace
 
-std::string MediaLayerCard::hueText(double hue) { return std::to_string(whole(hue * 360)) + "\u00b0"; }
+std::string MediaLayerCard::hueText(double hue) {
+    return std::to_string(mediaLayerCardWhole(hue * 360)) + "\u00b0";
+}
 
-std::string MediaLayerCard::scaleText(double scale) { return std::to_string(whole(scale * 100)) + "%"; }
+std::string MediaLayerCard::scaleText(double scale) {
+    return std::to_string(mediaLayerCardWhole(scale * 100)) + "%";
+}
 
 VideoPace MediaLayerCard::pace(const std::string& name) {
     const auto& names = JsonEnum<VideoPace>::names;
@@ -147,21 +151,21 @@ bool MediaLayerCard::isExport(const char* id) {
     const ImGuiID key = ImGui::GetID("card");
     ImGui::PopID();
     if (!kit.onScreen(key)) return false;
-    return kit.state<CardState>(key).check->isExport;
+    return kit.state<MediaLayerCardCardState>(key).check->isExport;
 }
 
 void MediaLayerCard::show(const char* id) const {
     if (!model) return;
     KitContext& kit = KitContext::current();
     const Theme& theme = kit.theme();
-    const RGB dim = theme.ink.movedTowards(theme.bg, kDim);
-    const RGB faint = theme.ink.movedTowards(theme.bg, kFaint);
+    const RGB dim = theme.ink.movedTowards(theme.bg, kMediaLayerCardDim);
+    const RGB faint = theme.ink.movedTowards(theme.bg, kMediaLayerCardFaint);
     const FontFace face = Font::ui13();
     AppModel* m = model;
     const Uuid lid = layer.id;
     const SourceSettings& source = layer.source;
     ImGui::PushID(id);
-    CardState& state = kit.state<CardState>(ImGui::GetID("card"));
+    MediaLayerCardCardState& state = kit.state<MediaLayerCardCardState>(ImGui::GetID("card"));
     runCheck(state, source);
     const ImVec2 at = ImGui::GetCursorScreenPos();
     const float width = std::max(ImGui::GetContentRegionAvail().x, 1.0f);

@@ -34,14 +34,14 @@ namespace tessaron {
 
 namespace {
 
-constexpr double kDim = 0.38;
-constexpr double kFaint = 0.66;
-constexpr float kTitleSpacing = 6;  // points inside the title button
-constexpr float kAfterCount = 6;    // points after the count and the chip
+constexpr double kMixCardDim = 0.38;
+constexpr double kMixCardFaint = 0.66;
+constexpr float kMixCardTitleSpacing = 6;  // points inside the title button
+constexpr float kAfterCount = 6;           // points after the count and the chip
 constexpr float kChipPadX = 5;
 constexpr float kChipPadY = 1;
 
-struct CardState {
+struct MixCardCardState {
     RowFocus focus;
     // Each entry's drawn top (points below the card's top), easing to its place when the layers move.
     std::map<Uuid, Animated> tops;
@@ -62,13 +62,14 @@ void titleButton(const char* id, float x, float middle, float maxRight, const st
                  const std::string& title, const RGB& titleColour, const std::string& help, AppModel* model,
                  const LayerRef& layer) {
     const Theme& theme = KitContext::current().theme();
-    const RGB faint = theme.ink.movedTowards(theme.bg, kFaint);
+    const RGB faint = theme.ink.movedTowards(theme.bg, kMixCardFaint);
     const FontFace face = Font::ui13();
     const float numberWidth = face.measure(number).x;
     const float arrowWidth = face.measure("\u203a").x;
-    const float room = std::max(maxRight - x - numberWidth - arrowWidth - 2 * kTitleSpacing, 0.0f);
+    const float room = std::max(maxRight - x - numberWidth - arrowWidth - 2 * kMixCardTitleSpacing, 0.0f);
     const std::string cut = middleTruncated(face, title, room);
-    const float width = numberWidth + kTitleSpacing + face.measure(cut).x + kTitleSpacing + arrowWidth;
+    const float width =
+        numberWidth + kMixCardTitleSpacing + face.measure(cut).x + kMixCardTitleSpacing + arrowWidth;
     const float height = face.measure("Ag").y;
     ImGui::SetCursorScreenPos({x, middle - height / 2});
     if (ImGui::InvisibleButton(id, {width, height}) && model) {
@@ -78,8 +79,8 @@ void titleButton(const char* id, float x, float middle, float maxRight, const st
     if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", help.c_str());
     Painter painter = Painter::window();
     float tx = x;
-    tx += textAt(painter, face, tx, middle, number, faint) + kTitleSpacing;
-    tx += textAt(painter, face, tx, middle, cut, titleColour) + kTitleSpacing;
+    tx += textAt(painter, face, tx, middle, number, faint) + kMixCardTitleSpacing;
+    tx += textAt(painter, face, tx, middle, cut, titleColour) + kMixCardTitleSpacing;
     textAt(painter, face, tx, middle, "\u203a", faint);
 }
 
@@ -113,13 +114,13 @@ void MixCard::show(const char* id) const {
     if (!model) return;
     KitContext& kit = KitContext::current();
     const Theme& theme = kit.theme();
-    const RGB dim = theme.ink.movedTowards(theme.bg, kDim);
-    const RGB faint = theme.ink.movedTowards(theme.bg, kFaint);
+    const RGB dim = theme.ink.movedTowards(theme.bg, kMixCardDim);
+    const RGB faint = theme.ink.movedTowards(theme.bg, kMixCardFaint);
     const FontFace face = Font::ui13();
     const FontFace small = Font::ui10_5();
     AppModel* m = model;
     ImGui::PushID(id);
-    CardState& state = kit.state<CardState>(ImGui::GetID("card"));
+    MixCardCardState& state = kit.state<MixCardCardState>(ImGui::GetID("card"));
     RowFocusScope scope(state.focus);
     const ImVec2 at = ImGui::GetCursorScreenPos();
     const float width = std::max(ImGui::GetContentRegionAvail().x, 1.0f);

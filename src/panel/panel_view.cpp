@@ -28,11 +28,11 @@ namespace tessaron {
 
 namespace {
 
-constexpr double kFaint = 0.66;
-constexpr double kDim = 0.38;
+constexpr double kPanelViewFaint = 0.66;
+constexpr double kPanelViewDim = 0.38;
 
 // Text in `face` and `colour` at the cursor, its top at the cursor; moves the cursor past it.
-ImVec2 label(const FontFace& face, std::string_view text, const RGB& colour) {
+ImVec2 panelViewLabel(const FontFace& face, std::string_view text, const RGB& colour) {
     const ImVec2 at = ImGui::GetCursorScreenPos();
     const ImVec2 size = face.measure(text);
     Painter::window().text(face, at, text, colour);
@@ -41,7 +41,7 @@ ImVec2 label(const FontFace& face, std::string_view text, const RGB& colour) {
 }
 
 // Wrapped text across the width available, in `face` and `colour`.
-void wrapped(const FontFace& face, const std::string& text, const RGB& colour) {
+void panelViewWrapped(const FontFace& face, const std::string& text, const RGB& colour) {
     if (face.font) ImGui::PushFont(face.font);
     ImGui::PushStyleColor(ImGuiCol_Text, toImColour(colour, ImGui::GetStyle().Alpha));
     ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + std::max(ImGui::GetContentRegionAvail().x, 1.0f));
@@ -258,7 +258,7 @@ void PanelView::column(float width) {
         const Theme& theme = KitContext::current().theme();
         Rule{}.show(width);
         space(12);
-        wrapped(Font::ui10_5(), emptyText(shown), theme.ink.movedTowards(theme.bg, kFaint));
+        panelViewWrapped(Font::ui10_5(), emptyText(shown), theme.ink.movedTowards(theme.bg, kPanelViewFaint));
         space(12);
     }
     cardRows(live, cards);
@@ -268,7 +268,7 @@ void PanelView::column(float width) {
     const Theme& theme = KitContext::current().theme();
     Rule{}.show(width);
     space(14);
-    wrapped(Font::ui10_5(), kHint, theme.ink.movedTowards(theme.bg, kFaint));
+    panelViewWrapped(Font::ui10_5(), kHint, theme.ink.movedTowards(theme.bg, kPanelViewFaint));
 }
 
 void PanelView::layersRow(const Stack& live, const LayerRef& shown) {
@@ -278,12 +278,12 @@ void PanelView::layersRow(const Stack& live, const LayerRef& shown) {
     space(26);
     const ImVec2 at = ImGui::GetCursorScreenPos();
     const float right = at.x + ImGui::GetContentRegionAvail().x;
-    const ImVec2 size = label(face, "Layers", theme.ink);
+    const ImVec2 size = panelViewLabel(face, "Layers", theme.ink);
     if (const std::optional<std::string> note = layersNote(live, shown)) {
         // On the first baseline: the small text's bottom sits near the title's.
         const ImVec2 noteSize = small.measure(*note);
         Painter::window().text(small, {at.x + size.x + kTitleSpacing, at.y + size.y - noteSize.y - 1}, *note,
-                               theme.ink.movedTowards(theme.bg, kFaint));
+                               theme.ink.movedTowards(theme.bg, kPanelViewFaint));
     }
     if (offersLayer(live)) {
         const ImVec2 addSize = face.measure(AddLayerMenu::kLabel);
@@ -317,7 +317,7 @@ void PanelView::firstCard(const Stack& panel, const LayerRef& shown) {
 
 void PanelView::sectionRow(const Stack& live, const Stack& panel, const LayerRef& shown) {
     const Theme& theme = KitContext::current().theme();
-    const RGB faint = theme.ink.movedTowards(theme.bg, kFaint);
+    const RGB faint = theme.ink.movedTowards(theme.bg, kPanelViewFaint);
     const FontFace face = Font::ui13();
     const FontFace small = Font::ui10_5();
     Painter painter = Painter::window();
@@ -392,7 +392,8 @@ void PanelView::sectionRow(const Stack& live, const Stack& panel, const LayerRef
             .show("allEffects");
         const ImVec2 allSize = face.measure("All");
         x -= 6 + allSize.x;
-        painter.text(face, {x, middle - allSize.y / 2}, "All", theme.ink.movedTowards(theme.bg, kDim));
+        painter.text(face, {x, middle - allSize.y / 2}, "All",
+                     theme.ink.movedTowards(theme.bg, kPanelViewDim));
         x -= kTitleSpacing;
     }
     const std::size_t picked = model.selectedCards.get().size();

@@ -17,9 +17,9 @@ namespace tessaron {
 
 namespace {
 
-constexpr float kSpacing = 10;     // points between the key and the text row
-constexpr float kTextSpacing = 7;  // points between the texts
-constexpr float kMinGap = 8;       // points at least before the status
+constexpr float kSceneLineSpacing = 10;  // points between the key and the text row
+constexpr float kTextSpacing = 7;        // points between the texts
+constexpr float kMinGap = 8;             // points at least before the status
 constexpr float kDigitPitch = 2.2f;
 constexpr float kDigitDot = 1.6f;
 
@@ -140,7 +140,7 @@ void SceneLine::draw(const Shown& shownLine) const {
 
     // The texts, on one baseline.
     const float baseline = at.y + (height - title.size) / 2 + ascent(title);
-    float x = keyMax.x + kSpacing;
+    float x = keyMax.x + kSceneLineSpacing;
     const std::string scene = "Scene " + std::to_string(line->slot + 1);
     painter.text(title, {x, baseline - ascent(title)}, scene, theme.ink);
     x += title.measure(scene).x + kTextSpacing;

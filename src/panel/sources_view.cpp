@@ -19,14 +19,15 @@ namespace tessaron {
 
 namespace {
 
-constexpr std::array<Pulse, 5> kPulses{Pulse::low, Pulse::mid, Pulse::high, Pulse::hit, Pulse::beat};
+constexpr std::array<Pulse, 5> kSourcesViewPulses{Pulse::low, Pulse::mid, Pulse::high, Pulse::hit,
+                                                  Pulse::beat};
 constexpr float kColumnGap = 14;  // points between a column's name row and its ring
 constexpr float kNameGap = 6;     // points between the dot and the name
 constexpr int kMatrixRows = 7;
 constexpr float kMatrixDot = 6;
 constexpr float kMatrixPitch = 13;
 
-RGB sourceColour(const Theme& theme, std::size_t index) {
+RGB sourcesViewSourceColour(const Theme& theme, std::size_t index) {
     if (theme.sources.empty()) return theme.ink;
     return theme.sources[index % theme.sources.size()];
 }
@@ -74,7 +75,7 @@ RingMeter SourcesView::ring(const LiveEngine::Frame& frame, Pulse pulse, const T
     if (pulse != Pulse::beat) {
         const double level = levelOf(frame, pulse);
         meter.value = level;
-        meter.colour = sourceColour(theme, static_cast<std::size_t>(pulse));
+        meter.colour = sourcesViewSourceColour(theme, static_cast<std::size_t>(pulse));
         meter.number = std::to_string(clampToInt(level * 99, 0, 999));
         meter.dim = level < 0.005;
         meter.holdsPeak = true;
@@ -82,7 +83,7 @@ RingMeter SourcesView::ring(const LiveEngine::Frame& frame, Pulse pulse, const T
     }
     const BarPlace place = barPlace(frame.beats);
     meter.value = frame.playing ? place.fraction : 0;
-    meter.colour = sourceColour(theme, static_cast<std::size_t>(Pulse::beat));
+    meter.colour = sourcesViewSourceColour(theme, static_cast<std::size_t>(Pulse::beat));
     meter.number = frame.playing ? std::to_string(place.beat + 1) : "\u2013";
     meter.marks = {0, 0.25, 0.5, 0.75};
     meter.swell = levelOf(frame, Pulse::beat);
@@ -113,7 +114,7 @@ void SourcesView::show() const {
 
     Painter painter = Painter::window();
     float x = at.x;
-    for (const Pulse pulse : kPulses) {
+    for (const Pulse pulse : kSourcesViewPulses) {
         const float top = at.y + (height - columnHeight) / 2;
         const std::string_view text = title(pulse);
         const float rowWidth = PulseDot::kSize + kNameGap + name.measure(text).x;

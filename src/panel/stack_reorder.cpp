@@ -20,7 +20,7 @@ std::optional<V> lookup(const std::map<K, V>& map, const K& key) {
     return found == map.end() ? std::nullopt : std::optional<V>(found->second);
 }
 
-std::vector<StackReorder::Row> rowsOf(const std::vector<EffectLayer>& list) {
+std::vector<StackReorder::Row> stackReorderRowsOf(const std::vector<EffectLayer>& list) {
     std::vector<StackReorder::Row> rows;
     rows.reserve(list.size() + 1);
     for (const EffectLayer& c : list) rows.push_back({c.id, c.group});
@@ -37,7 +37,7 @@ const EffectLayer* findCard(const std::vector<EffectLayer>& list, const Uuid& id
     return card == list.end() ? nullptr : &*card;
 }
 
-void tick(AppModel& app) { app.services().haptics->perform(Haptics::Pattern::alignment); }
+void stackReorderTick(AppModel& app) { app.services().haptics->perform(Haptics::Pattern::alignment); }
 
 }  // namespace
 
@@ -90,7 +90,7 @@ StackReorder::Layout StackReorder::layout(const std::vector<Row>& order, bool at
 std::vector<StackReorder::Row> StackReorder::orderForSlot(const Slot& at,
                                                           const std::vector<EffectLayer>& list) const {
     if (!draggingID.get()) return {};
-    std::vector<Row> rows = rowsOf(list);
+    std::vector<Row> rows = stackReorderRowsOf(list);
     insertAt(rows, at.index, {copying.get() ? copyID : *draggingID.get(), at.group});
     return rows;
 }
@@ -219,7 +219,7 @@ void StackReorder::dragBegan(const Uuid& id, const std::vector<EffectLayer>& lis
     draggingID.set(id);
     copying.set(copy);
 
-    const Layout atRest = layout(rowsOf(cards), true);
+    const Layout atRest = layout(stackReorderRowsOf(cards), true);
     rest = atRest.tops;
     headersRest = atRest.headers;
     restHeight = atRest.height;
@@ -272,7 +272,7 @@ void StackReorder::dragMoved(double translation, AppModel& app) {
     if (target.get()) {
         const std::optional<std::pair<double, double>> span = targetSpan();
         if (!span || probe <= span->first - kLeaveMargin || probe >= span->second + kLeaveMargin) {
-            tick(app);
+            stackReorderTick(app);
             animate(kDragSpring, [&] { leaveTarget(translation, app); });
             restAt(std::nullopt, probe);
         }
@@ -281,7 +281,7 @@ void StackReorder::dragMoved(double translation, AppModel& app) {
 
     const Slot next = nearestSlot(slot, top);
     if (next != slot) {
-        tick(app);
+        stackReorderTick(app);
         animate(kDragSpring, [&] { moveToSlot(next, app); });
     }
     if (copying.get()) return;  // a copy never joins
@@ -405,7 +405,7 @@ void StackReorder::holdElapsed() {
     if (!resting) return;
     AppModel* app = model ? model->lock() : nullptr;
     if (!draggingID.get() || copying.get() || !app) return;
-    tick(*app);
+    stackReorderTick(*app);
     const CardDropTarget candidate = *resting;
     animate(kDragSpring, [&] { takeTarget(candidate, *app); });
     resting.reset();
@@ -429,7 +429,7 @@ std::vector<StackReorder::Row> StackReorder::targetOrder() const {
     if (!draggingID.get() || !target.get()) return slotOrder();
     const Uuid id = *draggingID.get();
     const CardDropTarget& held = *target.get();
-    std::vector<Row> rows = rowsOf(cards);
+    std::vector<Row> rows = stackReorderRowsOf(cards);
     std::erase_if(rows, [&](const Row& r) { return r.id == id; });
 
     if (held.which == CardDropTarget::Case::group) {

@@ -14,14 +14,14 @@ namespace tessaron {
 
 namespace {
 
-constexpr float kInset = 6;         // points: the case's margin
-constexpr float kStackSpacing = 4;  // points between the ink bar and the row, and within the row
+constexpr float kPalettePictureInset = 6;  // points: the case's margin
+constexpr float kStackSpacing = 4;         // points between the ink bar and the row, and within the row
 const ImVec2 kInkBar{26, 2.5f};
 const ImVec2 kChip{14, 7};
 constexpr float kChipSpacing = 3;
-constexpr float kDot = 3;  // points: a dot's diameter
+constexpr float kPalettePictureDot = 3;  // points: a dot's diameter
 constexpr float kDotSpacing = 2;
-const RGB kBlack{0, 0, 0};
+const RGB kPalettePictureBlack{0, 0, 0};
 
 // Where the shapes go: straight to the painter, or only their part left of a line, as polygons. The
 // first cut shape (the case) keeps ImGui's soft edge along the cut; the shapes on it reach a point past
@@ -70,23 +70,23 @@ struct Canvas {
 void drawPalette(Canvas& canvas, const Theme& palette, ImVec2 o) {
     const ImVec2 end{o.x + PalettePicture::kSize.x, o.y + PalettePicture::kSize.y};
     canvas.fill({o, end, 5}, palette.bg);
-    const ImVec2 inner{o.x + kInset, o.y + kInset};
+    const ImVec2 inner{o.x + kPalettePictureInset, o.y + kPalettePictureInset};
     canvas.fill({inner, {inner.x + kInkBar.x, inner.y + kInkBar.y}, 1}, palette.ink);
 
     // The row under the ink bar: the stage takes what the chips leave.
     const float rowTop = inner.y + kInkBar.y + kStackSpacing;
-    const float rowHeight = end.y - kInset - rowTop;
-    const float chipsLeft = end.x - kInset - kChip.x;
+    const float rowHeight = end.y - kPalettePictureInset - rowTop;
+    const float chipsLeft = end.x - kPalettePictureInset - kChip.x;
     const ImVec2 stageMin{inner.x, rowTop}, stageMax{chipsLeft - kStackSpacing, rowTop + rowHeight};
-    canvas.fill({stageMin, stageMax, 3}, kBlack);
+    canvas.fill({stageMin, stageMax, 3}, kPalettePictureBlack);
 
     const std::size_t n = palette.palette.size();
     if (n > 0) {
-        const float dotsWidth = 4 * kDot + 3 * kDotSpacing;
-        float x = (stageMin.x + stageMax.x - dotsWidth) / 2 + kDot / 2;
+        const float dotsWidth = 4 * kPalettePictureDot + 3 * kDotSpacing;
+        float x = (stageMin.x + stageMax.x - dotsWidth) / 2 + kPalettePictureDot / 2;
         const float y = (stageMin.y + stageMax.y) / 2;
-        for (std::size_t i = 0; i < 4; ++i, x += kDot + kDotSpacing)
-            canvas.dot({x, y}, kDot, palette.palette[(i + 1) % n]);
+        for (std::size_t i = 0; i < 4; ++i, x += kPalettePictureDot + kDotSpacing)
+            canvas.dot({x, y}, kPalettePictureDot, palette.palette[(i + 1) % n]);
     }
 
     const float chipsHeight = 3 * kChip.y + 2 * kChipSpacing;

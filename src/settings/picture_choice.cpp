@@ -17,7 +17,7 @@ namespace tessaron {
 
 namespace {
 
-struct TileState {
+struct PictureChoiceTileState {
     Animated chosen;  // 0 raised … 1 pressed
 };
 
@@ -41,7 +41,7 @@ void PictureChoice::show(const char* id) const {
     KitContext& kit = KitContext::current();
     const Theme& theme = kit.theme();
     bool appeared = false;
-    TileState& state = kit.state<TileState>(tileId(id), &appeared);
+    PictureChoiceTileState& state = kit.state<PictureChoiceTileState>(tileId(id), &appeared);
     const double target = chosen ? 1 : 0;
     if (appeared)
         state.chosen.jump(target);
@@ -82,7 +82,7 @@ double PictureChoice::chosenness(const char* id) {
     KitContext& kit = KitContext::current();
     const ImGuiID key = tileId(id);
     if (!kit.onScreen(key)) return 0;
-    return kit.state<TileState>(key).chosen.value();
+    return kit.state<PictureChoiceTileState>(key).chosen.value();
 }
 
 }  // namespace tessaron

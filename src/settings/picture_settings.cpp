@@ -42,7 +42,7 @@ std::string autoTitle(const PictureAuto& a) {
     return {};
 }
 
-std::string paceTitle(const VideoPace& p) {
+std::string pictureSettingsPaceTitle(const VideoPace& p) {
     switch (p) {
         case VideoPace::own:
             return "Own speed";
@@ -75,7 +75,7 @@ void PictureSettings::show(float width) const {
 
     const KeyChoices<VideoPace> pace{
         .items = {VideoPace::own, VideoPace::half, VideoPace::beat, VideoPace::double_},
-        .title = paceTitle,
+        .title = pictureSettingsPaceTitle,
         .chosen = m.videoPace.get(),
         .onSelect = [&m](const VideoPace& p) { m.setVideoPace(p); }};
     SettingRow{.title = "Videos play at",

@@ -38,23 +38,23 @@ namespace tessaron {
 
 namespace {
 
-constexpr double kTooltipDelay = 0.5;  // seconds of hovering before the close key's help shows
-constexpr float kSearchHeight = 30;    // points: the search field's well
-constexpr float kSearchInset = 10;     // points left and right inside the well
-constexpr float kSearchSpacing = 8;    // points between the magnifier and the text
-constexpr float kSearchBelow = 14;     // points under the well
-constexpr float kStackSpacing = 2;     // points between the sidebar's children
-constexpr float kHeadingAbove = 12;    // points over a heading, but the first group's
+constexpr double kSettingsViewTooltipDelay = 0.5;  // seconds of hovering before the close key's help shows
+constexpr float kSearchHeight = 30;                // points: the search field's well
+constexpr float kSearchInset = 10;                 // points left and right inside the well
+constexpr float kSearchSpacing = 8;                // points between the magnifier and the text
+constexpr float kSearchBelow = 14;                 // points under the well
+constexpr float kSettingsViewStackSpacing = 2;     // points between the sidebar's children
+constexpr float kHeadingAbove = 12;                // points over a heading, but the first group's
 constexpr float kHeadingBelow = 4;
-constexpr float kRowInsetX = 10;   // points left and right inside a row, and of headings and the empty text
-constexpr float kRowInsetY = 6;    // points above and below a row's label
-constexpr float kRowSpacing = 10;  // points between a row's icon and its title
+constexpr float kRowInsetX = 10;  // points left and right inside a row, and of headings and the empty text
+constexpr float kRowInsetY = 6;   // points above and below a row's label
+constexpr float kSettingsViewRowSpacing = 10;  // points between a row's icon and its title
 constexpr float kRowCorner = 6;
 constexpr const char* kNothing = "Nothing called that.";
 
 ImVec2 operator+(ImVec2 a, ImVec2 b) { return {a.x + b.x, a.y + b.y}; }
 
-bool inside(ImVec2 p, const SettingsView::Box& box) {
+bool settingsViewInside(ImVec2 p, const SettingsView::Box& box) {
     return p.x >= box.min.x && p.y >= box.min.y && p.x < box.max.x && p.y < box.max.y;
 }
 
@@ -140,9 +140,9 @@ void SettingsView::drawWindow(ImVec2 min, ImVec2 max) {
     painter.rect(min, max, RGB{0, 0, 0}, theme.isLight ? 0.22 : 0.45);
     bool& dropdownWasOpen = kit.state<bool>(ImGui::GetID("dropdown was open"));
     const bool dropdownOpen = Dropdown::shared().isOpen();
-    const bool backdropClicked = ImGui::IsMouseClicked(0) && !inside(ImGui::GetIO().MousePos, card) &&
-                                 ImGui::IsWindowHovered() && !ImGui::IsAnyItemHovered() && !dropdownOpen &&
-                                 !dropdownWasOpen;
+    const bool backdropClicked =
+        ImGui::IsMouseClicked(0) && !settingsViewInside(ImGui::GetIO().MousePos, card) &&
+        ImGui::IsWindowHovered() && !ImGui::IsAnyItemHovered() && !dropdownOpen && !dropdownWasOpen;
     dropdownWasOpen = dropdownOpen;
     if (backdropClicked) close();
     if (size.x <= 0 || size.y <= 0) return;
@@ -186,7 +186,7 @@ void SettingsView::drawWindow(ImVec2 min, ImVec2 max) {
             Painter label = Painter::window();
             closeLabel(label, topLeft, quiet);
         });
-        if (ImGui::IsItemHovered() && ImGui::GetCurrentContext()->HoveredIdTimer >= kTooltipDelay)
+        if (ImGui::IsItemHovered() && ImGui::GetCurrentContext()->HoveredIdTimer >= kSettingsViewTooltipDelay)
             ImGui::SetTooltip("%s", kCloseHelp);
         ImGui::EndChild();
     }
@@ -238,7 +238,7 @@ void SettingsView::drawSidebar(const Box& sidebar) {
     ImGui::PopStyleColor(6);
     ImGui::PopStyleVar(2);
     if (body.font) ImGui::PopFont();
-    y += kSearchHeight + kSearchBelow + kStackSpacing;
+    y += kSearchHeight + kSearchBelow + kSettingsViewStackSpacing;
 
     const std::vector<SettingsSection> found = matching(m_query);
     if (returned && !found.empty()) m_model.settingsSection.set(found.front());
@@ -254,7 +254,7 @@ void SettingsView::drawSidebar(const Box& sidebar) {
         painter.text(small, {x + kRowInsetX, y}, heading, faint);
         m_drawn.headings.push_back(
             {group, {{x + kRowInsetX, y}, {x + kRowInsetX + small.measure(heading).x, y + small.size}}});
-        y += small.size + kHeadingBelow + kStackSpacing;
+        y += small.size + kHeadingBelow + kSettingsViewStackSpacing;
 
         for (const SettingsSection section : rows) {
             const ImVec2 rowSize{width, DotIconView::kSize + 2 * kRowInsetY};
@@ -271,16 +271,16 @@ void SettingsView::drawSidebar(const Box& sidebar) {
                 DotIconView{
                     .icon = &tessaron::icon(section), .colour = chosen ? theme.ink : quiet, .playing = false}
                     .draw(label, icon, ImGui::GetID((id + " icon").c_str()));
-                label.text(
-                    body,
-                    {icon.x + DotIconView::kSize + kRowSpacing, topLeft.y + (rowSize.y - body.size) / 2},
-                    name, chosen || hovering ? theme.ink : quiet);
+                label.text(body,
+                           {icon.x + DotIconView::kSize + kSettingsViewRowSpacing,
+                            topLeft.y + (rowSize.y - body.size) / 2},
+                           name, chosen || hovering ? theme.ink : quiet);
             });
             m_drawn.rows.push_back({section, row});
             if (chosen) m_drawn.chosenRow = section;
             // The pane changes at once, without a spring.
             if (clicked) m_model.settingsSection.set(section);
-            y += rowSize.y + kStackSpacing;
+            y += rowSize.y + kSettingsViewStackSpacing;
         }
     }
     if (found.empty()) {

@@ -18,7 +18,7 @@ namespace {
 
 constexpr const char* kAutomaticDetail =
     "Looks for a new version once a day and shows it here; nothing installs by itself.";
-constexpr const char* kWhatsNewDetail = "What this version brought.";
+constexpr const char* kUpdateSettingsWhatsNewDetail = "What this version brought.";
 
 }  // namespace
 
@@ -64,7 +64,7 @@ void UpdateSettings::show(float width) const {
     const SettingsButton show{"Show"};
     bool shown = false;
     SettingRow{.title = "What's new",
-               .detail = kWhatsNewDetail,
+               .detail = kUpdateSettingsWhatsNewDetail,
                .last = true,
                .controlSize = show.size(),
                .control = [&] { shown = show.show("show"); }}

@@ -9,7 +9,7 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 
-double clamp01(double x) { return std::min(std::max(x, 0.0), 1.0); }
+double bloomClamp01(double x) { return std::min(std::max(x, 0.0), 1.0); }
 double ss(double x) { return x * x * (3 - 2 * x); }
 
 // The head's frame: a point (lateral, along, towards) of the head, nodded by q towards the viewer and
@@ -210,17 +210,17 @@ void Shape::pack(std::vector<float>& floats) const {
 void addPlant(Point centre, const Plant& plant, int index, const Inputs& in, std::vector<Shape>& shapes) {
     const double p = index;
     const double scale = plant.scale;
-    const double g = clamp01((in.open - plant.lag) / std::max(plant.span, 0.01));
-    const double a = ss(clamp01(g / 0.22));
-    const double b = std::pow(ss(clamp01((g - 0.03) / 0.47)), 0.7);
-    const double c = clamp01((g - 0.15) / 0.4);
-    const double d = ss(clamp01((g - 0.5) / 0.35));
-    const double e = clamp01((d - 0.6) / 0.4);
-    const double sunK = clamp01((std::min(in.sun, 1.0) - 0.3) / 0.6);
+    const double g = bloomClamp01((in.open - plant.lag) / std::max(plant.span, 0.01));
+    const double a = ss(bloomClamp01(g / 0.22));
+    const double b = std::pow(ss(bloomClamp01((g - 0.03) / 0.47)), 0.7);
+    const double c = bloomClamp01((g - 0.15) / 0.4);
+    const double d = ss(bloomClamp01((g - 0.5) / 0.35));
+    const double e = bloomClamp01((d - 0.6) / 0.4);
+    const double sunK = bloomClamp01((std::min(in.sun, 1.0) - 0.3) / 0.6);
     const double late1 = std::min(std::max(in.late, 0.0), 1.0);
-    const double T = clamp01(in.tremor);
-    const double TP = T * clamp01(in.pulse);
-    const double G = clamp01(in.gust);
+    const double T = bloomClamp01(in.tremor);
+    const double TP = T * bloomClamp01(in.pulse);
+    const double G = bloomClamp01(in.gust);
     const double leanP =
         index < static_cast<int>(in.lean.size()) ? in.lean[static_cast<std::size_t>(index)] : 0.0;
     const double time = in.time;
@@ -336,7 +336,7 @@ void addPlant(Point centre, const Plant& plant, int index, const Inputs& in, std
         const double psi = 0.3 * p + i * kPi / 2 + 0.4;
         const double lenK = 0.92 + 0.16 * static_cast<double>((7 * i + 3 * index) % 5) / 4;
         const double wf = 0.95 + 0.1 * static_cast<double>((3 * i + index) % 4) / 3;
-        const double boost = (0.4 + 0.6 * openAmt) * ss(clamp01(2 * d - 1)) * TP;
+        const double boost = (0.4 + 0.6 * openAmt) * ss(bloomClamp01(2 * d - 1)) * TP;
         const double A0 = 1.55 * d - 0.55;
         const double B0 = 0.3 + 0.25 * d;
         PetalFrame frame{head, 0.2 * late1 + B0 + (1.2 - B0) * openAmt + 0.08 * boost,
@@ -354,13 +354,13 @@ void addPlant(Point centre, const Plant& plant, int index, const Inputs& in, std
                 frame.head.h = h + (i % 2 == 0 ? 0.9 : -0.9) * age;
                 frame.tipAngle += 0.3 * std::min(age, 1.0);
                 frame.baseAngle += 0.5 * std::min(age, 1.0);
-                alpha = 1 - ss(clamp01(age - 2.2));
+                alpha = 1 - ss(bloomClamp01(age - 2.2));
                 shadow = 0.001;
             }
         }
 
         const auto rz = [&](double s) {
-            return arcPoint(clamp01(lenK * s), petalLen, start, frame.baseAngle, frame.tipAngle);
+            return arcPoint(bloomClamp01(lenK * s), petalLen, start, frame.baseAngle, frame.tipAngle);
         };
         const auto point = [&](double s, double w) {
             const Point at = rz(s);
@@ -374,7 +374,7 @@ void addPlant(Point centre, const Plant& plant, int index, const Inputs& in, std
         for (int k = 1; k <= 12; ++k) {
             const double x = 2.0 * k / 13 - 1;
             const double bell = 1 - x * x;
-            const double flutter = bell * d * (T * 0.09 * clamp01(in.flutter) + 0.02) *
+            const double flutter = bell * d * (T * 0.09 * bloomClamp01(in.flutter) + 0.02) *
                                        std::sin((1.5 + 8 * G) * time + 2.1 * i + 6.5 * x + p) +
                                    bell * 0.012 * d * std::sin(1.9 * p + 3.3 * i + 11 * x);
             petal.pts.push_back(point(0.68 + 0.32 * std::sqrt(bell) + flutter, x));
@@ -420,7 +420,7 @@ void addPlant(Point centre, const Plant& plant, int index, const Inputs& in, std
     }
 
     if (d > 0.45) {
-        const double o = ss(clamp01((d - 0.45) / 0.35));
+        const double o = ss(bloomClamp01((d - 0.45) / 0.35));
         const double fr = (0.5 + 0.5 * openAmt) * petalLen * 0.26;
         Shape floor = made(Kind::floor);
         floor.alpha = 0.75 * o;
@@ -464,8 +464,8 @@ void addPlant(Point centre, const Plant& plant, int index, const Inputs& in, std
 
     // The cap: the bud and, as the flower opens, its lid lifting, sliding and falling off.
     if (g < 0.62) {
-        const double k1 = ss(clamp01((g - 0.4) / 0.06));
-        const double k2 = clamp01((g - 0.46) / 0.14);
+        const double k1 = ss(bloomClamp01((g - 0.4) / 0.06));
+        const double k2 = bloomClamp01((g - 0.46) / 0.14);
         const Head cap{topX + 0.3 * k2 * headR + k1 * headR * 0.35 * dir.first,
                        topY + k1 * headR * 0.35 * dir.second - k2 * k2 * headR, q, h + 1.3 * k2};
         // The tip stands on the axis, 1.38 head radii out as the head is seen (nodded by q).
@@ -475,7 +475,7 @@ void addPlant(Point centre, const Plant& plant, int index, const Inputs& in, std
         for (int k = 0; k < 16; ++k) outline.push_back(cap.at(0.95 * R, 0, k * kPi / 8));
         Shape shape = made(Kind::cap);
         shape.pts = hull(std::move(outline));
-        shape.alpha = 1 - ss(clamp01((k2 - 0.6) / 0.4));
+        shape.alpha = 1 - ss(bloomClamp01((k2 - 0.6) / 0.4));
         shape.base = {cap.cx, cap.cy};
         shape.tip = tip;
         shape.half = 0.95 * R;

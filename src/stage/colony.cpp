@@ -9,15 +9,15 @@ namespace {
 
 constexpr double kTwoPi = 2 * std::numbers::pi;
 
-double clamp01(double x) { return std::min(std::max(x, 0.0), 1.0); }
-double smoothstep(double x) { return x * x * (3 - 2 * x); }
+double colonyClamp01(double x) { return std::min(std::max(x, 0.0), 1.0); }
+double colonySmoothstep(double x) { return x * x * (3 - 2 * x); }
 
 }  // namespace
 
 void Grower::prepare(const Inputs& in) {
     const Key key{{in.aspect * (in.point[0] - 0.5), 0.5 - in.point[1]},
-                  clamp01(in.spread),
-                  clamp01(in.size),
+                  colonyClamp01(in.spread),
+                  colonyClamp01(in.size),
                   in.seed,
                   in.curve,
                   in.strikes.size()};
@@ -57,11 +57,11 @@ void Grower::prepare(const Inputs& in) {
 
 int writeBeads(const std::vector<Spot>& spots, const Inputs& in, Beads::Writer& writer) {
     writer.clear();
-    const double g = clamp01(in.energy ? in.energy(in.now) : 0.0);
-    const double tremor = clamp01(in.tremor);
-    const double breath = clamp01(in.breath);
-    const double flutter = clamp01(in.flutter);
-    const double end = smoothstep(clamp01((in.progress - 0.86) / 0.14));
+    const double g = colonyClamp01(in.energy ? in.energy(in.now) : 0.0);
+    const double tremor = colonyClamp01(in.tremor);
+    const double breath = colonyClamp01(in.breath);
+    const double flutter = colonyClamp01(in.flutter);
+    const double end = colonySmoothstep(colonyClamp01((in.progress - 0.86) / 0.14));
     const double breathe = 1 + 0.02 * breath * tremor;
     const double rim = in.rim;
 
@@ -75,10 +75,10 @@ int writeBeads(const std::vector<Spot>& spots, const Inputs& in, Beads::Writer& 
         const Spot& spot = spots[k];
         const double R = radii[k];
         if (R <= 0.004) continue;
-        const double room = clamp01(1 - R / std::max(spot.maxRadius, 0.0001));
-        const double w = smoothstep(room) * 0.5;  // a growing spot wobbles, a full one is round
+        const double room = colonyClamp01(1 - R / std::max(spot.maxRadius, 0.0001));
+        const double w = colonySmoothstep(room) * 0.5;  // a growing spot wobbles, a full one is round
         const double age = in.now - spot.time;
-        const double flash = age >= 0 && age < 1.5 ? tremor * clamp01(in.hit) * (1 - age / 1.5) : 0.0;
+        const double flash = age >= 0 && age < 1.5 ? tremor * colonyClamp01(in.hit) * (1 - age / 1.5) : 0.0;
 
         // The ring, stopping at the edges of the other spots.
         const double circumference = R * kTwoPi / 0.008;
@@ -98,7 +98,7 @@ int writeBeads(const std::vector<Spot>& spots, const Inputs& in, Beads::Writer& 
                 covered = std::hypot(px - spots[m].centre[0], py - spots[m].centre[1]) < radii[m] - 0.006;
             }
             if (covered) continue;
-            writer.add(px, py, 0.0022 + 0.0024 * rim, static_cast<float>(clamp01(flash)), 0, 1,
+            writer.add(px, py, 0.0022 + 0.0024 * rim, static_cast<float>(colonyClamp01(flash)), 0, 1,
                        spot.centre[0] + restR * shape * std::cos(theta),
                        spot.centre[1] + restR * shape * std::sin(theta));
         }
@@ -106,7 +106,7 @@ int writeBeads(const std::vector<Spot>& spots, const Inputs& in, Beads::Writer& 
         // The inside: a jittered grid, sparser towards the centre, emptying from the centre at the end.
         const int cells = static_cast<int>(2 * R / 0.022) + 1;
         const double endR = end * R;
-        const double innerGlow = clamp01(flash * 0.5);
+        const double innerGlow = colonyClamp01(flash * 0.5);
         for (int r = 0; r < cells && !writer.full(); ++r) {
             for (int c = 0; c < cells && !writer.full(); ++c) {
                 const std::int64_t base = r * 131 + c * 7 + spot.seed;
@@ -119,7 +119,7 @@ int writeBeads(const std::vector<Spot>& spots, const Inputs& in, Beads::Writer& 
                 if (!(unitHash(base + 2) < 0.35 + 0.65 * d / R)) continue;
                 double opacity = 0.55;
                 if (end > 0) {
-                    const double f = smoothstep(clamp01((d - endR) / 0.03));
+                    const double f = colonySmoothstep(colonyClamp01((d - endR) / 0.03));
                     if (f <= 0.02) continue;
                     opacity = 0.55 * f;
                 }

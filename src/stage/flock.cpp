@@ -7,8 +7,8 @@
 namespace tessaron::Flock {
 namespace {
 
-double clamp01(double x) { return std::min(std::max(x, 0.0), 1.0); }
-double smoothstep(double x) { return x * x * (3 - 2 * x); }
+double flockClamp01(double x) { return std::min(std::max(x, 0.0), 1.0); }
+double flockSmoothstep(double x) { return x * x * (3 - 2 * x); }
 
 }  // namespace
 
@@ -23,19 +23,19 @@ void Motion::update(double step, double hit, double amount) {
 
 int writeBeads(const Inputs& in, Beads::Writer& writer) {
     writer.clear();
-    const double tremor = clamp01(in.tremor);
+    const double tremor = flockClamp01(in.tremor);
     const int birds = std::clamp(in.birds, 10, 1500);
-    const double end = smoothstep(clamp01((in.progress - 0.86) / 0.14));
-    const int visible = static_cast<int>(clamp01(in.grown) * birds * (1 - 0.7 * end));
+    const double end = flockSmoothstep(flockClamp01((in.progress - 0.86) / 0.14));
+    const int visible = static_cast<int>(flockClamp01(in.grown) * birds * (1 - 0.7 * end));
     if (visible < 1) return 0;
 
-    const double cluster = 0.08 + 0.5 * clamp01(in.spread);
-    const double gathered = cluster * (1 - tremor * 0.4 * clamp01(in.low));
+    const double cluster = 0.08 + 0.5 * flockClamp01(in.spread);
+    const double gathered = cluster * (1 - tremor * 0.4 * flockClamp01(in.low));
     const double cx = in.aspect * (in.point[0] - 0.5), cy = 0.5 - in.point[1];
     const double wide = std::max(in.aspect, 1.0);
-    const double ft = in.time * (0.15 + 0.6 * clamp01(in.flight));
+    const double ft = in.time * (0.15 + 0.6 * flockClamp01(in.flight));
     const double s = std::min(in.scatter, 1.5);
-    const double flutter = tremor * clamp01(in.flutter);
+    const double flutter = tremor * flockClamp01(in.flutter);
     const double spark = std::min((s - 0.2) * 0.8, 1.0);
     const std::int64_t flow = 31 * in.seed;
 
@@ -69,14 +69,14 @@ int writeBeads(const Inputs& in, Beads::Writer& writer) {
         double restY = cy + cluster * qy;
         if (end > 0) {
             // Landing along the bottom of the stage.
-            const double k = smoothstep(clamp01(end * (0.6 + 0.8 * h(9))));
+            const double k = flockSmoothstep(flockClamp01(end * (0.6 + 0.8 * h(9))));
             const double groundX = in.aspect * (0.9 * h(7) - 0.45), groundY = -0.44 + 0.02 * h(8);
             x += (groundX - x) * k;
             y += (groundY - y) * k;
             restX += (groundX - restX) * k;
             restY += (groundY - restY) * k;
         }
-        const double glow = clamp01(tremor * (s > 0.2 ? spark * (0.5 + 0.5 * h(10)) : 0.0));
+        const double glow = flockClamp01(tremor * (s > 0.2 ? spark * (0.5 + 0.5 * h(10)) : 0.0));
         writer.add(x, y, 0.0022 + 0.0008 * h(11), glow, 0, 1, restX, restY);
     }
     return writer.count;

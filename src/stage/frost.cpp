@@ -6,11 +6,11 @@
 namespace tessaron::Frost {
 namespace {
 
-constexpr double kPi = std::numbers::pi;
+constexpr double kFrostPi = std::numbers::pi;
 constexpr double kStep = 0.006;  // bead spacing along every stroke
 
-double clamp01(double x) { return std::min(std::max(x, 0.0), 1.0); }
-double smoothstep(double x) { return x * x * (3 - 2 * x); }
+double frostClamp01(double x) { return std::min(std::max(x, 0.0), 1.0); }
+double frostSmoothstep(double x) { return x * x * (3 - 2 * x); }
 
 // What every stroke of a frame shares.
 struct Look {
@@ -40,7 +40,7 @@ void stroke(Beads::Writer& writer, const Look& look, std::array<double, 2> start
         double glint = 0;
         if (look.glint > 0) {
             const double gl = 0.5 + 0.5 * std::sin(24 * a - 7 * look.time + glintPhase);
-            glint = clamp01(look.glint * gl * gl);
+            glint = frostClamp01(look.glint * gl * gl);
         }
         writer.add(x, y, (1 - 0.3 * t / std::max(length, 0.000001)) * r0, glint, 0, 1, restX, restY);
     }
@@ -68,7 +68,7 @@ std::array<double, 2> edgeAt(double u, double aspect) {
 void Grower::prepare(const Inputs& in) {
     const std::array<double, 2> target{in.aspect * (in.point[0] - 0.5), 0.5 - in.point[1]};
     const int trunks = std::clamp(in.ferns, 1, 12);
-    const double reach = clamp01(in.reach);
+    const double reach = frostClamp01(in.reach);
     const double lengthScale = 0.35 + 0.55 * reach;
     const double perimeter = 2 * (in.aspect + 1);
     const Key key{target, trunks, reach, in.seed, in.curve, in.strikes.size(), in.aspect};
@@ -117,14 +117,14 @@ void Grower::prepare(const Inputs& in) {
 
 int writeBeads(const std::vector<Fern>& ferns, const Inputs& in, Beads::Writer& writer) {
     writer.clear();
-    const double g = clamp01(in.energy ? in.energy(in.now) : 0.0);
-    const double tremor = clamp01(in.tremor);
-    const double sunny = clamp01((clamp01(in.sun) - 0.45) / (0.95 - 0.45));
-    const double melt = 1 - 0.35 * smoothstep(sunny);
-    const double fine = clamp01(in.fine);
+    const double g = frostClamp01(in.energy ? in.energy(in.now) : 0.0);
+    const double tremor = frostClamp01(in.tremor);
+    const double sunny = frostClamp01((frostClamp01(in.sun) - 0.45) / (0.95 - 0.45));
+    const double melt = 1 - 0.35 * frostSmoothstep(sunny);
+    const double fine = frostClamp01(in.fine);
     const double gap = 0.045 - 0.02 * fine;
     const double barbScale = 0.3 + 0.25 * fine;
-    const Look look{in.shiver * 0.004, tremor * clamp01(in.flutter), in.time};
+    const Look look{in.shiver * 0.004, tremor * frostClamp01(in.flutter), in.time};
 
     for (const Fern& fern : ferns) {
         if (writer.full()) break;
@@ -138,7 +138,7 @@ int writeBeads(const std::vector<Fern>& ferns, const Inputs& in, Beads::Writer& 
             const std::array<double, 2> bp{fern.origin[0] + sb * c, fern.origin[1] + sb * s};
             const double barbMax = std::min(0.8 * (Lv - sb), barbScale * (fern.length - sb));
             for (int side : {-1, 1}) {
-                const double angle = fern.heading + side * kPi / 3;
+                const double angle = fern.heading + side * kFrostPi / 3;
                 const double barbLen = barbMax * (0.8 + 0.4 * unitHash(fern.seed + 3 * b + side + 5));
                 if (barbLen > kStep) stroke(writer, look, bp, angle, barbLen, 0.0016, mb, sb);
                 if (!(fine > 0.3 && 0.7 * gap < barbLen)) continue;
@@ -148,8 +148,8 @@ int writeBeads(const std::vector<Fern>& ferns, const Inputs& in, Beads::Writer& 
                     if (!(sub > kStep)) continue;
                     const std::array<double, 2> from{bp[0] + ts * std::cos(angle),
                                                      bp[1] + ts * std::sin(angle)};
-                    stroke(writer, look, from, angle + kPi / 3, sub, 0.0011, mb + 50, sb + ts);
-                    stroke(writer, look, from, angle - kPi / 3, sub, 0.0011, mb + 60, sb + ts);
+                    stroke(writer, look, from, angle + kFrostPi / 3, sub, 0.0011, mb + 50, sb + ts);
+                    stroke(writer, look, from, angle - kFrostPi / 3, sub, 0.0011, mb + 60, sb + ts);
                 }
             }
         }

@@ -17,7 +17,7 @@ double pulseAt(const LiveEngine::Frame& frame, std::size_t index) {
     return index < frame.pulses.size() ? frame.pulses[index] : 0.0;
 }
 
-std::array<float, 4> opaque(const RGB& colour) {
+std::array<float, 4> grownBeadsOpaque(const RGB& colour) {
     return {static_cast<float>(colour.r), static_cast<float>(colour.g), static_cast<float>(colour.b), 1.0f};
 }
 
@@ -201,8 +201,8 @@ GrownPasses::Upload GrownPasses::grownBeads(const EffectLayer& card, const LiveE
     }
 
     uniforms.params = {static_cast<float>(count), 0, 0, static_cast<float>(value(3))};
-    uniforms.colourB = opaque(theme.ink);
-    uniforms.colourC = opaque(theme.live);
+    uniforms.colourB = grownBeadsOpaque(theme.ink);
+    uniforms.colourC = grownBeadsOpaque(theme.live);
     const gl::BufferTexture* buffer = grownBuffer(card.id, kBeadRingBytes, *floats, slot);
     if (!buffer) return {};
     return {buffer, count};

@@ -15,9 +15,9 @@
 namespace tessaron {
 namespace {
 
-double clamp01(double x) { return std::min(std::max(x, 0.0), 1.0); }
+double grownPassesClamp01(double x) { return std::min(std::max(x, 0.0), 1.0); }
 
-double pulseAt(const LiveEngine::Frame& frame, std::size_t index) {
+double grownPassesPulseAt(const LiveEngine::Frame& frame, std::size_t index) {
     return index < frame.pulses.size() ? frame.pulses[index] : 0.0;
 }
 
@@ -26,14 +26,14 @@ std::size_t bandOf(const EffectLayer& card) {
     return static_cast<std::size_t>(std::min(static_cast<int>(card.pulse), 2));
 }
 
-std::array<float, 4> opaque(const RGB& colour) {
+std::array<float, 4> grownPassesOpaque(const RGB& colour) {
     return {static_cast<float>(colour.r), static_cast<float>(colour.g), static_cast<float>(colour.b), 1.0f};
 }
 
 }  // namespace
 
 int grownCount(double position, double initial, double scale, double offset, int lo, int hi) {
-    const double at = std::isfinite(position) ? clamp01(position) : initial;
+    const double at = std::isfinite(position) ? grownPassesClamp01(position) : initial;
     return clampToInt(std::floor(at * scale + offset), lo, hi);
 }
 
@@ -93,7 +93,7 @@ GrownPasses::Growth GrownPasses::growth(const EffectLayer& card, const LiveEngin
         out.energy = [song, band, hasCurve, t0, g0, span, early](double t) {
             if (t < t0) return early;
             const double value = hasCurve ? song->value(song->growthCurves[band], t) : 0.0;
-            return early + (1 - early) * clamp01((value - g0) / span);
+            return early + (1 - early) * grownPassesClamp01((value - g0) / span);
         };
         out.at = frame.songTime;
     } else {
@@ -101,7 +101,7 @@ GrownPasses::Growth GrownPasses::growth(const EffectLayer& card, const LiveEngin
         out.energy = [from, d, early](double t) {
             const double u = std::fmod(std::max(t, 0.0), 120.0) / 60;
             const double tri = u < 1 ? u : 2 - u;  // up over 60 s, down over the next 60
-            const double x = clamp01((tri - from) / d);
+            const double x = grownPassesClamp01((tri - from) / d);
             return early + (1 - early) * x * x * (3 - 2 * x);
         };
         out.at = frame.clock;
@@ -165,8 +165,8 @@ GrownPasses::Upload GrownPasses::uploadBloom(const EffectLayer& card, const Live
     Bloom::Motion& motion = m_bloomMotions[card.id];
     const Clock clock = motionClock(card, frame);
     const double level = frame.level(card.pulse, Feel::float_);
-    motion.step(dt, clock.rate, pulseAt(frame, 3), level, card.amount, clock.time, frame.progress, late,
-                stems);
+    motion.step(dt, clock.rate, grownPassesPulseAt(frame, 3), level, card.amount, clock.time, frame.progress,
+                late, stems);
 
     const std::size_t band = bandOf(card);
     Bloom::Inputs in;
@@ -174,9 +174,9 @@ GrownPasses::Upload GrownPasses::uploadBloom(const EffectLayer& card, const Live
     in.open = open;
     in.late = late;
     in.sun = frame.sun[band];
-    in.breath = pulseAt(frame, 4);
-    in.pulse = pulseAt(frame, band);
-    in.flutter = pulseAt(frame, 2);
+    in.breath = grownPassesPulseAt(frame, 4);
+    in.pulse = grownPassesPulseAt(frame, band);
+    in.flutter = grownPassesPulseAt(frame, 2);
     in.time = clock.time;
     in.stems = stems;
     in.cup = card.values[1];
@@ -189,12 +189,12 @@ GrownPasses::Upload GrownPasses::uploadBloom(const EffectLayer& card, const Live
     const int count = Bloom::geometry(in, m_floats);
 
     uniforms.params = {static_cast<float>(count), 0, 0, static_cast<float>(card.values[3])};
-    uniforms.colourA = opaque(theme.stage);
-    uniforms.colourB = opaque(theme.ink);
+    uniforms.colourA = grownPassesOpaque(theme.stage);
+    uniforms.colourB = grownPassesOpaque(theme.ink);
     const RGB petals = theme.palette.size() > 1 ? theme.palette[1]
                        : theme.palette.empty()  ? theme.live
                                                 : theme.palette[0];
-    uniforms.colourC = opaque(petals);
+    uniforms.colourC = grownPassesOpaque(petals);
 
     const gl::BufferTexture* buffer = grownBuffer(card.id, kBloomRingBytes, m_floats, slot);
     if (!buffer) return {};

@@ -6,10 +6,10 @@
 namespace tessaron::Mycelium {
 namespace {
 
-constexpr double kPi = std::numbers::pi;
+constexpr double kMyceliumPi = std::numbers::pi;
 
-double clamp01(double x) { return std::min(std::max(x, 0.0), 1.0); }
-double wrap(double x) { return std::atan2(std::sin(x), std::cos(x)); }
+double myceliumClamp01(double x) { return std::min(std::max(x, 0.0), 1.0); }
+double myceliumWrap(double x) { return std::atan2(std::sin(x), std::cos(x)); }
 
 // A thread's path from `start`: it curls with the noise of `noiseSeed` and is pulled gently towards
 // straight up.
@@ -25,7 +25,7 @@ std::vector<std::array<double, 2>> pathFrom(std::array<double, 2> start, double 
         const double d = k * kSpacing;
         const double na = valueNoise(noiseSeed, 4 * d);
         const double nb = valueNoise(noiseSeed + 1, 1.3 * d);
-        h += 0.045 * wrap(kPi / 2 - h) + wander * (0.8 * na + 1.7 * nb) * kSpacing * 10;
+        h += 0.045 * myceliumWrap(kMyceliumPi / 2 - h) + wander * (0.8 * na + 1.7 * nb) * kSpacing * 10;
         const auto& p = path.back();
         path.push_back({p[0] + kSpacing * std::cos(h), p[1] + kSpacing * std::sin(h)});
     }
@@ -87,7 +87,8 @@ std::vector<Segment> makeTrunks(int threads, std::int64_t s, std::array<double, 
     std::vector<Segment> trunks;
     const double spread = std::max(threads, 2) - 1;
     for (int i = 0; i < threads; ++i) {
-        const double angle = (i / spread - 0.5) * 1.25 + kPi / 2 + (unitHash(31 * s + i) - 0.5) * 0.25;
+        const double angle =
+            (i / spread - 0.5) * 1.25 + kMyceliumPi / 2 + (unitHash(31 * s + i) - 0.5) * 0.25;
         Segment trunk;
         trunk.seed = 1000 * s + i;
         trunk.heading0 = angle;
@@ -99,7 +100,7 @@ std::vector<Segment> makeTrunks(int threads, std::int64_t s, std::array<double, 
         if (twin) {
             Segment& previous = trunks.back();
             previous.path = pathFrom(root, previous.heading0, previous.seed, previous.maxLength, wander);
-            wind(previous.path, kPi);
+            wind(previous.path, kMyceliumPi);
             previous.attach = 0;
             trunk.heading0 = previous.heading0;
             noiseSeed = previous.seed;
@@ -116,8 +117,8 @@ void Grower::prepare(const Inputs& in) {
     const std::int64_t s = in.seed;
     const Key key{root,
                   std::clamp(in.threads, 1, 12),
-                  clamp01(in.wander),
-                  clamp01(in.reach),
+                  myceliumClamp01(in.wander),
+                  myceliumClamp01(in.reach),
                   s,
                   in.curve,
                   in.strikes.size()};
@@ -144,7 +145,7 @@ void Grower::prepare(const Inputs& in) {
             m_next += every;
             continue;
         }
-        const double e = clamp01(in.energy ? in.energy(strike.time) : 0.0);
+        const double e = myceliumClamp01(in.energy ? in.energy(strike.time) : 0.0);
         candidates.clear();
         for (std::size_t k = 0; k < m_segments.size(); ++k) {
             const Segment& segment = m_segments[k];
@@ -186,10 +187,10 @@ int Grower::beads(const Inputs& in) {
 
 int writeBeads(const std::vector<Segment>& segments, const Inputs& in, Beads::Writer& writer) {
     writer.clear();
-    const double g = clamp01(in.energy ? in.energy(in.now) : 0.0);
-    const double tremor = clamp01(in.tremor);
-    const double breath = clamp01(in.breath);
-    const double flutter = clamp01(in.flutter);
+    const double g = myceliumClamp01(in.energy ? in.energy(in.now) : 0.0);
+    const double tremor = myceliumClamp01(in.tremor);
+    const double breath = myceliumClamp01(in.breath);
+    const double flutter = myceliumClamp01(in.flutter);
     const std::array<double, 2> root{in.aspect * (in.point[0] - 0.5), 0.5 - in.point[1]};
 
     // The root: a small knot that breathes with the beat.
@@ -198,7 +199,7 @@ int writeBeads(const std::vector<Segment>& segments, const Inputs& in, Beads::Wr
         const double r = std::sqrt(k / 14.0), theta = 2.399 * k;
         const double o = (1 + b) * (0.004 + 0.01 * r);
         const double x = root[0] + o * std::cos(theta), y = root[1] + 0.7 * o * std::sin(theta);
-        writer.add(x, y, 0.0036, clamp01(b), 2, 1, x, y);
+        writer.add(x, y, 0.0036, myceliumClamp01(b), 2, 1, x, y);
     }
 
     for (const Segment& segment : segments) {
@@ -217,12 +218,12 @@ int writeBeads(const std::vector<Segment>& segments, const Inputs& in, Beads::Wr
                 if (u * u < 9) pulse += strength * std::exp(-u * u);
             }
             writer.add(q[0] + in.lean * a * a * 0.35, q[1], (1 - 0.25 * d / segment.maxLength) * 0.0024,
-                       clamp01(2 * tremor * pulse), 0, 1, q[0], q[1]);
+                       myceliumClamp01(2 * tremor * pulse), 0, 1, q[0], q[1]);
         }
 
         // A fully grown thread opens sprigs at its tip, and late in the song they release spores.
         if (!(L >= segment.maxLength - 0.000000001)) continue;
-        const double ripe = clamp01((g - (segment.birth + segment.maxLength / segment.rate)) * 6);
+        const double ripe = myceliumClamp01((g - (segment.birth + segment.maxLength / segment.rate)) * 6);
         if (ripe <= 0) continue;
         const auto tip = segment.pointAt(L);
         const double tipHeading = segment.headingAt(L);
@@ -249,7 +250,7 @@ int writeBeads(const std::vector<Segment>& segments, const Inputs& in, Beads::Wr
                 x += rise * 0.004 * std::sin(0.3 * in.time + k);
                 y = ey + 0.006 * rise;
             }
-            writer.add(x, y, 0.0042 * fade, clamp01(0.1 * fade), 1, fade, ex, ey);
+            writer.add(x, y, 0.0042 * fade, myceliumClamp01(0.1 * fade), 1, fade, ex, ey);
         }
     }
     return writer.count;

@@ -14,7 +14,7 @@
 namespace tessaron {
 namespace {
 
-std::array<float, 4> opaque(const RGB& c) {
+std::array<float, 4> sourcePassOpaque(const RGB& c) {
     return {static_cast<float>(c.r), static_cast<float>(c.g), static_cast<float>(c.b), 1.0f};
 }
 
@@ -165,8 +165,8 @@ bool SourcePass::renderSource(const SourceSettings& source, SourceKind kind, con
             u.time = static_cast<float>(t);
             u.params = {static_cast<float>(static_cast<int>(source.look)), static_cast<float>(source.height),
                         static_cast<float>(source.colour), static_cast<float>(source.movement)};
-            u.colourA = opaque(theme.isLight ? theme.bg : theme.ink);
-            u.colourB = opaque(theme.live);
+            u.colourA = sourcePassOpaque(theme.isLight ? theme.bg : theme.ink);
+            u.colourB = sourcePassOpaque(theme.live);
             u.point = {static_cast<float>(history->head), static_cast<float>(kHistoryRows)};
             u.extra = {static_cast<float>(static_cast<int>(source.style)), 0};
             gl::PassTexture texture;

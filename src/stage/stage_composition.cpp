@@ -13,11 +13,11 @@
 namespace tessaron {
 namespace {
 
-constexpr double kPresenceTau = 0.1;    // seconds
-constexpr double kGlideTauShare = 2.5;  // while gliding τ is the glide's length ÷ 2.5
-constexpr double kSnap = 0.002;         // eased levels snap to their target this close to it
-constexpr double kShown = 0.001;        // levels at or below this draw nothing
-constexpr double kAlone = 0.999;        // alone levels at or above this draw the layer alone only
+constexpr double kPresenceTau = 0.1;             // seconds
+constexpr double kGlideTauShare = 2.5;           // while gliding τ is the glide's length ÷ 2.5
+constexpr double kStageCompositionSnap = 0.002;  // eased levels snap to their target this close to it
+constexpr double kShown = 0.001;                 // levels at or below this draw nothing
+constexpr double kAlone = 0.999;                 // alone levels at or above this draw the layer alone only
 constexpr double kSpreadWithoutCard = 0.5;
 
 double smoothstep01(double x) {
@@ -29,7 +29,7 @@ double smoothstep01(double x) {
 double eased(double value, double target, double dt, double tau) {
     if (tau <= 0) return target;
     value += (target - value) * (1 - std::exp(-std::max(dt, 0.0) / tau));
-    if (std::abs(target - value) < kSnap) value = target;
+    if (std::abs(target - value) < kStageCompositionSnap) value = target;
     return value;
 }
 
@@ -52,7 +52,7 @@ const char* sourceName(SourceKind kind) {
     return "clear";
 }
 
-std::array<float, 4> opaque(const RGB& c) {
+std::array<float, 4> stageCompositionOpaque(const RGB& c) {
     return {static_cast<float>(c.r), static_cast<float>(c.g), static_cast<float>(c.b), 1.0f};
 }
 
@@ -74,12 +74,12 @@ StageUniforms StageComposition::baseBlock(const LiveEngine::Frame& frame, int wi
     u.time = static_cast<float>(frame.clock);
     for (std::size_t i = 0; i < 4 && i < frame.pulses.size(); ++i)
         u.levels[i] = static_cast<float>(frame.pulses[i]);
-    u.colourA = opaque(theme.stage);
-    u.colourB = opaque(theme.ink);
+    u.colourA = stageCompositionOpaque(theme.stage);
+    u.colourB = stageCompositionOpaque(theme.ink);
     const RGB pale{theme.ink.r + (theme.bg.r - theme.ink.r) * 0.38,
                    theme.ink.g + (theme.bg.g - theme.ink.g) * 0.38,
                    theme.ink.b + (theme.bg.b - theme.ink.b) * 0.38};
-    u.colourC = opaque(pale);
+    u.colourC = stageCompositionOpaque(pale);
     return u;
 }
 
@@ -137,7 +137,7 @@ bool StageComposition::composite(const Canvas& canvas, int k, int layerTarget, d
     u.size = {static_cast<float>(width), static_cast<float>(height)};
     u.params = {static_cast<float>(amount), static_cast<float>(blend), 0.0f,
                 static_cast<float>(kSpreadWithoutCard)};
-    u.colourA = opaque(canvas.theme.stage);
+    u.colourA = stageCompositionOpaque(canvas.theme.stage);
     gl::FullScreenPass pass;
     pass.load = gl::LoadAction::dontCare;
     pass.textures[0] = m_stackTargets[static_cast<std::size_t>(k)]->texture();

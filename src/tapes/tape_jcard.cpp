@@ -10,7 +10,7 @@ namespace tessaron {
 
 namespace {
 
-TapeText oneLine(TapeText t, double width, double shrinkTo = 1) {
+TapeText tapeJcardOneLine(TapeText t, double width, double shrinkTo = 1) {
     t.width = std::max(0.0, width);
     t.maxLines = 1;
     t.shrinkTo = shrinkTo;
@@ -34,7 +34,8 @@ void TapeFlap::draw(TapePainter& p) const {
     title.shrinkTo = 0.6;
     y += p.text(title, inset, y).height + 1.4;
     if (facts.artist)
-        y += p.text(oneLine(TapeText::system(*facts.artist, 2.4, TapeColour::grey(0.4)), width), inset, y)
+        y += p.text(tapeJcardOneLine(TapeText::system(*facts.artist, 2.4, TapeColour::grey(0.4)), width),
+                    inset, y)
                  .height +
              1.4;
     y += 2 + 1.4;
@@ -42,13 +43,13 @@ void TapeFlap::draw(TapePainter& p) const {
     for (std::size_t i = 0; i < std::min<std::size_t>(6, facts.made.size()); ++i) {
         const TapeFacts::Shape& shape = facts.made[i];
         std::string line = "A" + std::to_string(i + 1) + "  " + shape.name;
-        y += p.text(oneLine(TapeText::system(line, 2.5, ink), width), inset, y).height + 0.2;
-        TapeText size = oneLine(TapeText::system(shape.size, 2, TapeColour::grey(0.45)), width);
+        y += p.text(tapeJcardOneLine(TapeText::system(line, 2.5, ink), width), inset, y).height + 0.2;
+        TapeText size = tapeJcardOneLine(TapeText::system(shape.size, 2, TapeColour::grey(0.45)), width);
         size.tabular = true;
         y += p.text(size, inset, y).height + 1.4;
     }
     // At the foot: the running time, then the tape number and the date.
-    TapeText stamp = oneLine(
+    TapeText stamp = tapeJcardOneLine(
         TapeText::system(facts.code + "  \u00B7  " + facts.dateText(), 1.8, TapeColour::grey(0.45)), width);
     stamp.tabular = true;
     double stampTop = kHeight - inset - p.measure(stamp).height;
@@ -93,11 +94,11 @@ void TapeSpine::draw(TapePainter& p) const {
             if (natural + artistNatural > room) {
                 artistWidth = std::max(room - natural, std::min(artistNatural, room / 2));
                 // Held to a width only when it must give some up: a box exactly its own width may wrap.
-                if (artistWidth < artistNatural) artist = oneLine(artist, artistWidth);
+                if (artistWidth < artistNatural) artist = tapeJcardOneLine(artist, artistWidth);
             }
             titleWidth = room - artistWidth;
         }
-        title = oneLine(title, titleWidth, 0.5);
+        title = tapeJcardOneLine(title, titleWidth, 0.5);
         TapeTextBox titleBox = p.measure(title);
         TapeTextBox artistBox = facts.artist ? p.measure(artist) : TapeTextBox{};
         double ascent = std::max(titleBox.baseline, artistBox.baseline);

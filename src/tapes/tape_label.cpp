@@ -11,7 +11,7 @@ namespace tessaron {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kTapeLabelPi = 3.14159265358979323846;
 
 // The row of tick boxes for the four shapes besides the stage; returns its width.
 void drawTicks(TapePainter& p, const std::vector<std::string>& made, double x, double centreY, double u,
@@ -116,7 +116,7 @@ void drawArt(TapePainter& p, const TapeFacts& facts, TapeStyle style, double u) 
             for (std::size_t i = 0; i < facts.colours.size(); ++i) {
                 p.save();
                 p.translate(41.5 * u + 3 * u * static_cast<double>(i), 12 * u);
-                p.rotate(-40 * kPi / 180);
+                p.rotate(-40 * kTapeLabelPi / 180);
                 p.fillRect(-1.5 * u, -30 * u, 3 * u, 60 * u, facts.colours[i], "stripe");
                 p.restore();
             }

@@ -15,7 +15,7 @@ namespace tessaron {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kTapePainterPi = 3.14159265358979323846;
 
 using LayoutPtr = PangoLayoutPtr;
 
@@ -152,7 +152,7 @@ TapePainter::~TapePainter() {
 void TapePainter::save() { cairo_save(cr_); }
 void TapePainter::restore() { cairo_restore(cr_); }
 void TapePainter::translate(double x, double y) { cairo_translate(cr_, x, y); }
-void TapePainter::quarterTurns(int turns) { cairo_rotate(cr_, -turns * kPi / 2); }
+void TapePainter::quarterTurns(int turns) { cairo_rotate(cr_, -turns * kTapePainterPi / 2); }
 void TapePainter::rotate(double radians) { cairo_rotate(cr_, radians); }
 
 void TapePainter::clipRect(double x, double y, double w, double h) {
@@ -211,7 +211,7 @@ void TapePainter::fillPolygon(const std::vector<TapePoint>& points, const TapeIn
 void TapePainter::fillCircle(double cx, double cy, double diameter, const TapeInk& ink, std::string what) {
     setInk(ink);
     cairo_new_sub_path(cr_);
-    cairo_arc(cr_, cx, cy, diameter / 2, 0, 2 * kPi);
+    cairo_arc(cr_, cx, cy, diameter / 2, 0, 2 * kTapePainterPi);
     cairo_fill(cr_);
     note(Drawn::Kind::shape, std::move(what), cx - diameter / 2, cy - diameter / 2, diameter, diameter, ink);
 }
@@ -230,13 +230,13 @@ void TapePainter::strokePath(const std::vector<TapePoint>& points, double lineWi
 }
 
 namespace {
-void roundedRectPath(cairo_t* cr, double x, double y, double w, double h, double r) {
+void tapePainterRoundedRectPath(cairo_t* cr, double x, double y, double w, double h, double r) {
     r = std::max(0.0, std::min({r, w / 2, h / 2}));
     cairo_new_sub_path(cr);
-    cairo_arc(cr, x + w - r, y + r, r, -kPi / 2, 0);
-    cairo_arc(cr, x + w - r, y + h - r, r, 0, kPi / 2);
-    cairo_arc(cr, x + r, y + h - r, r, kPi / 2, kPi);
-    cairo_arc(cr, x + r, y + r, r, kPi, 3 * kPi / 2);
+    cairo_arc(cr, x + w - r, y + r, r, -kTapePainterPi / 2, 0);
+    cairo_arc(cr, x + w - r, y + h - r, r, 0, kTapePainterPi / 2);
+    cairo_arc(cr, x + r, y + h - r, r, kTapePainterPi / 2, kTapePainterPi);
+    cairo_arc(cr, x + r, y + r, r, kTapePainterPi, 3 * kTapePainterPi / 2);
     cairo_close_path(cr);
 }
 }  // namespace
@@ -245,7 +245,7 @@ void TapePainter::strokeRoundedRect(double x, double y, double w, double h, doub
                                     const TapeInk& ink, std::string what) {
     setInk(ink);
     cairo_set_line_width(cr_, lineWidth);
-    roundedRectPath(cr_, x, y, w, h, radius);
+    tapePainterRoundedRectPath(cr_, x, y, w, h, radius);
     cairo_stroke(cr_);
     note(Drawn::Kind::shape, std::move(what), x, y, w, h, ink);
 }
@@ -254,7 +254,7 @@ void TapePainter::strokeCircle(double cx, double cy, double diameter, double lin
     setInk(ink);
     cairo_set_line_width(cr_, lineWidth);
     cairo_new_sub_path(cr_);
-    cairo_arc(cr_, cx, cy, diameter / 2, 0, 2 * kPi);
+    cairo_arc(cr_, cx, cy, diameter / 2, 0, 2 * kTapePainterPi);
     cairo_stroke(cr_);
     note(Drawn::Kind::shape, "circle", cx - diameter / 2, cy - diameter / 2, diameter, diameter, ink);
 }
@@ -262,7 +262,7 @@ void TapePainter::strokeCircle(double cx, double cy, double diameter, double lin
 void TapePainter::cutCapsule(double x, double y, double w, double h) {
     cairo_save(cr_);
     cairo_set_operator(cr_, CAIRO_OPERATOR_CLEAR);
-    roundedRectPath(cr_, x, y, w, h, h / 2);
+    tapePainterRoundedRectPath(cr_, x, y, w, h, h / 2);
     cairo_fill(cr_);
     cairo_restore(cr_);
     note(Drawn::Kind::shape, "window", x, y, w, h, TapeInk{});
@@ -353,7 +353,7 @@ TapeTextBox TapePainter::turnedText(TapeText t, double x, double y, double thick
     TapeTextBox box = measure(t);
     cairo_save(cr_);
     cairo_translate(cr_, x + thickness / 2, y + length / 2);
-    cairo_rotate(cr_, -turns * kPi / 2);
+    cairo_rotate(cr_, -turns * kTapePainterPi / 2);
     double left = -length / 2;
     if (!std::isfinite(t.width) || t.neverCut) {
         double k = t.align == TapeAlign::centre ? 0.5 : t.align == TapeAlign::trailing ? 1 : 0;

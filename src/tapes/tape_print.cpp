@@ -12,7 +12,7 @@
 namespace tessaron {
 
 namespace {
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kTapePrintPi = 3.14159265358979323846;
 }
 
 int TapeLength::columns() const { return DotFont::columns(text); }
@@ -43,7 +43,7 @@ void TapeLength::draw(TapePainter& painter, double x, double y, double boxWidth)
                 double cx = x + p * (column + col + 0.5);
                 double cy = y + p * (row + 0.5);
                 cairo_new_sub_path(cr);
-                cairo_arc(cr, cx, cy, dot / 2, 0, 2 * kPi);
+                cairo_arc(cr, cx, cy, dot / 2, 0, 2 * kTapePrintPi);
             }
         }
         column += w + 1;
@@ -88,7 +88,7 @@ cairo_surface_t* drawTile(double scale) {
         else
             cairo_set_source_rgba(cr, 0, 0, 0, 0.06);
         cairo_new_sub_path(cr);
-        cairo_arc(cr, d.x + d.diameter / 2, d.y + d.diameter / 2, d.diameter / 2, 0, 2 * kPi);
+        cairo_arc(cr, d.x + d.diameter / 2, d.y + d.diameter / 2, d.diameter / 2, 0, 2 * kTapePrintPi);
         cairo_fill(cr);
     }
     cairo_destroy(cr);
@@ -96,7 +96,7 @@ cairo_surface_t* drawTile(double scale) {
     return surface;
 }
 
-struct SurfaceDeleter {
+struct TapePrintSurfaceDeleter {
     void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
 };
 
@@ -119,7 +119,7 @@ RgbaImage PaperGrain::makeTile(double scale) {
 
 void PaperGrain::draw(TapePainter& painter, double x, double y, double w, double h) {
     static std::mutex mutex;
-    static std::map<double, std::unique_ptr<cairo_surface_t, SurfaceDeleter>> tiles;
+    static std::map<double, std::unique_ptr<cairo_surface_t, TapePrintSurfaceDeleter>> tiles;
     cairo_surface_t* tile = nullptr;
     {
         std::lock_guard lock(mutex);
@@ -151,16 +151,16 @@ namespace {
 
 void roundedSquare(cairo_t* cr, double x, double y, double side, double r) {
     cairo_new_sub_path(cr);
-    cairo_arc(cr, x + side - r, y + r, r, -kPi / 2, 0);
-    cairo_arc(cr, x + side - r, y + side - r, r, 0, kPi / 2);
-    cairo_arc(cr, x + r, y + side - r, r, kPi / 2, kPi);
-    cairo_arc(cr, x + r, y + r, r, kPi, 3 * kPi / 2);
+    cairo_arc(cr, x + side - r, y + r, r, -kTapePrintPi / 2, 0);
+    cairo_arc(cr, x + side - r, y + side - r, r, 0, kTapePrintPi / 2);
+    cairo_arc(cr, x + r, y + side - r, r, kTapePrintPi / 2, kTapePrintPi);
+    cairo_arc(cr, x + r, y + r, r, kTapePrintPi, 3 * kTapePrintPi / 2);
     cairo_close_path(cr);
 }
 
 void circle(cairo_t* cr, double cx, double cy, double r) {
     cairo_new_sub_path(cr);
-    cairo_arc(cr, cx, cy, r, 0, 2 * kPi);
+    cairo_arc(cr, cx, cy, r, 0, 2 * kTapePrintPi);
 }
 
 // Draws `shape` (in a unit square) as a mask at (x, y) of side `size`, filled with the ink.

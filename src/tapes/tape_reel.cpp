@@ -19,8 +19,8 @@ namespace tessaron {
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
-constexpr double kDegree = kPi / 180;
+constexpr double kTapeReelPi = std::numbers::pi;
+constexpr double kDegree = kTapeReelPi / 180;
 
 double radians(double degrees) { return degrees * kDegree; }
 
@@ -60,9 +60,9 @@ void fillConic(cairo_surface_t* surface, double scale, double cx, double cy, dou
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const double px = (x + 0.5) / scale - cx, py = (y + 0.5) / scale - cy;
-            double f = std::fmod(std::atan2(py, px) - start, 2 * kPi);
-            if (f < 0) f += 2 * kPi;
-            f /= 2 * kPi;
+            double f = std::fmod(std::atan2(py, px) - start, 2 * kTapeReelPi);
+            if (f < 0) f += 2 * kTapeReelPi;
+            f /= 2 * kTapeReelPi;
             std::size_t i = 1;
             while (i + 1 < stops.size() && stops[i].at < f) ++i;
             const ConicStop& a = stops[i - 1];
@@ -88,7 +88,7 @@ void conicDisc(cairo_t* cr, double size, double scale, double cx, double cy, dou
     fillConic(conic.get(), scale, cx, cy, radians(-45), stops);
     cairo_save(cr);
     cairo_new_path(cr);
-    cairo_arc(cr, cx, cy, radius, 0, 2 * kPi);
+    cairo_arc(cr, cx, cy, radius, 0, 2 * kTapeReelPi);
     cairo_clip(cr);
     cairo_set_source_surface(cr, conic.get(), 0, 0);
     cairo_paint(cr);
@@ -97,7 +97,7 @@ void conicDisc(cairo_t* cr, double size, double scale, double cx, double cy, dou
 
 void disc(cairo_t* cr, double cx, double cy, double radius) {
     cairo_new_sub_path(cr);
-    cairo_arc(cr, cx, cy, radius, 0, 2 * kPi);
+    cairo_arc(cr, cx, cy, radius, 0, 2 * kTapeReelPi);
 }
 
 // A linear gradient from (0, 0) to (w, h) through (offset, grey, opacity) stops.
@@ -114,9 +114,9 @@ struct PathDeleter {
 // Adds an arc of `radius` around `centre` from direction `from` to direction `to` (radians), the short way
 // in the direction of increasing angle (a convex corner of a path that runs clockwise on screen).
 void cornerArc(cairo_t* cr, double cx, double cy, double radius, double from, double to) {
-    while (to < from) to += 2 * kPi;
-    while (to - from > 2 * kPi) to -= 2 * kPi;
-    if (to - from > kPi) {
+    while (to < from) to += 2 * kTapeReelPi;
+    while (to - from > 2 * kTapeReelPi) to -= 2 * kTapeReelPi;
+    if (to - from > kTapeReelPi) {
         cairo_line_to(cr, cx + radius * std::cos(to), cy + radius * std::sin(to));
         return;
     }
@@ -268,7 +268,7 @@ ReelLight::Lit ReelLight::drawLit(const Tones& tones, double size, double scale)
         cairo_save(cr);
         cairo_translate(cr, cx, cy);
         cairo_scale(cr, (w - 2 * inset) / 2, (h - 2 * inset) / 2);
-        cairo_arc(cr, 0, 0, 1, 0, 2 * kPi);
+        cairo_arc(cr, 0, 0, 1, 0, 2 * kTapeReelPi);
         cairo_restore(cr);
         cairo_set_line_width(cr, width);
         cairo_set_source(cr, p);
@@ -399,9 +399,9 @@ std::shared_ptr<const cairo_path_t> TapeReel::makeWindows(double size) {
         cairo_arc(cr, cx, cy, outer + grow, a - radians(25), a + radians(25));
         cornerArc(cr, p2[0], p2[1], grow, a + radians(25), n2a);
         cairo_line_to(cr, p3[0] + grow * n2[0], p3[1] + grow * n2[1]);
-        cornerArc(cr, p3[0], p3[1], grow, n2a, a + radians(17) + kPi);
+        cornerArc(cr, p3[0], p3[1], grow, n2a, a + radians(17) + kTapeReelPi);
         cairo_arc_negative(cr, cx, cy, inner - grow, a + radians(17), a - radians(17));
-        cornerArc(cr, p4[0], p4[1], grow, a - radians(17) + kPi, n1a);
+        cornerArc(cr, p4[0], p4[1], grow, a - radians(17) + kTapeReelPi, n1a);
         cairo_close_path(cr);
     }
     std::shared_ptr<const cairo_path_t> path(cairo_copy_path(cr), PathDeleter{});
@@ -484,7 +484,7 @@ void TapeReel::draw(cairo_t* cr, const ReelLight::Lit& lit, cairo_surface_t* pac
 
     if (!label.empty()) {
         const double L = 0.5 * r, H = 0.22 * r;
-        const double at = angle + kPi / 2;
+        const double at = angle + kTapeReelPi / 2;
         cairo_save(cr);
         cairo_translate(cr, cx + 0.62 * r * std::cos(at), cy + 0.62 * r * std::sin(at));
         cairo_rotate(cr, angle);
@@ -547,7 +547,7 @@ void TapeReel::draw(cairo_t* cr, const ReelLight::Lit& lit, cairo_surface_t* pac
         cairo_save(cr);
         cairo_translate(cr, px, py - 0.7 * d + 0.3 * d);
         cairo_scale(cr, d / 2, 0.3 * d);
-        cairo_arc(cr, 0, 0, 1, 0, 2 * kPi);
+        cairo_arc(cr, 0, 0, 1, 0, 2 * kTapeReelPi);
         cairo_restore(cr);
         cairo_set_source_rgba(cr, 1, 1, 1, 0.4);
         cairo_fill(cr);
@@ -568,7 +568,7 @@ void TapeReel::draw(cairo_t* cr, const ReelLight::Lit& lit, cairo_surface_t* pac
         cairo_save(cr);
         cairo_translate(cr, cx, cy);
         cairo_scale(cr, (w - 0.7) / 2, (h - 0.7) / 2);
-        cairo_arc(cr, 0, 0, 1, 0, 2 * kPi * std::min(seam, 1.0));
+        cairo_arc(cr, 0, 0, 1, 0, 2 * kTapeReelPi * std::min(seam, 1.0));
         cairo_restore(cr);
         cairo_set_line_width(cr, 0.5);
         cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);

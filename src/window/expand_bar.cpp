@@ -26,11 +26,11 @@ namespace {
 constexpr const char* kController = "Controller";
 constexpr float kLabelPadding = 4;  // points beside the controller key's label
 constexpr KeyStyle::Padding kControllerPadding{.top = 5, .leading = 10, .bottom = 5, .trailing = 10};
-constexpr double kTooltipDelay = 0.5;  // seconds of hovering before a help shows
+constexpr double kExpandBarTooltipDelay = 0.5;  // seconds of hovering before a help shows
 
-void helpTip(const std::string& help) {
+void expandBarHelpTip(const std::string& help) {
     if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem) &&
-        ImGui::GetCurrentContext()->HoveredIdTimer >= kTooltipDelay)
+        ImGui::GetCurrentContext()->HoveredIdTimer >= kExpandBarTooltipDelay)
         ImGui::SetTooltip("%s", help.c_str());
 }
 
@@ -178,7 +178,7 @@ ImVec2 ExpandBar::drawForm(bool isCompact, ImVec2 at, double opacity, bool measu
     const bool pressed = style.button("controller", controllerLabel(), [&](ImVec2 topLeft) {
         Painter::window().text(Font::ui13(), {topLeft.x + kLabelPadding, topLeft.y}, kController, theme.ink);
     });
-    helpTip(controllerHelp(live));
+    expandBarHelpTip(controllerHelp(live));
     if (pressed) m_model.setLiveMode(!live);
     x += controller.x + kKeySpacing;
     ImGui::SetCursorScreenPos({x, middle - IconKey::size().y / 2});

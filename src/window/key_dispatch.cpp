@@ -118,6 +118,8 @@ KeyOutcome dispatchKey(const KeyFacts& facts, AppModel& model) {
     const std::optional<AppModel::ExportStage>& exportStage = model.exportStage.get();
     const bool shelfAlone = model.exportsShelfOpen.get() && !exportStage;
     if (escape && model.settingsOpen.get()) {
+        if (const std::function<bool()> sheetBack = settingsEscapeHook(); sheetBack && sheetBack())
+            return consumed(KeyAction::sheetBack);
         model.closeSettings();
         return consumed(KeyAction::settingsClosed);
     }
@@ -184,6 +186,11 @@ KeyOutcome dispatchKey(const KeyFacts& facts, AppModel& model) {
 
 std::function<void()>& librarySpaceHook() {
     static std::function<void()> hook;
+    return hook;
+}
+
+std::function<bool()>& settingsEscapeHook() {
+    static std::function<bool()> hook;
     return hook;
 }
 

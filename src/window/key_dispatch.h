@@ -50,6 +50,7 @@ enum class KeyAction {
     learningCancelled,      // Esc while learning
     learned,                // learnKey while learning
     settingsClosed,         // Esc
+    sheetBack,              // Esc: the card sheet's back key (name kept, closed)
     templatesClosed,        // Esc
     shelfClosed,            // Esc: closeExportsShelf
     librarySpace,           // Space while the library shows: its hook (plays or pauses its tape)
@@ -95,6 +96,9 @@ KeyOutcome dispatchKey(const KeyFacts& facts, AppModel& model);
 // What Space does while the library shows alone, set by the library view while it is drawn: never the
 // menus' Play / Pause, which would start the song paused behind it. Main thread.
 std::function<void()>& librarySpaceHook();
+// What Esc does first while the settings show, set by the card sharing sheet while it is drawn: true when
+// it took the key (the sheet's back key ran), false to let the settings close. Main thread.
+std::function<bool()>& settingsEscapeHook();
 // What the main window's regaining the keyboard focus tells the library while it shows (its files may
 // have moved meanwhile), set by the library view while it is drawn. Main thread.
 std::function<void()>& libraryFocusHook();

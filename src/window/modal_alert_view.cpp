@@ -27,7 +27,7 @@ int growString(ImGuiInputTextCallbackData* data) {
     return 0;
 }
 
-bool pressed(ImGuiKey key) { return ImGui::IsKeyPressed(ImGui::GetKeyIndex(key), false); }
+bool modalAlertViewPressed(ImGuiKey key) { return ImGui::IsKeyPressed(ImGui::GetKeyIndex(key), false); }
 
 }  // namespace
 
@@ -126,10 +126,11 @@ void ModalAlertView::draw(ModalAlertQueue& queue) {
         if (i > 0) ImGui::SameLine();
     }
 
-    if (!answer && (tappedEnter || pressed(ImGuiKey_Enter) || pressed(ImGuiKey_KeyPadEnter))) {
+    if (!answer && (tappedEnter || modalAlertViewPressed(ImGuiKey_Enter) ||
+                    modalAlertViewPressed(ImGuiKey_KeyPadEnter))) {
         answer = ModalAlert::Answer{0, m_text};
     }
-    if (!answer && (tappedEscape || pressed(ImGuiKey_Escape))) {
+    if (!answer && (tappedEscape || modalAlertViewPressed(ImGuiKey_Escape))) {
         answer = ModalAlert::Answer{std::nullopt, m_text};
     }
     if (answer) {

@@ -15,7 +15,9 @@
 #include "app/app_ports.h"
 #include "chrome/footer_view.h"
 #include "chrome/header_view.h"
+#include "controller_settings/controller_settings.h"
 #include "controller_settings/live_deck.h"
+#include "controller_settings/pad_set_stills.h"
 #include "controllers/controller_watch.h"
 #include "export_sheet/export_frames.h"
 #include "export_sheet/export_setup_view.h"
@@ -838,6 +840,10 @@ void RootView::installPlaceholders() {
     ExportQueueList::install();
     views.library = [library](Box window) { library->show(window.min, window.max); };
     m_settings = std::make_shared<SettingsView>(m_model, m_updater);
+    m_settings->hooks.controllersPane = [this](SettingsView::Box area) {
+        ControllerSettings::show(m_model, "##controllers pane", area.min, area.max);
+    };
+    installPadSetShareStill();
     views.settings = [settings = m_settings](Box window) { settings->show(window.min, window.max); };
     m_settings->hooks.miniPane = [pane = std::make_shared<MiniPlayerSettings>(m_model)](
                                      SettingsView::Box area) { pane->show(area.min, area.max); };

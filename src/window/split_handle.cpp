@@ -12,8 +12,9 @@ namespace tessaron {
 
 namespace {
 
-constexpr double kTooltipDelay = 0.5;  // seconds the pointer rests on the handle before its help shows
-constexpr float kMinimumDrag = 1;      // points before a press becomes a drag
+constexpr double kSplitHandleTooltipDelay =
+    0.5;                           // seconds the pointer rests on the handle before its help shows
+constexpr float kMinimumDrag = 1;  // points before a press becomes a drag
 
 struct HandleState {
     Animated strength;  // 0 at rest, 1 while hovered or dragged
@@ -21,7 +22,7 @@ struct HandleState {
     double lastDx = 0;
 };
 
-SplitHandle::Drawn& drawn() {
+SplitHandle::Drawn& splitHandleDrawn() {
     static SplitHandle::Drawn value;
     return value;
 }
@@ -44,7 +45,7 @@ const char* SplitHandle::helpText(bool panelHidden) {
                        : "Drag to give the stage more room. Double-click to put the panel away (Alt+Shift+S)";
 }
 
-SplitHandle::Drawn SplitHandle::lastDrawn() { return drawn(); }
+SplitHandle::Drawn SplitHandle::lastDrawn() { return splitHandleDrawn(); }
 
 void SplitHandle::show(ImVec2 min, ImVec2 max) const {
     KitContext& kit = KitContext::current();
@@ -74,7 +75,7 @@ void SplitHandle::show(ImVec2 min, ImVec2 max) const {
 
     const bool strong = hovered || state.dragging;
     if (strong) ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeEW);
-    if (hovered && !state.dragging && ImGui::GetCurrentContext()->HoveredIdTimer >= kTooltipDelay)
+    if (hovered && !state.dragging && ImGui::GetCurrentContext()->HoveredIdTimer >= kSplitHandleTooltipDelay)
         ImGui::SetTooltip("%s", helpText(panelHidden));
 
     if (appeared) {
@@ -92,7 +93,7 @@ void SplitHandle::show(ImVec2 min, ImVec2 max) const {
     const float half = static_cast<float>(lineWidth / 2);
     ImGui::GetWindowDrawList()->AddRectFilled({middle - half, min.y}, {middle + half, max.y},
                                               toImColour(colour, ImGui::GetStyle().Alpha));
-    drawn() = {t, lineWidth, hovered, state.dragging};
+    splitHandleDrawn() = {t, lineWidth, hovered, state.dragging};
 }
 
 }  // namespace tessaron

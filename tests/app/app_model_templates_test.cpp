@@ -55,7 +55,7 @@ std::set<Uuid> cardIds(const Stack& stack) {
     return ids;
 }
 
-int filled(const SceneShelf& shelf) {
+int appModelTemplatesFilled(const SceneShelf& shelf) {
     int n = 0;
     for (const auto& slot : shelf.scenes) n += slot ? 1 : 0;
     return n;
@@ -156,7 +156,7 @@ TEST_F(TemplatesTest, TheSceneBookFollowsTheScenesChoice) {
             SCOPED_TRACE(keys[i]);
             ASSERT_TRUE(book.shelves.count(keys[i]));
             const SceneShelf& shelf = book.shelves.at(keys[i]);
-            EXPECT_EQ(filled(shelf), c.filledPerShelf[i]);
+            EXPECT_EQ(appModelTemplatesFilled(shelf), c.filledPerShelf[i]);
             EXPECT_EQ(shelf.current, std::nullopt);
             if (c.scenes && !c.withShelves) {
                 EXPECT_EQ(shelf.scenes, book.shelves.at("base").scenes);

@@ -18,7 +18,7 @@ namespace {
 using testkit::CardRig;
 using testkit::headerMiddle;
 
-std::vector<std::string> titles(const std::vector<ActionSection>& sections) {
+std::vector<std::string> effectCardActionsTitles(const std::vector<ActionSection>& sections) {
     std::vector<std::string> all;
     for (const ActionSection& s : sections)
         for (const CardAction& a : s.items) all.push_back(s.title + "/" + a.title);
@@ -53,7 +53,7 @@ TEST(EffectCardMenu, TitlesFollowTheCardsState) {
     rig.model->soloLayer.set(std::nullopt);
 
     // The whole menu of a middle card in a stack with no other list.
-    EXPECT_EQ(titles(rig.card(1).actionSections()),
+    EXPECT_EQ(effectCardActionsTitles(rig.card(1).actionSections()),
               (std::vector<std::string>{
                   "This card/Turn Off", "This card/Solo", "This card/Duplicate", "This card/Copy",
                   "This card/Reset", "Look/Presets", "Look/Save as Preset", "Look/Shuffle",

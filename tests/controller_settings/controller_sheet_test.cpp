@@ -17,10 +17,10 @@ namespace {
 
 using testkit::KitHarness;
 using Mark = Painter::Mark;
-using Case = ControllerPart::Kind::Case;
+using SheetPartCase = ControllerPart::Kind::Case;
 using Job = ControllerJob;
 
-const MIDIController kLpd8{7, "LPD8 mk2", "Akai"};
+const MIDIController kSheetLpd8{7, "LPD8 mk2", "Akai"};
 const MIDIController kEp133{5, "EP-133 K.O. II", "teenage engineering"};
 const MIDIController kUnknown{10, "Synth", ""};
 
@@ -105,20 +105,20 @@ TEST_F(ControllerSheetTest, TheCaseScalesAtMostThreeTimesCentred) {
     EXPECT_FLOAT_EQ(big.caseMin.y, 40 + (890 - 360) / 2.0f);
     // Smaller than the margins: no case, only the backdrop and the caption.
     EXPECT_LE(ControllerSheet::layout(p, {90, 300}).scale, 0);
-    const ControllerSheet sheet(watch, kLpd8);
+    const ControllerSheet sheet(watch, kSheetLpd8);
     const auto marks = drawn(sheet, {90, 100});
     EXPECT_TRUE(ofKind(marks, Mark::Kind::rect).empty());
     EXPECT_EQ(ofKind(marks, Mark::Kind::text).size(), 1u);
 }
 
 TEST_F(ControllerSheetTest, StrikesFadeHeldNotesStayLitAndTheSheetRests) {
-    const ControllerSheet sheet(watch, kLpd8);
+    const ControllerSheet sheet(watch, kSheetLpd8);
     const ControllerProfile p = sheet.profile();
     const int pad = p.partIndex(MIDIControlKey::note(36))->index;
     EXPECT_EQ(sheet.partGlow(p, pad, 100), 0);
     EXPECT_TRUE(sheet.paused(100));
 
-    strike(kLpd8.id, MIDIControlKey::note(36), 100, 1);
+    strike(kSheetLpd8.id, MIDIControlKey::note(36), 100, 1);
     EXPECT_EQ(sheet.lastStrike(), 100);
     EXPECT_DOUBLE_EQ(sheet.partGlow(p, pad, 100), 1);
     EXPECT_NEAR(sheet.partGlow(p, pad, 100.45), 0.25, 1e-9);
@@ -126,10 +126,10 @@ TEST_F(ControllerSheetTest, StrikesFadeHeldNotesStayLitAndTheSheetRests) {
     EXPECT_FALSE(sheet.paused(100.99));
     EXPECT_TRUE(sheet.paused(101.05));
     // A soft strike lights less.
-    strike(kLpd8.id, MIDIControlKey::note(36), 100, 0);
+    strike(kSheetLpd8.id, MIDIControlKey::note(36), 100, 0);
     EXPECT_DOUBLE_EQ(sheet.partGlow(p, pad, 100), 0.4);
 
-    watch.held.modify([&](auto& all) { all[kLpd8.id][36] = 0.5; });
+    watch.held.modify([&](auto& all) { all[kSheetLpd8.id][36] = 0.5; });
     EXPECT_TRUE(sheet.isHeld());
     EXPECT_DOUBLE_EQ(sheet.partGlow(p, pad, 200), 0.7);
     EXPECT_FALSE(sheet.paused(200));
@@ -156,11 +156,11 @@ TEST_F(ControllerSheetTest, TheSelectedPartIsRinged) {
     const ImVec2 size{600, 420};
     const auto rings = [&](std::optional<int> selected) {
         std::vector<Mark> out;
-        for (const Mark& m : drawn(ControllerSheet(watch, kLpd8, selected), size))
+        for (const Mark& m : drawn(ControllerSheet(watch, kSheetLpd8, selected), size))
             if (m.kind == Mark::Kind::stroke && m.thickness == 2) out.push_back(m);
         return out;
     };
-    const ControllerProfile p = ControllerSheet(watch, kLpd8).profile();
+    const ControllerProfile p = ControllerSheet(watch, kSheetLpd8).profile();
     const auto ring = rings(3);
     ASSERT_EQ(ring.size(), 1u);
     const auto [min, max] = ControllerSheet::partRect(p, 3, ControllerSheet::layout(p, size));
@@ -172,7 +172,7 @@ TEST_F(ControllerSheetTest, TheSelectedPartIsRinged) {
 
 TEST_F(ControllerSheetTest, JobsGoOnKnownModelsOnly) {
     const ControllerProfile::PadJobs jobs{{"n36", Job(Job::Kind::tap)}, {"n40", Job::scene(2)}};
-    const ControllerSheet known(watch, kLpd8, std::nullopt, false, jobs);
+    const ControllerSheet known(watch, kSheetLpd8, std::nullopt, false, jobs);
     const ControllerProfile p = known.profile();
     EXPECT_EQ(p.parts[static_cast<std::size_t>(p.partIndex(MIDIControlKey::note(36))->index)].role,
               Job(Job::Kind::tap));
@@ -189,13 +189,13 @@ TEST_F(ControllerSheetTest, JobsGoOnKnownModelsOnly) {
 }
 
 TEST_F(ControllerSheetTest, ASolidSheetDrawsTheBackdropAndTheCaptionOnly) {
-    strike(kLpd8.id, MIDIControlKey::note(36), 100);
+    strike(kSheetLpd8.id, MIDIControlKey::note(36), 100);
     const ImVec2 size{500, 400};
-    const auto marks = drawn(ControllerSheet(watch, kLpd8, 2, true), size, 100.1);
+    const auto marks = drawn(ControllerSheet(watch, kSheetLpd8, 2, true), size, 100.1);
     for (const Mark& m : marks) EXPECT_TRUE(m.kind == Mark::Kind::circle || m.kind == Mark::Kind::text);
     const auto texts = ofKind(marks, Mark::Kind::text);
     ASSERT_EQ(texts.size(), 1u);
-    EXPECT_EQ(texts[0].text, ControllerSheet(watch, kLpd8).profile().model);
+    EXPECT_EQ(texts[0].text, ControllerSheet(watch, kSheetLpd8).profile().model);
     EXPECT_NEAR(texts[0].centre().y, size.y - 34, 0.01);
     // The activity dot, 7 across, flashing in the live colour shortly after the strike.
     const auto dots = ofKind(marks, Mark::Kind::circle, 3);
@@ -223,11 +223,11 @@ protected:
         d.scale = 1;
         return d;
     }
-    ControllerSheet sheet{watch, kLpd8};
+    ControllerSheet sheet{watch, kSheetLpd8};
 };
 
 TEST_F(SheetPartTest, AStruckPadSinksAndLightsItsPicture) {
-    ControllerPart pad(Case::pad, {0, 0, 40, 40});
+    ControllerPart pad(SheetPartCase::pad, {0, 0, 40, 40});
     pad.key = MIDIControlKey::note(36);
     pad.role = Job::scene(1);
     const RGB scenes = familyRGB(ControllerJob::Family::scenes);
@@ -253,13 +253,13 @@ TEST_F(SheetPartTest, AStruckPadSinksAndLightsItsPicture) {
         return fills[3].colour;
     };
     EXPECT_EQ(glowColour(pad), scenes);
-    ControllerPart bare(Case::pad, {0, 0, 40, 40});
+    ControllerPart bare(SheetPartCase::pad, {0, 0, 40, 40});
     EXPECT_EQ(glowColour(bare), Theme::graphite().live);
 }
 
 TEST_F(SheetPartTest, PadLabelsFitInsideOrGoBelow) {
     const auto label = [&](const std::string& text, float h, bool group) -> std::optional<Mark> {
-        ControllerPart pad(Case::pad, {0, 0, 30, h});
+        ControllerPart pad(SheetPartCase::pad, {0, 0, 30, h});
         pad.label = text;
         auto d = drawing(pad, {10, 10}, {40, 10 + h});
         d.groupPart = group;
@@ -281,7 +281,7 @@ TEST_F(SheetPartTest, PadLabelsFitInsideOrGoBelow) {
 }
 
 TEST_F(SheetPartTest, KnobsPointAtTheirValue) {
-    ControllerPart knob(Case::knob, {0, 0, 40, 40});
+    ControllerPart knob(SheetPartCase::knob, {0, 0, 40, 40});
     knob.key = MIDIControlKey::cc(70);
     knob.role = Job(Job::Kind::master);
     const ImVec2 c{50, 50};
@@ -298,7 +298,7 @@ TEST_F(SheetPartTest, KnobsPointAtTheirValue) {
     ASSERT_EQ(s.size(), 2u);
     pointsUp(s.back());
     // At 0.5: straight up again, with the arc from 135 to 270 degrees: left of the centre, up to the top.
-    watch.values.modify([&](auto& all) { all[kLpd8.id][70] = 0.5; });
+    watch.values.modify([&](auto& all) { all[kSheetLpd8.id][70] = 0.5; });
     s = strokes(knob);
     ASSERT_EQ(s.size(), 4u);
     pointsUp(s.back());
@@ -318,16 +318,16 @@ TEST_F(SheetPartTest, KnobsPointAtTheirValue) {
 }
 
 TEST_F(SheetPartTest, FadersStandAtTheirValue) {
-    ControllerPart fader(Case::fader, {0, 0, 10, 100});
+    ControllerPart fader(SheetPartCase::fader, {0, 0, 10, 100});
     EXPECT_EQ(sheet.faderValue(fader), 0.7);
     fader.key = MIDIControlKey::note(3);
     EXPECT_EQ(sheet.faderValue(fader), 0.7);
     fader.key = MIDIControlKey::cc(9);
     EXPECT_EQ(sheet.faderValue(fader), 0);
     EXPECT_EQ(ControllerSheet(watch, std::nullopt).faderValue(fader), 0.7);
-    watch.values.modify([&](auto& all) { all[kLpd8.id][9] = 1; });
+    watch.values.modify([&](auto& all) { all[kSheetLpd8.id][9] = 1; });
     EXPECT_EQ(sheet.faderValue(fader), 1);
-    watch.values.modify([&](auto& all) { all[kLpd8.id].erase(9); });
+    watch.values.modify([&](auto& all) { all[kSheetLpd8.id].erase(9); });
     // At the bottom: the cap's face (the third fill) ends at the slot's foot.
     const auto fills = ofKind(drawnPart(sheet, drawing(fader, {0, 0}, {10, 100})), Mark::Kind::rect);
     ASSERT_GE(fills.size(), 4u);
@@ -363,11 +363,12 @@ TEST_F(SheetPartTest, JobPicturesKeepAMarginOfOneCell) {
 
 TEST_F(SheetPartTest, WithoutAControllerOnlyPadsAreDrawn) {
     const ControllerSheet empty(watch, std::nullopt);
-    for (const Case kind : {Case::knob, Case::fader, Case::button, Case::screen, Case::key}) {
+    for (const SheetPartCase kind : {SheetPartCase::knob, SheetPartCase::fader, SheetPartCase::button,
+                                     SheetPartCase::screen, SheetPartCase::key}) {
         const ControllerPart part(kind, {0, 0, 20, 20});
         EXPECT_TRUE(drawnPart(empty, drawing(part, {0, 0}, {20, 20})).empty());
     }
-    const ControllerPart pad(Case::pad, {0, 0, 20, 20});
+    const ControllerPart pad(SheetPartCase::pad, {0, 0, 20, 20});
     EXPECT_FALSE(drawnPart(empty, drawing(pad, {0, 0}, {20, 20})).empty());
 }
 
@@ -380,22 +381,22 @@ TEST_F(ControllerSheetTest, ShownInAWindowThroughTheSettle) {
         all[kUnknown.id] = {MIDIControlKey::note(40), MIDIControlKey::note(41), MIDIControlKey::cc(7),
                             MIDIControlKey::cc(8)};
     });
-    watch.values.modify([](auto& all) { all[kLpd8.id][70] = 0.6; });
+    watch.values.modify([](auto& all) { all[kSheetLpd8.id][70] = 0.6; });
     const auto sheets = [&] {
         ControllerSheet(watch, std::nullopt).show({460, 400});
         ImGui::SetCursorScreenPos({470, 0});
-        ControllerSheet(watch, kLpd8, 4).show({460, 400});
+        ControllerSheet(watch, kSheetLpd8, 4).show({460, 400});
         ImGui::SetCursorScreenPos({940, 0});
         ControllerSheet(watch, kUnknown).show({460, 400});
     };
     for (const Theme* theme : {&Theme::graphite(), &Theme::paper()}) {
         watch.struck.modify([&](auto& all) {
-            all[kLpd8.id][MIDIControlKey::note(37)] = {harness.now() - 0.1, 1};
+            all[kSheetLpd8.id][MIDIControlKey::note(37)] = {harness.now() - 0.1, 1};
         });
-        watch.held.modify([&](auto& all) { all[kLpd8.id] = {{38, 0.8}}; });
+        watch.held.modify([&](auto& all) { all[kSheetLpd8.id] = {{38, 0.8}}; });
         const gl::Image image = harness.render(sheets, 1, KitHarness::kFrame, *theme);
         // The struck pad glows; a pad beside it, neither struck nor held, does not.
-        const ControllerProfile p = ControllerSheet(watch, kLpd8).profile();
+        const ControllerProfile p = ControllerSheet(watch, kSheetLpd8).profile();
         const ControllerSheet::Layout l = ControllerSheet::layout(p, {460, 400});
         const auto inside = [&](std::uint8_t note) {
             const auto [min, max] =
@@ -410,9 +411,9 @@ TEST_F(ControllerSheetTest, ShownInAWindowThroughTheSettle) {
             EXPECT_TRUE(testkit::writePpm(image, path)) << path;
         }
         // Frames on through the settle task's run, then the sheets go away with their tasks.
-        watch.held.modify([&](auto& all) { all.erase(kLpd8.id); });
+        watch.held.modify([&](auto& all) { all.erase(kSheetLpd8.id); });
         for (int i = 0; i < 8; ++i) harness.frame(sheets, 0.2, *theme);
-        EXPECT_TRUE(ControllerSheet(watch, kLpd8).paused(harness.now()));
+        EXPECT_TRUE(ControllerSheet(watch, kSheetLpd8).paused(harness.now()));
         harness.frame([] {}, 0.2, *theme);
         harness.frame([] {}, 2, *theme);
     }

@@ -1,23 +1,31 @@
 // The Live deck and its screens on the kit's harness, with a model whose song player is a fake and whose
 // watch the tests set: the control faces' texts, levels and colours, the Live screen's face through
 // strikes, holds, releases and pad-set notices, the controller the deck shows, the scrub, the news line
-// and the own controller's screen picture.
+// and the own controller's screen picture; the own controller as a lit model with its renderer on the
+// harness's GL context, or as the sheet where no renderer can be made.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 
 #include "controller_settings/control_face.h"
 #include "controller_settings/live_deck.h"
 #include "controller_settings/live_screen.h"
 #include "controller_settings/screen_news.h"
 #include "mini/mini_fixture.h"
+#include "models3d/controller_renderer.h"
+#include "models3d/model_device.h"
+#include "models3d_views/controller_model_view.h"
+#include "models3d_views/model_window.h"
 #include "platform/core/clock.h"
+#include "platform/core/main_queue.h"
+#include "platform/core/resources.h"
 
 namespace tessaron {
 namespace {
 
 using Mark = Painter::Mark;
-using Case = ControllerPart::Kind::Case;
+using DeckPartCase = ControllerPart::Kind::Case;
 using Job = ControllerJob;
 using testkit::hasText;
 
@@ -26,7 +34,7 @@ const MIDIController kOther{9, "Synth", ""};
 
 // A small controller of every case the faces tell apart.
 ControllerProfile faceProfile() {
-    const auto part = [](Case kind, MIDIControlKey key, std::optional<Job> role,
+    const auto part = [](DeckPartCase kind, MIDIControlKey key, std::optional<Job> role,
                          std::optional<std::string> label = std::nullopt) {
         ControllerPart p(kind, {0, 0, 10, 10});
         p.key = key;
@@ -36,13 +44,13 @@ ControllerProfile faceProfile() {
     };
     ControllerProfile p;
     p.model = "Faces";
-    p.parts = {part(Case::knob, MIDIControlKey::cc(1), Job::Kind::intensity),
-               part(Case::fader, MIDIControlKey::cc(2), Job::card(3)),
-               part(Case::pad, MIDIControlKey::note(40), std::nullopt, "Pad 5"),
-               part(Case::knob, MIDIControlKey::cc(3), std::nullopt),
-               part(Case::pad, MIDIControlKey::note(41), Job::Kind::nextPadSet),
-               part(Case::pad, MIDIControlKey::note(42), Job::Kind::play),
-               part(Case::button, MIDIControlKey::cc(20), Job::Kind::freeze)};
+    p.parts = {part(DeckPartCase::knob, MIDIControlKey::cc(1), Job::Kind::intensity),
+               part(DeckPartCase::fader, MIDIControlKey::cc(2), Job::card(3)),
+               part(DeckPartCase::pad, MIDIControlKey::note(40), std::nullopt, "Pad 5"),
+               part(DeckPartCase::knob, MIDIControlKey::cc(3), std::nullopt),
+               part(DeckPartCase::pad, MIDIControlKey::note(41), Job::Kind::nextPadSet),
+               part(DeckPartCase::pad, MIDIControlKey::note(42), Job::Kind::play),
+               part(DeckPartCase::button, MIDIControlKey::cc(20), Job::Kind::freeze)};
     return p;
 }
 
@@ -340,6 +348,161 @@ TEST_F(LiveDeckTest, TheOwnScreenPictureIsCompactBelow118Points) {
     EXPECT_GE(leftmost(marks).first, 9 - 0.01f);
     EXPECT_GE(leftmost(marks).second, 8 - 0.01f);
     EXPECT_FALSE(controllerScreenPicture(*model, 0, 100));
+}
+
+// The own controller with the window's device on the harness's GL context. llvmpipe compiles the
+// controller shader for minutes at the first draw of the opaque parts, so a model the tests draw is cut
+// to its paper shadow: the picking, the screen and the inputs are the whole model's.
+class LiveDeckModel : public LiveDeckTest {
+protected:
+    void SetUp() override {
+        setResourceFolder(TESSARON_RESOURCE_DIR);
+        h.render([] {});  // the harness's context, current from now on
+        device = ModelDevice::make();
+        ASSERT_TRUE(device);
+        ModelDevice::setShared(device);
+        ModelWindow::settle();
+    }
+    void TearDown() override {
+        h.frame([] {});  // the deck's views go, with their renderers
+        h.frame([] {});
+        ModelWindow::settle();
+        ModelDevice::setShared(nullptr);
+        device.reset();
+        setResourceFolder({});
+        MainQueue::shared().drain();
+    }
+    ControllerProfile ownProfile() { return model->liveProfile(ControllerWatch::ownController, "Tessaron"); }
+    void drawDeck(bool overStage = false) {
+        LiveDeck{.model = *model, .overStage = overStage}.show("##deck", {0, 0}, kDeckSize);
+    }
+    // One frame of the deck with a renderer cut to its paper shadow put in its model view first.
+    std::shared_ptr<ControllerRenderer> placeCutRenderer() {
+        auto renderer = ControllerRenderer::create(device);
+        if (!renderer) return nullptr;
+        renderer->load(ownProfile());
+        renderer->meshes.resize(1);
+        h.frame([&] {
+            ImGui::PushID("##deck");
+            controllerTurnView(LiveDeck::kModelId).renderer = renderer;
+            ImGui::PopID();
+            drawDeck();
+        });
+        return renderer;
+    }
+    // Whether the sheet drew the own controller: its jobs' titles.
+    bool sheetDrawn(const std::vector<Mark>& marks) {
+        for (const ControllerPart& part : ownProfile().parts)
+            if (part.role && hasText(marks, part.role->title())) return true;
+        return false;
+    }
+
+    inline static const ImVec2 kDeckSize{460, 220};
+    std::shared_ptr<ModelDevice> device;
+};
+
+TEST_F(LiveDeckModel, TheOwnControllerIsALitModelPlayedOnTheLiveWatch) {
+    model->liveMode.set(true);
+    loadSong(10);
+    const std::shared_ptr<ControllerRenderer> renderer = placeCutRenderer();
+    ASSERT_TRUE(renderer);
+    const ControllerRenderer& r = *renderer;
+    EXPECT_FALSE(sheetDrawn(recorded([&] { drawDeck(); })));
+
+    // The model stands for the own controller on the live watch, rising as it powers on, its parts in
+    // effect lit, framed by 16 points with the soft shadow and no softboxes.
+    ASSERT_TRUE(r.controller);
+    EXPECT_EQ(*r.controller, LiveDeck::ownController());
+    ASSERT_TRUE(r.watch);
+    EXPECT_EQ(r.watch->lock(), model->liveWatch.get());
+    EXPECT_EQ(r.bootedFor, ControllerWatch::ownController);
+    EXPECT_TRUE(r.bootRises);
+    EXPECT_EQ(r.active, model->partsInEffect(ownProfile()));
+    EXPECT_EQ(r.margin, 16);
+    EXPECT_TRUE(r.softShadow);
+    EXPECT_EQ(r.studioLights, 0);
+    EXPECT_EQ(r.screenRate, model->screenFrameRate());
+    ASSERT_TRUE(r.beats);
+    EXPECT_FALSE(r.beats());  // nothing plays
+
+    // Its screen shows the own controller's screen picture at its size.
+    const DeckScreenSize size = *LiveDeck::own(ownProfile()).screen;
+    ASSERT_TRUE(r.screenImage);
+    std::optional<BytePixels> shown;
+    std::optional<gl::Image> expected;
+    h.frame([&] {
+        drawDeck();
+        shown = r.screenImage();
+        expected = controllerScreenPicture(*model, size.width, size.height);
+    });
+    ASSERT_TRUE(shown);
+    ASSERT_TRUE(expected);
+    EXPECT_EQ(shown->width, expected->width);
+    EXPECT_EQ(shown->height, expected->height);
+    EXPECT_EQ(shown->rgba, expected->rgba);
+
+    // Once it has landed, a press at the middle of its screen, held and let go there, seeks the song to
+    // the middle of the readout's progress line.
+    for (int i = 0; i < 10; ++i) h.frame([&] { drawDeck(); }, 0.1);
+    std::optional<ImVec2> middle;
+    for (float y = 2; y < kDeckSize.y && !middle; y += 1) {
+        for (float x = 2; x < kDeckSize.x && !middle; x += 1) {
+            const auto at = r.screenHit({x, y}, kDeckSize.x, kDeckSize.y);
+            if (at && std::abs((*at)[0] - 0.5) < 0.01) middle = ImVec2{x, kDeckSize.y - y};
+        }
+    }
+    ASSERT_TRUE(middle);
+    const int seeks = fake->seeks;
+    h.pointer(*middle, true);
+    h.frame([&] { drawDeck(); });
+    h.pointer(*middle, false);
+    h.frame([&] { drawDeck(); });
+    EXPECT_GT(fake->seeks, seeks);
+    EXPECT_NEAR(fake->time, LiveDeck::scrubFraction(0.5) * 100, 1);
+
+    // Hidden under an expanded stage beside it (not over it), and under the settings or the templates.
+    struct Cover {
+        bool expanded, overStage, settings, templates, hidden;
+    };
+    for (const Cover& c : {Cover{false, false, false, false, false}, Cover{true, false, false, false, true},
+                           Cover{true, true, false, false, false}, Cover{false, true, true, false, true},
+                           Cover{false, false, false, true, true}}) {
+        model->expanded.set(c.expanded);
+        model->settingsOpen.set(c.settings);
+        model->templatesOpen.set(c.templates);
+        h.frame([&] { drawDeck(c.overStage); });
+        EXPECT_EQ(r.hidden(), c.hidden) << c.expanded << c.overStage << c.settings << c.templates;
+    }
+    model->expanded.set(false);
+    model->settingsOpen.set(false);
+    model->templatesOpen.set(false);
+
+    // Leaving Live mode powers it off.
+    EXPECT_FALSE(r.offStart);
+    model->liveLeaving.set(true);
+    h.frame([&] { drawDeck(); });
+    EXPECT_TRUE(r.offStart);
+    // All along the deck kept the one model view and its renderer.
+    h.frame([&] {
+        drawDeck();
+        ImGui::PushID("##deck");
+        EXPECT_EQ(controllerTurnView(LiveDeck::kModelId).renderer, renderer);
+        ImGui::PopID();
+    });
+}
+
+TEST_F(LiveDeckModel, WithoutAControllerRendererTheOwnControllerIsTheSheet) {
+    // No window device, then a device whose controller kit cannot be made (no studio to light it).
+    const std::filesystem::path empty = xdg.home() / "no resources";
+    std::filesystem::create_directories(empty);
+    for (const bool withDevice : {false, true}) {
+        ModelDevice::setShared(withDevice ? device : nullptr);
+        setResourceFolder(empty);
+        h.frame([&] { drawDeck(); });
+        const std::vector<Mark> marks = recorded([&] { drawDeck(); });
+        EXPECT_TRUE(sheetDrawn(marks)) << withDevice;
+        h.frame([] {});  // the deck goes, with its model view
+    }
 }
 
 }  // namespace

@@ -9,7 +9,7 @@ namespace {
 
 using Job = ControllerJob;
 using K = ControllerJob::Kind;
-using F = ControllerJob::Family;
+using PictureFamily = ControllerJob::Family;
 
 std::vector<Job> everyJob() {
     std::vector<Job> jobs;
@@ -43,14 +43,14 @@ TEST(ControllerJobPictures, OnlyACardReadsDifferentlyOnADial) {
 }
 
 TEST(ControllerJobPictures, FamiliesInOrderWithTitlesAndColours) {
-    EXPECT_EQ(allFamilies().front(), F::scenes);
-    EXPECT_EQ(allFamilies().back(), F::padSets);
-    EXPECT_EQ(Job(K::nextPadSet).family(), F::padSets);
-    EXPECT_EQ(Job(K::glideLength).family(), F::scenes);
-    EXPECT_STREQ(familyTitle(F::holds), "Held while pressed");
-    EXPECT_STREQ(familyTitle(F::masters), "Intensity and master");
-    EXPECT_EQ(familyRGB(F::scenes), RGB::bytes(138, 124, 240));
-    EXPECT_EQ(familyRGB(F::padSets), RGB::bytes(224, 122, 180));
+    EXPECT_EQ(allFamilies().front(), PictureFamily::scenes);
+    EXPECT_EQ(allFamilies().back(), PictureFamily::padSets);
+    EXPECT_EQ(Job(K::nextPadSet).family(), PictureFamily::padSets);
+    EXPECT_EQ(Job(K::glideLength).family(), PictureFamily::scenes);
+    EXPECT_STREQ(familyTitle(PictureFamily::holds), "Held while pressed");
+    EXPECT_STREQ(familyTitle(PictureFamily::masters), "Intensity and master");
+    EXPECT_EQ(familyRGB(PictureFamily::scenes), RGB::bytes(138, 124, 240));
+    EXPECT_EQ(familyRGB(PictureFamily::padSets), RGB::bytes(224, 122, 180));
 }
 
 TEST(ControllerJobPictures, NumberedPicturesClampTheirDigit) {

@@ -12,7 +12,7 @@ namespace {
 using Job = ControllerJob;
 using K = ControllerJob::Kind;
 
-std::vector<Job> everyJob() {
+std::vector<Job> controllerJobEveryJob() {
     std::vector<Job> jobs;
     for (int k = 0; k < Job::kindCount; ++k) jobs.emplace_back(static_cast<K>(k), 3);
     return jobs;
@@ -108,7 +108,7 @@ TEST(ControllerJob, EqualityAndHashing) {
 TEST(ControllerJob, WritesTheCanonicalFormAndReadsEveryJobBack) {
     EXPECT_EQ(Job::scene(3).toJSON().dump(), R"({"scene":{"_0":3}})");
     EXPECT_EQ(Job(K::freeze).toJSON().dump(), R"({"freeze":{}})");
-    for (const Job& job : everyJob()) {
+    for (const Job& job : controllerJobEveryJob()) {
         const Job::Reading back = Job::read(job.toJSON());
         ASSERT_TRUE(back.job) << job.title() << ": " << back.failure;
         EXPECT_EQ(*back.job, job);

@@ -12,7 +12,7 @@ namespace {
 
 using Job = ControllerJob;
 using K = ControllerJob::Kind;
-using Case = ControllerPart::Kind::Case;
+using ProfilePartCase = ControllerPart::Kind::Case;
 using Match = ControllerProfile::Match;
 
 MIDIControlKey note(int n) { return MIDIControlKey::note(static_cast<std::uint8_t>(n)); }
@@ -32,7 +32,7 @@ std::map<std::string, int> kindCounts(const ControllerProfile& p) {
         static const char* names[] = {"key",      "pad",    "round",  "button", "knob",
                                       "joystick", "screen", "grille", "panel",  "fader"};
         std::string name = names[static_cast<int>(part.kind.is)];
-        if (part.kind.is == Case::key) name = part.kind.black ? "black key" : "white key";
+        if (part.kind.is == ProfilePartCase::key) name = part.kind.black ? "black key" : "white key";
         ++counts[name];
     }
     return counts;
@@ -136,7 +136,8 @@ TEST(ControllerProfiles, Ep133FoldsItsPadGroupsOntoTheNumberPads) {
 
     // The knob "VOLUME", the fader and every button send nothing.
     for (const ControllerPart& part : ep.parts) {
-        if (part.kind.is == Case::button || part.kind.is == Case::fader || part.label == "VOLUME") {
+        if (part.kind.is == ProfilePartCase::button || part.kind.is == ProfilePartCase::fader ||
+            part.label == "VOLUME") {
             EXPECT_FALSE(part.key) << part.label.value_or("fader");
         }
     }
@@ -188,7 +189,7 @@ TEST(ControllerProfiles, AkaiPadsKnobsAndKeys) {
     for (int n = 48; n <= 72; ++n) {
         auto m = mpk.partIndex(note(n));
         ASSERT_TRUE(m) << n;
-        EXPECT_EQ(mpk.parts[static_cast<std::size_t>(m->index)].kind.is, Case::key) << n;
+        EXPECT_EQ(mpk.parts[static_cast<std::size_t>(m->index)].kind.is, ProfilePartCase::key) << n;
         EXPECT_EQ(roleOf(mpk, note(n)), std::nullopt) << n;
     }
     EXPECT_FALSE(answers(mpk, note(73)));
@@ -206,7 +207,7 @@ TEST(ControllerProfiles, AkaiPadsKnobsAndKeys) {
     const ControllerProfile mpd = ControllerProfile::mpd218();
     std::vector<int> knobs;
     for (const ControllerPart& part : mpd.parts)
-        if (part.kind.is == Case::knob) knobs.push_back(part.key->number);
+        if (part.kind.is == ProfilePartCase::knob) knobs.push_back(part.key->number);
     EXPECT_EQ(knobs, (std::vector{3, 9, 12, 13, 14, 15}));
     const ControllerPart& thirteen = mpd.parts[static_cast<std::size_t>(mpd.partIndex(note(48))->index)];
     EXPECT_EQ(thirteen.label, "13");
@@ -293,16 +294,17 @@ TEST(ControllerProfiles, SweepsRunRowByRowFromThePlayer) {
 
     // Centres 1.5 mm apart share a row; parts in the same place keep their order; knobs, control
     // changes and parts without a key stay out.
-    const auto part = [](Case kind, double x, double y, std::optional<MIDIControlKey> key) {
+    const auto part = [](ProfilePartCase kind, double x, double y, std::optional<MIDIControlKey> key) {
         ControllerPart p(kind, {x, y, 10, 10});
         p.key = key;
         return p;
     };
     ControllerProfile drawn;
-    drawn.parts = {part(Case::pad, 50, 10, note(1)),  part(Case::round, 10, 11.5, note(2)),
-                   part(Case::knob, 0, 80, note(3)),  part(Case::button, 0, 80, cc(4)),
-                   part(Case::key, 30, 40, note(5)),  part(Case::pad, 30, 40, note(6)),
-                   part(Case::panel, 0, 90, note(7)), part(Case::pad, 0, 90, std::nullopt)};
+    drawn.parts = {
+        part(ProfilePartCase::pad, 50, 10, note(1)),  part(ProfilePartCase::round, 10, 11.5, note(2)),
+        part(ProfilePartCase::knob, 0, 80, note(3)),  part(ProfilePartCase::button, 0, 80, cc(4)),
+        part(ProfilePartCase::key, 30, 40, note(5)),  part(ProfilePartCase::pad, 30, 40, note(6)),
+        part(ProfilePartCase::panel, 0, 90, note(7)), part(ProfilePartCase::pad, 0, 90, std::nullopt)};
     EXPECT_EQ(numbers(drawn), (std::vector<int>{5, 6, 2, 1}));
 }
 

@@ -20,12 +20,12 @@ using testkit::FakeMidi;
 using Event = ControllerWatch::Event;
 using Kind = ControllerWatch::Event::Kind;
 
-struct Heard {
+struct ControllerWatchHeard {
     std::int32_t id;
     MIDIControlKey key;
     bool down;
     double value;
-    friend bool operator==(const Heard&, const Heard&) = default;
+    friend bool operator==(const ControllerWatchHeard&, const ControllerWatchHeard&) = default;
 };
 
 class ControllerWatchTest : public ::testing::Test {
@@ -58,7 +58,7 @@ protected:
     double now = 1000;
     FakeMidi midi;
     ControllerWatch watch{midi.opener()};
-    std::vector<Heard> heard;
+    std::vector<ControllerWatchHeard> heard;
 };
 
 TEST_F(ControllerWatchTest, AScanListsOneControllerPerDeviceWithTheFallbacksOfUnreadableProperties) {
@@ -151,7 +151,7 @@ TEST_F(ControllerWatchTest, RefusalsLeaveTheirHalfSilent) {
     watch.send(7, std::span(&word, 1));
     EXPECT_TRUE(midi.sent.empty()) << "no output port: nothing sent";
     play(71, {word});
-    EXPECT_EQ(heard, (std::vector<Heard>{{7, MIDIControlKey::note(36), true, 100 / 127.0}}));
+    EXPECT_EQ(heard, (std::vector<ControllerWatchHeard>{{7, MIDIControlKey::note(36), true, 100 / 127.0}}));
 }
 
 TEST_F(ControllerWatchTest, ParsesNotesControlChangesAndTheClockOfAnyChannelAndGroup) {
@@ -197,13 +197,13 @@ TEST_F(ControllerWatchTest, ReceivedMessagesLeaveTheirState) {
     // A note on of velocity 0 releases it and leaves the text.
     play(71, {0x20902400});
     EXPECT_TRUE(watch.held().at(7).empty());
-    EXPECT_EQ(heard.back(), (Heard{7, MIDIControlKey::note(36), false, 0}));
+    EXPECT_EQ(heard.back(), (ControllerWatchHeard{7, MIDIControlKey::note(36), false, 0}));
     EXPECT_EQ(watch.lastEvent().at(7), "Note 36, velocity 100");
 
     // A control change of 0 is down, strikes at full level and holds nothing.
     now = 1001;
     play(72, {0x20B00700});  // the device's second source: the same controller
-    EXPECT_EQ(heard.back(), (Heard{7, MIDIControlKey::cc(7), true, 0}));
+    EXPECT_EQ(heard.back(), (ControllerWatchHeard{7, MIDIControlKey::cc(7), true, 0}));
     EXPECT_EQ(watch.struck().at(7).at(MIDIControlKey::cc(7)), (ControllerWatch::Strike{1001, 1.0}));
     EXPECT_EQ(watch.value(7, 7), 0.0);
     EXPECT_TRUE(watch.held().at(7).empty());
@@ -322,15 +322,15 @@ TEST_F(ControllerWatchTest, SimulatedPressesAndTurnsPlayLikeMIDIWithoutTouchingH
           Case{std::numeric_limits<double>::quiet_NaN(), 0.0, "CC 70, 0"}, Case{0.5, 0.5, "CC 70, 63"}}) {
         watch.turn(-1, 70, c.value, false);
         EXPECT_EQ(watch.value(-1, 70), c.level) << c.value;
-        EXPECT_EQ(heard.back(), (Heard{-1, MIDIControlKey::cc(70), true, c.level})) << c.value;
+        EXPECT_EQ(heard.back(), (ControllerWatchHeard{-1, MIDIControlKey::cc(70), true, c.level})) << c.value;
         EXPECT_EQ(watch.lastEvent().at(-1), c.text);
     }
-    EXPECT_EQ(heard, (std::vector<Heard>{{-1, MIDIControlKey::note(44), true, 0.8},
-                                         {-1, MIDIControlKey::note(44), false, 0.8},
-                                         {-1, MIDIControlKey::cc(70), true, 1.0},
-                                         {-1, MIDIControlKey::cc(70), true, 0.0},
-                                         {-1, MIDIControlKey::cc(70), true, 0.0},
-                                         {-1, MIDIControlKey::cc(70), true, 0.5}}));
+    EXPECT_EQ(heard, (std::vector<ControllerWatchHeard>{{-1, MIDIControlKey::note(44), true, 0.8},
+                                                        {-1, MIDIControlKey::note(44), false, 0.8},
+                                                        {-1, MIDIControlKey::cc(70), true, 1.0},
+                                                        {-1, MIDIControlKey::cc(70), true, 0.0},
+                                                        {-1, MIDIControlKey::cc(70), true, 0.0},
+                                                        {-1, MIDIControlKey::cc(70), true, 0.5}}));
 
     // A silent turn changes only `values`.
     const auto versions =
@@ -358,14 +358,14 @@ TEST_F(ControllerWatchTest, AControllerThatGoesReleasesItsNotesAndKeepsItsReadin
     midi.sources.resize(1);  // one source of Pads remains: Pads stays, Keys goes
     midi.changed();
     MainQueue::shared().drain();
-    EXPECT_EQ(heard, (std::vector<Heard>{{6, MIDIControlKey::note(60), false, 0}}));
+    EXPECT_EQ(heard, (std::vector<ControllerWatchHeard>{{6, MIDIControlKey::note(60), false, 0}}));
     EXPECT_EQ(watch.lastTouched(), 7);
     midi.sources.clear();
     midi.changed();
     MainQueue::shared().drain();
-    EXPECT_EQ(heard, (std::vector<Heard>{{6, MIDIControlKey::note(60), false, 0},
-                                         {7, MIDIControlKey::note(36), false, 0},
-                                         {7, MIDIControlKey::note(37), false, 0}}));
+    EXPECT_EQ(heard, (std::vector<ControllerWatchHeard>{{6, MIDIControlKey::note(60), false, 0},
+                                                        {7, MIDIControlKey::note(36), false, 0},
+                                                        {7, MIDIControlKey::note(37), false, 0}}));
     EXPECT_TRUE(watch.controllers().empty());
     EXPECT_EQ(watch.held(), (std::map<std::int32_t, std::map<std::uint8_t, double>>{{-1, {{40, 0.8}}}}));
     EXPECT_EQ(watch.lastTouched(), std::nullopt);

@@ -12,7 +12,7 @@ namespace tessaron {
 namespace {
 
 using Event = ControllerWatch::Event;
-using Kind = Event::Kind;
+using MidiBatchKind = Event::Kind;
 using Batch = MidiBatch<Event>;
 
 struct Sent {
@@ -27,8 +27,10 @@ std::vector<std::pair<std::int64_t, Event>> taken(Batch& batch) {
 }
 
 TEST(MidiBatch, KnobsKeepTheirLatestValueWhileNotesAndEdgesStayInOrder) {
-    const Event on36{Kind::on, 36, 100}, off36{Kind::off, 36}, tick{Kind::tick};
-    const auto cc = [](std::uint8_t number, std::uint8_t value) { return Event{Kind::cc, number, value}; };
+    const Event on36{MidiBatchKind::on, 36, 100}, off36{MidiBatchKind::off, 36}, tick{MidiBatchKind::tick};
+    const auto cc = [](std::uint8_t number, std::uint8_t value) {
+        return Event{MidiBatchKind::cc, number, value};
+    };
     struct Case {
         const char* what;
         std::vector<Sent> sent;
@@ -65,14 +67,14 @@ TEST(MidiBatch, AFloodIsHeldToTheBoundAndItsNoteOffsStillCome) {
     Batch batch;
     std::vector<Event> flood;
     for (std::size_t i = 0; i < Batch::maxEvents + 100; ++i)
-        flood.push_back({Kind::on, static_cast<std::uint8_t>(i % 128), 100});
-    flood.push_back({Kind::cc, 7, 5});  // a new control: no room
+        flood.push_back({MidiBatchKind::on, static_cast<std::uint8_t>(i % 128), 100});
+    flood.push_back({MidiBatchKind::cc, 7, 5});  // a new control: no room
     batch.add(1, flood);
-    const std::vector<Event> offs(10, Event{Kind::off, 36});
+    const std::vector<Event> offs(10, Event{MidiBatchKind::off, 36});
     batch.add(1, offs);
     const auto items = batch.take();
     ASSERT_EQ(items.size(), Batch::maxEvents + offs.size());
-    EXPECT_EQ(items.back().event, (Event{Kind::off, 36}));
+    EXPECT_EQ(items.back().event, (Event{MidiBatchKind::off, 36}));
     EXPECT_EQ(batch.dropped(), 101u);
 }
 

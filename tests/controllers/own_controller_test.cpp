@@ -8,7 +8,7 @@
 namespace tessaron {
 namespace {
 
-using Case = ControllerPart::Kind::Case;
+using OwnPartCase = ControllerPart::Kind::Case;
 
 void expectColour(const RGB& c, double r, double g, double b, const char* what) {
     EXPECT_NEAR(c.r * 255, r, 1e-9) << what;
@@ -133,11 +133,11 @@ TEST(LearnedController, LaysOutWhatWasHeard) {
                                             MIDIControlKey::note(37)};
     const ControllerProfile small = ControllerProfile::learned("Box", "", mixed);
     ASSERT_EQ(small.parts.size(), 5u);
-    EXPECT_EQ(small.parts[0].kind, Case::knob);
+    EXPECT_EQ(small.parts[0].kind, OwnPartCase::knob);
     EXPECT_EQ(small.parts[0].frame, (Frame{12, 12, 20, 20}));
     EXPECT_EQ(small.parts[1].frame, (Frame{38, 12, 20, 20}));
     EXPECT_EQ(small.parts[1].key, MIDIControlKey::cc(7));
-    EXPECT_EQ(small.parts[2].kind, Case::pad);
+    EXPECT_EQ(small.parts[2].kind, OwnPartCase::pad);
     EXPECT_EQ(small.parts[2].frame, (Frame{12, 46, 24, 24}));
     EXPECT_EQ(small.parts[3].frame, (Frame{40, 46, 24, 24}));
     EXPECT_EQ(small.parts[4].frame, (Frame{68, 46, 24, 24}));

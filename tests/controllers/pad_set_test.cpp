@@ -14,7 +14,7 @@ using Jobs = ControllerProfile::PadJobs;
 
 const char* const kId = "3F2504E0-4F89-41D3-9A0C-0305E82C3301";
 
-Json parsed(const char* text) { return *parseJson(text); }
+Json padSetParsed(const char* text) { return *parseJson(text); }
 
 TEST(PadSets, ReadingASet) {
     struct Case {
@@ -39,7 +39,7 @@ TEST(PadSets, ReadingASet) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.json);
-        std::optional<PadSet> set = PadSet::Readable::fromJSON(parsed(c.json)).value;
+        std::optional<PadSet> set = PadSet::Readable::fromJSON(padSetParsed(c.json)).value;
         ASSERT_EQ(set.has_value(), c.reads);
         if (!set) continue;
         EXPECT_EQ(set->name, "A");
@@ -48,22 +48,22 @@ TEST(PadSets, ReadingASet) {
         EXPECT_FALSE(set->id.isNil());
     }
     // A set without an id takes a new one at every reading.
-    const Json noId = parsed(R"({"name":"A","model":"M"})");
+    const Json noId = padSetParsed(R"({"name":"A","model":"M"})");
     EXPECT_NE(PadSet::fromJSON(noId)->id, PadSet::fromJSON(noId)->id);
-    EXPECT_EQ(
-        PadSet::fromJSON(parsed(R"({"id":"3f2504e0-4f89-41d3-9a0c-0305e82c3301","name":"A","model":"M"})"))
-            ->id.text(),
-        kId);
+    EXPECT_EQ(PadSet::fromJSON(
+                  padSetParsed(R"({"id":"3f2504e0-4f89-41d3-9a0c-0305e82c3301","name":"A","model":"M"})"))
+                  ->id.text(),
+              kId);
 }
 
 TEST(PadSets, TheListSkipsWhatDoesNotRead) {
     const std::vector<PadSet> sets = readPadSetList(
-        parsed(R"([{"name":"one","model":"M"},{"name":"two"},{"name":"three","model":"M"},5])"));
+        padSetParsed(R"([{"name":"one","model":"M"},{"name":"two"},{"name":"three","model":"M"},5])"));
     ASSERT_EQ(sets.size(), 2u);
     EXPECT_EQ(sets[0].name, "one");
     EXPECT_EQ(sets[1].name, "three");
     for (const char* other : {R"({"name":"one","model":"M"})", "null", R"("[]")"})
-        EXPECT_TRUE(readPadSetList(parsed(other)).empty()) << other;
+        EXPECT_TRUE(readPadSetList(padSetParsed(other)).empty()) << other;
 }
 
 class PadSetBookTest : public ::testing::Test {

@@ -10,9 +10,9 @@ namespace tessaron {
 namespace {
 
 using Job = ControllerJob;
-using Kind = ControllerPart::Kind::Case;
+using JobsInEffectKind = ControllerPart::Kind::Case;
 
-ControllerPart part(Kind kind, std::optional<Job> role) {
+ControllerPart part(JobsInEffectKind kind, std::optional<Job> role) {
     ControllerPart p(kind, {});
     p.role = role;
     return p;
@@ -22,24 +22,24 @@ ControllerPart part(Kind kind, std::optional<Job> role) {
 ControllerProfile testProfile() {
     ControllerProfile profile;
     profile.parts = {
-        part(Kind::pad, Job::scene(3)),              // 0
-        part(Kind::pad, Job::scene(2)),              // 1
-        part(Kind::pad, Job::scene(9)),              // 2
-        part(Kind::pad, Job::card(1)),               // 3
-        part(Kind::pad, Job::card(2)),               // 4
-        part(Kind::pad, Job::solo(1)),               // 5
-        part(Kind::pad, Job::layer(1)),              // 6
-        part(Kind::pad, Job::layer(2)),              // 7
-        part(Kind::fader, Job(Job::Kind::freeze)),   // 8
-        part(Kind::button, Job(Job::Kind::freeze)),  // 9
-        part(Kind::pad, Job::picture(1)),            // 10
-        part(Kind::pad, Job(Job::Kind::play)),       // 11
-        part(Kind::pad, Job(Job::Kind::blackout)),   // 12
-        part(Kind::pad, Job(Job::Kind::bypass)),     // 13
-        part(Kind::key, Job(Job::Kind::loop)),       // 14
-        part(Kind::round, Job(Job::Kind::record)),   // 15
-        part(Kind::pad, Job(Job::Kind::tap)),        // 16
-        part(Kind::pad, std::nullopt),               // 17
+        part(JobsInEffectKind::pad, Job::scene(3)),              // 0
+        part(JobsInEffectKind::pad, Job::scene(2)),              // 1
+        part(JobsInEffectKind::pad, Job::scene(9)),              // 2
+        part(JobsInEffectKind::pad, Job::card(1)),               // 3
+        part(JobsInEffectKind::pad, Job::card(2)),               // 4
+        part(JobsInEffectKind::pad, Job::solo(1)),               // 5
+        part(JobsInEffectKind::pad, Job::layer(1)),              // 6
+        part(JobsInEffectKind::pad, Job::layer(2)),              // 7
+        part(JobsInEffectKind::fader, Job(Job::Kind::freeze)),   // 8
+        part(JobsInEffectKind::button, Job(Job::Kind::freeze)),  // 9
+        part(JobsInEffectKind::pad, Job::picture(1)),            // 10
+        part(JobsInEffectKind::pad, Job(Job::Kind::play)),       // 11
+        part(JobsInEffectKind::pad, Job(Job::Kind::blackout)),   // 12
+        part(JobsInEffectKind::pad, Job(Job::Kind::bypass)),     // 13
+        part(JobsInEffectKind::key, Job(Job::Kind::loop)),       // 14
+        part(JobsInEffectKind::round, Job(Job::Kind::record)),   // 15
+        part(JobsInEffectKind::pad, Job(Job::Kind::tap)),        // 16
+        part(JobsInEffectKind::pad, std::nullopt),               // 17
     };
     return profile;
 }

@@ -12,7 +12,7 @@ namespace tessaron {
 namespace {
 
 using Job = ControllerJob;
-using Kind = ControllerJob::Kind;
+using LiveJobsKind = ControllerJob::Kind;
 
 constexpr std::int64_t kLeast = std::numeric_limits<std::int64_t>::min();
 constexpr std::int64_t kMost = std::numeric_limits<std::int64_t>::max();
@@ -119,9 +119,9 @@ TEST_F(LiveJobsTest, PicturesByNumberAndInTurn) {
     release(Job::picture(3));
     turn(Job::picture(3), 0.5);
     for (std::int64_t n : {std::int64_t{0}, std::int64_t{4}, kLeast, kMost}) press(Job::picture(n));
-    press(Kind::nextPicture);
-    press(Kind::previousPicture);
-    release(Kind::nextPicture);
+    press(LiveJobsKind::nextPicture);
+    press(LiveJobsKind::previousPicture);
+    release(LiveJobsKind::nextPicture);
     EXPECT_EQ(shown, (std::vector<std::filesystem::path>{b, c, a, c}));
 }
 
@@ -175,11 +175,11 @@ TEST_F(LiveJobsTest, CardsAndLayersByTheirNumbers) {
 TEST_F(LiveJobsTest, HoldsFollowThePad) {
     AppModel& m = ready();
     struct Case {
-        Kind job;
+        LiveJobsKind job;
         Observable<bool>& field;
     };
-    for (const Case& c :
-         {Case{Kind::freeze, m.frozen}, Case{Kind::blackout, m.blackout}, Case{Kind::bypass, m.bypass}}) {
+    for (const Case& c : {Case{LiveJobsKind::freeze, m.frozen}, Case{LiveJobsKind::blackout, m.blackout},
+                          Case{LiveJobsKind::bypass, m.bypass}}) {
         const auto version = c.field.version();
         press(c.job);
         press(c.job);  // a second press while held changes nothing
@@ -199,49 +199,49 @@ TEST_F(LiveJobsTest, TempoSongAndMasters) {
     m.applyTempoFix();
 
     // Taps and nudges: a press, and every move of a knob; never a release.
-    press(Kind::tap);
-    release(Kind::tap);
-    turn(Kind::tap, 0.2);
-    turn(Kind::tap, 0.3);
+    press(LiveJobsKind::tap);
+    release(LiveJobsKind::tap);
+    turn(LiveJobsKind::tap, 0.2);
+    turn(LiveJobsKind::tap, 0.3);
     EXPECT_EQ(m.tempoTouches.get(), 3);
-    press(Kind::nudgeOn);
+    press(LiveJobsKind::nudgeOn);
     EXPECT_NEAR(m.tempoFixes.at(song).at(1), 0.26, 1e-9);  // the beat 0.01 s later
-    press(Kind::nudgeBack);
+    press(LiveJobsKind::nudgeBack);
     EXPECT_NEAR(m.tempoFixes.at(song).at(1), 0.25, 1e-9);  // and back again
-    release(Kind::nudgeBack);
-    release(Kind::nudgeOn);
+    release(LiveJobsKind::nudgeBack);
+    release(LiveJobsKind::nudgeOn);
     EXPECT_EQ(m.tempoTouches.get(), 5);
 
-    press(Kind::play);
+    press(LiveJobsKind::play);
     EXPECT_TRUE(fake->playing);
-    release(Kind::play);
-    press(Kind::play);
+    release(LiveJobsKind::play);
+    press(LiveJobsKind::play);
     EXPECT_FALSE(fake->playing);
 
     m.loopStart.set(0.2);
     m.loopEnd.set(0.6);
-    press(Kind::loop);
+    press(LiveJobsKind::loop);
     EXPECT_TRUE(m.loop.get());
     EXPECT_EQ(m.loopStart.get(), 0.2);
-    press(Kind::loop);
+    press(LiveJobsKind::loop);
     EXPECT_FALSE(m.loop.get());
     EXPECT_EQ(m.loopStart.get(), 0.0);
     EXPECT_EQ(m.loopEnd.get(), 1.0);
 
-    press(Kind::record);
-    release(Kind::record);
+    press(LiveJobsKind::record);
+    release(LiveJobsKind::record);
     m.recording.set(true);
-    press(Kind::record);
+    press(LiveJobsKind::record);
     EXPECT_EQ(recordStarts, 1);
     EXPECT_EQ(recordStops, 1);
 
     // Masters follow only dials.
-    press(Kind::intensity);
-    press(Kind::master);
+    press(LiveJobsKind::intensity);
+    press(LiveJobsKind::master);
     EXPECT_EQ(m.liveIntensity.get(), 1.0);
     EXPECT_EQ(m.liveMaster.get(), 1.0);
-    turn(Kind::intensity, 0.25);
-    turn(Kind::master, 0.5);
+    turn(LiveJobsKind::intensity, 0.25);
+    turn(LiveJobsKind::master, 0.5);
     EXPECT_EQ(m.liveIntensity.get(), 0.25);
     EXPECT_EQ(m.liveMaster.get(), 0.5);
 }
@@ -261,14 +261,14 @@ TEST_F(LiveJobsTest, TheGlideKnobStepsThroughItsLengths) {
         {1, 16, "Scenes glide in over 4 bars"},
     };
     for (const Case& c : cases) {
-        turn(Kind::glideLength, c.value);
+        turn(LiveJobsKind::glideLength, c.value);
         EXPECT_EQ(m.glideBeats.get(), c.beats) << c.value;
         EXPECT_EQ(message(), c.said);
     }
     EXPECT_EQ(store().get(settings::glideBeats), 16.0);
     m.message.set(std::nullopt);
-    turn(Kind::glideLength, 0.95);  // within the same step: nothing, not even the words
-    press(Kind::glideLength);       // a pad: nothing
+    turn(LiveJobsKind::glideLength, 0.95);  // within the same step: nothing, not even the words
+    press(LiveJobsKind::glideLength);       // a pad: nothing
     EXPECT_FALSE(message());
 
     const std::vector<std::pair<double, std::string>> words = {
@@ -278,16 +278,16 @@ TEST_F(LiveJobsTest, TheGlideKnobStepsThroughItsLengths) {
 
 TEST_F(LiveJobsTest, PinningTheCurrentSceneSaysWhere) {
     AppModel& m = ready();
-    press(Kind::pin);
+    press(LiveJobsKind::pin);
     EXPECT_EQ(message(), "Play a song to pin a scene in it");
     play(65.4);
-    press(Kind::pin);
+    press(LiveJobsKind::pin);
     EXPECT_EQ(message(), "Pick a scene to pin it");
     saveSlots({1});
     m.book.modify([](SceneBook& b) { b.shelves["base"].current = 1; });
-    release(Kind::pin);
+    release(LiveJobsKind::pin);
     EXPECT_TRUE(m.book.get().markers.empty());
-    press(Kind::pin);
+    press(LiveJobsKind::pin);
     EXPECT_EQ(message(), "Scene 2 pinned at 1:05");
     ASSERT_EQ(m.book.get().markers.at(song).size(), 1u);
     EXPECT_EQ(m.book.get().markers.at(song)[0].scene, 1);

@@ -12,7 +12,7 @@ namespace {
 using Job = ControllerJob;
 using Jobs = ControllerProfile::PadJobs;
 
-const MIDIControlKey n36 = MIDIControlKey::note(36);
+const MIDIControlKey padSetsN36 = MIDIControlKey::note(36);
 const MIDIControlKey n37 = MIDIControlKey::note(37);
 
 class PadSetsTest : public AppModelTest {
@@ -32,7 +32,8 @@ protected:
     // Marks a light as sent to two controllers.
     void light() {
         for (std::int32_t id : {-1, 4})
-            model->liveLit[id] = {{n36, ControllerLights::Look::on}, {n37, ControllerLights::Look::dim}};
+            model->liveLit[id] = {{padSetsN36, ControllerLights::Look::on},
+                                  {n37, ControllerLights::Look::dim}};
     }
 
     testkit::RecordingHaptics haptics;
@@ -122,7 +123,7 @@ TEST_F(PadSetsTest, Renaming) {
 TEST_F(PadSetsTest, MakingCopyingRemovingAndChoosing) {
     AppModel& m = begin();
     const PadSet a = m.newPadSet("Tessaron");
-    m.setJob(Job::Kind::freeze, n36, "Tessaron", Job::scene(1));
+    m.setJob(Job::Kind::freeze, padSetsN36, "Tessaron", Job::scene(1));
     const PadSet b = m.newPadSet("Tessaron");
     const PadSet copy = m.duplicatePadSet(a.id, "Tessaron");
     EXPECT_EQ(copy.name, "My pad set 3");
@@ -156,11 +157,11 @@ TEST_F(PadSetsTest, MakingCopyingRemovingAndChoosing) {
 TEST_F(PadSetsTest, SettingAJob) {
     AppModel& m = begin();
     // The first change on the default pad set makes and chooses a set holding that change alone.
-    m.setJob(Job::Kind::tap, n36, "Tessaron", Job::scene(1));
+    m.setJob(Job::Kind::tap, padSetsN36, "Tessaron", Job::scene(1));
     ASSERT_TRUE(m.chosenPadSet("Tessaron"));
     EXPECT_EQ(m.chosenPadSet("Tessaron")->name, "My pad set");
     EXPECT_EQ(m.chosenPadSet("Tessaron")->jobs, (Jobs{{"n36", Job::Kind::tap}}));
-    m.setJob(Job::Kind::tap, n36, "LPD8 MK2", std::nullopt);
+    m.setJob(Job::Kind::tap, padSetsN36, "LPD8 MK2", std::nullopt);
     EXPECT_EQ(m.chosenPadSet("LPD8 MK2")->name, "My pad set");
 
     struct Case {
@@ -192,15 +193,15 @@ TEST_F(PadSetsTest, SettingAJob) {
     EXPECT_EQ(m.liveLit.at(4).size(), 2u);
     m.setJob(Job::card(3), n37, "Tessaron", Job::scene(1));
     EXPECT_EQ(m.liveLit.at(4),
-              (std::map<MIDIControlKey, ControllerLights::Look>{{n36, ControllerLights::Look::on}}));
+              (std::map<MIDIControlKey, ControllerLights::Look>{{padSetsN36, ControllerLights::Look::on}}));
     EXPECT_EQ(storedBook(), m.padBook.get());
 }
 
 TEST_F(PadSetsTest, ResetKeepsTheEmptiedSetChosenAndDropsTheKeys) {
     AppModel& m = begin();
-    m.setJob(Job::Kind::tap, n36, "Tessaron", Job::scene(1));
-    m.setComputerKey("z", n36, "Tessaron");
-    m.setComputerKey("x", n36, "LPD8 MK2");
+    m.setJob(Job::Kind::tap, padSetsN36, "Tessaron", Job::scene(1));
+    m.setComputerKey("z", padSetsN36, "Tessaron");
+    m.setComputerKey("x", padSetsN36, "LPD8 MK2");
     const PadSet set = *m.chosenPadSet("Tessaron");
     light();
     m.resetController("Tessaron");
@@ -219,7 +220,7 @@ TEST_F(PadSetsTest, ResetKeepsTheEmptiedSetChosenAndDropsTheKeys) {
 TEST_F(PadSetsTest, TheBookIsLoadedAtStartUp) {
     AppModel& m = begin();
     EXPECT_EQ(store().find(settings::controllerPadSets), nlohmann::json::array());
-    m.setJob(Job::Kind::tap, n36, "Tessaron", Job::scene(1));
+    m.setJob(Job::Kind::tap, padSetsN36, "Tessaron", Job::scene(1));
     const PadSetBook book = m.padBook.get();
     restart();
     EXPECT_EQ(begin().padBook.get(), book);

@@ -11,10 +11,10 @@
 namespace tessaron {
 namespace {
 
-using Size = StageRenderer::PixelSize;
+using LayoutPixelSize = StageRenderer::PixelSize;
 
 // A writer's frame size for a shape at a quality over a stage of width × height.
-Size writer(VideoFormat format, VideoQuality quality, int width, int height) {
+LayoutPixelSize writer(VideoFormat format, VideoQuality quality, int width, int height) {
     const PixelSize size = pixelSize(format, quality, width, height);
     return {size.width, size.height};
 }
@@ -30,11 +30,11 @@ TEST(ExportLayoutTest, CropsFitTheOutputIntoTheStageWhereItsFramingSaysAndTheDra
     const double nan = std::numeric_limits<double>::quiet_NaN();
     struct Case {
         const char* name;
-        Size stage;
-        Size writer;
+        LayoutPixelSize stage;
+        LayoutPixelSize writer;
         UnitPoint framing;
         StageRect crop;
-        Size draw;
+        LayoutPixelSize draw;
     };
     const Case cases[] = {
         {"square of 1080 in the middle",
@@ -81,20 +81,20 @@ TEST(ExportLayoutTest, CropsFitTheOutputIntoTheStageWhereItsFramingSaysAndTheDra
         EXPECT_EQ(ExportLayout::drawSize(c.stage, {c.writer}, {crop}), c.draw) << c.name;
     }
 
-    EXPECT_EQ(ExportLayout::stageSize({8, 4}), (Size{16, 9}));
-    EXPECT_EQ(ExportLayout::stageSize({1920, 1080}), (Size{1920, 1080}));
+    EXPECT_EQ(ExportLayout::stageSize({8, 4}), (LayoutPixelSize{16, 9}));
+    EXPECT_EQ(ExportLayout::stageSize({1920, 1080}), (LayoutPixelSize{1920, 1080}));
 }
 
 TEST(ExportLayoutTest, TheDrawingStaysWithinTheLargestTexture) {
     // A very wide stage with a uhd reel would be drawn about 18,200 pixels wide.
-    const Size stage{5120, 1080};
-    const Size reel = writer(VideoFormat::reel, VideoQuality::uhd, 5120, 1080);
+    const LayoutPixelSize stage{5120, 1080};
+    const LayoutPixelSize reel = writer(VideoFormat::reel, VideoQuality::uhd, 5120, 1080);
     const StageRect crop = ExportLayout::crop(stage, reel, {0.5, 0.5});
-    const Size unlimited = ExportLayout::drawSize(stage, {reel}, {crop});
+    const LayoutPixelSize unlimited = ExportLayout::drawSize(stage, {reel}, {crop});
     EXPECT_EQ(unlimited.height, 3840);
     EXPECT_GT(unlimited.width, 16384);
 
-    const Size limited = ExportLayout::drawSize(stage, {reel}, {crop}, 16384);
+    const LayoutPixelSize limited = ExportLayout::drawSize(stage, {reel}, {crop}, 16384);
     EXPECT_LE(limited.width, 16384);
     EXPECT_GT(limited.width, 16000);
     EXPECT_EQ(limited.width % 2, 0);
@@ -102,8 +102,8 @@ TEST(ExportLayoutTest, TheDrawingStaysWithinTheLargestTexture) {
     EXPECT_NEAR(static_cast<double>(limited.width) / limited.height, 5120.0 / 1080, 0.01);
 
     // A tall stage is held to the largest side too; a drawing within it is left alone.
-    EXPECT_EQ(ExportLayout::drawSize({1080, 5120}, {}, {}, 4096), (Size{864, 4096}));
-    EXPECT_EQ(ExportLayout::drawSize({1920, 1080}, {}, {}, 16384), (Size{1920, 1080}));
+    EXPECT_EQ(ExportLayout::drawSize({1080, 5120}, {}, {}, 4096), (LayoutPixelSize{864, 4096}));
+    EXPECT_EQ(ExportLayout::drawSize({1920, 1080}, {}, {}, 16384), (LayoutPixelSize{1920, 1080}));
 }
 
 TEST(ExportLayoutTest, FramesAndSpans) {

@@ -21,27 +21,31 @@ namespace {
 
 using testkit::KitHarness;
 
-FinishedVideo video(std::filesystem::path url, int width, int height, VideoFormat format = VideoFormat::stage,
-                    VideoKind kind = VideoKind::mp4) {
+FinishedVideo exportVideoTilesVideo(std::filesystem::path url, int width, int height,
+                                    VideoFormat format = VideoFormat::stage,
+                                    VideoKind kind = VideoKind::mp4) {
     return FinishedVideo{std::move(url), "Song", format, width, height, 60, kind};
 }
 
 TEST(ExportVideoTiles, OneHeightForEveryTile) {
     const ImVec2 room{780, 380};
-    const std::vector<FinishedVideo> two{video("a", 1920, 1080), video("b", 1080, 1920)};
+    const std::vector<FinishedVideo> two{exportVideoTilesVideo("a", 1920, 1080),
+                                         exportVideoTilesVideo("b", 1080, 1920)};
     const double h = exportTileHeight(two, room);
     EXPECT_DOUBLE_EQ(h, 284) << "(780 − 14 − 24) ÷ 2.34 ≈ 317 is held to 380 − 96";
     EXPECT_NEAR(videoAspect(two[0]) * h, 505, 1);
     EXPECT_NEAR(videoAspect(two[1]) * h, 160, 1);
-    const std::vector<FinishedVideo> squares(5, video("s", 1080, 1080));
+    const std::vector<FinishedVideo> squares(5, exportVideoTilesVideo("s", 1080, 1080));
     EXPECT_NEAR(exportTileHeight(squares, room), 664.0 / 5, 1e-9);
-    const std::vector<FinishedVideo> wide(30, video("w", 1920, 1080));
+    const std::vector<FinishedVideo> wide(30, exportVideoTilesVideo("w", 1920, 1080));
     EXPECT_DOUBLE_EQ(exportTileHeight(wide, room), 60);
     // No videos, or no width at all: the sum counts as 0.1, never a division by zero.
     EXPECT_DOUBLE_EQ(exportTileHeight({}, room), 284);
-    EXPECT_DOUBLE_EQ(exportTileHeight({video("z", 0, 0)}, room), 284);
-    EXPECT_EQ(exportTileHelp(video("r", 1080, 1920, VideoFormat::reel), true), "Leave the Reel video out");
-    EXPECT_EQ(exportTileHelp(video("r", 1080, 1920, VideoFormat::reel), false), "Take the Reel video too");
+    EXPECT_DOUBLE_EQ(exportTileHeight({exportVideoTilesVideo("z", 0, 0)}, room), 284);
+    EXPECT_EQ(exportTileHelp(exportVideoTilesVideo("r", 1080, 1920, VideoFormat::reel), true),
+              "Leave the Reel video out");
+    EXPECT_EQ(exportTileHelp(exportVideoTilesVideo("r", 1080, 1920, VideoFormat::reel), false),
+              "Take the Reel video too");
     EXPECT_EQ((ExportVideoLabel{two[1], true, std::nullopt}.details()), "1080 \u00d7 1920");
     EXPECT_EQ((ExportVideoLabel{two[1], true, 84'100'000}.details()), "1080 \u00d7 1920  \u00b7  84.1 MB");
 }
@@ -80,8 +84,9 @@ protected:
 };
 
 TEST_F(ExportVideoTilesView, TheHeaderAndTheTilesTickAndLeaveVideosOut) {
-    videos = {video("/a.mp4", 1920, 1080), video("/b.mp4", 1080, 1920, VideoFormat::reel),
-              video("/c.mp4", 1080, 1080, VideoFormat::square)};
+    videos = {exportVideoTilesVideo("/a.mp4", 1920, 1080),
+              exportVideoTilesVideo("/b.mp4", 1080, 1920, VideoFormat::reel),
+              exportVideoTilesVideo("/c.mp4", 1080, 1080, VideoFormat::square)};
     frame();
     // All ticked: the box is on and picks none.
     click({8, 14});
@@ -115,8 +120,8 @@ TEST_F(ExportVideoTilesView, AHoveredMoviePlaysSilentlyAndAFramesFolderShowsItsF
     const auto frames = xdg.home() / "Song frames";
     std::filesystem::create_directories(frames);
     for (const char* name : {"000002.png", "000001.png", "Sound.m4a"}) std::ofstream(frames / name) << "x";
-    videos = {video(clip, 144, 32, VideoFormat::wide),
-              video(frames, 1080, 1080, VideoFormat::square, VideoKind::frames)};
+    videos = {exportVideoTilesVideo(clip, 144, 32, VideoFormat::wide),
+              exportVideoTilesVideo(frames, 1080, 1080, VideoFormat::square, VideoKind::frames)};
     frame();
     ASSERT_EQ(asked.size(), 2u);
     EXPECT_EQ(asked[0].first, clip);

@@ -29,8 +29,9 @@
 namespace tessaron {
 namespace {
 
-FinishedVideo video(std::filesystem::path url, VideoFormat format = VideoFormat::stage,
-                    VideoKind kind = VideoKind::mp4, int width = 1920, int height = 1080, int fps = 60) {
+FinishedVideo exportingCardVideo(std::filesystem::path url, VideoFormat format = VideoFormat::stage,
+                                 VideoKind kind = VideoKind::mp4, int width = 1920, int height = 1080,
+                                 int fps = 60) {
     return FinishedVideo{std::move(url), "Night Drive", format, width, height, fps, kind};
 }
 
@@ -81,7 +82,7 @@ TEST(ExportCardFacts, PhaseTitlesProgressAndTheRunningSummary) {
 }
 
 TEST(ExportCardFacts, ADoneCardDescribesItsFirstVideoOrCountsTheTickedOnes) {
-    const ExportBatch recorded = batchOf({video("/r.mp4")}, true);
+    const ExportBatch recorded = batchOf({exportingCardVideo("/r.mp4")}, true);
     ExportCardInput in;
     in.batch = &recorded;
     in.shown = 7;  // out of range: the first video
@@ -106,11 +107,12 @@ TEST(ExportCardFacts, ADoneCardDescribesItsFirstVideoOrCountsTheTickedOnes) {
                  {VideoKind::still, "PNG"},
                  {VideoKind::frames, "PNG frames, 30 fps"}};
     for (const auto& k : kinds)
-        EXPECT_EQ(kindWords(video("/x", VideoFormat::wide, k.kind, 2, 2, 30)), k.words);
+        EXPECT_EQ(kindWords(exportingCardVideo("/x", VideoFormat::wide, k.kind, 2, 2, 30)), k.words);
 
     const ExportBatch three =
-        batchOf({video("/a.mp4"), video("/b.mp4", VideoFormat::reel, VideoKind::mp4, 1080, 1920),
-                 video("/c.mp4", VideoFormat::square)});
+        batchOf({exportingCardVideo("/a.mp4"),
+                 exportingCardVideo("/b.mp4", VideoFormat::reel, VideoKind::mp4, 1080, 1920),
+                 exportingCardVideo("/c.mp4", VideoFormat::square)});
     in = {};
     in.batch = &three;
     in.leftOut = {"/b.mp4"};
@@ -127,7 +129,7 @@ TEST(ExportCardFacts, ADoneCardDescribesItsFirstVideoOrCountsTheTickedOnes) {
 }
 
 TEST(ExportCardFacts, TheActionsTextsFollowTheTicks) {
-    const ExportBatch one = batchOf({video("/a.mp4")});
+    const ExportBatch one = batchOf({exportingCardVideo("/a.mp4")});
     ExportCardInput in;
     in.batch = &one;
     ExportCardActions a = exportCardActions(exportCardFacts(in), one, "Videos");
@@ -139,7 +141,8 @@ TEST(ExportCardFacts, TheActionsTextsFollowTheTicks) {
     EXPECT_TRUE(a.enabled);
 
     const ExportBatch three =
-        batchOf({video("/a.mp4"), video("/b.mp4", VideoFormat::reel), video("/c.mp4", VideoFormat::square)});
+        batchOf({exportingCardVideo("/a.mp4"), exportingCardVideo("/b.mp4", VideoFormat::reel),
+                 exportingCardVideo("/c.mp4", VideoFormat::square)});
     in.batch = &three;
     const struct {
         std::set<std::filesystem::path> leftOut;
@@ -172,7 +175,7 @@ TEST(ExportFileFacts, LengthsAndSizesReadFromTheFiles) {
     const auto gif = xdg.home() / "sixty.gif";
     ASSERT_TRUE(testkit::runFfmpeg("-f lavfi -i testsrc=s=64x36:r=20:d=3 " + testkit::shellQuoted(gif)));
     ExportFileFacts::Facts f =
-        ExportFileFacts::read(video(gif, VideoFormat::wide, VideoKind::gif, 64, 36, 20));
+        ExportFileFacts::read(exportingCardVideo(gif, VideoFormat::wide, VideoKind::gif, 64, 36, 20));
     EXPECT_DOUBLE_EQ(*f.seconds, 3.0) << "60 images at 20 a second";
     EXPECT_GT(*f.bytes, 0);
 
@@ -184,13 +187,13 @@ TEST(ExportFileFacts, LengthsAndSizesReadFromTheFiles) {
         std::ofstream(frames / name) << "pixels";
     }
     std::ofstream(frames / "Sound.m4a") << "sound";
-    f = ExportFileFacts::read(video(frames, VideoFormat::wide, VideoKind::frames, 64, 36, 60));
+    f = ExportFileFacts::read(exportingCardVideo(frames, VideoFormat::wide, VideoKind::frames, 64, 36, 60));
     EXPECT_DOUBLE_EQ(*f.seconds, 2.0);
     EXPECT_EQ(*f.bytes, 120 * 6 + 5);
 
     const auto still = xdg.home() / "still.png";
     std::ofstream(still) << "png";
-    f = ExportFileFacts::read(video(still, VideoFormat::wide, VideoKind::still));
+    f = ExportFileFacts::read(exportingCardVideo(still, VideoFormat::wide, VideoKind::still));
     EXPECT_EQ(*f.seconds, 0);
     EXPECT_EQ(*f.bytes, 3);
 
@@ -198,18 +201,18 @@ TEST(ExportFileFacts, LengthsAndSizesReadFromTheFiles) {
     // file has no size.
     const auto bad = xdg.home() / "bad";
     std::ofstream(bad) << std::string(100, '\0');
-    f = ExportFileFacts::read(video(bad, VideoFormat::wide, VideoKind::gif));
+    f = ExportFileFacts::read(exportingCardVideo(bad, VideoFormat::wide, VideoKind::gif));
     EXPECT_EQ(*f.seconds, 0);
-    f = ExportFileFacts::read(video(xdg.home() / "gone", VideoFormat::wide, VideoKind::frames));
+    f = ExportFileFacts::read(exportingCardVideo(xdg.home() / "gone", VideoFormat::wide, VideoKind::frames));
     EXPECT_EQ(*f.seconds, 0);
     EXPECT_FALSE(f.bytes);
-    f = ExportFileFacts::read(video(bad, VideoFormat::wide, VideoKind::mp4));
+    f = ExportFileFacts::read(exportingCardVideo(bad, VideoFormat::wide, VideoKind::mp4));
     EXPECT_FALSE(f.seconds);
     EXPECT_EQ(*f.bytes, 100);
 
     const auto clip = xdg.home() / "clip.mp4";
     ASSERT_TRUE(testkit::makeCounterClip(clip, 2, 10));
-    f = ExportFileFacts::read(video(clip));
+    f = ExportFileFacts::read(exportingCardVideo(clip));
     EXPECT_NEAR(*f.seconds, 2, 0.05);
 }
 
@@ -252,7 +255,7 @@ protected:
     FinishedVideo file(const std::string& name, VideoFormat format) {
         const auto path = xdg.home() / (name + ".mp4");
         std::ofstream(path) << name;
-        return video(path, format);
+        return exportingCardVideo(path, format);
     }
     void exporting() {
         auto job = std::make_shared<ExportJob>(

@@ -21,14 +21,14 @@ namespace {
 using testkit::eachThemeColumn;
 using testkit::KitHarness;
 
-constexpr float kColumn = 260;  // points per theme
+constexpr float kGalleryKeysColumn = 260;  // points per theme
 constexpr float kHeight = 452;
 constexpr float kLampRow = 104;     // top of the lamps' and dots' row
 constexpr float kPictureRow = 396;  // top of the picture under the indicators
 
-void drawColumn(const Theme& theme, float left) {
+void galleryKeysDrawColumn(const Theme& theme, float left) {
     Painter painter = Painter::window();
-    painter.rect({left, 0}, {left + kColumn, kHeight}, theme.bg);
+    painter.rect({left, 0}, {left + kGalleryKeysColumn, kHeight}, theme.bg);
     ThemeScope scope(theme);
     const auto at = [&](float x, float y) { ImGui::SetCursorScreenPos({left + x, y}); };
 
@@ -80,7 +80,7 @@ void drawColumn(const Theme& theme, float left) {
     RadioDial{.on = true}.show("dial on");
 
     at(8, 214);
-    SelectAllHeader{.title = "Videos", .count = 5, .total = 12}.show("all", kColumn - 16);
+    SelectAllHeader{.title = "Videos", .count = 5, .total = 12}.show("all", kGalleryKeysColumn - 16);
 
     const auto content = [](ImVec2 topLeft) {
         Painter::window().text(Font::ui13(), {topLeft.x, topLeft.y + 56}, "Square",
@@ -93,7 +93,7 @@ void drawColumn(const Theme& theme, float left) {
                                                                            content);
 
     // The indicators over a picture: a dark-to-light band.
-    const ImVec2 min{left + 8, kPictureRow}, max{left + kColumn - 8, kPictureRow + 48};
+    const ImVec2 min{left + 8, kPictureRow}, max{left + kGalleryKeysColumn - 8, kPictureRow + 48};
     ImGui::GetWindowDrawList()->AddRectFilledMultiColor(
         min, max, IM_COL32(20, 40, 90, 255), IM_COL32(250, 200, 120, 255), IM_COL32(250, 200, 120, 255),
         IM_COL32(20, 40, 90, 255));
@@ -108,19 +108,19 @@ void drawColumn(const Theme& theme, float left) {
     }
 }
 
-gl::Image drawGallery() {
-    KitHarness h({kColumn * 5, kHeight});
-    const auto draw = [] { eachThemeColumn(kColumn, drawColumn); };
+gl::Image galleryKeysDrawGallery() {
+    KitHarness h({kGalleryKeysColumn * 5, kHeight});
+    const auto draw = [] { eachThemeColumn(kGalleryKeysColumn, galleryKeysDrawColumn); };
     h.frame(draw);  // on screen, then settled a second later
     return h.render(draw, 1, 1.0);
 }
 
 TEST(KitGallery, KeysAndSelectionControlsInEveryTheme) {
-    const gl::Image first = drawGallery();
+    const gl::Image first = galleryKeysDrawGallery();
     for (std::size_t t = 0; t < Theme::all().size(); ++t) {
         const Theme& theme = *Theme::all()[t];
         SCOPED_TRACE(theme.id);
-        const int left = static_cast<int>(kColumn * t);
+        const int left = static_cast<int>(kGalleryKeysColumn * t);
         EXPECT_EQ(testkit::colourAt(first, left + 2, 2), testkit::bytesOf(theme.bg));
         // The lit lamp glows in live around its housing; the dark one does not.
         const int lampY = static_cast<int>(kLampRow) + 7;
@@ -140,7 +140,7 @@ TEST(KitGallery, KeysAndSelectionControlsInEveryTheme) {
             testkit::colourAt(first, left + 20 + 70 + 7, static_cast<int>(kPictureRow) + 16 + 2);
         EXPECT_TRUE(testkit::near(box, {255, 255, 255}, 3));
     }
-    const gl::Image second = drawGallery();
+    const gl::Image second = galleryKeysDrawGallery();
     EXPECT_EQ(first.rgba, second.rgba) << "two runs differ";
     if (const char* path = std::getenv("TESSARON_KIT_GALLERY")) {
         EXPECT_TRUE(testkit::writePpm(first, std::string(path) + ".keys.ppm"));

@@ -18,8 +18,8 @@ namespace {
 using testkit::eachThemeColumn;
 using testkit::KitHarness;
 
-constexpr float kColumn = 170;  // points per theme
-constexpr float kHeight = 420;  // the open list fits below its label
+constexpr float kGalleryMenusColumn = 170;  // points per theme
+constexpr float kGalleryMenusHeight = 420;  // the open list fits below its label
 constexpr float kTabs = 30, kMore = 54, kNone = 78, kRule = 102, kValue = 112, kTyping = 136, kMenu = 160;
 
 ActionsList menu() {
@@ -32,9 +32,9 @@ ActionsList menu() {
             .width = 240};
 }
 
-void drawColumn(const Theme& theme, float left, bool& menuShown) {
+void galleryMenusDrawColumn(const Theme& theme, float left, bool& menuShown) {
     Painter painter = Painter::window();
-    painter.rect({left, 0}, {left + kColumn, kHeight}, theme.bg);
+    painter.rect({left, 0}, {left + kGalleryMenusColumn, kGalleryMenusHeight}, theme.bg);
     ThemeScope scope(theme);
     painter.text(Font::ui13(), {left + 8, 8}, theme.name, theme.ink);
     ImGui::SetCursorScreenPos({left + 8, kTabs});
@@ -47,7 +47,7 @@ void drawColumn(const Theme& theme, float left, bool& menuShown) {
     ImGui::SetCursorScreenPos({left + 8, kNone});
     ChoicesWithMore{.options = blends, .inlineCount = 2, .selection = -1}.show("none");
     ImGui::SetCursorScreenPos({left + 8, kRule});
-    Rule{}.show(kColumn - 16);
+    Rule{}.show(kGalleryMenusColumn - 16);
     ImGui::SetCursorScreenPos({left + 8, kValue});
     ValueField{.text = "120 bpm",
                .width = 80,
@@ -62,11 +62,13 @@ void drawColumn(const Theme& theme, float left, bool& menuShown) {
     if (left == 0) DropdownPresenter{.panel = [] { menu().show("menu"); }}.attach("menu", menuShown);
 }
 
-gl::Image drawGallery() {
-    KitHarness h({kColumn * 5, kHeight});
+gl::Image galleryMenusDrawGallery() {
+    KitHarness h({kGalleryMenusColumn * 5, kGalleryMenusHeight});
     bool menuShown = false;
     const auto draw = [&] {
-        eachThemeColumn(kColumn, [&](const Theme& theme, float left) { drawColumn(theme, left, menuShown); });
+        eachThemeColumn(kGalleryMenusColumn, [&](const Theme& theme, float left) {
+            galleryMenusDrawColumn(theme, left, menuShown);
+        });
     };
     h.frame(draw);
     menuShown = true;
@@ -77,18 +79,19 @@ gl::Image drawGallery() {
 }
 
 TEST(KitGallery, TabsChoicesRulesValuesAndAnOpenList) {
-    const gl::Image first = drawGallery();
-    ASSERT_EQ(first.width, static_cast<int>(kColumn * 5));
+    const gl::Image first = galleryMenusDrawGallery();
+    ASSERT_EQ(first.width, static_cast<int>(kGalleryMenusColumn * 5));
     for (std::size_t i = 0; i < Theme::all().size(); ++i) {
         const Theme& theme = *Theme::all()[i];
         SCOPED_TRACE(theme.id);
-        const int left = static_cast<int>(kColumn * i);
-        EXPECT_EQ(testkit::colourAt(first, left + kColumn - 3, kHeight - 3), testkit::bytesOf(theme.bg));
+        const int left = static_cast<int>(kGalleryMenusColumn * i);
+        EXPECT_EQ(testkit::colourAt(first, left + kGalleryMenusColumn - 3, kGalleryMenusHeight - 3),
+                  testkit::bytesOf(theme.bg));
         // One underline under the tabs (Mid) and one under "Overlay ›"; none on the row with nothing chosen.
         const auto underlineRow = [&](float top) {
             int lit = 0;
             for (int y = static_cast<int>(top) + 14; y < static_cast<int>(top) + 19; ++y)
-                for (int x = left + 8; x < left + static_cast<int>(kColumn) - 8; ++x)
+                for (int x = left + 8; x < left + static_cast<int>(kGalleryMenusColumn) - 8; ++x)
                     lit += testkit::near(testkit::colourAt(first, x, y), testkit::bytesOf(theme.ink), 3);
             return lit;
         };
@@ -107,10 +110,10 @@ TEST(KitGallery, TabsChoicesRulesValuesAndAnOpenList) {
     const Theme& dusk = *Theme::all()[0];
     EXPECT_EQ(testkit::colourAt(first, 20, static_cast<int>(kMenu) + 16 + 4 + 60), testkit::bytesOf(dusk.bg));
     const auto listInk = testkit::inkBounds(
-        first, dusk.bg, 60, {8, static_cast<int>(kMenu) + 20, 248, static_cast<int>(kHeight)});
+        first, dusk.bg, 60, {8, static_cast<int>(kMenu) + 20, 248, static_cast<int>(kGalleryMenusHeight)});
     EXPECT_GT(listInk[3] - listInk[1], 80) << "three rows of text";
 
-    const gl::Image second = drawGallery();
+    const gl::Image second = galleryMenusDrawGallery();
     EXPECT_EQ(first.rgba, second.rgba) << "two runs differ";
     if (const char* path = std::getenv("TESSARON_KIT_GALLERY_MENUS")) {
         EXPECT_TRUE(testkit::writePpm(first, path));

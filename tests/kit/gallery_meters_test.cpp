@@ -19,15 +19,15 @@ namespace {
 using testkit::eachThemeColumn;
 using testkit::KitHarness;
 
-constexpr float kColumn = 210;  // points per theme
-constexpr float kRings = 30;    // top of the rings' row
-constexpr float kMatrix = 92;   // top of the matrix meter
-constexpr float kKnobs = 150;   // top of the knobs' rows
-constexpr float kHeight = kKnobs + 36 + 44 + 46 + 3 * 8 + 8;
+constexpr float kGalleryMetersColumn = 210;  // points per theme
+constexpr float kRings = 30;                 // top of the rings' row
+constexpr float kMatrix = 92;                // top of the matrix meter
+constexpr float kKnobs = 150;                // top of the knobs' rows
+constexpr float kGalleryMetersHeight = kKnobs + 36 + 44 + 46 + 3 * 8 + 8;
 
-void drawColumn(const Theme& theme, float left) {
+void galleryMetersDrawColumn(const Theme& theme, float left) {
     Painter painter = Painter::window();
-    painter.rect({left, 0}, {left + kColumn, kHeight}, theme.bg);
+    painter.rect({left, 0}, {left + kGalleryMetersColumn, kGalleryMetersHeight}, theme.bg);
     ThemeScope scope(theme);
     painter.text(Font::ui13(), {left + 8, 8}, theme.name, theme.ink);
 
@@ -78,17 +78,17 @@ void drawColumn(const Theme& theme, float left) {
     }
 }
 
-gl::Image drawGallery() {
-    KitHarness h({kColumn * 5, kHeight});
-    return h.render([] { eachThemeColumn(kColumn, drawColumn); }, 2);
+gl::Image galleryMetersDrawGallery() {
+    KitHarness h({kGalleryMetersColumn * 5, kGalleryMetersHeight});
+    return h.render([] { eachThemeColumn(kGalleryMetersColumn, galleryMetersDrawColumn); }, 2);
 }
 
 TEST(KitGallery, MetersAndKnobsInEveryTheme) {
-    const gl::Image first = drawGallery();
+    const gl::Image first = galleryMetersDrawGallery();
     for (std::size_t t = 0; t < Theme::all().size(); ++t) {
         const Theme& theme = *Theme::all()[t];
         SCOPED_TRACE(theme.id);
-        const int left = static_cast<int>(kColumn * t) * 2;
+        const int left = static_cast<int>(kGalleryMetersColumn * t) * 2;
         // The matrix meter's full dots: 2 + 4 + 6 + 8 + 5 + 3 + 4 in ink, besides the partial ones.
         const auto ink = testkit::dots(
             first, theme.bg, theme.ink,
@@ -105,7 +105,7 @@ TEST(KitGallery, MetersAndKnobsInEveryTheme) {
         EXPECT_EQ(lit.size(), 6u);
         EXPECT_EQ(testkit::colourAt(first, left + 4, 4), testkit::bytesOf(theme.bg));
     }
-    const gl::Image second = drawGallery();
+    const gl::Image second = galleryMetersDrawGallery();
     EXPECT_EQ(first.rgba, second.rgba) << "two runs differ";
     if (const char* path = std::getenv("TESSARON_KIT_GALLERY")) {
         EXPECT_TRUE(testkit::writePpm(first, std::string(path) + ".meters.ppm"));

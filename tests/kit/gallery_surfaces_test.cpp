@@ -19,8 +19,8 @@ namespace {
 using testkit::eachThemeColumn;
 using testkit::KitHarness;
 
-constexpr float kColumn = 200;  // points per theme
-constexpr float kHeight = 250;
+constexpr float kGallerySurfacesColumn = 200;  // points per theme
+constexpr float kGallerySurfacesHeight = 250;
 constexpr float kGlassRow = 176;  // top of the glass screen
 constexpr float kCapRow = 100;    // top of the caps' row
 constexpr int kKeyRow = 10;       // top of the keys' rows
@@ -37,8 +37,8 @@ void key(ImVec2 at, ImVec2 size, bool down, bool lifted, const KeyLabel& label, 
     label.draw(painter, {min.x + (size.x - inner.x) / 2, min.y + (size.y - inner.y) / 2}, ImGui::GetID(id));
 }
 
-void drawColumn(const Theme& theme, float left) {
-    Painter::window().rect({left, 0}, {left + kColumn, kHeight}, theme.bg);
+void gallerySurfacesDrawColumn(const Theme& theme, float left) {
+    Painter::window().rect({left, 0}, {left + kGallerySurfacesColumn, kGallerySurfacesHeight}, theme.bg);
     ThemeScope scope(theme);
     const KeyLabel text{.title = "Loop", .lit = true};
     const KeyLabel unlit{.title = "Loop"};
@@ -65,23 +65,23 @@ void drawColumn(const Theme& theme, float left) {
                                                                      {left + 8 + 46.0f * i, kCapRow});
     Grain::draw(painter, {left + 8 + 46.0f * 3, kCapRow}, {left + 8 + 46.0f * 3 + 40, kCapRow + 64}, theme);
     GlassScreen{.corner = 10, .sheen = 1, .inset = 8}.draw(
-        {left + 8, kGlassRow}, {left + kColumn - 8, kGlassRow + 64}, [](ImVec2 min, ImVec2) {
+        {left + 8, kGlassRow}, {left + kGallerySurfacesColumn - 8, kGlassRow + 64}, [](ImVec2 min, ImVec2) {
             ImGui::SetCursorScreenPos({min.x + 4, min.y + 8});
             DotDigits{.text = "12:34", .pitch = 4, .dot = 3, .grid = true}.show();
         });
 }
 
-gl::Image drawGallery() {
-    KitHarness h({kColumn * 5, kHeight});
-    return h.render([] { eachThemeColumn(kColumn, drawColumn); }, 2);
+gl::Image gallerySurfacesDrawGallery() {
+    KitHarness h({kGallerySurfacesColumn * 5, kGallerySurfacesHeight});
+    return h.render([] { eachThemeColumn(kGallerySurfacesColumn, gallerySurfacesDrawColumn); }, 2);
 }
 
 TEST(KitGallery, SurfacesInEveryTheme) {
-    const gl::Image first = drawGallery();
+    const gl::Image first = gallerySurfacesDrawGallery();
     for (std::size_t t = 0; t < Theme::all().size(); ++t) {
         const Theme& theme = *Theme::all()[t];
         SCOPED_TRACE(theme.id);
-        const int left = static_cast<int>(kColumn * t) * 2;
+        const int left = static_cast<int>(kGallerySurfacesColumn * t) * 2;
         // The resting key's middle, beside its legend, is its face's gradient halfway.
         const FaceStyle raised = Face::raisedStyle(false, theme.keyColour(), KeyFace::kSize, theme);
         const testkit::Rgb8 rest =
@@ -96,12 +96,12 @@ TEST(KitGallery, SurfacesInEveryTheme) {
     }
     // Paper's glass screen shows its clock in the ink for dark surfaces.
     const Theme& paper = Theme::paper();
-    const int paperLeft = static_cast<int>(kColumn * 4) * 2;
+    const int paperLeft = static_cast<int>(kGallerySurfacesColumn * 4) * 2;
     const auto digits = testkit::dots(first, paper.stage, paper.onDark().ink,
                                       {paperLeft + 2 * 16, 2 * (static_cast<int>(kGlassRow) + 12),
                                        paperLeft + 2 * 120, 2 * (static_cast<int>(kGlassRow) + 50)});
     EXPECT_GT(digits.size(), 40u);
-    const gl::Image second = drawGallery();
+    const gl::Image second = gallerySurfacesDrawGallery();
     EXPECT_EQ(first.rgba, second.rgba) << "two runs differ";
     if (const char* path = std::getenv("TESSARON_KIT_GALLERY")) {
         EXPECT_TRUE(testkit::writePpm(first, std::string(path) + ".surfaces.ppm"));

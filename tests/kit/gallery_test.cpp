@@ -16,14 +16,14 @@ namespace {
 using testkit::eachThemeColumn;
 using testkit::KitHarness;
 
-constexpr float kColumn = 170;   // points per theme
-constexpr float kSliders = 213;  // where the sliders' rows begin
-constexpr float kHeight = kSliders + 5 * 26;
+constexpr float kGalleryColumn = 170;  // points per theme
+constexpr float kSliders = 213;        // where the sliders' rows begin
+constexpr float kGalleryHeight = kSliders + 5 * 26;
 
 // One theme's column: its background and every row.
-void drawColumn(const Theme& theme, float left) {
+void galleryDrawColumn(const Theme& theme, float left) {
     Painter painter = Painter::window();
-    painter.rect({left, 0}, {left + kColumn, kHeight}, theme.bg);
+    painter.rect({left, 0}, {left + kGalleryColumn, kGalleryHeight}, theme.bg);
     ThemeScope scope(theme);
     float y = 8;
     auto row = [&](float height) {
@@ -53,7 +53,7 @@ void drawColumn(const Theme& theme, float left) {
     // Sliders: at rest on a value with its detent; pushed up by the music within its reach; pulled down in
     // an accent; pressed under the lens with the tick flashing; keyboard focus.
     y = kSliders;
-    constexpr float width = kColumn - 16;
+    constexpr float width = kGalleryColumn - 16;
     row(DotSlider::kHeight);
     DotSlider{.value = 0.6, .label = "Amount", .detent = 0.5}.show("rest", width);
     row(DotSlider::kHeight);
@@ -70,22 +70,23 @@ void drawColumn(const Theme& theme, float left) {
     DotSlider{.value = 0.85}.show("focused", width);
 }
 
-gl::Image drawGallery() {
-    KitHarness h({kColumn * 5, kHeight});
-    const auto draw = [] { eachThemeColumn(kColumn, drawColumn); };
+gl::Image galleryDrawGallery() {
+    KitHarness h({kGalleryColumn * 5, kGalleryHeight});
+    const auto draw = [] { eachThemeColumn(kGalleryColumn, galleryDrawColumn); };
     h.frame(draw);  // on screen, then settled a second later
     return h.render(draw, 1, 1.0);
 }
 
 TEST(KitGallery, EveryThemesColumnDrawsItsControls) {
-    const gl::Image first = drawGallery();
-    ASSERT_EQ(first.width, static_cast<int>(kColumn * 5));
+    const gl::Image first = galleryDrawGallery();
+    ASSERT_EQ(first.width, static_cast<int>(kGalleryColumn * 5));
     for (std::size_t i = 0; i < Theme::all().size(); ++i) {
         const Theme& theme = *Theme::all()[i];
         SCOPED_TRACE(theme.id);
-        const int left = static_cast<int>(kColumn * i);
+        const int left = static_cast<int>(kGalleryColumn * i);
         EXPECT_EQ(testkit::colourAt(first, left + 2, 2), testkit::bytesOf(theme.bg));
-        EXPECT_EQ(testkit::colourAt(first, left + kColumn - 3, kHeight - 3), testkit::bytesOf(theme.bg));
+        EXPECT_EQ(testkit::colourAt(first, left + kGalleryColumn - 3, kGalleryHeight - 3),
+                  testkit::bytesOf(theme.bg));
         // The clock row: 54 lit dots in the theme's ink.
         const auto clock = testkit::dots(first, theme.bg, theme.ink, {left + 8, 28, left + 8 + 100, 28 + 28});
         EXPECT_NEAR(static_cast<int>(clock.size()), 54, 2);
@@ -101,12 +102,12 @@ TEST(KitGallery, EveryThemesColumnDrawsItsControls) {
         const int slider = static_cast<int>(kSliders), sliderLeft = left + 8;
         const auto lit =
             testkit::dots(first, theme.bg, theme.ink,
-                          {sliderLeft, slider, left + static_cast<int>(kColumn) - 8, slider + 13});
+                          {sliderLeft, slider, left + static_cast<int>(kGalleryColumn) - 8, slider + 13});
         EXPECT_EQ(lit.size(), 11u);
         EXPECT_TRUE(testkit::near(testkit::colourAt(first, sliderLeft + 40, slider + 4 * 26 + 17),
                                   testkit::bytesOf(theme.bg.movedTowards(theme.ink, 0.45)), 3));
     }
-    const gl::Image second = drawGallery();
+    const gl::Image second = galleryDrawGallery();
     EXPECT_EQ(first.rgba, second.rgba) << "two runs differ";
     if (const char* path = std::getenv("TESSARON_KIT_GALLERY")) {
         EXPECT_TRUE(testkit::writePpm(first, path));

@@ -24,7 +24,7 @@ Theme withKeyTone(const Theme& base) {
     return t;
 }
 
-void mouseAt(ImVec2 at, bool down = false) {
+void keyFaceMouseAt(ImVec2 at, bool down = false) {
     ImGuiIO& io = ImGui::GetIO();
     io.MousePos = at;
     io.MouseDown[0] = down;
@@ -142,7 +142,7 @@ TEST(KeyStyle, HoverLiftsAndPressSinksOnTheSpring) {
     };
     const ImGuiID id = [&] {
         ImGuiID found = 0;
-        mouseAt({-FLT_MAX, -FLT_MAX});
+        keyFaceMouseAt({-FLT_MAX, -FLT_MAX});
         h.frame([&] {
             found = ImGui::GetID("key");
             draw();
@@ -156,7 +156,7 @@ TEST(KeyStyle, HoverLiftsAndPressSinksOnTheSpring) {
     EXPECT_EQ(look.offset, 0);
     EXPECT_EQ(look.fills.raised, 1);
 
-    mouseAt({40, 30});
+    keyFaceMouseAt({40, 30});
     h.frame(draw);
     look = KeyStyle::look(id);
     EXPECT_LT(look.offset, 0);
@@ -167,13 +167,13 @@ TEST(KeyStyle, HoverLiftsAndPressSinksOnTheSpring) {
     EXPECT_NEAR(look.fills.lifted, 1, 1e-3);
     EXPECT_NEAR(look.fills.raised, 0, 1e-3);
 
-    mouseAt({40, 30}, true);
+    keyFaceMouseAt({40, 30}, true);
     settle();
     look = KeyStyle::look(id);
     EXPECT_NEAR(look.offset, 1, 1e-3);
     EXPECT_NEAR(look.fills.pressed, 1, 1e-3);
     EXPECT_NEAR(look.fills.lifted, 0, 1e-3);
-    mouseAt({40, 30}, false);
+    keyFaceMouseAt({40, 30}, false);
     h.frame(draw);
     EXPECT_EQ(clicks, 1);
 
@@ -184,7 +184,7 @@ TEST(KeyStyle, HoverLiftsAndPressSinksOnTheSpring) {
     EXPECT_NEAR(look.offset, 1, 1e-3);
     EXPECT_NEAR(look.fills.pressed, 1, 1e-3);
     EXPECT_NEAR(look.fills.lifted, 0, 1e-3);
-    mouseAt({-FLT_MAX, -FLT_MAX});
+    keyFaceMouseAt({-FLT_MAX, -FLT_MAX});
 }
 
 TEST(KeyLabel, UnlitTextAndGlyphsAreMutedDifferently) {
@@ -218,17 +218,17 @@ TEST(QuietButtonStyle, PressFadesAndShrinks) {
         id = ImGui::GetID("quiet");
         QuietButtonStyle{}.button("quiet", {40, 20}, [](ImVec2) {});
     };
-    mouseAt({30, 20});
+    keyFaceMouseAt({30, 20});
     h.frame(draw);
     EXPECT_EQ(QuietButtonStyle::look(id).opacity, 1);
-    mouseAt({30, 20}, true);
+    keyFaceMouseAt({30, 20}, true);
     for (int i = 0; i < 40; ++i) h.frame(draw);
     EXPECT_NEAR(QuietButtonStyle::look(id).opacity, 0.55, 1e-3);
     EXPECT_NEAR(QuietButtonStyle::look(id).scale, 0.97, 1e-4);
-    mouseAt({30, 20}, false);
+    keyFaceMouseAt({30, 20}, false);
     for (int i = 0; i < 40; ++i) h.frame(draw);
     EXPECT_NEAR(QuietButtonStyle::look(id).opacity, 1, 1e-3);
-    mouseAt({-FLT_MAX, -FLT_MAX});
+    keyFaceMouseAt({-FLT_MAX, -FLT_MAX});
 }
 
 TEST(KeyFacePixels, RaisedGradientAndSunkCentre) {

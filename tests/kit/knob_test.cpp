@@ -103,7 +103,7 @@ struct KnobRig {
     }
 };
 
-float radius(const Painter::Mark& m) { return (m.max.x - m.min.x) / 2; }
+float knobRadius(const Painter::Mark& m) { return (m.max.x - m.min.x) / 2; }
 
 TEST(Knob, LookSizePointerAndThump) {
     const Theme& theme = Theme::dusk();
@@ -156,7 +156,7 @@ TEST(Knob, LookSizePointerAndThump) {
     for (int i = 0; i < 13; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(dots[static_cast<std::size_t>(i)].colour, i <= 6 ? glow : theme.orbEmpty);
-        EXPECT_NEAR(radius(dots[static_cast<std::size_t>(i)]), i <= 6 ? 2.15 : 1.3, 1e-5);
+        EXPECT_NEAR(knobRadius(dots[static_cast<std::size_t>(i)]), i <= 6 ? 2.15 : 1.3, 1e-5);
     }
     // The music's live value pushes the unlit dots up to it, in ink (no accent) moved 20 % to bg.
     KnobRig pushed;

@@ -26,7 +26,7 @@ std::vector<Painter::Mark> drawnRing(const DotRing& ring) {
     return marks;
 }
 
-float radius(const Painter::Mark& m) { return (m.max.x - m.min.x) / 2; }
+float ringMeterRadius(const Painter::Mark& m) { return (m.max.x - m.min.x) / 2; }
 
 TEST(DotRing, DotCounts) {
     const struct {
@@ -64,8 +64,8 @@ TEST(DotRing, LitDotsMarksLiveAndPeak) {
     const auto half = drawnRing(with([](DotRing& r) { r.value = 0.5; }));
     EXPECT_NEAR(half[6].centre().x, 100, 1e-4);
     EXPECT_NEAR(half[6].centre().y, 84, 1e-4);
-    EXPECT_NEAR(radius(half[6]), 1.9, 1e-5);
-    EXPECT_NEAR(radius(half[7]), 1.3, 1e-5);
+    EXPECT_NEAR(ringMeterRadius(half[6]), 1.9, 1e-5);
+    EXPECT_NEAR(ringMeterRadius(half[7]), 1.3, 1e-5);
 
     // A mark at 0.5 enlarges dot 6 only, lit or not; swell grows lit dots only.
     const auto marked = drawnRing(with([](DotRing& r) {
@@ -75,18 +75,18 @@ TEST(DotRing, LitDotsMarksLiveAndPeak) {
     }));
     for (int i = 0; i < 13; ++i) {
         const double expected = i == 6 ? 2.35 + 0.25 : (i < 6 ? 1.9 + 0.25 : 1.3);
-        EXPECT_NEAR(radius(marked[static_cast<std::size_t>(i)]), expected, 1e-5) << i;
+        EXPECT_NEAR(ringMeterRadius(marked[static_cast<std::size_t>(i)]), expected, 1e-5) << i;
     }
     const auto unlitMark = drawnRing(with([](DotRing& r) {
         r.value = 0.2;
         r.marks = {0.5};
     }));
-    EXPECT_NEAR(radius(unlitMark[6]), 1.75, 1e-5);
+    EXPECT_NEAR(ringMeterRadius(unlitMark[6]), 1.75, 1e-5);
 
     // With no live value and nothing lit, dot 0 counts as inside the live range.
     const auto empty = drawnRing(base);
     EXPECT_EQ(empty[0].colour, kPushed.rgb);
-    EXPECT_NEAR(radius(empty[0]), 1.9, 1e-5);
+    EXPECT_NEAR(ringMeterRadius(empty[0]), 1.9, 1e-5);
     EXPECT_EQ(empty[1].colour, kOff);
     // Up to the live value, unlit dots are pushed.
     const auto pushed = drawnRing(with([](DotRing& r) {

@@ -12,7 +12,7 @@
 namespace tessaron {
 namespace {
 
-SDL_Event wheel(float x, float y) {
+SDL_Event scrollNudgeWheel(float x, float y) {
     SDL_Event event{};
     event.type = SDL_MOUSEWHEEL;
     event.wheel.preciseX = x;
@@ -50,10 +50,10 @@ TEST(NudgeAccumulator, PreciseDeltasAddUpAndLinesRound) {
 
 TEST(ScrollEvent, FractionalDeltasArePreciseInPoints) {
     ScrollEvent event;
-    ASSERT_TRUE(ScrollEvent::fromSdl(wheel(0.4f, 0), &event));
+    ASSERT_TRUE(ScrollEvent::fromSdl(scrollNudgeWheel(0.4f, 0), &event));
     EXPECT_TRUE(event.precise);
     EXPECT_NEAR(event.dx, 4, 1e-5);
-    ASSERT_TRUE(ScrollEvent::fromSdl(wheel(-1, 0), &event));
+    ASSERT_TRUE(ScrollEvent::fromSdl(scrollNudgeWheel(-1, 0), &event));
     EXPECT_FALSE(event.precise);
     EXPECT_EQ(event.dx, -1);
     SDL_Event key{};
@@ -63,17 +63,17 @@ TEST(ScrollEvent, FractionalDeltasArePreciseInPoints) {
 
 TEST(ScrollNudge, OnlyTheOwnerReceivesEvents) {
     ScrollNudge& nudge = ScrollNudge::shared();
-    EXPECT_FALSE(nudge.filter(wheel(1, 0)));  // nobody owns the events
+    EXPECT_FALSE(nudge.filter(scrollNudgeWheel(1, 0)));  // nobody owns the events
     int first = 0, second = 0;
     nudge.take(1, [&](const ScrollEvent&) { return ++first, true; });
-    EXPECT_TRUE(nudge.filter(wheel(1, 0)));
+    EXPECT_TRUE(nudge.filter(scrollNudgeWheel(1, 0)));
     nudge.take(2, [&](const ScrollEvent&) { return ++second, false; });
     nudge.end(1);  // left late: the new owner keeps the events
-    EXPECT_FALSE(nudge.filter(wheel(1, 0)));
+    EXPECT_FALSE(nudge.filter(scrollNudgeWheel(1, 0)));
     EXPECT_EQ(first, 1);
     EXPECT_EQ(second, 1);
     nudge.end(2);
-    EXPECT_FALSE(nudge.filter(wheel(1, 0)));
+    EXPECT_FALSE(nudge.filter(scrollNudgeWheel(1, 0)));
     EXPECT_EQ(second, 1);
 }
 
@@ -93,7 +93,7 @@ TEST(ScrollNudge, FiltersTheWindowsWheelEvents) {
     float wheelH = 0;
     host->onFrame([&] { wheelH += ImGui::GetIO().MouseWheelH; });
     auto scroll = [&] {
-        SDL_Event event = wheel(1, 0);
+        SDL_Event event = scrollNudgeWheel(1, 0);
         event.wheel.windowID = SDL_GetWindowID(host->window());
         event.wheel.x = 1;
         ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();

@@ -18,16 +18,17 @@ using Mark = Painter::Mark;
 using testkit::KitHarness;
 using Pattern = Haptics::Pattern;
 
-const ImVec2 kAway{-FLT_MAX, -FLT_MAX};
-const RGB kWhite{1, 1, 1};
-const RGB kBlack{0, 0, 0};
+const ImVec2 kSelectionControlsAway{-FLT_MAX, -FLT_MAX};
+const RGB kSelectionControlsWhite{1, 1, 1};
+const RGB kSelectionControlsBlack{0, 0, 0};
 
-void settle(KitHarness& h, const std::function<void()>& draw, const Theme& theme = Theme::dusk()) {
+void selectionControlsSettle(KitHarness& h, const std::function<void()>& draw,
+                             const Theme& theme = Theme::dusk()) {
     for (int i = 0; i < 60; ++i) h.frame(draw, KitHarness::kFrame, theme);
 }
 
-std::vector<Mark> marksOf(KitHarness& h, const std::function<void()>& draw,
-                          const Theme& theme = Theme::dusk()) {
+std::vector<Mark> selectionControlsMarksOf(KitHarness& h, const std::function<void()>& draw,
+                                           const Theme& theme = Theme::dusk()) {
     std::vector<Mark> marks;
     h.kit().setRecording(&marks);
     h.frame(draw, KitHarness::kFrame, theme);
@@ -42,7 +43,7 @@ void click(KitHarness& h, ImVec2 at, const std::function<void()>& draw) {
     h.frame(draw);
     h.pointer(at, false);
     h.frame(draw);
-    h.pointer(kAway);
+    h.pointer(kSelectionControlsAway);
 }
 
 // [SECTION] SelectAllHeader
@@ -86,7 +87,7 @@ TEST(SelectAllHeader, CountsGiveTheBoxTheTooltipAndWhatAPressAsks) {
 TEST(SelectAllHeader, ReadsTheCountInTheDimMonoFont) {
     KitHarness h;
     const Theme& theme = Theme::paper();
-    const auto marks = marksOf(
+    const auto marks = selectionControlsMarksOf(
         h,
         [] {
             ImGui::SetCursorScreenPos({10, 10});
@@ -147,18 +148,18 @@ TEST(Checkbox, OnlyAnUncheckedBoxLiftsItsRimUnderThePointer) {
             Checkbox{.title = "Sound", .state = state}.show("check");
         };
         h.pointer({15, 18});
-        settle(h, draw, theme);
+        selectionControlsSettle(h, draw, theme);
         const double rim = state == CheckState::off ? 0.38 : 0.66;
         EXPECT_NEAR(CheckboxBox::look(Checkbox::boxId(id)).rim, rim, 1e-6);
         int rims = 0;
-        for (const Mark& m : marksOf(h, draw, theme))
+        for (const Mark& m : selectionControlsMarksOf(h, draw, theme))
             if (m.kind == Mark::Kind::stroke && m.thickness == CheckboxBox::kRim) {
                 ++rims;
                 EXPECT_TRUE(testkit::near(testkit::bytesOf(m.colour),
                                           testkit::bytesOf(theme.ink.movedTowards(theme.bg, rim)), 1));
             }
         EXPECT_EQ(rims, 1);
-        h.pointer(kAway);
+        h.pointer(kSelectionControlsAway);
     }
 }
 
@@ -268,10 +269,10 @@ TEST(Indicators, OverAPictureTheyAreWhiteAndBlackInEveryTheme) {
         SCOPED_TRACE(theme->id);
         for (const bool lifted : {false, true}) {
             const IndicatorColours c = IndicatorColours::of(*theme, lifted, true);
-            EXPECT_EQ(c.ground, (RGBA{kBlack, 0.3}));
-            EXPECT_EQ(c.rim, (RGBA{kWhite, 0.9}));
-            EXPECT_EQ(c.fill, (RGBA{kWhite, 1}));
-            EXPECT_EQ(c.mark, (RGBA{kBlack, 1}));
+            EXPECT_EQ(c.ground, (RGBA{kSelectionControlsBlack, 0.3}));
+            EXPECT_EQ(c.rim, (RGBA{kSelectionControlsWhite, 0.9}));
+            EXPECT_EQ(c.fill, (RGBA{kSelectionControlsWhite, 1}));
+            EXPECT_EQ(c.mark, (RGBA{kSelectionControlsBlack, 1}));
         }
         const IndicatorColours plain = IndicatorColours::of(*theme, false, false);
         EXPECT_EQ(plain.ground, (RGBA{theme->bg, 1}));
@@ -288,10 +289,10 @@ TEST(Indicators, OverAPictureTheyAreWhiteAndBlackInEveryTheme) {
     };
     h.frame(draw, KitHarness::kFrame, Theme::paper());
     marks.clear();
-    settle(h, draw, Theme::paper());
+    selectionControlsSettle(h, draw, Theme::paper());
     for (const Mark& m : marks)
         if (m.kind == Mark::Kind::stroke) {
-            EXPECT_EQ(m.colour, kWhite);
+            EXPECT_EQ(m.colour, kSelectionControlsWhite);
         }
 }
 
@@ -357,14 +358,14 @@ struct TileRig {
 TEST(SelectionTile, HoveredWhileSelectedStaysDownWithTheFaintRim) {
     TileRig rig;
     rig.h.pointer({60, 50});
-    settle(rig.h, rig.drawer());
+    selectionControlsSettle(rig.h, rig.drawer());
     SelectionTile::Look look = SelectionTile::look(rig.id);
     EXPECT_TRUE(look.lifted);
     EXPECT_NEAR(look.offset, -0.5, 1e-3);
     EXPECT_NEAR(CheckboxBox::look(SelectionTile::indicatorId(rig.id)).rim, 0.38, 1e-6);
 
     rig.selected = true;
-    settle(rig.h, rig.drawer());
+    selectionControlsSettle(rig.h, rig.drawer());
     look = SelectionTile::look(rig.id);
     EXPECT_FALSE(look.lifted);
     EXPECT_NEAR(look.offset, 1, 1e-3);
@@ -372,7 +373,7 @@ TEST(SelectionTile, HoveredWhileSelectedStaysDownWithTheFaintRim) {
     const CheckboxBox::Look box = CheckboxBox::look(SelectionTile::indicatorId(rig.id));
     EXPECT_NEAR(box.rim, 0.66, 1e-6);
     EXPECT_NEAR(box.fill, 1, 1e-3);
-    rig.h.pointer(kAway);
+    rig.h.pointer(kSelectionControlsAway);
 }
 
 TEST(SelectionTile, SingleChoiceTapsAlignmentAndMultipleGenericBeforeTheAction) {
@@ -393,11 +394,12 @@ TEST(SelectionTile, IndicatorsOverAPictureUseWhiteAndBlack) {
         rig.mode = mode;
         rig.overPicture = true;
         rig.selected = true;
-        settle(rig.h, rig.drawer(), Theme::paper());
+        selectionControlsSettle(rig.h, rig.drawer(), Theme::paper());
         bool ground = false, rim = false;
-        for (const Mark& m : marksOf(rig.h, rig.drawer(), Theme::paper())) {
-            if (m.colour == kBlack && m.opacity == 0.3) ground = true;
-            if (m.kind == Mark::Kind::stroke && m.colour == kWhite && m.opacity == 0.9) rim = true;
+        for (const Mark& m : selectionControlsMarksOf(rig.h, rig.drawer(), Theme::paper())) {
+            if (m.colour == kSelectionControlsBlack && m.opacity == 0.3) ground = true;
+            if (m.kind == Mark::Kind::stroke && m.colour == kSelectionControlsWhite && m.opacity == 0.9)
+                rim = true;
         }
         EXPECT_TRUE(ground);
         EXPECT_TRUE(rim);

@@ -20,8 +20,8 @@ using testkit::KitHarness;
 using Mark = Painter::Mark;
 using Tap = Haptics::Pattern;
 
-const Theme& theme = Theme::dusk();
-const RGB dim = theme.ink.movedTowards(theme.bg, 0.66);
+const Theme& tabPathTheme = Theme::dusk();
+const RGB tabPathDim = tabPathTheme.ink.movedTowards(tabPathTheme.bg, 0.66);
 
 std::vector<Mark> texts(const std::vector<Mark>& marks, const std::string& text) {
     std::vector<Mark> found;
@@ -34,7 +34,8 @@ std::vector<Mark> texts(const std::vector<Mark>& marks, const std::string& text)
 std::vector<Mark> underlines(const std::vector<Mark>& marks) {
     std::vector<Mark> found;
     for (const Mark& m : marks)
-        if (m.kind == Mark::Kind::rect && m.colour == theme.ink && m.max.y - m.min.y == 1) found.push_back(m);
+        if (m.kind == Mark::Kind::rect && m.colour == tabPathTheme.ink && m.max.y - m.min.y == 1)
+            found.push_back(m);
     return found;
 }
 
@@ -76,12 +77,12 @@ TEST_F(TabPathTest, TheSelectedTabIsInkAndUnderlinedAndAClickGlidesTheUnderline)
     };
     const auto marks = frame(draw);
     const Mark a = texts(marks, "A").at(0), b = texts(marks, "B").at(0), c = texts(marks, "C").at(0);
-    EXPECT_EQ(a.colour, dim);
-    EXPECT_EQ(b.colour, theme.ink);
-    EXPECT_EQ(c.colour, dim);
+    EXPECT_EQ(a.colour, tabPathDim);
+    EXPECT_EQ(b.colour, tabPathTheme.ink);
+    EXPECT_EQ(c.colour, tabPathDim);
     const auto slashes = texts(marks, "/");
     ASSERT_EQ(slashes.size(), 2u);
-    EXPECT_EQ(slashes[0].colour, dim);
+    EXPECT_EQ(slashes[0].colour, tabPathDim);
     EXPECT_FLOAT_EQ(slashes[0].min.x, a.max.x + 7);
     EXPECT_FLOAT_EQ(b.min.x, slashes[0].max.x + 7);
     const auto lines = underlines(marks);
@@ -121,7 +122,7 @@ TEST_F(TabPathTest, ASelectionMatchingNoTabDimsThemAllWithoutUnderline) {
         TabPath<int>{.items = {1, 2, 3}, .title = [](int i) { return std::to_string(i); }, .selection = 7}
             .show("none");
     });
-    for (const char* t : {"1", "2", "3"}) EXPECT_EQ(texts(marks, t).at(0).colour, dim) << t;
+    for (const char* t : {"1", "2", "3"}) EXPECT_EQ(texts(marks, t).at(0).colour, tabPathDim) << t;
     EXPECT_TRUE(underlines(marks).empty());
     frame([] {
         TabPath<int>{.items = {1, 2, 3}, .title = [](int i) { return std::to_string(i); }, .selection = 7}
@@ -133,7 +134,7 @@ TEST_F(TabPathTest, ASelectionMatchingNoTabDimsThemAllWithoutUnderline) {
 
 TEST_F(TabPathTest, TheUnderlineIsAnInkRowTwoPointsUnderTheLabel) {
     const auto draw = [] {
-        Painter::window().rect({0, 0}, {400, 300}, theme.bg);
+        Painter::window().rect({0, 0}, {400, 300}, tabPathTheme.bg);
         ImGui::SetCursorScreenPos({10, 10});
         TabPath<std::string>{
             .items = {"Wide", "Bold"}, .title = [](const std::string& s) { return s; }, .selection = "Bold"}
@@ -141,42 +142,42 @@ TEST_F(TabPathTest, TheUnderlineIsAnInkRowTwoPointsUnderTheLabel) {
     };
     std::vector<Mark> marks;
     h.kit().setRecording(&marks);
-    const gl::Image image = h.render(draw, 1, KitHarness::kFrame, theme);
+    const gl::Image image = h.render(draw, 1, KitHarness::kFrame, tabPathTheme);
     h.kit().setRecording(nullptr);
     const Mark label = texts(marks, "Bold").at(0);
     const int row = static_cast<int>(label.max.y + 2);
     int first = -1, last = -1;
     for (int x = 0; x < image.width; ++x) {
-        if (!testkit::near(testkit::colourAt(image, x, row), testkit::bytesOf(theme.ink), 3)) continue;
+        if (!testkit::near(testkit::colourAt(image, x, row), testkit::bytesOf(tabPathTheme.ink), 3)) continue;
         if (first < 0) first = x;
         last = x;
     }
     EXPECT_NEAR(first, label.min.x, 1);
     EXPECT_NEAR(last + 1, label.max.x, 1);
     // Nothing of it above or below that row.
-    EXPECT_EQ(testkit::colourAt(image, (first + last) / 2, row + 1), testkit::bytesOf(theme.bg));
+    EXPECT_EQ(testkit::colourAt(image, (first + last) / 2, row + 1), testkit::bytesOf(tabPathTheme.bg));
 }
 
 TEST_F(TabPathTest, ARuleIsOneFaintPixelLine) {
     KitHarness small({64, 32});
     const gl::Image image = small.render(
         [] {
-            Painter::window().rect({0, 0}, {64, 32}, theme.bg);
+            Painter::window().rect({0, 0}, {64, 32}, tabPathTheme.bg);
             ImGui::SetCursorScreenPos({0, 10});
             Rule{}.show();
             ImGui::SetCursorScreenPos({40, 0});
             Rule{.vertical = true}.show(8);
         },
-        1, KitHarness::kFrame, theme);
-    const testkit::Rgb8 faint = testkit::bytesOf(theme.ink.movedTowards(theme.bg, 0.84));
+        1, KitHarness::kFrame, tabPathTheme);
+    const testkit::Rgb8 faint = testkit::bytesOf(tabPathTheme.ink.movedTowards(tabPathTheme.bg, 0.84));
     for (int x : {0, 20, 63}) {
         EXPECT_TRUE(testkit::near(testkit::colourAt(image, x, 10), faint, 1)) << x;
-        EXPECT_EQ(testkit::colourAt(image, x, 9), testkit::bytesOf(theme.bg)) << x;
-        EXPECT_EQ(testkit::colourAt(image, x, 11), testkit::bytesOf(theme.bg)) << x;
+        EXPECT_EQ(testkit::colourAt(image, x, 9), testkit::bytesOf(tabPathTheme.bg)) << x;
+        EXPECT_EQ(testkit::colourAt(image, x, 11), testkit::bytesOf(tabPathTheme.bg)) << x;
     }
     EXPECT_TRUE(testkit::near(testkit::colourAt(image, 40, 4), faint, 1));
-    EXPECT_EQ(testkit::colourAt(image, 41, 4), testkit::bytesOf(theme.bg));
-    EXPECT_EQ(testkit::colourAt(image, 40, 8), testkit::bytesOf(theme.bg));
+    EXPECT_EQ(testkit::colourAt(image, 41, 4), testkit::bytesOf(tabPathTheme.bg));
+    EXPECT_EQ(testkit::colourAt(image, 40, 8), testkit::bytesOf(tabPathTheme.bg));
 }
 
 std::vector<std::string> eight() {
@@ -192,10 +193,11 @@ TEST_F(TabPathTest, ChoicesWithMoreShowTheChosenMoreOptionInTheLabel) {
                                   .onSelect = [&](int i) { chosen.push_back(i); }};
     const auto draw = [&] { choices.show("blend"); };
     const auto marks = frame(draw);
-    for (const char* t : {"Screen", "Add", "Multiply"}) EXPECT_EQ(texts(marks, t).at(0).colour, dim) << t;
+    for (const char* t : {"Screen", "Add", "Multiply"})
+        EXPECT_EQ(texts(marks, t).at(0).colour, tabPathDim) << t;
     EXPECT_EQ(texts(marks, "/").size(), 3u);
     const Mark label = texts(marks, "Hard \u203a").at(0);
-    EXPECT_EQ(label.colour, theme.ink);
+    EXPECT_EQ(label.colour, tabPathTheme.ink);
     const auto lines = underlines(marks);
     ASSERT_EQ(lines.size(), 1u) << "only the more label is underlined";
     EXPECT_FLOAT_EQ(lines[0].min.x, label.min.x);
@@ -280,11 +282,11 @@ TEST_F(TabPathTest, ChoicesWithoutMoreAndWithNothingChosen) {
     const auto none =
         frame([] { ChoicesWithMore{.options = eight(), .inlineCount = 2, .selection = -1}.show("none"); });
     EXPECT_TRUE(underlines(none).empty());
-    EXPECT_EQ(texts(none, "More \u203a").at(0).colour, dim);
+    EXPECT_EQ(texts(none, "More \u203a").at(0).colour, tabPathDim);
     const auto tabbed =
         frame([] { ChoicesWithMore{.options = eight(), .inlineCount = 2, .selection = 1}.show("tab"); });
-    EXPECT_EQ(texts(tabbed, "Add").at(0).colour, theme.ink);
-    EXPECT_EQ(texts(tabbed, "More \u203a").at(0).colour, dim);
+    EXPECT_EQ(texts(tabbed, "Add").at(0).colour, tabPathTheme.ink);
+    EXPECT_EQ(texts(tabbed, "More \u203a").at(0).colour, tabPathDim);
 }
 
 }  // namespace

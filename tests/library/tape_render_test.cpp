@@ -20,7 +20,7 @@
 namespace tessaron {
 namespace {
 
-constexpr double kPi = std::numbers::pi;
+constexpr double kTapeRenderPi = std::numbers::pi;
 
 TapeFacts facts(const std::string& title = "Night Drive") {
     TapeFacts f;
@@ -183,9 +183,10 @@ TEST_F(TapeRenderTest, ComposesTheDrawnCase) {
     ASSERT_EQ(render.frames(), kFrames);
     const tools::TapeFramesLayout layout = tools::TapeFramesLayout::of(kWidth);
     TapeCaseDrawing drawing;
-    for (const auto& [turn, style] : {std::pair{0.0, TapeStyle::classic}, std::pair{kPi, TapeStyle::split}}) {
+    for (const auto& [turn, style] :
+         {std::pair{0.0, TapeStyle::classic}, std::pair{kTapeRenderPi, TapeStyle::split}}) {
         SCOPED_TRACE(turn);
-        const auto picture = render.image(facts(), style, kWidth, turn / kPi * (kFrames - 1));
+        const auto picture = render.image(facts(), style, kWidth, turn / kTapeRenderPi * (kFrames - 1));
         ASSERT_TRUE(picture);
         const gl::Image composed = readBack(*picture);
         ASSERT_EQ(composed.height, layout.height);
@@ -240,7 +241,7 @@ TEST(FloorShadowTest, Picture) {
 }
 
 TEST(RenderedTapeCaseTest, Plan) {
-    const RenderedTapeCase tape{facts(), TapeStyle::classic, 116, kPi / 2};
+    const RenderedTapeCase tape{facts(), TapeStyle::classic, 116, kTapeRenderPi / 2};
     const RenderedTapeCase::Plan quarter = tape.plan(25, {360, 468}, 2);
     EXPECT_DOUBLE_EQ(quarter.position, 12);
     EXPECT_NEAR(quarter.shadowSize.x, 116 * 17.0 / 70 * 1.44, 1e-3);
@@ -252,7 +253,7 @@ TEST(RenderedTapeCaseTest, Plan) {
     EXPECT_NEAR(quarter.shadowCentre.y, W * 1.3 * 0.907, 1e-3);
     const RenderedTapeCase front{facts(), TapeStyle::classic, 116, 0};
     EXPECT_NEAR(front.plan(25, {360, 468}, 1).shadowSize.x, 116 * 1.44, 1e-3);
-    const RenderedTapeCase back{facts(), TapeStyle::classic, 116, kPi};
+    const RenderedTapeCase back{facts(), TapeStyle::classic, 116, kTapeRenderPi};
     EXPECT_DOUBLE_EQ(back.plan(25, {360, 468}, 1).position, 24);
     const RenderedTapeCase::Plan none = front.plan(0, {}, 1);
     EXPECT_NEAR(none.frame.x, 144.17, 0.01);
@@ -272,7 +273,7 @@ TEST(RenderedTapeCaseTest, OnScreen) {
     const float W = static_cast<float>(width / 0.708);
     testkit::KitHarness h({W * 3, W * 1.3f * 3});
     const TapeStyle styles[] = {TapeStyle::classic, TapeStyle::split, TapeStyle::rainbow};
-    const double turns[] = {0, kPi / 2, kPi};
+    const double turns[] = {0, kTapeRenderPi / 2, kTapeRenderPi};
     std::vector<bool> shown;
     auto draw = [&] {
         if (!render) {
@@ -313,7 +314,7 @@ TEST(RenderedTapeCaseTest, OnScreen) {
     std::ofstream(folder / "black_0002.png") << "not a picture";
     render = std::make_unique<TapeRender>(folder);
     ASSERT_EQ(render->frames(), 5);
-    RenderedTapeCase broken{facts(), TapeStyle::classic, width, kPi / 2, render.get()};
+    RenderedTapeCase broken{facts(), TapeStyle::classic, width, kTapeRenderPi / 2, render.get()};
     ImVec2 moved;
     bool composed = true;
     h.render([&] {

@@ -17,7 +17,7 @@ namespace {
 using Mark = Painter::Mark;
 using Pattern = Haptics::Pattern;
 
-const ImVec2 kAway{-FLT_MAX, -FLT_MAX};
+const ImVec2 kKeyPickerAway{-FLT_MAX, -FLT_MAX};
 const RGB kBody{0.2, 0.2, 0.2};
 const RGB kPanel{0.9, 0.9, 0.9};
 
@@ -27,7 +27,7 @@ protected:
         model->followsSystem.set(false);
         model->themeID.set("dusk");
         model->setMiniFinish(std::nullopt);  // the app's palette
-        h.pointer(kAway);
+        h.pointer(kKeyPickerAway);
     }
 
     std::function<void()> draw() {
@@ -54,7 +54,7 @@ protected:
                     m.centre().x + static_cast<float>(i) * (MiniKeyPicker::kKey + MiniKeyPicker::kKeySpacing),
                     m.centre().y};
         ADD_FAILURE() << "no dash";
-        return kAway;
+        return kKeyPickerAway;
     }
     void click(ImVec2 at, const std::function<void()>& d) {
         h.pointer(at);
@@ -63,7 +63,7 @@ protected:
         h.frame(d);
         h.pointer(at, false);
         h.frame(d);
-        h.pointer(kAway);
+        h.pointer(kKeyPickerAway);
         h.frame(d);
     }
     // The keys pressed in, by index.

@@ -16,15 +16,15 @@ using Mark = Painter::Mark;
 using Pattern = Haptics::Pattern;
 using testkit::hasText;
 
-const ImVec2 kAway{-FLT_MAX, -FLT_MAX};
-constexpr float kHeight = 880;
+const ImVec2 kMiniPlayerTweaksAway{-FLT_MAX, -FLT_MAX};
+constexpr float kMiniPlayerTweaksHeight = 880;
 
 class MiniTweaksTest : public testkit::MiniFixture {
 protected:
-    MiniTweaksTest() : MiniFixture({MiniPlayerTweaks::kWidth, kHeight}) {
+    MiniTweaksTest() : MiniFixture({MiniPlayerTweaks::kWidth, kMiniPlayerTweaksHeight}) {
         model->followsSystem.set(false);
         model->themeID.set("dusk");
-        h.pointer(kAway);
+        h.pointer(kMiniPlayerTweaksAway);
     }
 
     std::function<void()> draw(bool scrolls = false, float height = 0) {
@@ -57,7 +57,7 @@ protected:
         h.frame(d);
         h.pointer(at, false);
         h.frame(d);
-        h.pointer(kAway);
+        h.pointer(kMiniPlayerTweaksAway);
         h.frame(d);
     }
     // The trailing control on the Behaviour line labelled `label`.

@@ -6,13 +6,13 @@ namespace tessaron {
 
 namespace {
 
-EffectLayer card(EffectKind kind, double amount = 0.5) {
+EffectLayer stackMergeCard(EffectKind kind, double amount = 0.5) {
     EffectLayer c(kind);
     c.amount = amount;
     return c;
 }
 
-std::vector<Uuid> ids(const std::vector<EffectLayer>& cards) {
+std::vector<Uuid> stackMergeIds(const std::vector<EffectLayer>& cards) {
     std::vector<Uuid> out;
     for (const EffectLayer& c : cards) out.push_back(c.id);
     return out;
@@ -25,23 +25,23 @@ struct Fixture {
 
     Fixture() {
         stage.source.hue = 0.1;
-        stage.layers = {card(EffectKind::flow, 0.1)};
-        stage.finish = {card(EffectKind::grain, 0.1)};
+        stage.layers = {stackMergeCard(EffectKind::flow, 0.1)};
+        stage.finish = {stackMergeCard(EffectKind::grain, 0.1)};
         MediaLayer sm(SourceSettings{});
         sm.id = m;
-        sm.cards = {card(EffectKind::ripple, 0.1)};
+        sm.cards = {stackMergeCard(EffectKind::ripple, 0.1)};
         sm.mix = 0.2;
         sm.blend = BlendMode::add;
         sm.pace = "half";
         stage.upper = {sm};
 
         scene.source.hue = 0.9;
-        scene.layers = {card(EffectKind::halftone, 0.9)};
-        scene.finish = {card(EffectKind::crt, 0.9)};
+        scene.layers = {stackMergeCard(EffectKind::halftone, 0.9)};
+        scene.finish = {stackMergeCard(EffectKind::crt, 0.9)};
         MediaLayer cm = sm;
         cm.source.kind = SourceKind::picture;
         cm.source.mediaPath = "/other.png";
-        cm.cards = {card(EffectKind::swirl, 0.9)};
+        cm.cards = {stackMergeCard(EffectKind::swirl, 0.9)};
         cm.mix = 0.7;
         cm.enabled = false;
         cm.blend = BlendMode::darken;
@@ -106,7 +106,7 @@ TEST(StackMerging, LeavesOutCardsTheStageUsesElsewhereAndCarriesGroups) {
                       CardGroup{g, "Stage name", true, 1, false}};
 
     Stack r = f.stage.merging(f.scene, LayerRef::base());
-    EXPECT_EQ(ids(r.layers), std::vector<Uuid>{f.scene.layers[0].id});
+    EXPECT_EQ(stackMergeIds(r.layers), std::vector<Uuid>{f.scene.layers[0].id});
     ASSERT_EQ(r.groups.size(), 2u);
     EXPECT_EQ(r.groups[1].name, "Scene name");
     EXPECT_FALSE(r.groups[1].enabled);
@@ -118,25 +118,26 @@ TEST(StackMerging, LeavesOutCardsTheStageUsesElsewhereAndCarriesGroups) {
 }
 
 TEST(StackMerging, WorkedExampleKeepsTheLeavingFlowsId) {
-    EffectLayer f1 = card(EffectKind::flow), h1 = card(EffectKind::halftone);
-    EffectLayer g2 = card(EffectKind::grain), f2 = card(EffectKind::flow, 0.9);
+    EffectLayer f1 = stackMergeCard(EffectKind::flow), h1 = stackMergeCard(EffectKind::halftone);
+    EffectLayer g2 = stackMergeCard(EffectKind::grain), f2 = stackMergeCard(EffectKind::flow, 0.9);
     Stack stage, scene;
     stage.layers = {f1, h1};
     scene.layers = {g2, f2, h1};
     Stack target = stage.merging(scene, LayerRef::base());
-    EXPECT_EQ(ids(target.layers), (std::vector<Uuid>{g2.id, f2.id, h1.id}));
+    EXPECT_EQ(stackMergeIds(target.layers), (std::vector<Uuid>{g2.id, f2.id, h1.id}));
     Stack kept = target.mergingKept(stage, LayerRef::base());
-    EXPECT_EQ(ids(kept.layers), (std::vector<Uuid>{g2.id, f1.id, h1.id}));
+    EXPECT_EQ(stackMergeIds(kept.layers), (std::vector<Uuid>{g2.id, f1.id, h1.id}));
     EXPECT_EQ(kept.layers[1].amount, 0.9);  // the scene's settings
     EXPECT_EQ(kept.layers[1].kind, EffectKind::flow);
 }
 
 TEST(StackMerging, MatchCardIdsHandsEachLeavingIdOutOnce) {
-    EffectLayer leaving = card(EffectKind::flow), elsewhere = card(EffectKind::flow);
-    EffectLayer a = card(EffectKind::flow), b = card(EffectKind::flow), c = card(EffectKind::swirl);
+    EffectLayer leaving = stackMergeCard(EffectKind::flow), elsewhere = stackMergeCard(EffectKind::flow);
+    EffectLayer a = stackMergeCard(EffectKind::flow), b = stackMergeCard(EffectKind::flow),
+                c = stackMergeCard(EffectKind::swirl);
     std::unordered_set<Uuid> otherIds{leaving.id, elsewhere.id};
     std::vector<EffectLayer> out = Stack::matchCardIds({a, b, c, elsewhere}, {leaving}, otherIds);
-    EXPECT_EQ(ids(out), (std::vector<Uuid>{leaving.id, b.id, c.id, elsewhere.id}));
+    EXPECT_EQ(stackMergeIds(out), (std::vector<Uuid>{leaving.id, b.id, c.id, elsewhere.id}));
 
     Stack target, other;
     target.upper = {MediaLayer(SourceSettings{})};

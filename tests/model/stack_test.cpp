@@ -6,19 +6,19 @@ namespace tessaron {
 
 namespace {
 
-Stack read(const std::string& text) {
+Stack stackRead(const std::string& text) {
     std::optional<Stack> s = Stack::fromJSON(*parseJson(text));
     EXPECT_TRUE(s) << text;
     return s.value_or(Stack{});
 }
 
-EffectLayer card(EffectKind kind, std::optional<Uuid> group = std::nullopt) {
+EffectLayer stackCard(EffectKind kind, std::optional<Uuid> group = std::nullopt) {
     EffectLayer c(kind);
     c.group = group;
     return c;
 }
 
-std::vector<Uuid> ids(const std::vector<EffectLayer>& cards) {
+std::vector<Uuid> stackIds(const std::vector<EffectLayer>& cards) {
     std::vector<Uuid> out;
     for (const EffectLayer& c : cards) out.push_back(c.id);
     return out;
@@ -27,7 +27,7 @@ std::vector<Uuid> ids(const std::vector<EffectLayer>& cards) {
 }  // namespace
 
 TEST(Stack, ReadsAndWritesTheMinimalForm) {
-    Stack s = read(R"({"layers":[]})");
+    Stack s = stackRead(R"({"layers":[]})");
     EXPECT_EQ(s, Stack{});
     EXPECT_EQ(s.source.kind, SourceKind::aura);
     EXPECT_FALSE(Stack::fromJSON(*parseJson(R"({"source":{}})")));
@@ -44,8 +44,8 @@ TEST(Stack, ReadsAndWritesTheMinimalForm) {
 
     Stack full = Stack::starter();
     full.upper.push_back(MediaLayer(SourceSettings{}));
-    full.upper[0].cards = {card(EffectKind::ripple)};
-    full.finish = {card(EffectKind::crt)};
+    full.upper[0].cards = {stackCard(EffectKind::ripple)};
+    full.finish = {stackCard(EffectKind::crt)};
     Uuid g = Uuid::random();
     full.layers[0].group = full.finish[0].group = g;
     full.groups = {CardGroup{g, "Pair", true, 0.5, false}};
@@ -55,7 +55,7 @@ TEST(Stack, ReadsAndWritesTheMinimalForm) {
 
 TEST(Stack, MediaLayersWithoutIdsKeepOneIdAcrossReads) {
     const std::string text = R"({"layers":[],"upper":[{},{},{"id":"00000000-0000-4000-8000-000000000001"}]})";
-    Stack a = read(text), b = read(text);
+    Stack a = stackRead(text), b = stackRead(text);
     ASSERT_EQ(a.upper.size(), 3u);
     EXPECT_EQ(a.upper[0].id, b.upper[0].id);
     EXPECT_EQ(a.upper[1].id, b.upper[1].id);
@@ -95,15 +95,16 @@ TEST(LayerRef, FirstIndexTellsMediaLayersApartByIdAndTheOthersByCase) {
 
 TEST(Stack, CardListsRefsAndOrder) {
     Stack s;
-    EffectLayer a = card(EffectKind::flow), b = card(EffectKind::grain), c = card(EffectKind::swirl),
-                d = card(EffectKind::riso), e = card(EffectKind::crt);
+    EffectLayer a = stackCard(EffectKind::flow), b = stackCard(EffectKind::grain),
+                c = stackCard(EffectKind::swirl), d = stackCard(EffectKind::riso),
+                e = stackCard(EffectKind::crt);
     s.layers = {a, b};
     MediaLayer m1(SourceSettings{}), m2(SourceSettings{});
     m1.cards = {c};
     m2.cards = {d};
     s.upper = {m1, m2};
     s.finish = {e};
-    EXPECT_EQ(ids(s.allCards()), (std::vector<Uuid>{a.id, b.id, c.id, d.id, e.id}));
+    EXPECT_EQ(stackIds(s.allCards()), (std::vector<Uuid>{a.id, b.id, c.id, d.id, e.id}));
     EXPECT_EQ(s.ref(e.id), LayerRef::all());
     EXPECT_EQ(s.ref(d.id), LayerRef::upper(m2.id));
     EXPECT_EQ(s.ref(a.id), LayerRef::base());
@@ -114,7 +115,7 @@ TEST(Stack, CardListsRefsAndOrder) {
     EXPECT_EQ(s.ref(a.id), LayerRef::base());
     EXPECT_EQ(s.ref(e.id), LayerRef::all());
 
-    EXPECT_EQ(ids(s.cards(LayerRef::upper(m1.id))), (std::vector<Uuid>{c.id, e.id}));
+    EXPECT_EQ(stackIds(s.cards(LayerRef::upper(m1.id))), (std::vector<Uuid>{c.id, e.id}));
     EXPECT_TRUE(s.cards(LayerRef::upper(Uuid::random())).empty());
     EXPECT_TRUE(s.contains(LayerRef::upper(m2.id)));
     EXPECT_FALSE(s.contains(LayerRef::upper(Uuid::random())));
@@ -124,7 +125,7 @@ TEST(Stack, CardListsRefsAndOrder) {
     s.setCards({b}, LayerRef::upper(Uuid::random()));
     EXPECT_EQ(s, before);
     s.setCards({b}, LayerRef::upper(m2.id));
-    EXPECT_EQ(ids(s.upper[1].cards), std::vector<Uuid>{b.id});
+    EXPECT_EQ(stackIds(s.upper[1].cards), std::vector<Uuid>{b.id});
     s.setCards({}, LayerRef::all());
     EXPECT_TRUE(s.finish.empty());
 }
@@ -135,8 +136,8 @@ TEST(Stack, PruneGroups) {
 
     // A group shared by a base card and a mix card stays.
     Stack shared;
-    shared.layers = {card(EffectKind::flow, g)};
-    shared.finish = {card(EffectKind::grain, g)};
+    shared.layers = {stackCard(EffectKind::flow, g)};
+    shared.finish = {stackCard(EffectKind::grain, g)};
     shared.groups = {G};
     Stack tidy = shared;
     tidy.pruneGroups();
@@ -144,8 +145,8 @@ TEST(Stack, PruneGroups) {
 
     // A, B in G; C alone in H; K named by no card.
     Stack s;
-    s.layers = {card(EffectKind::flow, g), card(EffectKind::grain, g)};
-    s.finish = {card(EffectKind::crt, h)};
+    s.layers = {stackCard(EffectKind::flow, g), stackCard(EffectKind::grain, g)};
+    s.finish = {stackCard(EffectKind::crt, h)};
     s.groups = {H, G, K};
     s.pruneGroups();
     EXPECT_EQ(s.layers[0].group, g);
@@ -160,9 +161,9 @@ TEST(Stack, PruneGroups) {
 
     // Two cards sharing an unregistered group keep it; no entry is added.
     Stack unregistered;
-    unregistered.layers = {card(EffectKind::flow, h)};
+    unregistered.layers = {stackCard(EffectKind::flow, h)};
     unregistered.upper = {MediaLayer(SourceSettings{})};
-    unregistered.upper[0].cards = {card(EffectKind::flow, h)};
+    unregistered.upper[0].cards = {stackCard(EffectKind::flow, h)};
     Stack copy = unregistered;
     unregistered.pruneGroups();
     EXPECT_EQ(unregistered, copy);
@@ -171,13 +172,14 @@ TEST(Stack, PruneGroups) {
     Json j = s.toJSON();
     j["layers"][0]["group"] = k.text();
     j["groups"] = Json::array({K.toJSON()});
-    Stack read = *Stack::fromJSON(j);
-    EXPECT_FALSE(read.layers[0].group);
-    EXPECT_TRUE(read.groups.empty());
+    Stack stackRead = *Stack::fromJSON(j);
+    EXPECT_FALSE(stackRead.layers[0].group);
+    EXPECT_TRUE(stackRead.groups.empty());
 }
 
 TEST(Stack, UpgradeConvertsTheOldBloomAndClampsMixes) {
-    Stack s = read(R"({"source":{"kind":"bloom","grownValues":{"bloom":[1.5,-0.2]},"growsOn":7,"tremor":2},
+    Stack s =
+        stackRead(R"({"source":{"kind":"bloom","grownValues":{"bloom":[1.5,-0.2]},"growsOn":7,"tremor":2},
                       "layers":[{"id":"00000000-0000-4000-8000-000000000001","kind":"grain","values":[0.5],
                                  "reacts":[],"pulse":0,"amount":3}],
                       "upper":[{"mix":1.8,"source":{"kind":"bloom","tremor":0.1}}]})");
@@ -195,7 +197,7 @@ TEST(Stack, UpgradeConvertsTheOldBloomAndClampsMixes) {
     EXPECT_EQ(s.upper[0].mix, 1.0);
     EXPECT_TRUE(s.upper[0].source.legacyBloom);  // a media layer's old bloom is left as read
 
-    Stack bare = read(R"({"source":{"kind":"bloom"},"layers":[]})");
+    Stack bare = stackRead(R"({"source":{"kind":"bloom"},"layers":[]})");
     bare.upgrade();
     ASSERT_EQ(bare.layers.size(), 1u);
     EXPECT_EQ(bare.layers[0].values, EffectLayer(EffectKind::poppies).values);

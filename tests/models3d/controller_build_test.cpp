@@ -13,7 +13,7 @@
 namespace tessaron {
 namespace {
 
-using Case = ControllerPart::Kind::Case;
+using BuildPartCase = ControllerPart::Kind::Case;
 using Mesh = ControllerRenderer::Mesh;
 using Edge = ControllerForm::EdgePart;
 using EdgeCase = Edge::Kind::Case;
@@ -30,7 +30,7 @@ ControllerProfile plain(double width = 200, double depth = 80) {
     return p;
 }
 
-ControllerPart part(Case kind, ControllerPart::Frame frame) { return ControllerPart(kind, frame); }
+ControllerPart part(BuildPartCase kind, ControllerPart::Frame frame) { return ControllerPart(kind, frame); }
 
 std::shared_ptr<ControllerRenderer> built(const ControllerProfile& p) {
     auto r = ControllerRenderer::withoutDevice();
@@ -126,12 +126,12 @@ TEST(ModelAssembly, ACaseByItsFormWithThePaperShadowFirstAndUnderTheLowestPoint)
 TEST(ModelAssembly, CutOutFieldsOnlyForTheOwnController) {
     ControllerProfile p = plain(300, 120);
     for (int i = 0; i < 5; ++i)
-        p.parts.push_back(part(Case::knob, {20.0 + 30 * i, 10, i == 3 ? 12.0 : 10, 10}));
-    p.parts.push_back(part(Case::pad, {20, 40, 12, 12}));
-    ControllerPart panel = part(Case::panel, {150, 40, 60, 30});
+        p.parts.push_back(part(BuildPartCase::knob, {20.0 + 30 * i, 10, i == 3 ? 12.0 : 10, 10}));
+    p.parts.push_back(part(BuildPartCase::pad, {20, 40, 12, 12}));
+    ControllerPart panel = part(BuildPartCase::panel, {150, 40, 60, 30});
     panel.fill = RGB{0, 0, 0};
     p.parts.push_back(panel);
-    p.parts.push_back(part(Case::screen, {160, 45, 40, 20}));
+    p.parts.push_back(part(BuildPartCase::screen, {160, 45, 40, 20}));
 
     auto maker = built(p);
     EXPECT_EQ(maker->dialOpenings, (std::array<Vec4, 3>{}));
@@ -162,7 +162,7 @@ TEST(ModelAssembly, CutOutFieldsOnlyForTheOwnController) {
     // One knob: its centre and zeros.
     ControllerProfile one = plain();
     one.finish.ink = RGB{};
-    one.parts = {part(Case::knob, {40, 20, 10, 10})};
+    one.parts = {part(BuildPartCase::knob, {40, 20, 10, 10})};
     auto single = built(one);
     EXPECT_EQ(single->dialOpenings[0], (Vec4{-55, 15, 0, 0}));
     EXPECT_EQ(single->dialOpenings[1], Vec4{});
@@ -173,7 +173,7 @@ TEST(ModelAssembly, PadGridPitchFromTheDistinctCentresInTenths) {
     p.finish.ink = RGB{};
     // Columns centred at 10.004 and 24.103 (in tenths 100 and 241); rows 20 apart.
     for (const double x : {4.004, 18.103})
-        for (const double y : {20.0, 40.0}) p.parts.push_back(part(Case::pad, {x, y, 12, 12}));
+        for (const double y : {20.0, 40.0}) p.parts.push_back(part(BuildPartCase::pad, {x, y, 12, 12}));
     auto r = built(p);
     EXPECT_FLOAT_EQ(r->openings.grid.z, 14.1f);
     EXPECT_FLOAT_EQ(r->openings.grid2.z, 20);
@@ -216,9 +216,9 @@ TEST(ModelAssembly, BlocksReachTheRightEndAndRoundOnlyTheCaseCorners) {
 
 TEST(ModelAssembly, TheKeysWellOpensOutOfTheLeftEnd) {
     ControllerProfile p = plain(200, 80);
-    ControllerPart a = part(Case::button, {0.5, 30, 10, 8});
+    ControllerPart a = part(BuildPartCase::button, {0.5, 30, 10, 8});
     a.milled = true;
-    ControllerPart b = part(Case::button, {0.5, 40, 14, 8});
+    ControllerPart b = part(BuildPartCase::button, {0.5, 40, 14, 8});
     b.milled = true;
     p.parts = {a, b};
     auto r = built(p);
@@ -504,11 +504,11 @@ TEST(EdgeParts, TheJackExampleAndTheCrownsRoundOver) {
 TEST(ModelLoading, RebuildsOnlyWhenWhatTheModelShowsChanges) {
     ControllerProfile base = plain();
     base.finish.live = RGB{1, 0.5, 0};
-    ControllerPart pad = part(Case::pad, {20, 20, 20, 20});
+    ControllerPart pad = part(BuildPartCase::pad, {20, 20, 20, 20});
     pad.key = MIDIControlKey::note(36);
     pad.label = "A";
     pad.role = ControllerJob::scene(2);
-    base.parts = {pad, part(Case::knob, {60, 20, 10, 10})};
+    base.parts = {pad, part(BuildPartCase::knob, {60, 20, 10, 10})};
     struct Row {
         const char* name;
         std::function<void(ControllerProfile&)> change;
@@ -529,7 +529,7 @@ TEST(ModelLoading, RebuildsOnlyWhenWhatTheModelShowsChanges) {
         {"the body", [](ControllerProfile& p) { p.finish.body.g = 0.2; }, true},
         {"no live colour", [](ControllerProfile& p) { p.finish.live.reset(); }, true},
         {"a key", [](ControllerProfile& p) { p.parts[0].key = MIDIControlKey::cc(36); }, true},
-        {"a kind", [](ControllerProfile& p) { p.parts[1].kind = Case::fader; }, true},
+        {"a kind", [](ControllerProfile& p) { p.parts[1].kind = BuildPartCase::fader; }, true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -553,7 +553,7 @@ TEST(ModelLoading, TwoLearnedControllersOfOneNameDrawApart) {
     auto r = ControllerRenderer::withoutDevice();
     r->load(ccs);
     r->load(notes);
-    EXPECT_EQ(r->profile->parts[0].kind, ControllerPart::Kind(Case::pad));
+    EXPECT_EQ(r->profile->parts[0].kind, ControllerPart::Kind(BuildPartCase::pad));
 }
 
 }  // namespace

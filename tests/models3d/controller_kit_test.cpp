@@ -57,7 +57,8 @@ m::Vec3 smoothStudio(double u, double v) {
 }
 
 // Writes a resource folder: a small studio and every scan at 8 × 8, less the names in `leaveOut`.
-void writeResources(const std::filesystem::path& folder, const std::vector<std::string>& leaveOut = {}) {
+void controllerKitWriteResources(const std::filesystem::path& folder,
+                                 const std::vector<std::string>& leaveOut = {}) {
     std::filesystem::create_directories(folder);
     const FloatPixels studio = drawStudio(64, 32, smoothStudio);
     std::vector<float> rgb;
@@ -100,7 +101,7 @@ protected:
 };
 
 TEST_F(ControllerKitTest, OneKitPerDeviceAndAnotherDeviceReplacesIt) {
-    writeResources(m_folder);
+    controllerKitWriteResources(m_folder);
     const auto first = ControllerKit::shared(m_device);
     ASSERT_TRUE(first);
     EXPECT_EQ(ControllerKit::shared(m_device), first);
@@ -134,7 +135,7 @@ TEST_F(ControllerKitTest, OneKitPerDeviceAndAnotherDeviceReplacesIt) {
 }
 
 TEST_F(ControllerKitTest, ShaderThatDoesNotCompileGivesNoKitAndIsTriedAgain) {
-    writeResources(m_folder);
+    controllerKitWriteResources(m_folder);
     ControllerKit::hooks().file = [](std::string_view name) {
         return name == "fmain" ? std::string("void main() { not glsl }\n")
                                : std::string(models3d::controllerShaderFile(name));
@@ -153,13 +154,13 @@ TEST_F(ControllerKitTest, ShaderThatDoesNotCompileGivesNoKitAndIsTriedAgain) {
 
 // The rubber's roughness scan is needed; the galvanized colour and the shadow program are not.
 TEST_F(ControllerKitTest, MissingPiecesFailTheBuildOrAreLeftOut) {
-    writeResources(m_folder / "no-rubber", {"ctl-rubber-rough"});
+    controllerKitWriteResources(m_folder / "no-rubber", {"ctl-rubber-rough"});
     setResourceFolder(m_folder / "no-rubber");
     EXPECT_FALSE(ControllerKit::shared(m_device));
     EXPECT_FALSE(ControllerKit::shared(m_device));
     EXPECT_FALSE(drawnBefore());
 
-    writeResources(m_folder / "no-colour", {"galv-color"});
+    controllerKitWriteResources(m_folder / "no-colour", {"galv-color"});
     setResourceFolder(m_folder / "no-colour");
     auto kit = ControllerKit::shared(m_device);
     ASSERT_TRUE(kit);
@@ -181,7 +182,7 @@ TEST_F(ControllerKitTest, MissingPiecesFailTheBuildOrAreLeftOut) {
 }
 
 TEST_F(ControllerKitTest, PrewarmOnlyIfDrawnSchedulesNothingOnAFirstRun) {
-    writeResources(m_folder);
+    controllerKitWriteResources(m_folder);
     ModelDevice::setShared(m_device);
     const std::size_t waiting = MainQueue::shared().pending();
     ControllerKit::prewarm(true, 3.0);
@@ -189,7 +190,7 @@ TEST_F(ControllerKitTest, PrewarmOnlyIfDrawnSchedulesNothingOnAFirstRun) {
 }
 
 TEST_F(ControllerKitTest, PrewarmMakesThePixelsOnItsWorkerAndARequestWaitsForThem) {
-    writeResources(m_folder);
+    controllerKitWriteResources(m_folder);
     ModelDevice::setShared(m_device);
     std::atomic<int> makings{0};
     std::promise<std::thread::id> started;
@@ -324,7 +325,7 @@ TEST_F(ControllerKitTest, UploadImagePremultipliesAndRefusesWhatDoesNotFit) {
 // The kit's opaque pipeline draws a square facing the camera into a four-sample target: a red paint stays
 // red under the studio's light, and pale grey aluminium (clear anodising) stays grey.
 TEST_F(ControllerKitTest, OpaquePipelineLightsPaintAndMetalInTheirOwnColours) {
-    writeResources(m_folder);
+    controllerKitWriteResources(m_folder);
     const auto kit = ControllerKit::shared(m_device);
     ASSERT_TRUE(kit);
     auto target = gl::MultisampleTarget::make(16, 16, kit->opaque.samples);

@@ -13,7 +13,7 @@ namespace {
 
 using Kind = ControllerPart::Kind::Case;
 
-ControllerPart part(Kind kind, double x, double y, std::optional<MIDIControlKey> key) {
+ControllerPart controllerPartStatePart(Kind kind, double x, double y, std::optional<MIDIControlKey> key) {
     ControllerPart p(kind, {x, y, 10, 10});
     p.key = key;
     return p;
@@ -25,12 +25,12 @@ ControllerProfile padsAndKnobs() {
     ControllerProfile p;
     p.size = {200, 100};
     for (int i = 0; i < 8; ++i) {
-        p.parts.push_back(part(Kind::pad, 10 + (i % 4) * 20, 10 + (i / 4) * 20,
-                               MIDIControlKey::note(static_cast<std::uint8_t>(36 + i))));
+        p.parts.push_back(controllerPartStatePart(Kind::pad, 10 + (i % 4) * 20, 10 + (i / 4) * 20,
+                                                  MIDIControlKey::note(static_cast<std::uint8_t>(36 + i))));
     }
-    p.parts.push_back(part(Kind::knob, 120, 10, MIDIControlKey::cc(70)));
-    p.parts.push_back(part(Kind::knob, 140, 10, MIDIControlKey::cc(71)));
-    ControllerPart tap = part(Kind::button, 160, 10, MIDIControlKey::cc(80));
+    p.parts.push_back(controllerPartStatePart(Kind::knob, 120, 10, MIDIControlKey::cc(70)));
+    p.parts.push_back(controllerPartStatePart(Kind::knob, 140, 10, MIDIControlKey::cc(71)));
+    ControllerPart tap = controllerPartStatePart(Kind::button, 160, 10, MIDIControlKey::cc(80));
     tap.role = ControllerJob(ControllerJob::Kind::tap);
     p.parts.push_back(tap);
     return p;
@@ -41,10 +41,11 @@ ControllerProfile grouped() {
     ControllerProfile p;
     p.size = {200, 100};
     for (int i = 0; i < 4; ++i) {
-        p.parts.push_back(
-            part(Kind::pad, 10 + i * 20, 10, MIDIControlKey::note(static_cast<std::uint8_t>(36 + i))));
+        p.parts.push_back(controllerPartStatePart(Kind::pad, 10 + i * 20, 10,
+                                                  MIDIControlKey::note(static_cast<std::uint8_t>(36 + i))));
     }
-    for (int i = 0; i < 3; ++i) p.parts.push_back(part(Kind::button, 10 + i * 20, 40, std::nullopt));
+    for (int i = 0; i < 3; ++i)
+        p.parts.push_back(controllerPartStatePart(Kind::button, 10 + i * 20, 40, std::nullopt));
     p.groups = ControllerProfile::Groups{36, 4, {4, 5, 6}};
     return p;
 }
@@ -78,8 +79,8 @@ protected:
     std::shared_ptr<ControllerRenderer> m_renderer;
 };
 
-double glowOf(const ControllerRenderer::PartState& s, int part) {
-    const auto it = s.glow.find(part);
+double glowOf(const ControllerRenderer::PartState& s, int controllerPartStatePart) {
+    const auto it = s.glow.find(controllerPartStatePart);
     return it == s.glow.end() ? -1 : it->second;
 }
 

@@ -28,8 +28,8 @@ using Kind = ControllerPart::Kind::Case;
 
 constexpr float kDegree = std::numbers::pi_v<float> / 180;
 
-ControllerPart part(Kind kind, double x, double y, double w, double h,
-                    std::optional<std::uint8_t> note = 36) {
+ControllerPart controllerRendererPart(Kind kind, double x, double y, double w, double h,
+                                      std::optional<std::uint8_t> note = 36) {
     ControllerPart p(kind, {x, y, w, h});
     if (note) p.key = MIDIControlKey::note(*note);
     return p;
@@ -46,7 +46,7 @@ ControllerProfile profileOf(double width, double depth, std::vector<ControllerPa
 // --- Set-up, on EGL ---
 
 // A resource folder with a small studio and every scan at 8 × 8.
-void writeResources(const std::filesystem::path& folder) {
+void controllerRendererWriteResources(const std::filesystem::path& folder) {
     std::filesystem::create_directories(folder);
     std::vector<float> rgb(32 * 16 * 3, 0.4f);
     ASSERT_TRUE(stbi_write_hdr((folder / "studio.hdr").c_str(), 32, 16, 3, rgb.data()));
@@ -67,7 +67,7 @@ protected:
         if (!m_context) GTEST_FAIL() << error.message();
         m_device = ModelDevice::make();
         setResourceFolder(m_xdg.root() / "resources");
-        writeResources(m_xdg.root() / "resources");
+        controllerRendererWriteResources(m_xdg.root() / "resources");
     }
     void TearDown() override {
         ControllerKit::hooks() = {};
@@ -225,7 +225,9 @@ TEST(MeshEmitter, PartBaseStandsOnTheHighestBlockHoldingThePoint) {
 TEST(MeshEmitter, DialDotsAndTheLastLitDot) {
     const auto r = ControllerRenderer::withoutDevice();
     EXPECT_EQ(r->dialDots(0), 32);
-    r->profile = profileOf(200, 100, {part(Kind::knob, 0, 0, 10, 10), part(Kind::knob, 20, 0, 6, 8)});
+    r->profile = profileOf(
+        200, 100,
+        {controllerRendererPart(Kind::knob, 0, 0, 10, 10), controllerRendererPart(Kind::knob, 20, 0, 6, 8)});
     EXPECT_EQ(r->dialDots(0), 32);  // a maker's knob: no ink
     r->profile->finish.ink = RGB{1, 1, 1};
     EXPECT_EQ(r->dialDots(0), 17);
@@ -342,11 +344,13 @@ std::array<float, 2> viewPoint(const ControllerRenderer& r, double x, double y, 
 
 TEST(Picking, FirstHolderWinsWithinTheTolerances) {
     const auto r = ControllerRenderer::withoutDevice();
-    r->profile =
-        profileOf(300, 100,
-                  {part(Kind::pad, 10, 10, 20, 20), part(Kind::pad, 20, 20, 20, 20),
-                   part(Kind::knob, 60, 10, 10, 10, std::nullopt), part(Kind::pad, 150, 10, 10, 10),
-                   part(Kind::screen, 140, 5, 60, 30, std::nullopt), part(Kind::knob, 250, 50, 10, 10)});
+    r->profile = profileOf(
+        300, 100,
+        {controllerRendererPart(Kind::pad, 10, 10, 20, 20), controllerRendererPart(Kind::pad, 20, 20, 20, 20),
+         controllerRendererPart(Kind::knob, 60, 10, 10, 10, std::nullopt),
+         controllerRendererPart(Kind::pad, 150, 10, 10, 10),
+         controllerRendererPart(Kind::screen, 140, 5, 60, 30, std::nullopt),
+         controllerRendererPart(Kind::knob, 250, 50, 10, 10)});
     struct Case {
         double x, y;
         std::optional<int> index;

@@ -13,7 +13,7 @@ using models3d::Float4;
 
 constexpr RGB kPaperLive = RGB::bytes(240, 83, 28);
 
-Float4 f4(const RGB& c, float w) {
+Float4 controllerUniformsF4(const RGB& c, float w) {
     return {static_cast<float>(c.r), static_cast<float>(c.g), static_cast<float>(c.b), w};
 }
 
@@ -89,11 +89,11 @@ protected:
 TEST_F(Uniforms, PartsLightInTheirJobsColour) {
     m_glow = {{0, 0.8}, {1, 0.8}, {2, 1.0}};
     const auto scene = fill(meshOf(3, 0), makers());
-    expectNear(scene.emit, f4(familyRGB(ControllerJob::Family::scenes), 0.8f));
+    expectNear(scene.emit, controllerUniformsF4(familyRGB(ControllerJob::Family::scenes), 0.8f));
     EXPECT_EQ(scene.params[2],
               static_cast<float>(ControllerJob::scene(1).dotRows(true).size()));  // lit picture
     const auto jobless = fill(meshOf(3, 1), makers());
-    expectNear(jobless.emit, f4(kPaperLive, 0.48f));
+    expectNear(jobless.emit, controllerUniformsF4(kPaperLive, 0.48f));
     EXPECT_EQ(jobless.params[1], 0);  // no picture
     const auto key = fill(meshOf(8, 2), makers());
     EXPECT_EQ(key.emit[3], 1);
@@ -142,9 +142,9 @@ TEST_F(Uniforms, TheOwnPadsPictureInkKeepsItsContrast) {
           Case{"pale yellow", {1, 0.95, 0.6}, {0.95, 0.95, 0.9}, {0, 0, 0}, {0, 0, 0}, 1}}) {
         SCOPED_TRACE(c.name);
         const auto u = fill(meshOf(3, 0), own(c.padLive, c.pad, c.ink));
-        expectNear(u.glyph, f4(c.glyph, c.brighter));
-        expectNear(u.emit, f4(c.padLive, 0));
-        expectNear(u.ink, f4(c.ink, 1));
+        expectNear(u.glyph, controllerUniformsF4(c.glyph, c.brighter));
+        expectNear(u.emit, controllerUniformsF4(c.padLive, 0));
+        expectNear(u.ink, controllerUniformsF4(c.ink, 1));
     }
     EXPECT_EQ(fill(meshOf(3, 0), makers()).glyph, (Float4{}));  // a maker's finish: no inks
     EXPECT_EQ(fill(meshOf(3, 0), makers()).ink, (Float4{}));

@@ -24,7 +24,7 @@ ControllerProfile profile() {
     return p;
 }
 
-std::vector<float> materials(const ControllerRenderer& r) {
+std::vector<float> facePartsMaterials(const ControllerRenderer& r) {
     std::vector<float> out;
     for (const Mesh& m : r.meshes) out.push_back(m.material);
     return out;
@@ -195,7 +195,7 @@ TEST_F(FacePartBuilds, PadsRoundsAndButtonsByTheirKindRoleAndFinish) {
         part.legend = row.legend;
         if (row.role) part.role = job;
         const auto r = build(p, part);
-        EXPECT_EQ(materials(*r), row.materials);
+        EXPECT_EQ(facePartsMaterials(*r), row.materials);
         ASSERT_GE(r->meshes.size(), 3u);
         const Mesh& side = r->meshes[0];
         const Mesh& top = r->meshes[1];
@@ -221,11 +221,11 @@ TEST_F(FacePartBuilds, PadsRoundsAndButtonsByTheirKindRoleAndFinish) {
 
 TEST_F(FacePartBuilds, PianoKeysAndMilledKeys) {
     const auto black = build(profile(), ControllerPart(ControllerPart::Kind::key(true), {0, 0, 10, 60}));
-    EXPECT_EQ(materials(*black), (std::vector<float>{9, 9, 18}));
+    EXPECT_EQ(facePartsMaterials(*black), (std::vector<float>{9, 9, 18}));
     EXPECT_FLOAT_EQ(black->meshes[2].lift, 4);
     EXPECT_EQ(black->meshes[0].motion, Mesh::Motion(Mesh::Key{}));
     const auto white = build(profile(), ControllerPart(ControllerPart::Kind::key(false), {0, 0, 20, 90}));
-    EXPECT_EQ(materials(*white), (std::vector<float>{8, 8}));
+    EXPECT_EQ(facePartsMaterials(*white), (std::vector<float>{8, 8}));
 
     // Milled keys tilt: at the case's left side about their right end, elsewhere about their left end.
     const ControllerJob job(ControllerJob::Kind::tap);
@@ -256,18 +256,18 @@ TEST_F(FacePartBuilds, KnobsFadersAndJoysticks) {
     crown.crown = true;
     crown.fill = RGB{1, 0, 0};
     const auto crowned = build(profile(), crown);
-    EXPECT_EQ(materials(*crowned), (std::vector<float>{6, 5, 18}));  // no role: no LED ring
+    EXPECT_EQ(facePartsMaterials(*crowned), (std::vector<float>{6, 5, 18}));  // no role: no LED ring
     EXPECT_EQ(crowned->meshes[0].colour, floats(profile().finish.body));
     EXPECT_EQ(crowned->meshes[0].part, 0);
     EXPECT_FALSE(crowned->meshes[1].part);
     crown.role = job;
-    EXPECT_EQ(materials(*build(profile(), crown)), (std::vector<float>{6, 5, 18, 13}));
+    EXPECT_EQ(facePartsMaterials(*build(profile(), crown)), (std::vector<float>{6, 5, 18, 13}));
 
     // The own controller's dial: bore, floor, holes, knurl, band and cap; holes from −135° to +135°.
     ControllerProfile own = profile();
     own.finish.ink = RGB{0.9, 0.9, 0.9};
     const auto dial = build(own, ControllerPart(Case::knob, {10, 10, 20, 20}));
-    EXPECT_EQ(materials(*dial), (std::vector<float>{11, 11, 11, 4, 4, 7}));
+    EXPECT_EQ(facePartsMaterials(*dial), (std::vector<float>{11, 11, 11, 4, 4, 7}));
     const int n = dial->dialDots(0);
     EXPECT_EQ(dial->meshes[2].count, n * 10 * 6);
     EXPECT_FLOAT_EQ(dialHoleAngle(0, n), -135);
@@ -282,7 +282,7 @@ TEST_F(FacePartBuilds, KnobsFadersAndJoysticks) {
         const auto r =
             build(p, ControllerPart(Case::fader, {90, 10, 10, 60}));  // centre (−5, 10), hw 5, hh 30
         const float a = stems ? 3.8f : 7, b = stems ? 3.8f : 0.5f * std::max(8.0f, 9.0f);
-        EXPECT_EQ(materials(*r),
+        EXPECT_EQ(facePartsMaterials(*r),
                   stems ? (std::vector<float>{11, 4, 4, 5, 18}) : (std::vector<float>{11, 4, 12, 18}));
         const Mesh::Motion travel = Mesh::Fader{2 * (30 - b)};
         for (std::size_t i = 1; i < r->meshes.size(); ++i) {
@@ -295,7 +295,7 @@ TEST_F(FacePartBuilds, KnobsFadersAndJoysticks) {
 
     // A joystick: only its shadow has the part index.
     const auto stick = build(profile(), ControllerPart(Case::joystick, {10, 10, 30, 30}));
-    EXPECT_EQ(materials(*stick), (std::vector<float>{4, 5, 18}));
+    EXPECT_EQ(facePartsMaterials(*stick), (std::vector<float>{4, 5, 18}));
     EXPECT_FALSE(stick->meshes[0].part);
     EXPECT_FALSE(stick->meshes[1].part);
     EXPECT_EQ(stick->meshes[2].part, 0);
@@ -308,7 +308,7 @@ TEST_F(FacePartBuilds, ScreensGrillesAndPanels) {
     two.parts = {ControllerPart(Case::screen, {10, 10, 30, 20}),
                  ControllerPart(Case::screen, {50, 10, 30, 20})};
     const auto screens = buildAll(two);
-    EXPECT_EQ(materials(*screens), (std::vector<float>{10, 10}));
+    EXPECT_EQ(facePartsMaterials(*screens), (std::vector<float>{10, 10}));
     EXPECT_EQ(screens->screenMesh, 1);
     EXPECT_FALSE(screens->meshes[1].texture);  // no palette: no picture
 
@@ -334,7 +334,7 @@ TEST_F(FacePartBuilds, ScreensGrillesAndPanels) {
         ControllerProfile p = profile();
         p.parts = {row.panel, screen};
         const auto r = buildAll(p);
-        std::vector<float> panelMaterials = materials(*r);
+        std::vector<float> panelMaterials = facePartsMaterials(*r);
         panelMaterials.pop_back();  // the screen's surface
         EXPECT_EQ(panelMaterials, row.materials);
         if (row.materials.empty()) continue;
@@ -349,7 +349,7 @@ TEST_F(FacePartBuilds, ScreensGrillesAndPanels) {
     own.finish.ink = RGB{0.9, 0.9, 0.9};
     own.parts = {panel(RGB{0.1, 0.1, 0.1}), screen};
     const auto ring = buildAll(own);
-    ASSERT_EQ(materials(*ring), (std::vector<float>{24, 17, 10, 11}));
+    ASSERT_EQ(facePartsMaterials(*ring), (std::vector<float>{24, 17, 10, 11}));
     EXPECT_EQ(ring->meshes[0].count, 4 * 7 * 6);
 
     // Grilles: drilled in the case's colour with the pitch in lift, or a steel plate 0.6 inside.
@@ -357,11 +357,11 @@ TEST_F(FacePartBuilds, ScreensGrillesAndPanels) {
     drilled.fill = RGB{0.1, 0.1, 0.1};
     drilled.pitch = 3;
     const auto holes = build(profile(), drilled);
-    ASSERT_EQ(materials(*holes), (std::vector<float>{22}));
+    ASSERT_EQ(facePartsMaterials(*holes), (std::vector<float>{22}));
     EXPECT_FLOAT_EQ(holes->meshes[0].lift, 3);
     EXPECT_EQ(holes->meshes[0].colour, floats(profile().finish.body));
     const auto plate = build(profile(), ControllerPart(Case::grille, {0, 0, 40, 20}));
-    ASSERT_EQ(materials(*plate), (std::vector<float>{20}));
+    ASSERT_EQ(facePartsMaterials(*plate), (std::vector<float>{20}));
     EXPECT_EQ(plate->meshes[0].rect, (ControllerRenderer::Vec4{-80, 40, 19.4f, 9.4f}));
     EXPECT_FLOAT_EQ(plate->meshes[0].metal, 0.9f);
 }

@@ -15,7 +15,7 @@ using Legend = ControllerPart::Legend;
 
 const RGB kBody{0.1, 0.1, 0.1};
 
-ControllerProfile profile(double w, double h, std::vector<ControllerPart> parts = {}) {
+ControllerProfile facePrintProfile(double w, double h, std::vector<ControllerPart> parts = {}) {
     ControllerProfile p;
     p.model = "Test";
     p.size = {w, h};
@@ -24,8 +24,8 @@ ControllerProfile profile(double w, double h, std::vector<ControllerPart> parts 
     return p;
 }
 
-ControllerPart part(ControllerPart::Kind kind, ControllerPart::Frame frame,
-                    std::optional<std::string> label = {}, Legend legend = Legend::centre) {
+ControllerPart facePrintPart(ControllerPart::Kind kind, ControllerPart::Frame frame,
+                             std::optional<std::string> label = {}, Legend legend = Legend::centre) {
     ControllerPart p(kind, frame);
     p.label = std::move(label);
     p.legend = legend;
@@ -44,7 +44,7 @@ TEST(FacePrint, ScaleKeepsTheLongerSideWithin2400Pixels) {
         int pw, ph;
     } rows[] = {{300, 200, 1800, 1200}, {600, 100, 2400, 400}, {400, 150, 2400, 900}};
     for (const auto& row : rows) {
-        const PrintPicture picture = facePrintPicture(profile(row.w, row.h));
+        const PrintPicture picture = facePrintPicture(facePrintProfile(row.w, row.h));
         EXPECT_EQ(picture.width, row.pw);
         EXPECT_EQ(picture.height, row.ph);
         // No parts: the plain body colour.
@@ -55,29 +55,29 @@ TEST(FacePrint, ScaleKeepsTheLongerSideWithin2400Pixels) {
 
 TEST(FacePrint, LabelsTooWideForTheCapArePrintedBelowUnlessSomethingIsThere) {
     const std::string wide = "LONG NAME";
-    ControllerPart withRole = part(Case::pad, {10, 10, 12, 12}, wide);
+    ControllerPart withRole = facePrintPart(Case::pad, {10, 10, 12, 12}, wide);
     withRole.role = ControllerJob(ControllerJob::Kind::tap);
     const struct {
         const char* name;
         std::vector<ControllerPart> parts;
         bool printed;
     } rows[] = {
-        {"too wide", {part(Case::pad, {10, 10, 12, 12}, wide)}, true},
-        {"fits", {part(Case::pad, {10, 10, 12, 12}, "A")}, false},
+        {"too wide", {facePrintPart(Case::pad, {10, 10, 12, 12}, wide)}, true},
+        {"fits", {facePrintPart(Case::pad, {10, 10, 12, 12}, "A")}, false},
         {"button below",
-         {part(Case::pad, {10, 10, 12, 12}, wide), part(Case::button, {12, 27, 5, 5})},
+         {facePrintPart(Case::pad, {10, 10, 12, 12}, wide), facePrintPart(Case::button, {12, 27, 5, 5})},
          false},
         {"button just past the strip",
-         {part(Case::pad, {10, 10, 12, 12}, wide), part(Case::button, {12, 28, 5, 5})},
+         {facePrintPart(Case::pad, {10, 10, 12, 12}, wide), facePrintPart(Case::button, {12, 28, 5, 5})},
          true},
         {"grille below",
-         {part(Case::pad, {10, 10, 12, 12}, wide), part(Case::grille, {0, 22, 50, 20})},
+         {facePrintPart(Case::pad, {10, 10, 12, 12}, wide), facePrintPart(Case::grille, {0, 22, 50, 20})},
          true},
         {"with a role", {withRole}, false},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        const PrintPicture picture = facePrintPicture(profile(100, 100, row.parts));
+        const PrintPicture picture = facePrintPicture(facePrintProfile(100, 100, row.parts));
         const PrintPicture::Text* t = findText(picture, wide);
         ASSERT_EQ(t != nullptr, row.printed);
         if (!t) continue;
@@ -91,10 +91,10 @@ TEST(FacePrint, LabelsTooWideForTheCapArePrintedBelowUnlessSomethingIsThere) {
 }
 
 TEST(FacePrint, GrillesAreDrilledOnlyWithoutAFill) {
-    ControllerPart filled = part(Case::grille, {50, 0, 45, 45});
+    ControllerPart filled = facePrintPart(Case::grille, {50, 0, 45, 45});
     filled.fill = RGB{0.1, 0.1, 0.1};
     const PrintPicture picture =
-        facePrintPicture(profile(100, 100, {part(Case::grille, {0, 0, 45, 45}), filled}));
+        facePrintPicture(facePrintProfile(100, 100, {facePrintPart(Case::grille, {0, 0, 45, 45}), filled}));
     // The first hole of the default pitch of 4.5 units, centred 2.25 units in: darker than the body.
     const int hole = static_cast<int>(2.25 * 6);
     EXPECT_LT(picture.at(hole, hole).r, 10);
@@ -104,8 +104,8 @@ TEST(FacePrint, GrillesAreDrilledOnlyWithoutAFill) {
 
 TEST(FacePrint, PanelsPrintWordmarksWordsAndHeadings) {
     // A label-less wordmark shrinks from its height in steps of 0.5 until it fits.
-    const PrintPicture marks =
-        facePrintPicture(profile(100, 100, {part(Case::panel, {10, 10, 20, 10}, {}, Legend::wordmark)}));
+    const PrintPicture marks = facePrintPicture(
+        facePrintProfile(100, 100, {facePrintPart(Case::panel, {10, 10, 20, 10}, {}, Legend::wordmark)}));
     const PrintPicture::Text* word = findText(marks, "Tessaron");
     ASSERT_TRUE(word);
     EXPECT_EQ(word->font, PrintFont::wordmark);
@@ -116,9 +116,9 @@ TEST(FacePrint, PanelsPrintWordmarksWordsAndHeadings) {
     EXPECT_GT(PrintCanvas::measure("Tessaron", PrintFont::wordmark, word->size + 0.5), 120);
 
     // A light panel taller than 40 units: only a heading 4 units in.
-    ControllerPart tall = part(Case::panel, {10, 10, 60, 50}, "PERFORM");
+    ControllerPart tall = facePrintPart(Case::panel, {10, 10, 60, 50}, "PERFORM");
     tall.fill = RGB{0.9, 0.9, 0.9};
-    const PrintPicture heading = facePrintPicture(profile(100, 100, {tall}));
+    const PrintPicture heading = facePrintPicture(facePrintProfile(100, 100, {tall}));
     ASSERT_EQ(heading.texts.size(), 1u);
     EXPECT_EQ(heading.texts[0].font, PrintFont::mono);
     EXPECT_NEAR(heading.texts[0].x, 14 * 6, 1e-9);
@@ -128,11 +128,11 @@ TEST(FacePrint, PanelsPrintWordmarksWordsAndHeadings) {
 }
 
 TEST(FacePrint, OwnInkedWordsAreCutOutOnlyOnAnInkedFinish) {
-    ControllerPart panel = part(Case::panel, {10, 10, 40, 20}, "██");
+    ControllerPart panel = facePrintPart(Case::panel, {10, 10, 40, 20}, "██");
     panel.ink = RGB{1, 0, 0};
     for (const bool inkedFinish : {true, false}) {
         SCOPED_TRACE(inkedFinish);
-        ControllerProfile p = profile(100, 100, {panel});
+        ControllerProfile p = facePrintProfile(100, 100, {panel});
         if (inkedFinish) p.finish.ink = RGB{0, 0, 1};
         const PrintPicture picture = facePrintPicture(p);
         ASSERT_EQ(picture.texts.size(), 1u);
@@ -150,7 +150,7 @@ TEST(FacePrint, OwnInkedWordsAreCutOutOnlyOnAnInkedFinish) {
 
 TEST(FacePrint, MarkMasksAndTheFacesDotMark) {
     // Engraved: centre gives nothing, mark only dots, logo dots and words from 1.32 H.
-    ControllerPart centre = part(Case::panel, {0, 0, 20, 5}, "X");
+    ControllerPart centre = facePrintPart(Case::panel, {0, 0, 20, 5}, "X");
     centre.engraved = true;
     const PrintPicture empty = markPicture(centre);
     EXPECT_EQ(empty.width, 800);
@@ -180,7 +180,8 @@ TEST(FacePrint, MarkMasksAndTheFacesDotMark) {
     EXPECT_EQ(both.texts[0].colour, (RGB{1, 0, 0}));
 
     // On the face, the accent takes the live colour when the finish has one.
-    ControllerProfile p = profile(70, 70, {part(Case::panel, {0, 0, 70, 70}, {}, Legend::mark)});
+    ControllerProfile p =
+        facePrintProfile(70, 70, {facePrintPart(Case::panel, {0, 0, 70, 70}, {}, Legend::mark)});
     p.finish.live = RGB{0, 1, 0};
     const PrintPicture face = facePrintPicture(p);
     const auto faceAccent = face.at(static_cast<int>(6 * 60 + 30), 30);
@@ -211,7 +212,7 @@ TEST(FacePrint, TexturesAndTheScreenPictureThroughTheHook) {
     EXPECT_EQ(askedTime, 1.3);
     EXPECT_EQ(picture->width(), 80);
     EXPECT_EQ(picture->height(), 40);
-    const auto face = facePrint(*renderer, profile(600, 100));
+    const auto face = facePrint(*renderer, facePrintProfile(600, 100));
     ASSERT_TRUE(face);
     EXPECT_EQ(face->width(), 2400);
     ASSERT_EQ(renderer->pendingMips.size(), 2u);

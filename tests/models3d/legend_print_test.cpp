@@ -13,8 +13,8 @@ namespace {
 using Case = ControllerPart::Kind::Case;
 using Legend = ControllerPart::Legend;
 
-ControllerPart part(ControllerPart::Kind kind, double w, double h, std::optional<std::string> label,
-                    Legend legend = Legend::centre) {
+ControllerPart legendPrintPart(ControllerPart::Kind kind, double w, double h,
+                               std::optional<std::string> label, Legend legend = Legend::centre) {
     ControllerPart p(kind, {0, 0, w, h});
     p.label = std::move(label);
     p.legend = legend;
@@ -31,14 +31,14 @@ TEST(LegendPrint, PlainLabelsTakeTheirSizeAndDropWhenTooWideForAButton) {
     };
     const std::string wide = "WWWWWW";  // far over 72 px at 66 px a letter
     const Row rows[] = {
-        {"no label", part(Case::pad, 20, 20, std::nullopt), std::nullopt},
-        {"no label, top", part(Case::pad, 20, 20, std::nullopt, Legend::top), std::nullopt},
-        {"wide round button", part(Case::round, 10, 10, wide), std::nullopt},
-        {"wide pad", part(Case::pad, 10, 10, wide), 66},
-        {"12 high", part(Case::button, 100, 12, "A"), 66},
-        {"pad 50 high", part(Case::pad, 100, 50, "A"), 132},
-        {"button 50 high", part(Case::button, 100, 50, "A"), 84},
-        {"button 22 high", part(Case::button, 100, 22, "A"), 6.16 * 12},
+        {"no label", legendPrintPart(Case::pad, 20, 20, std::nullopt), std::nullopt},
+        {"no label, top", legendPrintPart(Case::pad, 20, 20, std::nullopt, Legend::top), std::nullopt},
+        {"wide round button", legendPrintPart(Case::round, 10, 10, wide), std::nullopt},
+        {"wide pad", legendPrintPart(Case::pad, 10, 10, wide), 66},
+        {"12 high", legendPrintPart(Case::button, 100, 12, "A"), 66},
+        {"pad 50 high", legendPrintPart(Case::pad, 100, 50, "A"), 132},
+        {"button 50 high", legendPrintPart(Case::button, 100, 50, "A"), 84},
+        {"button 22 high", legendPrintPart(Case::button, 100, 22, "A"), 6.16 * 12},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -59,7 +59,7 @@ TEST(LegendPrint, PlainLabelsTakeTheirSizeAndDropWhenTooWideForAButton) {
 
 TEST(LegendPrint, AWidePadLabelBreaksIntoLinesInsideTheCap) {
     // 66 px letters on a cap 120 px wide: "AB" and "CD" each take a line.
-    const auto picture = legendPicture(part(Case::pad, 10, 20, "AB CD"), kGrey);
+    const auto picture = legendPicture(legendPrintPart(Case::pad, 10, 20, "AB CD"), kGrey);
     ASSERT_TRUE(picture);
     int top = picture->height, bottom = 0, left = picture->width, right = 0;
     for (int y = 0; y < picture->height; ++y)
@@ -77,10 +77,10 @@ TEST(LegendPrint, PrintColoursFollowTheCapsLuma) {
     // Luma 0.5 is dark for the plain label: white target, amount 0.6.
     const RGB half{0.1, 0.75, 0.25};
     ASSERT_EQ(printLuma(half), 0.5);
-    const auto picture = legendPicture(part(Case::pad, 20, 20, "A"), half);
+    const auto picture = legendPicture(legendPrintPart(Case::pad, 20, 20, "A"), half);
     ASSERT_TRUE(picture);
     EXPECT_NEAR(picture->texts[0].colour.r, 0.1 + 0.9 * 0.6, 1e-9);
-    const auto light = legendPicture(part(Case::pad, 20, 20, "A"), RGB{0.9, 0.9, 0.9});
+    const auto light = legendPicture(legendPrintPart(Case::pad, 20, 20, "A"), RGB{0.9, 0.9, 0.9});
     EXPECT_NEAR(light->texts[0].colour.r, 0.9 * 0.35, 1e-9);
     // Luma 0.6 is dark for the canvas ink.
     const RGB sixTenths{0.04, 0.95, 0.25};
@@ -103,22 +103,24 @@ TEST(LegendPrint, CanvasLegendsByStyleAndSymbol) {
         double x, y;  // in units
         PrintAnchor anchor;
     };
-    ControllerPart inked = part(Case::button, 20, 10, "A");
+    ControllerPart inked = legendPrintPart(Case::button, 20, 10, "A");
     inked.ink = RGB{1, 0, 0};
     const Row rows[] = {
         {"inked centre", inked, PrintFont::regular, 54, 10, 5, PrintAnchor::centre},
-        {"A", part(Case::pad, 20, 10, "A", Legend::dot), PrintFont::regular, 54, 10, 5, PrintAnchor::centre},
-        {"7", part(Case::pad, 20, 10, "7", Legend::leading), PrintFont::regular, 54, 10, 5,
+        {"A", legendPrintPart(Case::pad, 20, 10, "A", Legend::dot), PrintFont::regular, 54, 10, 5,
          PrintAnchor::centre},
-        {"arrow", part(Case::pad, 20, 10, "→", Legend::mark), PrintFont::ultraLight, 120, 10, 5,
+        {"7", legendPrintPart(Case::pad, 20, 10, "7", Legend::leading), PrintFont::regular, 54, 10, 5,
          PrintAnchor::centre},
-        {"top", part(Case::pad, 20, 10, "A", Legend::top), PrintFont::regular, 54, 10, 1.4, PrintAnchor::top},
-        {"corner", part(Case::pad, 20, 10, "A", Legend::corner), PrintFont::light, 92, 1.5, 0.9,
+        {"arrow", legendPrintPart(Case::pad, 20, 10, "→", Legend::mark), PrintFont::ultraLight, 120, 10, 5,
+         PrintAnchor::centre},
+        {"top", legendPrintPart(Case::pad, 20, 10, "A", Legend::top), PrintFont::regular, 54, 10, 1.4,
+         PrintAnchor::top},
+        {"corner", legendPrintPart(Case::pad, 20, 10, "A", Legend::corner), PrintFont::light, 92, 1.5, 0.9,
          PrintAnchor::topLeading},
-        {"narrower than 2.4", part(Case::pad, 2, 10, "A", Legend::top), PrintFont::regular, 1.5 * 20, 1, 1.4,
-         PrintAnchor::top},
-        {"shrinks to fit", part(Case::pad, 14, 10, "ABCDEFGH", Legend::top), PrintFont::regular, 0, 7, 1.4,
-         PrintAnchor::top},
+        {"narrower than 2.4", legendPrintPart(Case::pad, 2, 10, "A", Legend::top), PrintFont::regular,
+         1.5 * 20, 1, 1.4, PrintAnchor::top},
+        {"shrinks to fit", legendPrintPart(Case::pad, 14, 10, "ABCDEFGH", Legend::top), PrintFont::regular, 0,
+         7, 1.4, PrintAnchor::top},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -148,7 +150,7 @@ TEST(LegendPrint, CanvasLegendsByStyleAndSymbol) {
 }
 
 TEST(LegendPrint, TwoToneCapsPrintEachHalfAndTheLowerLabelIgnoresTheInk) {
-    ControllerPart p = part(Case::button, 20, 20, "SHIFT", Legend::corner);
+    ControllerPart p = legendPrintPart(Case::button, 20, 20, "SHIFT", Legend::corner);
     p.ink = RGB{1, 0, 0};
     p.lower = RGB{0.9, 0.9, 0.9};
     p.lowerLabel = "UNDO";
@@ -167,7 +169,7 @@ TEST(LegendPrint, TwoToneCapsPrintEachHalfAndTheLowerLabelIgnoresTheInk) {
 }
 
 TEST(LegendPrint, LabelsPrintAsWrittenNotAsMarkup) {
-    const auto picture = legendPicture(part(Case::pad, 40, 20, "<b>&", Legend::top), kGrey);
+    const auto picture = legendPicture(legendPrintPart(Case::pad, 40, 20, "<b>&", Legend::top), kGrey);
     ASSERT_TRUE(picture);
     EXPECT_EQ(picture->texts[0].text, "<b>&");
     EXPECT_GT(PrintCanvas::measure("<b>&", PrintFont::regular, 54),
@@ -180,13 +182,14 @@ TEST(LegendPrint, TexturesLandInPendingMipsAndNoneLeavesThemAlone) {
     ASSERT_TRUE(context) << error.message();
     const auto renderer = ControllerRenderer::withoutDevice();
     // No device: no texture.
-    EXPECT_FALSE(legendTexture(*renderer, part(Case::pad, 20, 20, "A"), kGrey));
+    EXPECT_FALSE(legendTexture(*renderer, legendPrintPart(Case::pad, 20, 20, "A"), kGrey));
     EXPECT_TRUE(renderer->pendingMips.empty());
     renderer->device = ModelDevice::make();
     ASSERT_TRUE(renderer->device);
-    EXPECT_FALSE(legendTexture(*renderer, part(Case::pad, 20, 20, std::nullopt), kGrey));
+    EXPECT_FALSE(legendTexture(*renderer, legendPrintPart(Case::pad, 20, 20, std::nullopt), kGrey));
     EXPECT_TRUE(renderer->pendingMips.empty());
-    const auto texture = legendTexture(*renderer, part(Case::pad, 20, 10, "A", Legend::top), kGrey);
+    const auto texture =
+        legendTexture(*renderer, legendPrintPart(Case::pad, 20, 10, "A", Legend::top), kGrey);
     ASSERT_TRUE(texture);
     ASSERT_EQ(renderer->pendingMips.size(), 1u);
     EXPECT_EQ(renderer->pendingMips[0], texture);

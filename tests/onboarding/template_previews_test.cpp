@@ -25,7 +25,7 @@ namespace tessaron {
 namespace {
 
 // Threads of this process named as the previews' worker.
-int previewThreads() {
+int templatePreviewsPreviewThreads() {
     int count = 0;
     for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
         std::ifstream comm(task.path() / "comm");
@@ -201,9 +201,9 @@ TEST_F(TemplatePreviewsTest, GoingMidBatchStopsTheWorkerAndDropsWhatIsOnItsWay) 
     // Mid-drawing: the worker stops between frames and is gone with the object.
     script.held = true;
     previews->render(templates({"a", "b", "c"}), "Song#100", {});
-    ASSERT_TRUE(testkit::eventually([] { return previewThreads() == 1; }));
+    ASSERT_TRUE(testkit::eventually([] { return templatePreviewsPreviewThreads() == 1; }));
     previews.reset();
-    EXPECT_EQ(previewThreads(), 0);
+    EXPECT_EQ(templatePreviewsPreviewThreads(), 0);
     EXPECT_TRUE(script.take().empty());
     MainQueue::shared().drain();  // the ended batch's last word, which found nobody
 

@@ -29,15 +29,15 @@ namespace {
 
 using testkit::KitHarness;
 
-struct Rig {
-    Rig() : h({1000, 900}) {
+struct WelcomeViewRig {
+    WelcomeViewRig() : h({1000, 900}) {
         // No clips: the pages show only their background.
         setResourceFolder(xdg.root() / "resources");
         model = std::make_unique<AppModel>(Defaults::standard(), services());
         view = std::make_unique<WelcomeView>(*model);
         h.kit().setHaptics(h.haptics);
     }
-    ~Rig() {
+    ~WelcomeViewRig() {
         view.reset();
         model.reset();
         Defaults::closeStandard();
@@ -102,7 +102,7 @@ TEST(WelcomeView, KeysAndButtonsByPage) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Rig r;
+        WelcomeViewRig r;
         r.model->welcome.set(true);
         r.frame();
         for (int i = 0; i < c.from; ++i) r.view->step(+1);
@@ -115,7 +115,7 @@ TEST(WelcomeView, KeysAndButtonsByPage) {
     }
 
     // The buttons: none on the left of the first page, no Skip on the last; Skip and "Keep this look" close.
-    Rig r;
+    WelcomeViewRig r;
     r.model->welcome.set(true);
     r.frame();
     EXPECT_FALSE(r.view->drawn().back);
@@ -124,7 +124,7 @@ TEST(WelcomeView, KeysAndButtonsByPage) {
     r.click(r.view->drawn().skipAt);
     EXPECT_FALSE(r.model->welcome.get());
 
-    Rig lastPage;
+    WelcomeViewRig lastPage;
     lastPage.model->welcome.set(true);
     lastPage.frame();
     for (int i = 0; i < 6; ++i) lastPage.view->step(+1);
@@ -136,7 +136,7 @@ TEST(WelcomeView, KeysAndButtonsByPage) {
 }
 
 TEST(WelcomeView, ChoosingATemplateClosesFirstAndOpensTheTemplatesLater) {
-    Rig r;
+    WelcomeViewRig r;
     r.model->welcome.set(true);
     r.frame();
     for (int i = 0; i < 6; ++i) r.view->step(+1);
@@ -163,7 +163,7 @@ TEST(WelcomeView, TitlesTypeAfterTheMarkAndTurnsStartThemAfresh) {
     EXPECT_EQ(WelcomeView::typing(title, 0, 0, true).detailIn, 1);
 
     // A turn mid-typing types the new title from empty, its detail hidden.
-    Rig r;
+    WelcomeViewRig r;
     r.model->welcome.set(true);
     r.frame();
     r.view->step(+1);
@@ -176,7 +176,7 @@ TEST(WelcomeView, TitlesTypeAfterTheMarkAndTurnsStartThemAfresh) {
     EXPECT_EQ(r.view->drawn().nextLabel, "Next");
 
     // Reduce Motion: all at once, turns in 0.2 s with no slide.
-    Rig still;
+    WelcomeViewRig still;
     still.h.reduceMotion = true;
     still.model->welcome.set(true);
     still.frame();
@@ -191,7 +191,7 @@ TEST(WelcomeView, TitlesTypeAfterTheMarkAndTurnsStartThemAfresh) {
 }
 
 TEST(WelcomeView, ItIsMarkedSeenOnFirstShowSoARestartShowsNone) {
-    Rig r;
+    WelcomeViewRig r;
     EXPECT_TRUE(r.model->welcome.get()) << "a first start shows it";
     r.frame();
     EXPECT_TRUE(Defaults::standard().get(settings::welcomeSeen));

@@ -37,8 +37,8 @@ WhatsNew notesOf(std::vector<int> sizes, std::string version = "1.5", bool pendi
     return notes;
 }
 
-struct Rig {
-    Rig() : h({900, 900}) {
+struct WhatsNewViewRig {
+    WhatsNewViewRig() : h({900, 900}) {
         AppServices s;
         const std::filesystem::path work = xdg.cache() / "tessaron" / "work";
         s.workFolder = [work] { return work; };
@@ -49,7 +49,7 @@ struct Rig {
         view->openLink = [this](const std::string& address) { opened.push_back(address); };
         h.kit().setHaptics(h.haptics);
     }
-    ~Rig() {
+    ~WhatsNewViewRig() {
         view.reset();
         updater.reset();
         model.reset();
@@ -124,7 +124,7 @@ TEST(WhatsNewView, PartsComeInSlotBySlotWithTheFooterAfterTheLastRow) {
 
         // Drawn on the clock: nothing but the header's version before the first slot, the footer just
         // after its delay and not before.
-        Rig r;
+        WhatsNewViewRig r;
         r.frame(notes);
         EXPECT_EQ(r.view->drawn().titleOpacity, 0);
         r.frame(notes, c.footer - 0.002);
@@ -138,7 +138,7 @@ TEST(WhatsNewView, PartsComeInSlotBySlotWithTheFooterAfterTheLastRow) {
     EXPECT_EQ(twenty.order[0][12], 14);
     EXPECT_EQ(twenty.order[0][18], 14);
     EXPECT_NEAR(WhatsNewView::slotDelay(twenty.order[0][18]), 0.56, 1e-9);
-    Rig r;
+    WhatsNewViewRig r;
     const WhatsNew notes = notesOf({19});
     r.frame(notes);
     r.frame(notes, 0.558);
@@ -153,7 +153,7 @@ TEST(WhatsNewView, PartsComeInSlotBySlotWithTheFooterAfterTheLastRow) {
 TEST(WhatsNewView, TheVersionLightsOneColumnEvery22Milliseconds) {
     for (const char* version : {"1.5", "1.6b", "1.0.1"}) {
         SCOPED_TRACE(version);
-        Rig r;
+        WhatsNewViewRig r;
         const WhatsNew notes = notesOf({1}, version);
         r.frame(notes);
         const int columns = r.view->drawn().columns;
@@ -162,7 +162,7 @@ TEST(WhatsNewView, TheVersionLightsOneColumnEvery22Milliseconds) {
         EXPECT_EQ(r.view->drawn().lit, 3);
         r.frame(notes, 0.022 * columns);
         EXPECT_EQ(r.view->drawn().lit, columns) << "every column, a letter's too";
-        Rig still;
+        WhatsNewViewRig still;
         still.h.reduceMotion = true;
         still.frame(notes);
         EXPECT_EQ(still.view->drawn().lit, columns);
@@ -207,7 +207,7 @@ TEST(WhatsNewView, RowsDrawTheirIconTypeTheirTitleThenShowTheirDetail) {
     // On the sheet: the visible title never ends inside a character, and the detail fades in once named.
     WhatsNew notes = notesOf({1});
     notes.groups[0].items[0].title = "Caf\u00e9 e\u0301";
-    Rig r;
+    WhatsNewViewRig r;
     r.frame(notes);
     r.frame(notes, 0.2 + 4 * 0.014 + 1e-4);
     EXPECT_EQ(r.view->drawn().rowTitle[0][0], "Caf\u00e9");
@@ -218,7 +218,7 @@ TEST(WhatsNewView, RowsDrawTheirIconTypeTheirTitleThenShowTheirDetail) {
     EXPECT_GT(r.view->drawn().rowDetail[0][0], 0.99);
 
     // Reduce Motion: complete from the start, only fading in at its slot.
-    Rig still;
+    WhatsNewViewRig still;
     still.h.reduceMotion = true;
     still.frame(notes);
     EXPECT_EQ(still.view->drawn().rowTitle[0][0], notes.groups[0].items[0].title);
@@ -228,7 +228,7 @@ TEST(WhatsNewView, RowsDrawTheirIconTypeTheirTitleThenShowTheirDetail) {
 }
 
 TEST(WhatsNewView, RowsBelowTheScrollRevealWithTheOthers) {
-    Rig r;
+    WhatsNewViewRig r;
     const WhatsNew notes = *WhatsNew::current("1.3");
     r.frame(notes);
     EXPECT_EQ(r.view->drawn().notesHeight, WhatsNewView::kMostNotesHeight);
@@ -243,7 +243,7 @@ TEST(WhatsNewView, RowsBelowTheScrollRevealWithTheOthers) {
 }
 
 TEST(WhatsNewView, ContinueOrReturnCloses) {
-    Rig r;
+    WhatsNewViewRig r;
     const WhatsNew notes = *WhatsNew::current("1.5");
     EXPECT_FALSE(r.frame(notes));
     r.frame(notes, 1);
@@ -280,7 +280,7 @@ TEST(WhatsNewView, APendingSheetOffersTheRestartOnlyWhileNothingIsBeingMade) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Rig r;
+        WhatsNewViewRig r;
         r.waitingUpdate();
         r.model->recording.set(c.recording);
         if (c.queued) r.model->exportQueue.set({ExportRequest{}});
@@ -313,7 +313,7 @@ TEST(WhatsNewView, APendingSheetOffersTheRestartOnlyWhileNothingIsBeingMade) {
     }
 
     // An update that can't be installed from here offers Later alone.
-    Rig feed;
+    WhatsNewViewRig feed;
     feed.updater->willInstallOnQuit("1.6", std::nullopt, {});
     MainQueue::shared().drain();
     feed.frame(notes);
@@ -323,7 +323,7 @@ TEST(WhatsNewView, APendingSheetOffersTheRestartOnlyWhileNothingIsBeingMade) {
 }
 
 TEST(WhatsNewView, NotesWithoutGroupsLinkToTheirPage) {
-    Rig r;
+    WhatsNewViewRig r;
     const WhatsNew notes{"1.0.1", {}, true};
     r.frame(notes);
     ASSERT_TRUE(r.view->drawn().link);
@@ -334,7 +334,7 @@ TEST(WhatsNewView, NotesWithoutGroupsLinkToTheirPage) {
 
     // No address can be formed: the notes area stays empty.
     for (const auto& [host, version] : {std::pair{"", "1.0.1"}, std::pair{"notes.example.org", "1.0 beta"}}) {
-        Rig bare;
+        WhatsNewViewRig bare;
         bare.view->linkHost = host;
         bare.frame(WhatsNew{version, {}, false});
         EXPECT_FALSE(bare.view->drawn().link) << host << " " << version;

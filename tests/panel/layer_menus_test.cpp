@@ -184,7 +184,7 @@ TEST_F(AddLayerMenuTest, TheLabelLightensUnderThePointerAndTheListLinesUpWithIts
 // [SECTION] Layer menu
 
 // Section titles in brackets, then their actions' titles.
-std::vector<std::string> titles(const std::vector<ActionSection>& sections) {
+std::vector<std::string> layerMenusTitles(const std::vector<ActionSection>& sections) {
     std::vector<std::string> out;
     for (const ActionSection& section : sections) {
         out.push_back("[" + section.title + "]");
@@ -235,7 +235,7 @@ TEST_F(LayerMenuTest, SectionsFollowTheLayersPlace) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(titles(MixCard::layerMenu(model, upper[c.layer], c.top, c.bottom)), c.shown);
+        EXPECT_EQ(layerMenusTitles(MixCard::layerMenu(model, upper[c.layer], c.top, c.bottom)), c.shown);
     }
 
     // Only "Remove Layer" is destructive, and it alone has no icon; nothing has a picture, keys or a mark.
@@ -260,7 +260,8 @@ TEST_F(LayerMenuTest, SectionsFollowTheLayersPlace) {
 
     // Searching the list for "knob" finds the assignment through its detail.
     const ActionsList list{.sections = menu, .searchable = true, .query = "knob"};
-    EXPECT_EQ(titles(list.filteredSections()), (std::vector<std::string>{"[Live]", "Assign Key or MIDI"}));
+    EXPECT_EQ(layerMenusTitles(list.filteredSections()),
+              (std::vector<std::string>{"[Live]", "Assign Key or MIDI"}));
 
     // As context-menu items: dividers between sections, the choices as submenus.
     std::vector<std::string> items;

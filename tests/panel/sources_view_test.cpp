@@ -17,7 +17,7 @@ namespace {
 using Mark = Painter::Mark;
 using testkit::KitHarness;
 
-LiveEngine::Frame frameOf(std::vector<double> pulses, double beats, bool playing) {
+LiveEngine::Frame sourcesViewFrameOf(std::vector<double> pulses, double beats, bool playing) {
     LiveEngine::Frame frame = LiveEngine::Frame::empty();
     frame.pulses = std::move(pulses);
     frame.beats = beats;
@@ -44,8 +44,8 @@ TEST(SourcesView, LevelRingsFollowTheirPulse) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         for (const bool playing : {true, false}) {
-            const RingMeter ring =
-                SourcesView::ring(frameOf({0, 0, c.level, 0, 0}, 0, playing), Pulse::high, theme, 5);
+            const RingMeter ring = SourcesView::ring(sourcesViewFrameOf({0, 0, c.level, 0, 0}, 0, playing),
+                                                     Pulse::high, theme, 5);
             EXPECT_TRUE(ring.value == c.level || (std::isnan(c.level) && std::isnan(ring.value)));
             EXPECT_EQ(ring.number, c.number);
             EXPECT_EQ(ring.dim, c.dim);
@@ -80,8 +80,8 @@ TEST(SourcesView, TheBeatRingShowsThePlaceInTheBar) {
     const Theme& theme = Theme::night();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const RingMeter ring =
-            SourcesView::ring(frameOf({0, 0, 0, 0, 0.7}, c.beats, c.playing), Pulse::beat, theme, 5);
+        const RingMeter ring = SourcesView::ring(sourcesViewFrameOf({0, 0, 0, 0, 0.7}, c.beats, c.playing),
+                                                 Pulse::beat, theme, 5);
         EXPECT_NEAR(ring.value, c.value, 1e-12);
         EXPECT_EQ(ring.number, c.number);
         EXPECT_EQ(ring.dim, !c.playing);
@@ -97,7 +97,7 @@ TEST(SourcesView, EachPulseHasItsOwnColourNameAndDescription) {
     ASSERT_EQ(theme.sources.size(), 5u);
     const char* labels[] = {"Low: Kick and bass", "Mid: Vocals, keys, guitars", "High: Hats and sparkle",
                             "Hit: Every strike", "Beat: Every beat of the song, even in quiet parts"};
-    const LiveEngine::Frame frame = frameOf({0.1, 0.2, 0.3, 0.4, 0.5}, 1, true);
+    const LiveEngine::Frame frame = sourcesViewFrameOf({0.1, 0.2, 0.3, 0.4, 0.5}, 1, true);
     for (int p = 0; p < 5; ++p) {
         const auto pulse = static_cast<Pulse>(p);
         EXPECT_EQ(SourcesView::ring(frame, pulse, theme, 0).colour,
@@ -113,7 +113,7 @@ TEST(SourcesView, EachPulseHasItsOwnColourNameAndDescription) {
 
 TEST(SourcesView, DrawsTheFiveColumnsInOrderThenTheSpectrum) {
     KitHarness h({520, 140});
-    h.kit().setMusicFrame([](double) { return frameOf({0.2, 0.4, 0.6, 0.8, 1}, 6.5, true); });
+    h.kit().setMusicFrame([](double) { return sourcesViewFrameOf({0.2, 0.4, 0.6, 0.8, 1}, 6.5, true); });
     std::vector<Mark> marks;
     h.kit().setRecording(&marks);
     h.frame([] {

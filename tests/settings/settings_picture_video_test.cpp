@@ -18,7 +18,7 @@ using Pattern = Haptics::Pattern;
 using testkit::SettingsRig;
 
 // The full-width rules of the pane column, top to bottom: their y.
-std::vector<float> rulesOf(SettingsRig& r, const std::vector<Mark>& marks) {
+std::vector<float> settingsPictureVideoRulesOf(SettingsRig& r, const std::vector<Mark>& marks) {
     const Theme& theme = r.model->theme();
     const SettingsView::Box column = *r.view->drawn().column;
     std::vector<float> out;
@@ -105,7 +105,7 @@ TEST(SettingsPanes, OnlyTheLastRowOfAPaneHasNoRule) {
         r.model->settingsSection.set(c.section);
         r.frame();
         const std::vector<Mark> marks = r.marks();
-        const std::vector<float> rules = rulesOf(r, marks);
+        const std::vector<float> rules = settingsPictureVideoRulesOf(r, marks);
         ASSERT_EQ(rules.size(), c.rows.size() - 1);
         // A rule between each two rows, none under the last.
         for (std::size_t i = 0; i + 1 < c.rows.size(); ++i) {

@@ -25,11 +25,11 @@ using Mark = Painter::Mark;
 using Pattern = Haptics::Pattern;
 using testkit::KitHarness;
 
-const ImVec2 kAway{-FLT_MAX, -FLT_MAX};
+const ImVec2 kSettingsPicturesAway{-FLT_MAX, -FLT_MAX};
 const RGB kBlack{0, 0, 0};
 
-std::vector<Mark> marksOf(KitHarness& h, const std::function<void()>& draw,
-                          const Theme& theme = Theme::dusk()) {
+std::vector<Mark> settingsPicturesMarksOf(KitHarness& h, const std::function<void()>& draw,
+                                          const Theme& theme = Theme::dusk()) {
     std::vector<Mark> marks;
     h.kit().setRecording(&marks);
     h.frame(draw, KitHarness::kFrame, theme);
@@ -37,14 +37,14 @@ std::vector<Mark> marksOf(KitHarness& h, const std::function<void()>& draw,
     return marks;
 }
 
-void click(KitHarness& h, ImVec2 at, const std::function<void()>& draw) {
+void settingsPicturesClick(KitHarness& h, ImVec2 at, const std::function<void()>& draw) {
     h.pointer(at);
     h.frame(draw);
     h.pointer(at, true);
     h.frame(draw);
     h.pointer(at, false);
     h.frame(draw);
-    h.pointer(kAway);
+    h.pointer(kSettingsPicturesAway);
     h.frame(draw);
 }
 
@@ -73,7 +73,7 @@ TEST(PictureChoice, OnlyAnUnchosenTileTicksAndActs) {
             tile.show("wide");
         };
         h.frame(draw);
-        click(h, {42, 36}, draw);
+        settingsPicturesClick(h, {42, 36}, draw);
         EXPECT_EQ(actions, chosen ? 0 : 1);
         EXPECT_EQ(h.haptics.performed,
                   chosen ? std::vector<Pattern>{} : std::vector<Pattern>{Pattern::alignment});
@@ -96,7 +96,7 @@ TEST(PictureChoice, TheCaptionShowsTheDetailAfterTheNameFainterAndTheUnderlineWh
             tile.show("portrait");
         };
         h.frame(draw, KitHarness::kFrame, theme);
-        const auto marks = marksOf(h, draw, theme);
+        const auto marks = settingsPicturesMarksOf(h, draw, theme);
         const Mark *name = nullptr, *detail = nullptr, *underline = nullptr;
         for (const Mark& m : marks) {
             if (m.kind == Mark::Kind::text && m.text == "Portrait") name = &m;
@@ -148,7 +148,7 @@ TEST(ShapePicture, ScreensFitFortyPointsAndTheWindowShapeIsOutlined) {
         const ShapePicture picture{c.aspect};
         EXPECT_NEAR(picture.size().x, c.w, 1e-3);
         EXPECT_NEAR(picture.size().y, c.h, 1e-3);
-        const auto marks = marksOf(h, drawn(picture, {20, 20}), theme);
+        const auto marks = settingsPicturesMarksOf(h, drawn(picture, {20, 20}), theme);
         ASSERT_FALSE(marks.empty());
         EXPECT_EQ(marks[0].colour, kBlack);
         EXPECT_NEAR(marks[0].max.x - marks[0].min.x, c.w, 1e-3);
@@ -196,7 +196,7 @@ TEST(PalettePicture, DotsTakeTheColoursAfterTheFirstWrappingRoundAndAnEmptyPalet
     for (const Theme* palette : palettes) {
         SCOPED_TRACE(palette->palette.size());
         KitHarness h;
-        const auto marks = marksOf(h, drawn(PalettePicture{*palette}, {10, 10}));
+        const auto marks = settingsPicturesMarksOf(h, drawn(PalettePicture{*palette}, {10, 10}));
         std::vector<RGB> dots;
         for (const Mark& m : marks)
             if (m.kind == Mark::Kind::circle) {
@@ -257,7 +257,7 @@ TEST(LayoutPicture, BodiesFitTheirArrangements) {
         const LayoutPicture picture{c.layout};
         EXPECT_NEAR(picture.size().x, c.w, 1e-4);
         EXPECT_NEAR(picture.size().y, c.h, 1e-4);
-        const auto marks = marksOf(h, drawn(picture, {10, 10}), theme);
+        const auto marks = settingsPicturesMarksOf(h, drawn(picture, {10, 10}), theme);
         ASSERT_GE(marks.size(), 2u);
         EXPECT_EQ(marks[0].colour, theme.bg);
         EXPECT_NEAR(marks[0].max.x - marks[0].min.x, c.w, 1e-4);

@@ -31,7 +31,7 @@ using Display = WindowControl::Display;
 using testkit::SettingsRig;
 
 // The full-width rules of the pane column, top to bottom: their y.
-std::vector<float> rulesOf(SettingsRig& r, const std::vector<Mark>& marks) {
+std::vector<float> settingsSystemPanesRulesOf(SettingsRig& r, const std::vector<Mark>& marks) {
     const Theme& theme = r.model->theme();
     const SettingsView::Box column = *r.view->drawn().column;
     std::vector<float> out;
@@ -105,7 +105,7 @@ TEST(DisplaySettings, WithNoOtherDisplayOnlyThisWindowShowsOnWithTheNote) {
     r.frame();
     const std::vector<Mark> marks = r.marks();
     EXPECT_EQ(switchesOf(r), std::vector<bool>{true});
-    EXPECT_TRUE(rulesOf(r, marks).empty());
+    EXPECT_TRUE(settingsSystemPanesRulesOf(r, marks).empty());
     const Mark note =
         SettingsRig::text(marks, "Connect another display or a projector to show the stage on it.");
     const float width = r.view->drawn().column->width();
@@ -127,7 +127,7 @@ TEST(DisplaySettings, EachDisplayHasARowAndOnlyTheOutputsIsOn) {
     // In the host's order, titled by name; the rules under the first two rows only.
     EXPECT_LT(SettingsRig::text(marks, "HDMI-1").min.y, SettingsRig::text(marks, "DP-1").min.y);
     EXPECT_FALSE(SettingsRig::hasText(marks, "eDP-1")) << "the main window's display is not offered";
-    const std::vector<float> rules = rulesOf(r, marks);
+    const std::vector<float> rules = settingsSystemPanesRulesOf(r, marks);
     ASSERT_EQ(rules.size(), 2u);
     EXPECT_LT(rules[0], SettingsRig::text(marks, "HDMI-1").min.y);
     EXPECT_LT(rules[1], SettingsRig::text(marks, "DP-1").min.y);
@@ -204,7 +204,7 @@ TEST(ShortcutSettings, FiveGroupsOfTwentyTwoWithRulesInsideTheGroupsOnly) {
     for (const auto& g : groups) rows += g.shortcuts.size();
     EXPECT_EQ(rows, 22u);
     // One rule under every row but a group's last.
-    EXPECT_EQ(rulesOf(r, marks).size(), rows - groups.size());
+    EXPECT_EQ(settingsSystemPanesRulesOf(r, marks).size(), rows - groups.size());
 
     // The first title at the column's top; each next one 22 points under its group's last row.
     const float width = r.view->drawn().column->width();

@@ -7,7 +7,7 @@
 namespace tessaron {
 namespace {
 
-using Paths = std::vector<std::filesystem::path>;
+using PlaylistPaths = std::vector<std::filesystem::path>;
 
 class PlaylistTest : public SongModelTest {
 protected:
@@ -18,7 +18,7 @@ protected:
         return dir;
     }
     // Opens through the files queue and waits for the main-thread half.
-    void open(const Paths& paths) {
+    void open(const PlaylistPaths& paths) {
         auto before = model->playlist.version() + model->message.version() + model->pictures.version();
         model->openFiles(paths);
         drainUntil([&] {
@@ -168,7 +168,7 @@ TEST_F(PlaylistTest, AMissingSongStaysInTheSavedListAfterARestart) {
     store().set(settings::playlistIndex, std::int64_t{1});
     std::filesystem::remove(b);
     startSongs();
-    EXPECT_EQ(model->playlist.get(), (Paths{a, c}));
+    EXPECT_EQ(model->playlist.get(), (PlaylistPaths{a, c}));
     EXPECT_EQ(model->songsAway, (std::vector<std::string>{b}));
     EXPECT_EQ(model->index.get(), 1);
     EXPECT_EQ(fake->loaded, c);
@@ -181,13 +181,13 @@ TEST_F(PlaylistTest, PickingSongsGoesThroughThePanel) {
     int shown = 0;
     model->songPanel = [&](std::function<void(std::vector<std::filesystem::path>)> done) {
         ++shown;
-        done(shown == 1 ? Paths{} : Paths{a});
+        done(shown == 1 ? PlaylistPaths{} : PlaylistPaths{a});
     };
     model->pickSongs();  // cancelled
     EXPECT_TRUE(model->playlist.get().empty());
     model->pickSongs();
     drainUntil([&] { return !model->playlist.get().empty(); });
-    EXPECT_EQ(model->playlist.get(), (Paths{a}));
+    EXPECT_EQ(model->playlist.get(), (PlaylistPaths{a}));
 }
 
 TEST_F(PlaylistTest, TheCreditLine) {

@@ -19,9 +19,9 @@
 namespace tessaron {
 namespace {
 
-constexpr int kSize = 16;
+constexpr int kEffectPassesSize = 16;
 
-EffectLayer card(EffectKind kind, double mix = 1.0) {
+EffectLayer effectPassesCard(EffectKind kind, double mix = 1.0) {
     EffectLayer layer(kind);
     layer.mix = mix;
     layer.mixReacts = false;
@@ -44,7 +44,8 @@ protected:
         ASSERT_TRUE(context) << error.message();
         encoder = std::make_unique<gl::PassEncoder>();
         cache = std::make_unique<PipelineCache>(true, PipelineCache::Library::standard());
-        for (int i = 0; i < 3; ++i) targets.push_back(gl::RenderTarget::make(kSize, kSize));
+        for (int i = 0; i < 3; ++i)
+            targets.push_back(gl::RenderTarget::make(kEffectPassesSize, kEffectPassesSize));
         frame = LiveEngine::Frame::empty();
         remake();
     }
@@ -62,15 +63,24 @@ protected:
     // Draws one list from `start` and answers the index of its result.
     int render(const std::vector<EffectLayer>& cards, int start = 0) {
         passes->clearPasses();
-        const EffectPasses::Canvas canvas{targets, frame,        theme, groups, previewing,     live,
-                                          dt,      std::nullopt, kSize, kSize,  previewCaptured};
+        const EffectPasses::Canvas canvas{targets,
+                                          frame,
+                                          theme,
+                                          groups,
+                                          previewing,
+                                          live,
+                                          dt,
+                                          std::nullopt,
+                                          kEffectPassesSize,
+                                          kEffectPassesSize,
+                                          previewCaptured};
         std::set<Uuid> drawn;
         const StageUniforms base = baseBlock();
         return passes->renderLayers(canvas, cards, list, start, base, drawn);
     }
     StageUniforms baseBlock() const {
         StageUniforms u;
-        u.size = {kSize, kSize};
+        u.size = {kEffectPassesSize, kEffectPassesSize};
         u.time = static_cast<float>(frame.clock);
         return u;
     }
@@ -97,13 +107,13 @@ TEST_F(EffectPassesTest, PassCountsAndWhereTheResultLands) {
     const CardGroup full{Uuid::random(), "Full", true, 1.0, false};
     const CardGroup nearly{Uuid::random(), "Nearly", true, 0.999, false};
     const auto grouped = [](const CardGroup& group) {
-        EffectLayer a = card(EffectKind::halftone), b = card(EffectKind::halftone);
+        EffectLayer a = effectPassesCard(EffectKind::halftone), b = effectPassesCard(EffectKind::halftone);
         a.group = b.group = group.id;
         return std::vector<EffectLayer>{a, b};
     };
-    EffectLayer screen = card(EffectKind::halftone);
+    EffectLayer screen = effectPassesCard(EffectKind::halftone);
     screen.blend = BlendMode::screen;
-    EffectLayer centre = card(EffectKind::halftone);
+    EffectLayer centre = effectPassesCard(EffectKind::halftone);
     centre.region = Region::center;
     struct Case {
         const char* what;
@@ -115,19 +125,29 @@ TEST_F(EffectPassesTest, PassCountsAndWhereTheResultLands) {
     };
     const std::vector<Case> cases{
         {"empty list", {}, {}, 2, {}, 2},
-        {"full mix", {card(EffectKind::halftone)}, {}, 0, {"fx_halftone"}, 1},
-        {"full mix from 2", {card(EffectKind::halftone)}, {}, 2, {"fx_halftone"}, 0},
-        {"half mix", {card(EffectKind::halftone, 0.5)}, {}, 0, {"fx_halftone", "fx_layer"}, 2},
+        {"full mix", {effectPassesCard(EffectKind::halftone)}, {}, 0, {"fx_halftone"}, 1},
+        {"full mix from 2", {effectPassesCard(EffectKind::halftone)}, {}, 2, {"fx_halftone"}, 0},
+        {"half mix", {effectPassesCard(EffectKind::halftone, 0.5)}, {}, 0, {"fx_halftone", "fx_layer"}, 2},
         {"screen blend", {screen}, {}, 0, {"fx_halftone", "fx_layer"}, 2},
         {"centre region", {centre}, {}, 0, {"fx_halftone", "fx_layer"}, 2},
         {"group at half", grouped(half), {}, 0, {"blit", "fx_halftone", "fx_halftone", "fx_layer"}, 0},
         {"group at full", grouped(full), {}, 0, {"fx_halftone", "fx_halftone"}, 2},
         {"group at 0.999", grouped(nearly), {}, 0, {"fx_halftone", "fx_halftone"}, 2},
-        {"live at 0", {card(EffectKind::halftone)}, {true, 0.0}, 0, {}, 0},
-        {"live off", {card(EffectKind::halftone)}, {false, 0.0}, 0, {"fx_halftone"}, 1},
-        {"live at half", {card(EffectKind::halftone)}, {true, 0.5}, 0, {"fx_halftone", "fx_layer"}, 2},
-        {"grown card, always laid on", {card(EffectKind::poppies)}, {}, 0, {"grown_bloom", "fx_layer"}, 2},
-        {"bead card", {card(EffectKind::colony)}, {}, 0, {"grown_mycelium", "fx_layer"}, 2},
+        {"live at 0", {effectPassesCard(EffectKind::halftone)}, {true, 0.0}, 0, {}, 0},
+        {"live off", {effectPassesCard(EffectKind::halftone)}, {false, 0.0}, 0, {"fx_halftone"}, 1},
+        {"live at half",
+         {effectPassesCard(EffectKind::halftone)},
+         {true, 0.5},
+         0,
+         {"fx_halftone", "fx_layer"},
+         2},
+        {"grown card, always laid on",
+         {effectPassesCard(EffectKind::poppies)},
+         {},
+         0,
+         {"grown_bloom", "fx_layer"},
+         2},
+        {"bead card", {effectPassesCard(EffectKind::colony)}, {}, 0, {"grown_mycelium", "fx_layer"}, 2},
     };
     groups = {half, full, nearly};
     for (const Case& c : cases) {
@@ -142,7 +162,7 @@ TEST_F(EffectPassesTest, PassCountsAndWhereTheResultLands) {
 TEST_F(EffectPassesTest, SkippedCardsStillCloseTheirGroupAndCopyTheirPreview) {
     const CardGroup group{Uuid::random(), "G", true, 0.5, false};
     groups = {group};
-    EffectLayer a = card(EffectKind::halftone);
+    EffectLayer a = effectPassesCard(EffectKind::halftone);
     a.group = group.id;
     previewing = {a.id};
     live = {true, 0.0};
@@ -158,7 +178,7 @@ TEST_F(EffectPassesTest, CardOutputAndGroupMixReachThePicture) {
     gl::PassEncoder::clear(targets[0]->framebuffer(), {1, 0, 0, 1});
     const CardGroup group{Uuid::random(), "G", true, 0.5, false};
     groups = {group};
-    EffectLayer map = card(EffectKind::gradientMap);
+    EffectLayer map = effectPassesCard(EffectKind::gradientMap);
     map.group = group.id;
     const int result = render({map});
     const gl::Image alone = targets[static_cast<std::size_t>(result)]->framebuffer().read();
@@ -174,7 +194,7 @@ TEST_F(EffectPassesTest, CardOutputAndGroupMixReachThePicture) {
 }
 
 TEST_F(EffectPassesTest, StutterKnowsWhetherItsHistoryHoldsAFrame) {
-    EffectLayer stutter = card(EffectKind::stutter);
+    EffectLayer stutter = effectPassesCard(EffectKind::stutter);
     stutter.values[1] = 0.5;  // Every: a beat
     frame.playing = true;
     frame.beats = 3.25;
@@ -192,7 +212,7 @@ TEST_F(EffectPassesTest, StutterKnowsWhetherItsHistoryHoldsAFrame) {
 
 TEST_F(EffectPassesTest, SlitScanCapturesAtMostEveryThirtiethOfASecondAndKeepsThePicture) {
     gl::PassEncoder::clear(targets[0]->framebuffer(), {0, 1, 0, 1});
-    const EffectLayer scan = card(EffectKind::slitscan);
+    const EffectLayer scan = effectPassesCard(EffectKind::slitscan);
     frame.clock = 5;
     const int result = render({scan});
     EXPECT_EQ(names(passes->passes()), (std::vector<std::string>{"fx_copy", "fx_slitscan"}));
@@ -213,8 +233,8 @@ TEST_F(EffectPassesTest, SlitScanCapturesAtMostEveryThirtiethOfASecondAndKeepsTh
 }
 
 TEST_F(EffectPassesTest, PhasesRunByKind) {
-    EffectLayer mirror = card(EffectKind::mirror), flow = card(EffectKind::flow),
-                grain = card(EffectKind::grain);
+    EffectLayer mirror = effectPassesCard(EffectKind::mirror), flow = effectPassesCard(EffectKind::flow),
+                grain = effectPassesCard(EffectKind::grain);
     mirror.values[2] = 0.5;
     flow.values[2] = 0.5;
     mirror.mix = flow.mix = grain.mix = 0.5;
@@ -228,7 +248,7 @@ TEST_F(EffectPassesTest, PhasesRunByKind) {
 }
 
 TEST_F(EffectPassesTest, RippleStonesReachTheUniforms) {
-    const EffectLayer ripple = card(EffectKind::ripple);
+    const EffectLayer ripple = effectPassesCard(EffectKind::ripple);
     frame.pulses = {0, 0, 0, 0, 0};
     frame.clock = 1;
     render({ripple});
@@ -247,7 +267,7 @@ TEST_F(EffectPassesTest, RippleStonesReachTheUniforms) {
 }
 
 TEST_F(EffectPassesTest, AmountFollowsPresenceMusicAndLive) {
-    EffectLayer layer = card(EffectKind::grain, 0.4);
+    EffectLayer layer = effectPassesCard(EffectKind::grain, 0.4);
     frame.pulses = {0.5, 0, 0, 0, 0};
     layer.pulse = Pulse::low;
     EXPECT_DOUBLE_EQ(EffectPasses::cardAmount(layer, 0.5, frame, {}), 0.2);
@@ -273,7 +293,7 @@ protected:
 TEST_F(KindFields, PrintInksOfHalftoneAndDither) {
     const Theme& dark = Theme::dusk();  // light ink on a dark ground
     for (EffectKind kind : {EffectKind::halftone, EffectKind::dither}) {
-        EffectLayer layer = card(kind);
+        EffectLayer layer = effectPassesCard(kind);
         layer.printColour = PrintColour::palette;
         layer.values[3] = 0;
         StageUniforms u = EffectPasses::cardUniforms(layer, base, frame, dark, 0);
@@ -295,14 +315,14 @@ TEST_F(KindFields, PrintInksOfHalftoneAndDither) {
         EXPECT_EQ(EffectPasses::cardUniforms(layer, base, frame, dark, 0).colourC[0], 1.0f);
     }
     const Theme& light = Theme::paper();
-    const auto inks = EffectPasses::printInks(card(EffectKind::dither), light, false);
+    const auto inks = EffectPasses::printInks(effectPassesCard(EffectKind::dither), light, false);
     EXPECT_EQ(inks.paper, light.bg);
     EXPECT_EQ(inks.ink, light.ink);
 }
 
 TEST_F(KindFields, RisoInkPairs) {
     const Theme& theme = Theme::dusk();
-    EffectLayer riso = card(EffectKind::riso);
+    EffectLayer riso = effectPassesCard(EffectKind::riso);
     const RGB pale = theme.palette[2];
     const std::array<std::pair<RGB, RGB>, 3> pairs{
         {{theme.ink, theme.live}, {theme.ink, pale}, {theme.live, pale}}};
@@ -325,7 +345,7 @@ TEST_F(KindFields, RisoInkPairs) {
 TEST_F(KindFields, AsciiFlowerAndCommonFields) {
     const Theme& theme = Theme::dusk();
     base.colourA = {9, 9, 9, 9};
-    EffectLayer ascii = card(EffectKind::ascii);
+    EffectLayer ascii = effectPassesCard(EffectKind::ascii);
     ascii.pointX = 0.25;
     ascii.pointY = 0.75;
     StageUniforms u = EffectPasses::cardUniforms(ascii, base, frame, theme, 3.5);
@@ -341,7 +361,7 @@ TEST_F(KindFields, AsciiFlowerAndCommonFields) {
     EXPECT_EQ(u.colourB, (std::array<float, 4>{1, 1, 0, 1}));
     EXPECT_EQ(u.colourA, rgba(theme.stage));
 
-    EffectLayer flower = card(EffectKind::flower);
+    EffectLayer flower = effectPassesCard(EffectKind::flower);
     flower.movement = 0.3;
     flower.values[4] = 0.6;
     frame.clock = 12.5;
@@ -355,7 +375,7 @@ TEST_F(KindFields, AsciiFlowerAndCommonFields) {
 }
 
 TEST_F(KindFields, GradientMapKeepsThePaletteOfItsStoredChoice) {
-    EffectLayer map = card(EffectKind::gradientMap);
+    EffectLayer map = effectPassesCard(EffectKind::gradientMap);
     map.values[3] = 1.0;  // Sky
     map.reacts[3] = true;
     map.step = StepRate::beat;

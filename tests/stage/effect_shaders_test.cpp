@@ -394,7 +394,7 @@ private:
 };
 
 // The share of channel values that differ by more than a few levels.
-double changedShare(const Image& a, const Image& b) {
+double effectShadersChangedShare(const Image& a, const Image& b) {
     if (a.rgba.size() != b.rgba.size() || a.rgba.empty()) return 1.0;
     std::size_t changed = 0;
     for (std::size_t i = 0; i < a.rgba.size(); ++i)
@@ -409,7 +409,9 @@ int largestDifference(const Image& a, const Image& b) {
     return most;
 }
 
-bool visiblyDifferent(const Image& a, const Image& b) { return changedShare(a, b) > 0.002; }
+bool effectShadersVisiblyDifferent(const Image& a, const Image& b) {
+    return effectShadersChangedShare(a, b) > 0.002;
+}
 
 CardState initialCard(EffectKind kind) {
     CardState card;
@@ -455,7 +457,8 @@ TEST_F(EffectShaders, EveryEffectChangesThePictureAtItsInitialValues) {
         // Stutter at its initial values on a frame outside its hold shows the input; hold it here.
         CardState card = initialCard(kind);
         if (kind == EffectKind::stutter) card.clock = 0.1;
-        EXPECT_TRUE(visiblyDifferent(m_harness->draw(kind, card), m_harness->input())) << fragmentName(kind);
+        EXPECT_TRUE(effectShadersVisiblyDifferent(m_harness->draw(kind, card), m_harness->input()))
+            << fragmentName(kind);
     }
 }
 
@@ -473,7 +476,9 @@ TEST_F(EffectShaders, EveryParameterChangesThePicture) {
                         CardState at = c;
                         at.clock = frame / 12.0;
                         pattern +=
-                            visiblyDifferent(m_harness->draw(kind, at), m_harness->input()) ? 'H' : '.';
+                            effectShadersVisiblyDifferent(m_harness->draw(kind, at), m_harness->input())
+                                ? 'H'
+                                : '.';
                     }
                     return pattern;
                 };
@@ -504,7 +509,7 @@ TEST_F(EffectShaders, EveryParameterChangesThePicture) {
                 }
                 for (int a = 0; a < n; ++a)
                     for (int b = a + 1; b < n; ++b)
-                        EXPECT_TRUE(visiblyDifferent(pictures[a], pictures[b]))
+                        EXPECT_TRUE(effectShadersVisiblyDifferent(pictures[a], pictures[b]))
                             << "choices " << a << " and " << b;
                 continue;
             }
@@ -515,7 +520,8 @@ TEST_F(EffectShaders, EveryParameterChangesThePicture) {
                     early.values[i] = late.values[i] = rate;
                     early.elapsed = 1.0;
                     late.elapsed = 3.0;
-                    bool moved = visiblyDifferent(m_harness->draw(kind, early), m_harness->draw(kind, late));
+                    bool moved = effectShadersVisiblyDifferent(m_harness->draw(kind, early),
+                                                               m_harness->draw(kind, late));
                     if (kind == EffectKind::flow || rate > 0.0f) {
                         EXPECT_TRUE(moved) << "rate " << rate;
                     } else {
@@ -527,7 +533,8 @@ TEST_F(EffectShaders, EveryParameterChangesThePicture) {
             CardState low = card, high = card;
             low.values[i] = 0.15f;
             high.values[i] = 0.85f;
-            EXPECT_TRUE(visiblyDifferent(m_harness->draw(kind, low), m_harness->draw(kind, high)));
+            EXPECT_TRUE(
+                effectShadersVisiblyDifferent(m_harness->draw(kind, low), m_harness->draw(kind, high)));
         }
     }
 }
@@ -537,28 +544,28 @@ TEST_F(EffectShaders, MusicMovesTheLivelyEffects) {
     // ripples spread as their stones age.
     CardState grainA = initialCard(EffectKind::grain), grainB = grainA;
     grainB.clock = grainA.clock + 1.0 / 24.0;
-    EXPECT_TRUE(visiblyDifferent(m_harness->draw(EffectKind::grain, grainA),
-                                 m_harness->draw(EffectKind::grain, grainB)));
+    EXPECT_TRUE(effectShadersVisiblyDifferent(m_harness->draw(EffectKind::grain, grainA),
+                                              m_harness->draw(EffectKind::grain, grainB)));
 
     CardState flowerA = initialCard(EffectKind::flower), flowerB = flowerA;
     flowerB.clock = flowerA.clock + 1.5;
-    EXPECT_TRUE(visiblyDifferent(m_harness->draw(EffectKind::flower, flowerA),
-                                 m_harness->draw(EffectKind::flower, flowerB)));
+    EXPECT_TRUE(effectShadersVisiblyDifferent(m_harness->draw(EffectKind::flower, flowerA),
+                                              m_harness->draw(EffectKind::flower, flowerB)));
     CardState quiet = flowerA, loud = flowerA;
     quiet.levels[0] = 0.0f;
     loud.levels[0] = 1.0f;
-    EXPECT_TRUE(visiblyDifferent(m_harness->draw(EffectKind::flower, quiet),
-                                 m_harness->draw(EffectKind::flower, loud)));
+    EXPECT_TRUE(effectShadersVisiblyDifferent(m_harness->draw(EffectKind::flower, quiet),
+                                              m_harness->draw(EffectKind::flower, loud)));
     CardState still = flowerA, moving = flowerA;
     still.movement = 0.0;
     moving.movement = 1.0;
-    EXPECT_TRUE(visiblyDifferent(m_harness->draw(EffectKind::flower, still),
-                                 m_harness->draw(EffectKind::flower, moving)));
+    EXPECT_TRUE(effectShadersVisiblyDifferent(m_harness->draw(EffectKind::flower, still),
+                                              m_harness->draw(EffectKind::flower, moving)));
 
     CardState young = initialCard(EffectKind::ripple), older = young;
     older.stones = {{1.1f, 1.0f}, {1.95f, 0.7f}};
-    EXPECT_TRUE(visiblyDifferent(m_harness->draw(EffectKind::ripple, young),
-                                 m_harness->draw(EffectKind::ripple, older)));
+    EXPECT_TRUE(effectShadersVisiblyDifferent(m_harness->draw(EffectKind::ripple, young),
+                                              m_harness->draw(EffectKind::ripple, older)));
 }
 
 // The flower's style variants draw exactly what the one program draws with the style as a value.
@@ -572,7 +579,7 @@ TEST_F(EffectShaders, FlowerStyleVariantsMatchTheStyleValue) {
         const Image fixed =
             m_harness->draw(EffectKind::flower, card, variants[static_cast<std::size_t>(style)]);
         EXPECT_EQ(plain.rgba, fixed.rgba);
-        EXPECT_TRUE(visiblyDifferent(plain, m_harness->input()));
+        EXPECT_TRUE(effectShadersVisiblyDifferent(plain, m_harness->input()));
     }
 }
 

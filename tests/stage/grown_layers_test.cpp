@@ -20,9 +20,9 @@
 namespace tessaron {
 namespace {
 
-constexpr int kSize = 64;
+constexpr int kGrownLayersSize = 64;
 
-EffectLayer card(EffectKind kind) {
+EffectLayer grownLayersCard(EffectKind kind) {
     EffectLayer layer(kind);
     layer.mixReacts = false;
     std::fill(layer.reacts.begin(), layer.reacts.end(), false);
@@ -32,7 +32,7 @@ EffectLayer card(EffectKind kind) {
 
 // A poppies card grown all along, with one plant.
 EffectLayer poppies() {
-    EffectLayer layer = card(EffectKind::poppies);
+    EffectLayer layer = grownLayersCard(EffectKind::poppies);
     layer.start = 0;
     layer.values[0] = 0;
     return layer;
@@ -52,7 +52,8 @@ protected:
         ASSERT_TRUE(context) << error.message();
         encoder = std::make_unique<gl::PassEncoder>();
         cache = std::make_unique<PipelineCache>(true, PipelineCache::Library::standard());
-        for (int i = 0; i < 3; ++i) targets.push_back(gl::RenderTarget::make(kSize, kSize));
+        for (int i = 0; i < 3; ++i)
+            targets.push_back(gl::RenderTarget::make(kGrownLayersSize, kGrownLayersSize));
         frame = LiveEngine::Frame::empty();
         frame.sun = {1, 1, 1};  // open flowers
         passes = std::make_unique<EffectPasses>(
@@ -68,10 +69,10 @@ protected:
     // A gradient under the cards: red across, green up, opaque.
     void paintPicture() {
         std::vector<std::uint8_t> rgba;
-        for (int y = 0; y < kSize; ++y)
-            for (int x = 0; x < kSize; ++x)
+        for (int y = 0; y < kGrownLayersSize; ++y)
+            for (int x = 0; x < kGrownLayersSize; ++x)
                 for (int v : {x * 4, y * 4, 128, 255}) rgba.push_back(static_cast<std::uint8_t>(v));
-        gl::Texture picture(kSize, kSize, gl::TextureFormat::rgba8);
+        gl::Texture picture(kGrownLayersSize, kGrownLayersSize, gl::TextureFormat::rgba8);
         picture.upload(rgba.data());
         gl::blit(gl::Framebuffer(picture), targets[0]->framebuffer());
     }
@@ -81,11 +82,12 @@ protected:
         paintPicture();
         passes->clearPasses();
         list = Uuid::random();  // a list of its own: no ghosts of the cards drawn before
-        const EffectPasses::Canvas canvas{targets,  frame,        theme, groups, previewing, {},
-                                          1.0 / 60, std::nullopt, kSize, kSize,  {},         0};
+        const EffectPasses::Canvas canvas{targets, frame,    theme,        groups,           previewing,
+                                          {},      1.0 / 60, std::nullopt, kGrownLayersSize, kGrownLayersSize,
+                                          {},      0};
         std::set<Uuid> drawn;
         StageUniforms base;
-        base.size = {kSize, kSize};
+        base.size = {kGrownLayersSize, kGrownLayersSize};
         result = passes->renderLayers(canvas, cards, list, 0, base, drawn);
         return image(result);
     }
@@ -111,7 +113,7 @@ protected:
 TEST_F(GrownLayersTest, ShapesChangeThePictureOnlyWhereTheyAre) {
     for (Made made : {Made::ink, Made::picture, Made::window, Made::glass}) {
         for (double mix : {1.0, 0.5}) {
-            SCOPED_TRACE(testing::Message() << static_cast<int>(made) << " at " << mix);
+            SCOPED_TRACE(::testing::Message() << static_cast<int>(made) << " at " << mix);
             EffectLayer flowers = poppies();
             flowers.made = made;
             flowers.mix = mix;
@@ -120,8 +122,8 @@ TEST_F(GrownLayersTest, ShapesChangeThePictureOnlyWhereTheyAre) {
             const gl::Image own = image(1);
             const gl::Image under = image(0);
             int outside = 0, changed = 0;
-            for (int y = 0; y < kSize; ++y) {
-                for (int x = 0; x < kSize; ++x) {
+            for (int y = 0; y < kGrownLayersSize; ++y) {
+                for (int x = 0; x < kGrownLayersSize; ++x) {
                     if (own.pixel(x, y)[3] == 0) {
                         ++outside;
                         EXPECT_EQ(difference(out, under, x, y), 0) << x << "," << y;
@@ -130,7 +132,7 @@ TEST_F(GrownLayersTest, ShapesChangeThePictureOnlyWhereTheyAre) {
                     }
                 }
             }
-            EXPECT_GT(outside, kSize * kSize / 2);
+            EXPECT_GT(outside, kGrownLayersSize * kGrownLayersSize / 2);
             EXPECT_GT(changed, 20);
         }
     }
@@ -152,8 +154,9 @@ TEST_F(GrownLayersTest, EveryMakingAndTheGrainLookTheirOwn) {
     for (std::size_t a = 0; a < looks.size(); ++a) {
         for (std::size_t b = a + 1; b < looks.size(); ++b) {
             int changed = 0;
-            for (int y = 0; y < kSize; ++y)
-                for (int x = 0; x < kSize; ++x) changed += difference(looks[a], looks[b], x, y) > 6;
+            for (int y = 0; y < kGrownLayersSize; ++y)
+                for (int x = 0; x < kGrownLayersSize; ++x)
+                    changed += difference(looks[a], looks[b], x, y) > 6;
             EXPECT_GT(changed, 15) << a << " and " << b;
         }
     }
@@ -168,9 +171,9 @@ TEST_F(GrownLayersTest, APointHighUpBloomsInTheUpperStage) {
         render({flowers});
         const gl::Image own = image(1);
         int top = 0, bottom = 0;
-        for (int x = 0; x < kSize; ++x) {
+        for (int x = 0; x < kGrownLayersSize; ++x) {
             for (int y = 0; y < 20; ++y) top += own.pixel(x, y)[3] > 0;
-            bottom += own.pixel(x, kSize - 1)[3] > 0;
+            bottom += own.pixel(x, kGrownLayersSize - 1)[3] > 0;
         }
         return std::pair{top, bottom};
     };
@@ -187,22 +190,22 @@ TEST_F(GrownLayersTest, GrownRegionFollowsTheShapesBeforeIt) {
     const gl::Image alone = render({flowers});
     const gl::Image own = image(1);
     const auto changedBy = [&](double spread, bool nearOnly) {
-        EffectLayer map = card(EffectKind::gradientMap);
+        EffectLayer map = grownLayersCard(EffectKind::gradientMap);
         map.region = Region::grown;
         map.spread = spread;
         const gl::Image both = render({flowers, map});
         EXPECT_EQ(passes->passes().at(2).name, "grown_bloom+union");
         int changed = 0;
-        for (int y = 0; y < kSize; ++y) {
-            for (int x = 0; x < kSize; ++x) {
+        for (int y = 0; y < kGrownLayersSize; ++y) {
+            for (int x = 0; x < kGrownLayersSize; ++x) {
                 if (difference(both, alone, x, y) <= 2) continue;
                 ++changed;
                 if (!nearOnly) continue;
                 bool near = false;
                 for (int dy = -3; dy <= 3 && !near; ++dy)
                     for (int dx = -3; dx <= 3 && !near; ++dx) {
-                        const int px = std::clamp(x + dx, 0, kSize - 1),
-                                  py = std::clamp(y + dy, 0, kSize - 1);
+                        const int px = std::clamp(x + dx, 0, kGrownLayersSize - 1),
+                                  py = std::clamp(y + dy, 0, kGrownLayersSize - 1);
                         near = own.pixel(px, py)[3] > 0;
                     }
                 EXPECT_TRUE(near) << x << "," << y;
@@ -216,7 +219,7 @@ TEST_F(GrownLayersTest, GrownRegionFollowsTheShapesBeforeIt) {
 }
 
 TEST_F(GrownLayersTest, FlowerTimeStepsWithTheBeat) {
-    EffectLayer flower = card(EffectKind::flower);
+    EffectLayer flower = grownLayersCard(EffectKind::flower);
     flower.rhythm = Rhythm::beat;
     flower.speed = 0.5;
     frame.playing = true;

@@ -16,13 +16,13 @@
 namespace tessaron {
 namespace {
 
-EffectLayer poppies() {
+EffectLayer grownPassesPoppies() {
     EffectLayer card(EffectKind::poppies);
     card.start = 0;  // grown all along
     return card;
 }
 
-LiveEngine::Frame frameAt(double clock) {
+LiveEngine::Frame grownPassesFrameAt(double clock) {
     LiveEngine::Frame frame = LiveEngine::Frame::empty();
     frame.clock = clock;
     return frame;
@@ -30,7 +30,7 @@ LiveEngine::Frame frameAt(double clock) {
 
 // A song of 100 s whose three growth curves rise at their own pace: low stays flat, mid rises evenly,
 // high rises over the first half.
-std::shared_ptr<SongAnalysis> song() {
+std::shared_ptr<SongAnalysis> grownPassesSong() {
     auto analysis = std::make_shared<SongAnalysis>();
     analysis->duration = 100;
     analysis->frameRate = 10;
@@ -46,10 +46,10 @@ std::shared_ptr<SongAnalysis> song() {
 
 TEST(MotionClock, StepsEaseIntoEachBeatAndHold) {
     GrownPasses grown(false, nullptr, {});
-    EffectLayer card = poppies();
+    EffectLayer card = grownPassesPoppies();
     card.rhythm = Rhythm::beat;
     card.speed = 0.5;  // rate 1
-    LiveEngine::Frame frame = frameAt(0);
+    LiveEngine::Frame frame = grownPassesFrameAt(0);
     frame.playing = true;
     const auto at = [&](double beats) {
         frame.beats = beats;
@@ -82,11 +82,11 @@ TEST(MotionClock, StepsEaseIntoEachBeatAndHold) {
 
 TEST(MotionClock, PulseFollowingCardAccumulatesAndRestartsAfterAJump) {
     GrownPasses grown(false, nullptr, {});
-    EffectLayer card = poppies();
+    EffectLayer card = grownPassesPoppies();
     card.speedReacts = true;
     card.speed = 0.5;  // rate 1
     card.pulse = Pulse::mid;
-    LiveEngine::Frame frame = frameAt(10);
+    LiveEngine::Frame frame = grownPassesFrameAt(10);
     frame.felt[static_cast<std::size_t>(Feel::float_)][1] = 0.5;
     EXPECT_DOUBLE_EQ(grown.motionClock(card, frame).time, 10);
     frame.clock = 10.5;
@@ -99,7 +99,7 @@ TEST(MotionClock, PulseFollowingCardAccumulatesAndRestartsAfterAJump) {
 }
 
 TEST(Growth, LiveGrowthFollowsTheClockTriangle) {
-    EffectLayer card = poppies();
+    EffectLayer card = grownPassesPoppies();
     const struct {
         double start, grownBy, clock, grown;
     } cases[] = {
@@ -111,19 +111,19 @@ TEST(Growth, LiveGrowthFollowsTheClockTriangle) {
         {1, 1, 30, 0},                             // waits for 90 % of the rise
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.start << " " << c.grownBy << " " << c.clock);
+        SCOPED_TRACE(::testing::Message() << c.start << " " << c.grownBy << " " << c.clock);
         card.start = c.start;
         card.grownBy = c.grownBy;
-        const GrownPasses::Growth growth = GrownPasses::growth(card, frameAt(c.clock));
+        const GrownPasses::Growth growth = GrownPasses::growth(card, grownPassesFrameAt(c.clock));
         EXPECT_NEAR(growth.grown, c.grown, 1e-9);
         EXPECT_EQ(growth.at, c.clock);
     }
 }
 
 TEST(Growth, SongGrowthFollowsTheBandsCurveBetweenStartAndFull) {
-    EffectLayer card = poppies();
-    LiveEngine::Frame frame = frameAt(5);
-    frame.song = song();
+    EffectLayer card = grownPassesPoppies();
+    LiveEngine::Frame frame = grownPassesFrameAt(5);
+    frame.song = grownPassesSong();
     const auto grownAt = [&](double songTime) {
         frame.songTime = songTime;
         return GrownPasses::growth(card, frame);
@@ -164,7 +164,7 @@ TEST(Growth, SongGrowthFollowsTheBandsCurveBetweenStartAndFull) {
     frame.clock = 7;
     const GrownPasses::Growth live = GrownPasses::growth(card, frame);
     for (double t : {0.0, 33.0, 100.0, 170.0})
-        EXPECT_DOUBLE_EQ(live.energy(t), GrownPasses::growth(card, frameAt(t)).grown);
+        EXPECT_DOUBLE_EQ(live.energy(t), GrownPasses::growth(card, grownPassesFrameAt(t)).grown);
 }
 
 class GrownPassesGl : public ::testing::Test {
@@ -239,9 +239,9 @@ TEST_F(GrownPassesGl, UnionProgramIsCachedApartAndAMissingFunctionIsSilent) {
 }
 
 TEST_F(GrownPassesGl, PoppiesUploadWritesItsRecordsAndUniforms) {
-    EffectLayer first = poppies(), second = poppies();
+    EffectLayer first = grownPassesPoppies(), second = grownPassesPoppies();
     second.values[3] = 0.8;
-    const LiveEngine::Frame frame = frameAt(3);
+    const LiveEngine::Frame frame = grownPassesFrameAt(3);
     StageUniforms uniforms;
     Theme theme = Theme::dusk();
     const GrownPasses::Upload upload = grown->uploadBloom(first, frame, 64, 36, uniforms, 1.0 / 60, theme, 0);
@@ -260,7 +260,7 @@ TEST_F(GrownPassesGl, PoppiesUploadWritesItsRecordsAndUniforms) {
     EXPECT_EQ(grown->rings().size(), 2u) << "each card its own ring";
     EXPECT_EQ(grown->bloomMotions().size(), 2u) << "and its own motion";
 
-    EffectLayer short3 = poppies();
+    EffectLayer short3 = grownPassesPoppies();
     short3.values.resize(3);
     StageUniforms untouched;
     const GrownPasses::Upload nothing =

@@ -39,7 +39,7 @@ Theme stageTheme() {
 }
 
 // A picture of `width` × `height` in one colour, or with its top half `top` and its bottom half `bottom`.
-std::unique_ptr<gl::Texture> picture(int width, int height, Rgb top, Rgb bottom) {
+std::unique_ptr<gl::Texture> rendererOutputsPicture(int width, int height, Rgb top, Rgb bottom) {
     auto texture = std::make_unique<gl::Texture>(width, height, gl::TextureFormat::rgba8);
     std::vector<std::uint8_t> rows;
     for (int y = 0; y < height; ++y) {  // GL rows: bottom first
@@ -123,7 +123,7 @@ protected:
         m_context = gl::OffscreenContext::create(&error);
         if (!m_context) GTEST_FAIL() << error.message();
         setHostClockForTesting([this] { return m_now; });
-        m_picture = picture(16, 16, kPicture, kPicture);
+        m_picture = rendererOutputsPicture(16, 16, kPicture, kPicture);
         m_model.shown = m_picture.get();
     }
     void TearDown() override { setHostClockForTesting({}); }
@@ -214,7 +214,7 @@ TEST_F(RendererOutputsTest, RecordedFramesAreVeiledAndAFrozenStageRecordsItsPict
     m_model.now.blackout = false;
     drawFrames(*renderer, view, 12, 0.1);  // the blackout eases out
     m_model.now.frozen = true;
-    const auto green = picture(16, 16, {0, 200, 0}, {0, 200, 0});
+    const auto green = rendererOutputsPicture(16, 16, {0, 200, 0}, {0, 200, 0});
     m_model.shown = green.get();
     drawFrames(*renderer, view, 3, 1.0 / 30);
     renderer->finishFrames(5.0);
@@ -327,7 +327,7 @@ class ExportFrameTest : public RendererOutputsTest {
 protected:
     void SetUp() override {
         RendererOutputsTest::SetUp();
-        m_split = picture(16, 16, {255, 0, 0}, {0, 255, 0});
+        m_split = rendererOutputsPicture(16, 16, {255, 0, 0}, {0, 255, 0});
         m_look.kind = SourceKind::picture;
         m_look.basePicture = m_split.get();
         m_look.basePictureIdentity = m_split.get();
@@ -447,7 +447,7 @@ TEST_F(ExportFrameTest, ARendererMadeUnderOneContextDrawsUnderAnother) {
         gl::ContextError error;
         auto exportContext = gl::OffscreenContext::create(&error);
         ASSERT_TRUE(exportContext) << error.message();
-        auto split = picture(16, 16, {255, 0, 0}, {0, 255, 0});
+        auto split = rendererOutputsPicture(16, 16, {255, 0, 0}, {0, 255, 0});
         StageRenderer::Look look = m_look;
         look.basePicture = split.get();
         look.basePictureIdentity = split.get();

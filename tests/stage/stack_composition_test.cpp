@@ -25,7 +25,7 @@ using Mode = StageRenderer::Mode;
 using Into = StageComposition::PassRecord::Into;
 using Passes = std::vector<StageComposition::PassRecord>;
 
-class FakeModel : public LookModel {
+class StackCompositionFakeModel : public LookModel {
 public:
     LayerRef shown = LayerRef::all();
     bool isolating = false;
@@ -85,7 +85,7 @@ protected:
 
     GlStage stage;
     StageComposition composition{true, stage.lookup(), stage.encoder.get()};
-    FakeModel model;
+    StackCompositionFakeModel model;
     Theme theme = Theme::dusk();
     StageRenderer::Look look;
     std::map<Uuid, const gl::Texture*> textures;

@@ -43,7 +43,7 @@ using Rgba = std::array<int, 4>;
 using Size = StageRenderer::PixelSize;
 
 // The application model as the renderer sees it, with every call counted.
-class FakeModel : public StageRenderer::Model {
+class StageRendererFakeModel : public StageRenderer::Model {
 public:
     State now;
     std::optional<LiveEngine::Frame> last;
@@ -129,7 +129,7 @@ protected:
 
     std::unique_ptr<gl::OffscreenContext> m_context;
     double m_now = 100.0;  // host seconds
-    FakeModel m_model;
+    StageRendererFakeModel m_model;
     std::vector<std::string> m_log;
 };
 
@@ -168,7 +168,7 @@ TEST_F(StageRendererTest, TargetsFollowTheDrawableQualityAndRecording) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        FakeModel model;
+        StageRendererFakeModel model;
         model.now.quality = c.quality;
         model.now.recording = c.recording;
         StageRenderer renderer(model, c.mode, library());
@@ -278,7 +278,7 @@ TEST_F(StageRendererTest, PaceFollowsTheModelAndTheWindow) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        FakeModel model;
+        StageRendererFakeModel model;
         model.now.outputOpen = c.outputOpen;
         if (c.recording) model.now.recording = Size{32, 18};
         model.now.exporting = c.exporting;
@@ -382,7 +382,7 @@ TEST_F(StageRendererTest, FreezeRepresentsTheLastPicture) {
     EXPECT_EQ(centre(*view.texture()), (Rgba{0, 255, 0, 255}));
     EXPECT_EQ(m_model.framesMade, 14);
 
-    FakeModel frozenAtStart;
+    StageRendererFakeModel frozenAtStart;
     frozenAtStart.now.frozen = true;
     StageRenderer fresh(frozenAtStart, StageRenderer::Mode::stage(), library());
     StageRenderer::View other = viewOf(4, 4);
@@ -395,7 +395,7 @@ TEST_F(StageRendererTest, FreezeRepresentsTheLastPicture) {
 // they make one themselves.
 TEST_F(StageRendererTest, MirrorsReuseTheStagesFrame) {
     for (StageRenderer::Mode mode : {StageRenderer::Mode::mirror(), StageRenderer::Mode::scene(3)}) {
-        FakeModel model;
+        StageRendererFakeModel model;
         model.pendingDissolve = 2.0;
         StageRenderer renderer(model, mode, library());
         StageRenderer::View view = viewOf(8, 8);

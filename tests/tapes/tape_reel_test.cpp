@@ -8,7 +8,7 @@
 namespace tessaron {
 namespace {
 
-constexpr double kPi = std::numbers::pi;
+constexpr double kTapeReelPi = std::numbers::pi;
 constexpr double kSize = 100;
 constexpr double kScale = 4;
 
@@ -80,7 +80,7 @@ TEST(TapeReelTest, SeamAndShown) {
     auto rimAt = [&](double seam, double degrees) {
         r.seam = seam;
         const auto p = r.picture(Theme::dusk(), kScale);
-        const double a = degrees * kPi / 180, radius = kSize / 2 - 0.35;
+        const double a = degrees * kTapeReelPi / 180, radius = kSize / 2 - 0.35;
         const Px px = at(p, kSize / 2 + radius * std::cos(a), kSize / 2 + radius * std::sin(a));
         return px.r + px.g + px.b;
     };
@@ -105,7 +105,7 @@ TEST(TapeReelTest, AThirdOfATurn) {
         TapeReel r = reel();
         if (labelled) r.label = {{0.98, 0.76, 0.10}};
         const auto still = r.picture(Theme::slate(), kScale);
-        r.angle = 2 * kPi / 3;
+        r.angle = 2 * kTapeReelPi / 3;
         const auto turned = r.picture(Theme::slate(), kScale);
         if (labelled)
             EXPECT_GT(differing(still, turned, 40), 500);
@@ -130,7 +130,7 @@ TEST(ReelLightTest, PaperToneAndColourKeys) {
         // The rivet at 0.3 r towards −30°, below its highlight, is the tone at three quarters.
         TapeReel plain = reel();
         const auto frame = plain.picture(*theme, kScale);
-        const double a = -30 * kPi / 180;
+        const double a = -30 * kTapeReelPi / 180;
         EXPECT_TRUE(near(at(frame, r + 0.3 * r * std::cos(a), r + 0.3 * r * std::sin(a) + 0.02 * r),
                          tone.darkened(0.25), 3));
     }

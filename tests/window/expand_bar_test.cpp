@@ -21,10 +21,10 @@ namespace {
 
 using testkit::KitHarness;
 
-const ImVec2 kWindow{1440, 900};
+const ImVec2 kExpandBarWindow{1440, 900};
 
 struct Bar {
-    testkit::ViewModel v{kWindow};
+    testkit::ViewModel v{kExpandBarWindow};
     std::pair<int, int> pointer{500, 500};  // on the desktop
     ExpandBar bar{*v.model, [this] { return pointer; }};
 
@@ -36,7 +36,7 @@ struct Bar {
     AppModel& m() { return *v.model; }
     void frames(double seconds) {
         for (double t = 0; t < seconds - 1e-9; t += KitHarness::kFrame)
-            v.h.frame([&] { bar.show({0, 0}, kWindow); });
+            v.h.frame([&] { bar.show({0, 0}, kExpandBarWindow); });
     }
     bool shown() { return bar.visible(v.h.now()); }
 };
@@ -46,15 +46,16 @@ TEST(ExpandBar, ShowsOnMovesAndSlidesAwayAtRest) {
     b.frames(KitHarness::kFrame);
     ASSERT_TRUE(b.bar.drawnBar);
     EXPECT_TRUE(b.shown()) << "at once when made";
-    EXPECT_NEAR(b.bar.drawnBar->max.y, kWindow.y - ExpandBar::kGap, 0.5) << "at the bottom";
-    EXPECT_NEAR((b.bar.drawnBar->min.x + b.bar.drawnBar->max.x) / 2, kWindow.x / 2, 0.5);
+    EXPECT_NEAR(b.bar.drawnBar->max.y, kExpandBarWindow.y - ExpandBar::kGap, 0.5) << "at the bottom";
+    EXPECT_NEAR((b.bar.drawnBar->min.x + b.bar.drawnBar->max.x) / 2, kExpandBarWindow.x / 2, 0.5);
     b.frames(2.4);
     EXPECT_TRUE(b.shown());
     b.frames(0.2);
     EXPECT_FALSE(b.shown());
     b.frames(1);
     EXPECT_NEAR(b.bar.fullAway(), 1, 1e-3);
-    EXPECT_NEAR(b.bar.drawnBar->max.y, kWindow.y - ExpandBar::kGap + ExpandBar::kSlide, 0.5) << "150 down";
+    EXPECT_NEAR(b.bar.drawnBar->max.y, kExpandBarWindow.y - ExpandBar::kGap + ExpandBar::kSlide, 0.5)
+        << "150 down";
 
     // The smallest move of the pointer brings it back within a poll.
     b.pointer.first += 1;
@@ -100,7 +101,7 @@ TEST(ExpandBar, FormsFollowLiveModeAndTheControllerInUse) {
               "Put the controller away (Alt+Shift+L)");
     b.frames(1);
     ASSERT_TRUE(b.bar.drawnBar);
-    EXPECT_NEAR(b.bar.drawnBar->max.x, kWindow.x - ExpandBar::kGap, 0.5) << "at the top right";
+    EXPECT_NEAR(b.bar.drawnBar->max.x, kExpandBarWindow.x - ExpandBar::kGap, 0.5) << "at the top right";
     EXPECT_NEAR(b.bar.drawnBar->min.y, ExpandBar::kGap, 0.5);
     EXPECT_NEAR(b.bar.fullAway(), 1, 1e-3) << "the full bar went down";
     b.frames(2);
@@ -141,7 +142,7 @@ TEST(ExpandBar, TheCollapseKeyEndsTheExpandedStage) {
 // Over the root view's expanded stage, whose layer takes the stage's pointer, the bar's keys still take
 // their clicks.
 TEST(ExpandBar, ItsKeysWorkOverTheStage) {
-    testkit::ViewModel v{kWindow};
+    testkit::ViewModel v{kExpandBarWindow};
     v.h.windowTakesInput = false;  // the root view's windows lie under the harness's
     AppModel& m = *v.model;
     m.welcome.set(false);
@@ -152,7 +153,7 @@ TEST(ExpandBar, ItsKeysWorkOverTheStage) {
     root.views.expandBar = [&](RootView::Box window) { bar.show(window.min, window.max); };
     m.expanded.set(true);
     const auto frames = [&](int n) {
-        for (int i = 0; i < n; ++i) v.h.frame([&] { root.draw({0, 0}, kWindow); });
+        for (int i = 0; i < n; ++i) v.h.frame([&] { root.draw({0, 0}, kExpandBarWindow); });
     };
     v.h.pointer({700, 300});
     frames(90);
@@ -175,7 +176,7 @@ TEST(ExpandBar, ItsFillIsTheStageMovedTowardsInk) {
     Bar b;
     b.frames(1);
     const ExpandBar::Box at = *b.bar.drawnBar;
-    const gl::Image picture = b.v.h.render([&] { b.bar.show({0, 0}, kWindow); });
+    const gl::Image picture = b.v.h.render([&] { b.bar.show({0, 0}, kExpandBarWindow); });
     const Theme bar = ExpandBar::barTheme(Theme::dusk());
     const testkit::Rgb8 fill = testkit::colourAt(picture, static_cast<int>(at.min.x + 7),
                                                  static_cast<int>((at.min.y + at.max.y) / 2));

@@ -22,10 +22,10 @@ namespace {
 
 using testkit::KitHarness;
 
-const ImVec2 kWindow{1440, 900};
+const ImVec2 kRootViewWindow{1440, 900};
 
 struct Root {
-    testkit::ViewModel v{kWindow};
+    testkit::ViewModel v{kRootViewWindow};
     Updater updater;
     std::unique_ptr<RootView> root;
     std::unique_ptr<gl::Texture> stage;  // the fake stage: one red pixel
@@ -60,7 +60,7 @@ struct Root {
     }
     KitHarness& h() { return v.h; }
     void draw() {
-        root->draw({0, 0}, kWindow);
+        root->draw({0, 0}, kRootViewWindow);
         root->drawSheets();
     }
     void frame(double seconds = KitHarness::kFrame) {
@@ -117,14 +117,14 @@ TEST(RootView, TheExpandedStageFillsTheWindowAndThePartsMoveAway) {
     r.m().expanded.set(true);
     r.frame();
     EXPECT_FALSE(r.drawn().columnInput);
-    EXPECT_LT(r.drawn().stageArea.layer.width, kWindow.x) << "the stage is on its way";
+    EXPECT_LT(r.drawn().stageArea.layer.width, kRootViewWindow.x) << "the stage is on its way";
     r.settle(2);
     EXPECT_NEAR(r.drawn().headerMove, -140, 0.5);
     EXPECT_NEAR(r.drawn().footerMove, 140, 0.5);
     EXPECT_NEAR(r.drawn().sideMove, shown + 140, 0.5);
     EXPECT_NEAR(r.drawn().columnOpacity, 1, 1e-6);
-    EXPECT_NEAR(r.drawn().stageArea.layer.width, kWindow.x, 0.01);
-    EXPECT_NEAR(r.drawn().stageArea.layer.height, kWindow.y, 0.01);
+    EXPECT_NEAR(r.drawn().stageArea.layer.width, kRootViewWindow.x, 0.01);
+    EXPECT_NEAR(r.drawn().stageArea.layer.height, kRootViewWindow.y, 0.01);
     EXPECT_DOUBLE_EQ(r.drawn().stageArea.layerCorner, 0);
 
     // Live mode with the own controller puts its deck at the bottom, at once.
@@ -158,7 +158,7 @@ TEST(RootView, WithReduceMotionTheColumnFadesAndTheStageJumps) {
     r.settle(1);
     r.m().expanded.set(true);
     r.frame();
-    EXPECT_DOUBLE_EQ(r.drawn().stageArea.layer.width, kWindow.x) << "the stage jumps";
+    EXPECT_DOUBLE_EQ(r.drawn().stageArea.layer.width, kRootViewWindow.x) << "the stage jumps";
     r.settle(2);
     EXPECT_DOUBLE_EQ(r.drawn().headerMove, 0);
     EXPECT_DOUBLE_EQ(r.drawn().footerMove, 0);
@@ -298,7 +298,7 @@ TEST(RootView, TheMiniPlayerTakesTheWindowAndHoldsTheWelcomeBack) {
     r.frame();
     EXPECT_GT(minis, 0);
     ASSERT_TRUE(miniBox);
-    EXPECT_EQ(miniBox->width(), kWindow.x);
+    EXPECT_EQ(miniBox->width(), kRootViewWindow.x);
     EXPECT_FALSE(r.drawn().column) << "no column in the mini player";
     EXPECT_FALSE(r.drawn().shows.settings);
     EXPECT_EQ(welcomes, 0) << "the welcome waits for the full window";

@@ -8,7 +8,7 @@ namespace {
 
 using models3d::Vec2;
 
-constexpr float kPi = 3.1415925f;
+constexpr float kDeviceMeshPi = 3.1415925f;
 
 MV vertex(float x, float y, float z, float nx, float ny, float nz, float u, float v) {
     const float length = std::sqrt(nx * nx + ny * ny + nz * nz);
@@ -23,9 +23,9 @@ DeviceOutline roundedOutline(int n, float hw, float hh, float r) {
     if (n < 1) return outline;
     const Vec2 centres[4] = {
         {hw - r, hh - r}, {-(hw - r), hh - r}, {-(hw - r), -(hh - r)}, {hw - r, -(hh - r)}};
-    const float starts[4] = {0, kPi / 2, kPi, 3 * kPi / 2};
+    const float starts[4] = {0, kDeviceMeshPi / 2, kDeviceMeshPi, 3 * kDeviceMeshPi / 2};
     auto cornerPoint = [&](int corner, int i) {
-        const float a = starts[corner] + static_cast<float>(i) / static_cast<float>(n) * kPi / 2;
+        const float a = starts[corner] + static_cast<float>(i) / static_cast<float>(n) * kDeviceMeshPi / 2;
         const Vec2 normal{std::cos(a), std::sin(a)};
         return models3d::OutlinePoint{centres[corner] + normal * r, normal};
     };
@@ -94,7 +94,7 @@ DeviceMesh lathe(const std::vector<LatheRing>& rings, int N, float cy) {
     if (rings.size() < 2 || N < 1) return mesh;
     mesh.reserve(6 * static_cast<std::size_t>(N) * (rings.size() - 1));
     auto at = [&](const LatheRing& ring, int i) {
-        const float t = 2 * kPi * static_cast<float>(i % N) / static_cast<float>(N);
+        const float t = 2 * kDeviceMeshPi * static_cast<float>(i % N) / static_cast<float>(N);
         const float sn = std::sin(t), cs = std::cos(t);
         return vertex(ring.x, cy + ring.r * sn, ring.r * cs, ring.axial, ring.radial * sn, ring.radial * cs,
                       static_cast<float>(i) / static_cast<float>(N), ring.v);

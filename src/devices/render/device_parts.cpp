@@ -12,7 +12,7 @@ using device::Material;
 using models3d::Float4;
 using models3d::Vec2;
 
-constexpr float kPi = 3.14159265f;
+constexpr float kDevicePartsPi = 3.14159265f;
 
 // The dish round the crown: how far in from the side at distance rho from the axis (3.6 deep at the
 // barrel's 11.5, flush at 16).
@@ -120,8 +120,8 @@ std::vector<std::pair<float, float>> scoopRim(float hw) {
         samples.emplace_back(a1, r1);
     };
     for (int i = 0; i < 352; ++i) {
-        const float a0 = 2 * kPi * static_cast<float>(i) / 352;
-        const float a1 = 2 * kPi * static_cast<float>(i + 1) / 352;
+        const float a0 = 2 * kDevicePartsPi * static_cast<float>(i) / 352;
+        const float a1 = 2 * kDevicePartsPi * static_cast<float>(i + 1) / 352;
         refine(a0, rimRadius(hw, a0), a1, rimRadius(hw, a1), 0);
     }
     return samples;
@@ -146,11 +146,11 @@ DevicePlan planDevice(const DeviceLook& look, const DeviceStudio& studio, bool l
     const DeviceOutline O = roundedOutline(32, hw, hh, 12);
     std::vector<ProfileStep> edge;
     for (int k = 0; k <= 16; ++k) {
-        const float a = static_cast<float>(k) / 16 * kPi / 2;
+        const float a = static_cast<float>(k) / 16 * kDevicePartsPi / 2;
         edge.push_back({(1 - std::sin(a)) * 1.4f, 11.6f + std::cos(a) * 1.4f, std::sin(a), std::cos(a), 0});
     }
     for (int k = 0; k <= 16; ++k) {
-        const float a = static_cast<float>(k) / 16 * kPi / 2;
+        const float a = static_cast<float>(k) / 16 * kDevicePartsPi / 2;
         edge.push_back({(1 - std::cos(a)) * 1.4f, -11.6f - std::sin(a) * 1.4f, std::cos(a), -std::sin(a), 1});
     }
     parts.push_back(part(sweepWall(O, edge, false, {}), Material::caseEdge, C));
@@ -192,7 +192,7 @@ DevicePlan planDevice(const DeviceLook& look, const DeviceStudio& studio, bool l
             const Float4 colour = pressed ? P : K;
             std::vector<ProfileStep> body = {{0, 12.5f, 1, 0, 0}, {0, top - 3, 1, 0, 0}};
             for (int k = 1; k <= 10; ++k) {
-                const float a = static_cast<float>(k) * kPi / 20;
+                const float a = static_cast<float>(k) * kDevicePartsPi / 20;
                 body.push_back(
                     {(1 - std::cos(a)) * 3, top - 3 + std::sin(a) * 3, std::cos(a), std::sin(a), 0});
             }
@@ -212,7 +212,7 @@ DevicePlan planDevice(const DeviceLook& look, const DeviceStudio& studio, bool l
     const float angles[4] = {0.3f, 1.1f, 0.75f, 0.05f};
     std::vector<ProfileStep> head = {{0, -11.4f, 1, 0, 0}, {0, -12.42f, 1, 0, 0}};
     for (int k = 1; k <= 6; ++k) {
-        const float a = static_cast<float>(k) * kPi / 12;
+        const float a = static_cast<float>(k) * kDevicePartsPi / 12;
         head.push_back(
             {(1 - std::cos(a)) * 0.5f, -12.42f - std::sin(a) * 0.5f, std::cos(a), -std::sin(a), 0});
     }
@@ -238,8 +238,8 @@ DevicePlan planDevice(const DeviceLook& look, const DeviceStudio& studio, bool l
         float nx = 1, ny = -slope * sn, nz = -slope * cs;
         const float length = std::sqrt(nx * nx + ny * ny + nz * nz);
         nx /= length, ny /= length, nz /= length;
-        return MV{dishX(hw, rho),    wy + rho * sn,       rho * cs, nx, ny, nz,
-                  theta / (2 * kPi), (rho - 11.5f) / 4.5f};
+        return MV{dishX(hw, rho),      wy + rho * sn, rho * cs, nx, ny, nz, theta / (2 * kDevicePartsPi),
+                  (rho - 11.5f) / 4.5f};
     };
     for (std::size_t q = 0; q + 1 < rim.size(); ++q) {
         for (int s = 0; s < 48; ++s) {
@@ -263,7 +263,7 @@ DevicePlan planDevice(const DeviceLook& look, const DeviceStudio& studio, bool l
         part(lathe({{hw - 4.1f, 7, 0, 1, 0}, {hw - 2.5f, 7, 0, 1, 1}}, 352, wy), Material::screwEdge, S)));
     std::vector<LatheRing> barrel = {{hw - 2.6f, 7, -1, 0, 0}, {hw - 2.6f, 11, -1, 0, 0}};
     for (int k = 1; k <= 6; ++k) {
-        const float a = static_cast<float>(k) * kPi / 12;
+        const float a = static_cast<float>(k) * kDevicePartsPi / 12;
         barrel.push_back(
             {hw - 2.1f - 0.5f * std::cos(a), 11 + 0.5f * std::sin(a), -std::cos(a), std::sin(a), 0});
     }
@@ -271,7 +271,7 @@ DevicePlan planDevice(const DeviceLook& look, const DeviceStudio& studio, bool l
     parts.push_back(spun(part(lathe(barrel, 352, wy), Material::crownBarrel, C)));
     std::vector<LatheRing> rounded;
     for (int k = 0; k <= 10; ++k) {
-        const float a = static_cast<float>(k) * kPi / 20;
+        const float a = static_cast<float>(k) * kDevicePartsPi / 20;
         rounded.push_back({hw + 9.6f + 2.4f * std::sin(a), 9.1f + 2.4f * std::cos(a), std::sin(a),
                            std::cos(a), static_cast<float>(k) / 10});
     }

@@ -47,7 +47,7 @@ void darken(GlyphPicture& p, int x, int y) {
     if (x >= 0 && x < 12 && y >= 0 && y < 12) p[y] &= static_cast<std::uint16_t>(~(1u << (11 - x)));
 }
 
-GlyphPicture rule(const std::function<bool(int x, int y)>& lit) {
+GlyphPicture keyGlyphRule(const std::function<bool(int x, int y)>& lit) {
     GlyphPicture p{};
     for (int y = 0; y < 12; ++y)
         for (int x = 0; x < 12; ++x)
@@ -149,7 +149,7 @@ GlyphLoop effectLoop(EffectKind kind) {
         case EffectKind::flower:
             return loopOf(8, [](int k) {
                 static constexpr int open[8] = {0, 1, 2, 3, 4, 3, 2, 1};
-                return rule([=](int x, int y) {
+                return keyGlyphRule([=](int x, int y) {
                     const bool stem = (x == 5 && y >= 9) || (x == 6 && (y == 7 || y == 8));
                     const bool head =
                         abs(x - 6) <= 1 && abs(y - 4) <= 1 && !(abs(x - 6) == 1 && abs(y - 4) == 1);
@@ -161,7 +161,7 @@ GlyphLoop effectLoop(EffectKind kind) {
             return loopOf(8, [](int k) {
                 static constexpr int height[8] = {2, 4, 6, 8, 10, 8, 5, 2};
                 const int top = 11 - height[k] + 1;
-                return rule([=](int x, int y) {
+                return keyGlyphRule([=](int x, int y) {
                     if (x == 6 && y >= top) return true;
                     for (int level = 9; level >= top + 1; level -= 3) {
                         const int side = (level / 3) % 2 ? -1 : 1;
@@ -176,7 +176,7 @@ GlyphLoop effectLoop(EffectKind kind) {
                 static constexpr int count[8] = {1, 2, 3, 4, 5, 6, 8, 9};
                 static constexpr int order[9][2] = {{4, 4}, {0, 0}, {8, 8}, {8, 0}, {0, 8},
                                                     {4, 0}, {4, 8}, {0, 4}, {8, 4}};
-                return rule([=](int x, int y) {
+                return keyGlyphRule([=](int x, int y) {
                     for (int i = 0; i < count[k]; ++i) {
                         const int left = order[i][0], top = order[i][1];
                         if (x >= left && x <= left + 2 && y >= top && y <= top + 2 &&
@@ -201,7 +201,7 @@ GlyphLoop effectLoop(EffectKind kind) {
         case EffectKind::frost:
             return loopOf(8, [](int k) {
                 static constexpr int reach[8] = {1, 3, 4, 6, 7, 9, 10, 11};
-                return rule([=](int x, int y) {
+                return keyGlyphRule([=](int x, int y) {
                     if (y == 6 && x <= reach[k]) return true;
                     for (int root = 1; root + 2 <= reach[k]; root += 3)
                         for (int j = 1; j <= 2; ++j)
@@ -211,7 +211,7 @@ GlyphLoop effectLoop(EffectKind kind) {
             });
         case EffectKind::lumaBars:
             return loopOf(8, [&](int k) {
-                return rule([=](int x, int y) {
+                return keyGlyphRule([=](int x, int y) {
                     if (x % 3 == 2) return false;
                     const int bar = x / 3;
                     const int height =
@@ -226,19 +226,19 @@ GlyphLoop effectLoop(EffectKind kind) {
                     return x >= left && x <= left + 6 && y >= top && y <= top + 6 &&
                            (x == left || x == left + 6 || y == top || y == top + 6);
                 };
-                return rule(
+                return keyGlyphRule(
                     [=](int x, int y) { return outline(x, y, 0, 0) || outline(x, y, shift[k], shift[k]); });
             });
         case EffectKind::mirror:
             return loopOf(8, [](int k) {
-                return rule([=](int x, int y) {
+                return keyGlyphRule([=](int x, int y) {
                     const int qx = x < 6 ? x : 11 - x, qy = y < 6 ? y : 11 - y;
                     return scatter(qx, qy, k, 0x3140) % 3 == 0;
                 });
             });
         case EffectKind::halftone:
             return loopOf(8, [](int k) {
-                return rule([=](int x, int y) {
+                return keyGlyphRule([=](int x, int y) {
                     const int band = y / 4, cy = band * 4 + 1;
                     const int shifted = (x + k + band * 2) % 12;
                     const int cluster = shifted / 4, cx = cluster * 4 + 1;
@@ -252,7 +252,7 @@ GlyphLoop effectLoop(EffectKind kind) {
         case EffectKind::ascii:
             return loopOf(8, [](int k) {
                 static constexpr int size[8] = {0, 1, 2, 3, 3, 2, 1, 0};
-                return rule([=](int x, int y) {
+                return keyGlyphRule([=](int x, int y) {
                     const int s = size[k];
                     if (s == 0) return x >= 5 && x <= 6 && y >= 5 && y <= 6;
                     const bool inX = x >= 5 - s - 1 && x <= 6 + s + 1, inY = y >= 5 - s - 1 && y <= 6 + s + 1;
@@ -261,16 +261,17 @@ GlyphLoop effectLoop(EffectKind kind) {
             });
         case EffectKind::grain:
             return loopOf(8, [](int k) {
-                return rule([=](int x, int y) { return scatter(x, y, k, 0x6A41) % 6 == 0; });
+                return keyGlyphRule([=](int x, int y) { return scatter(x, y, k, 0x6A41) % 6 == 0; });
             });
         case EffectKind::crt:
             return loopOf(8, [](int k) {
-                return rule([=](int x, int y) { return y % 2 == 1 && y <= 9 && y / 2 != k % 5 && x >= 0; });
+                return keyGlyphRule(
+                    [=](int x, int y) { return y % 2 == 1 && y <= 9 && y / 2 != k % 5 && x >= 0; });
             });
         case EffectKind::bloom:
             return loopOf(8, [](int k) {
                 static constexpr int reach[8] = {1, 2, 3, 4, 5, 4, 3, 2};
-                return rule([=](int x, int y) {
+                return keyGlyphRule([=](int x, int y) {
                     const int dx = x < 6 ? x - 5 : x - 6, dy = y < 6 ? y - 5 : y - 6;
                     if (dx == 0 && dy == 0) return true;
                     const bool ray = dx == 0 || dy == 0 || abs(dx) == abs(dy);
@@ -279,7 +280,7 @@ GlyphLoop effectLoop(EffectKind kind) {
             });
         case EffectKind::flow:
             return loopOf(8, [&](int k) {
-                return rule([=](int x, int y) {
+                return keyGlyphRule([=](int x, int y) {
                     for (int base : {2, 6, 10}) {
                         const int wave =
                             base + static_cast<int>(std::lround(std::sin((x + k * 1.5 + base) * pi / 4)));
@@ -290,7 +291,7 @@ GlyphLoop effectLoop(EffectKind kind) {
             });
         case EffectKind::swirl:
             return loopOf(8, [&](int k) {
-                return rule([=](int x, int y) {
+                return keyGlyphRule([=](int x, int y) {
                     const double d = fromCentre(x, y);
                     double angle = std::atan2(y - 5.5, x - 5.5) + k * pi / 4;
                     angle = std::fmod(angle + 4 * pi, 2 * pi);
@@ -300,7 +301,7 @@ GlyphLoop effectLoop(EffectKind kind) {
             });
         case EffectKind::ripple:
             return loopOf(8, [](int k) {
-                return rule([=](int x, int y) {
+                return keyGlyphRule([=](int x, int y) {
                     const double d = fromCentre(x, y);
                     for (int ring = 0; ring < 3; ++ring) {
                         const double radius = std::fmod(0.7 + k * 0.75 + ring * 2.0, 6.0);
@@ -314,32 +315,33 @@ GlyphLoop effectLoop(EffectKind kind) {
                 static constexpr int bayer[4][4] = {
                     {0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
                 static constexpr int level[8] = {2, 4, 6, 8, 10, 8, 6, 4};
-                return rule([=](int x, int y) { return bayer[y % 4][x % 4] < level[k]; });
+                return keyGlyphRule([=](int x, int y) { return bayer[y % 4][x % 4] < level[k]; });
             });
         case EffectKind::stutter:
             return loopOf(8, [](int k) {
                 const int left = (k / 2) * 3;
-                return rule([=](int x, int y) {
+                return keyGlyphRule([=](int x, int y) {
                     return (y == 11 && x % 2 == 0) || (x >= left && x <= left + 2 && y >= 6 && y <= 8);
                 });
             });
         case EffectKind::riso:
             return loopOf(8, [](int k) {
-                return rule(
+                return keyGlyphRule(
                     [=](int x, int y) { return fromCentre(x, y) <= 5.3 && (x + 2 * y + k) % 3 != 0; });
             });
         case EffectKind::slitscan:
             return loopOf(8, [](int k) {
-                return rule([=](int x, int y) { return ((x + y - 3 * k) % 12 + 12) % 12 < 3; });
+                return keyGlyphRule([=](int x, int y) { return ((x + y - 3 * k) % 12 + 12) % 12 < 3; });
             });
         case EffectKind::gradientMap:
             return loopOf(8, [](int k) {
-                return rule([=](int x, int y) { return y % 2 == 0 && (x + k + (y / 2 % 2) * 2) % 4 == 0; });
+                return keyGlyphRule(
+                    [=](int x, int y) { return y % 2 == 0 && (x + k + (y / 2 % 2) * 2) % 4 == 0; });
             });
         case EffectKind::trails:
             return loopOf(8, [](int k) {
                 static constexpr int left[8] = {0, 1, 3, 4, 5, 6, 8, 9};
-                return rule([=](int x, int y) {
+                return keyGlyphRule([=](int x, int y) {
                     const bool block = x >= left[k] && x <= left[k] + 2 && y >= 4 && y <= 6;
                     const bool trail = y == 5 && x < left[k] && x % 2 == left[k] % 2;
                     return block || trail;
@@ -389,7 +391,7 @@ GlyphLoop sourceLoop(SourceKind kind) {
             });
         case SourceKind::aura:
             return loopOf(8, [](int k) {
-                return rule([=](int x, int y) {
+                return keyGlyphRule([=](int x, int y) {
                     const double angle = std::atan2(y - 5.5, x - 5.5);
                     const double edge = 4.2 + 0.9 * std::sin(3 * angle + k * std::numbers::pi / 4) +
                                         0.4 * std::cos(2 * angle - k * std::numbers::pi / 2);

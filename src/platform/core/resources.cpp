@@ -13,7 +13,7 @@
 namespace tessaron {
 namespace {
 
-std::mutex g_lock;
+std::mutex g_resourcesLock;
 std::filesystem::path g_chosen;  // guarded by g_lock; empty: beside the executable
 
 std::filesystem::path besideExecutable() {
@@ -30,14 +30,14 @@ std::filesystem::path besideExecutable() {
 
 std::filesystem::path resourceFolder() {
     {
-        const std::lock_guard lock(g_lock);
+        const std::lock_guard lock(g_resourcesLock);
         if (!g_chosen.empty()) return g_chosen;
     }
     return besideExecutable();
 }
 
 void setResourceFolder(std::filesystem::path folder) {
-    const std::lock_guard lock(g_lock);
+    const std::lock_guard lock(g_resourcesLock);
     g_chosen = std::move(folder);
 }
 

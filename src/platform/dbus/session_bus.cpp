@@ -194,7 +194,7 @@ SessionBus::Watch SessionBus::watchProperties(const std::string& path, Propertie
 }
 
 namespace {
-constexpr auto kTimeout =
+constexpr auto kSessionBusTimeout =
     std::chrono::microseconds(static_cast<std::int64_t>(SessionBus::callTimeoutSeconds * 1e6));
 }
 
@@ -203,7 +203,10 @@ DbusResult<std::vector<std::string>> SessionBus::listNames() {
     try {
         auto proxy = sdbus::createProxy(*m_calls, kBusName, kBusPath);
         std::vector<std::string> names;
-        proxy->callMethod("ListNames").onInterface(kBusName).withTimeout(kTimeout).storeResultsTo(names);
+        proxy->callMethod("ListNames")
+            .onInterface(kBusName)
+            .withTimeout(kSessionBusTimeout)
+            .storeResultsTo(names);
         return DbusResult<std::vector<std::string>>::success(std::move(names));
     } catch (const sdbus::Error& e) {
         return DbusResult<std::vector<std::string>>::failure(errorOf(e));
@@ -217,7 +220,7 @@ DbusResult<std::string> SessionBus::nameOwner(const std::string& name) {
         std::string owner;
         proxy->callMethod("GetNameOwner")
             .onInterface(kBusName)
-            .withTimeout(kTimeout)
+            .withTimeout(kSessionBusTimeout)
             .withArguments(name)
             .storeResultsTo(owner);
         return DbusResult<std::string>::success(std::move(owner));
@@ -233,7 +236,7 @@ DbusResult<std::uint32_t> SessionBus::connectionPid(const std::string& name) {
         std::uint32_t pid = 0;
         proxy->callMethod("GetConnectionUnixProcessID")
             .onInterface(kBusName)
-            .withTimeout(kTimeout)
+            .withTimeout(kSessionBusTimeout)
             .withArguments(name)
             .storeResultsTo(pid);
         return DbusResult<std::uint32_t>::success(pid);
@@ -250,7 +253,7 @@ DbusResult<DbusValue> SessionBus::property(const std::string& destination, const
         sdbus::Variant value;
         proxy->callMethod("Get")
             .onInterface(kPropertiesInterface)
-            .withTimeout(kTimeout)
+            .withTimeout(kSessionBusTimeout)
             .withArguments(interface, name)
             .storeResultsTo(value);
         return DbusResult<DbusValue>::success(convert(value));
@@ -267,7 +270,7 @@ DbusResult<DbusValue::Dict> SessionBus::properties(const std::string& destinatio
         std::map<std::string, sdbus::Variant> values;
         proxy->callMethod("GetAll")
             .onInterface(kPropertiesInterface)
-            .withTimeout(kTimeout)
+            .withTimeout(kSessionBusTimeout)
             .withArguments(interface)
             .storeResultsTo(values);
         return DbusResult<DbusValue::Dict>::success(dictOf(values));
@@ -295,7 +298,7 @@ DbusResult<bool> SessionBus::call(const std::string& destination, const std::str
             else
                 message << std::get<std::int64_t>(arg);
         }
-        proxy->callMethod(message, static_cast<std::uint64_t>(kTimeout.count()));
+        proxy->callMethod(message, static_cast<std::uint64_t>(kSessionBusTimeout.count()));
         return DbusResult<bool>::success(true);
     } catch (const sdbus::Error& e) {
         return DbusResult<bool>::failure(errorOf(e));

@@ -16,9 +16,9 @@ namespace tessaron {
 
 namespace {
 
-constexpr const char* kService = "org.freedesktop.FileManager1";
-constexpr const char* kPath = "/org/freedesktop/FileManager1";
-constexpr const char* kInterface = "org.freedesktop.FileManager1";
+constexpr const char* kShowInFolderService = "org.freedesktop.FileManager1";
+constexpr const char* kShowInFolderPath = "/org/freedesktop/FileManager1";
+constexpr const char* kShowInFolderInterface = "org.freedesktop.FileManager1";
 
 std::filesystem::path absolute(std::string_view path) {
     std::error_code error;
@@ -26,7 +26,7 @@ std::filesystem::path absolute(std::string_view path) {
     return error ? std::filesystem::path(path) : out.lexically_normal();
 }
 
-bool startXdgOpen(const std::string& folder) {
+bool showInFolderStartXdgOpen(const std::string& folder) {
     std::string program = "xdg-open";
     std::string argument = folder;
     char* argv[] = {program.data(), argument.data(), nullptr};
@@ -63,11 +63,13 @@ ShownInFolder showInFolder(const std::vector<std::string>& paths) {
         uris.reserve(paths.size());
         for (const std::string& path : paths) uris.push_back(fileURI(path));
         // The second argument is the startup notification id; we have none to hand on.
-        if (bus->call(kService, kPath, kInterface, "ShowItems", {uris, std::string()}).ok())
+        if (bus->call(kShowInFolderService, kShowInFolderPath, kShowInFolderInterface, "ShowItems",
+                      {uris, std::string()})
+                .ok())
             return ShownInFolder::fileManager;
     }
     const std::filesystem::path folder = absolute(paths.front()).parent_path();
-    return startXdgOpen(folder.string()) ? ShownInFolder::folder : ShownInFolder::nothing;
+    return showInFolderStartXdgOpen(folder.string()) ? ShownInFolder::folder : ShownInFolder::nothing;
 }
 
 }  // namespace tessaron

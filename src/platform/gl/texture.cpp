@@ -10,12 +10,12 @@ namespace {
 
 // Making or filling a texture binds it to the active unit; put back what was bound there, so that
 // textures a pass has bound for sampling stay bound.
-class BindingKeeper {
+class TextureBindingKeeper {
 public:
-    BindingKeeper() { glGetIntegerv(GL_TEXTURE_BINDING_2D, &m_previous); }
-    ~BindingKeeper() { glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(m_previous)); }
-    BindingKeeper(const BindingKeeper&) = delete;
-    BindingKeeper& operator=(const BindingKeeper&) = delete;
+    TextureBindingKeeper() { glGetIntegerv(GL_TEXTURE_BINDING_2D, &m_previous); }
+    ~TextureBindingKeeper() { glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(m_previous)); }
+    TextureBindingKeeper(const TextureBindingKeeper&) = delete;
+    TextureBindingKeeper& operator=(const TextureBindingKeeper&) = delete;
 
 private:
     GLint m_previous = 0;
@@ -26,7 +26,7 @@ private:
 Texture::Texture(int width, int height, TextureFormat format)
     : m_width(width), m_height(height), m_format(format) {
     assert(width >= 1 && height >= 1 && "a texture needs at least one pixel");
-    const BindingKeeper keep;
+    const TextureBindingKeeper keep;
     glGenTextures(1, &m_id);
     glBindTexture(GL_TEXTURE_2D, m_id);
     const GLint internal = format == TextureFormat::rgba16f ? GL_RGBA16F : GL_RGBA8;
@@ -39,7 +39,7 @@ Texture::Texture(int width, int height, TextureFormat format)
 }
 
 void Texture::setNearestRepeat(bool on) {
-    const BindingKeeper keep;
+    const TextureBindingKeeper keep;
     glBindTexture(GL_TEXTURE_2D, m_id);
     const GLint filter = on ? GL_NEAREST : GL_LINEAR;
     const GLint wrap = on ? GL_REPEAT : GL_CLAMP_TO_EDGE;
@@ -73,14 +73,14 @@ Texture::~Texture() {
 // Rows of 4-byte pixels are always 4-aligned, so the default unpack alignment fits; set it anyway in
 // case another caller changed it.
 void Texture::upload(const std::uint8_t* rgba) {
-    const BindingKeeper keep;
+    const TextureBindingKeeper keep;
     glBindTexture(GL_TEXTURE_2D, m_id);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, m_width, m_height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
 }
 
 void Texture::upload(const float* rgba) {
-    const BindingKeeper keep;
+    const TextureBindingKeeper keep;
     glBindTexture(GL_TEXTURE_2D, m_id);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, m_width, m_height, GL_RGBA, GL_FLOAT, rgba);

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "platform/core/guarded_file.h"
+#include "platform/media/scaler_room.h"
 
 extern "C" {
 #include <libswscale/swscale.h>
@@ -20,7 +21,7 @@ extern "C" {
 namespace tessaron {
 namespace {
 
-double steadySeconds() {
+double heifPictureSteadySeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
@@ -32,7 +33,7 @@ struct DeadlineReader {
     std::int64_t size = 0;
     double deadline = 0;
 
-    bool late() const { return steadySeconds() > deadline; }
+    bool late() const { return heifPictureSteadySeconds() > deadline; }
 
     static std::int64_t position(void* self) { return static_cast<DeadlineReader*>(self)->at; }
     static int read(void* data, std::size_t size, void* self) {
@@ -102,7 +103,7 @@ std::optional<RgbaImage> decodeHeifPicture(const std::filesystem::path& path, Ro
     DeadlineReader source;
     source.fd = file.fd();
     source.size = static_cast<std::int64_t>(file.size());
-    source.deadline = steadySeconds() + limits.timeLimit;
+    source.deadline = heifPictureSteadySeconds() + limits.timeLimit;
 
     heif_reader reader{};
     reader.reader_api_version = 1;
@@ -168,7 +169,7 @@ std::optional<RgbaImage> decodeHeifPicture(const std::filesystem::path& path, Ro
         SwsContext* sws = sws_getContext(decodedWidth, decodedHeight, AV_PIX_FMT_RGBA, outWidth, outHeight,
                                          AV_PIX_FMT_RGBA, SWS_AREA, nullptr, nullptr, nullptr);
         if (!sws) return std::nullopt;
-        scaled.resize(static_cast<std::size_t>(outWidth) * static_cast<std::size_t>(outHeight) * 4);
+        scaled.resize(scalerOutputBytes(outWidth * 4, outHeight));
         const std::uint8_t* from[4] = {pixels, nullptr, nullptr, nullptr};
         const int fromStrides[4] = {stride, 0, 0, 0};
         std::uint8_t* to[4] = {scaled.data(), nullptr, nullptr, nullptr};

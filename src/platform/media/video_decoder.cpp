@@ -2,6 +2,7 @@
 
 #include "platform/core/guarded_file.h"
 #include "platform/media/media_log.h"
+#include "platform/media/scaler_room.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -21,7 +22,7 @@ extern "C" {
 namespace tessaron {
 namespace {
 
-double steadySeconds() {
+double videoDecoderSteadySeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
@@ -32,11 +33,11 @@ int VideoDecoder::interruptCallback(void* opaque) {
     const std::atomic<bool>* cancel = decoder->m_options.cancel;
     return decoder->m_interrupted.load(std::memory_order_relaxed) ||
            (cancel && cancel->load(std::memory_order_relaxed)) ||
-           steadySeconds() > decoder->m_deadline.load(std::memory_order_relaxed);
+           videoDecoderSteadySeconds() > decoder->m_deadline.load(std::memory_order_relaxed);
 }
 
 void VideoDecoder::armDeadline() {
-    m_deadline.store(steadySeconds() + m_options.timeLimit, std::memory_order_relaxed);
+    m_deadline.store(videoDecoderSteadySeconds() + m_options.timeLimit, std::memory_order_relaxed);
 }
 
 std::unique_ptr<VideoDecoder> VideoDecoder::open(const std::filesystem::path& path, const Options& options) {
@@ -196,7 +197,8 @@ bool VideoDecoder::convert(RgbaImage& out) {
                                  outWidth < width ? SWS_AREA : SWS_BICUBIC, nullptr, nullptr, nullptr);
     if (!m_sws) return false;
     const int stride = outWidth * 4;
-    m_scratch.resize(static_cast<std::size_t>(stride) * static_cast<std::size_t>(outHeight));
+    const std::size_t bytes = static_cast<std::size_t>(stride) * static_cast<std::size_t>(outHeight);
+    m_scratch.resize(scalerOutputBytes(stride, outHeight));
     std::uint8_t* planes[4] = {m_scratch.data(), nullptr, nullptr, nullptr};
     const int strides[4] = {stride, 0, 0, 0};
     if (sws_scale(m_sws, m_frame->data, m_frame->linesize, 0, height, planes, strides) != outHeight)
@@ -205,7 +207,7 @@ bool VideoDecoder::convert(RgbaImage& out) {
     if (m_options.premultiply) {
         const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(format);
         if (descriptor && (descriptor->flags & (AV_PIX_FMT_FLAG_ALPHA | AV_PIX_FMT_FLAG_PAL))) {
-            for (std::size_t i = 0; i < m_scratch.size(); i += 4) {
+            for (std::size_t i = 0; i < bytes; i += 4) {
                 const unsigned alpha = m_scratch[i + 3];
                 if (alpha == 255) continue;
                 for (int c = 0; c < 3; ++c)

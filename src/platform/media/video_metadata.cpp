@@ -16,7 +16,7 @@ struct Deadline {
     std::chrono::steady_clock::time_point at;
 };
 
-int pastDeadline(void* opaque) {
+int videoMetadataPastDeadline(void* opaque) {
     return std::chrono::steady_clock::now() > static_cast<Deadline*>(opaque)->at ? 1 : 0;
 }
 
@@ -34,7 +34,7 @@ AVFormatContext* openUntil(const std::filesystem::path& path, Deadline& deadline
     if (!checkGuarded(path, GuardedKind::video).ok()) return nullptr;
     AVFormatContext* format = avformat_alloc_context();
     if (!format) return nullptr;
-    format->interrupt_callback = {&pastDeadline, &deadline};
+    format->interrupt_callback = {&videoMetadataPastDeadline, &deadline};
     if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0) return nullptr;
     return format;
 }

@@ -5,7 +5,7 @@ namespace tessaron {
 namespace {
 
 // Rows of lit columns, as the pictures are drawn by hand.
-std::vector<std::vector<bool>> rowsOf(const std::vector<std::vector<int>>& lit) {
+std::vector<std::vector<bool>> inputMenuItemsRowsOf(const std::vector<std::vector<int>>& lit) {
     std::vector<std::vector<bool>> rows(7, std::vector<bool>(7, false));
     for (std::size_t r = 0; r < lit.size(); ++r)
         for (int column : lit[r]) rows[r][static_cast<std::size_t>(column)] = true;
@@ -16,13 +16,13 @@ std::vector<std::vector<bool>> rowsOf(const std::vector<std::vector<int>>& lit) 
 
 const std::vector<std::vector<bool>>& micDots() {
     static const auto rows =
-        rowsOf({{3}, {2, 3, 4}, {2, 3, 4}, {0, 2, 3, 4, 6}, {1, 3, 5}, {3}, {1, 2, 3, 4, 5}});
+        inputMenuItemsRowsOf({{3}, {2, 3, 4}, {2, 3, 4}, {0, 2, 3, 4, 6}, {1, 3, 5}, {3}, {1, 2, 3, 4, 5}});
     return rows;
 }
 
 const std::vector<std::vector<bool>>& jackDots() {
-    static const auto rows =
-        rowsOf({{0, 3, 6}, {0, 3, 5, 6}, {0, 1, 3, 6}, {0, 3, 6}, {0, 2, 3, 4, 6}, {0, 3, 6}, {0, 3, 6}});
+    static const auto rows = inputMenuItemsRowsOf(
+        {{0, 3, 6}, {0, 3, 5, 6}, {0, 1, 3, 6}, {0, 3, 6}, {0, 2, 3, 4, 6}, {0, 3, 6}, {0, 3, 6}});
     return rows;
 }
 

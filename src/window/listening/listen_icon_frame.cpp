@@ -8,14 +8,15 @@ namespace tessaron {
 
 namespace {
 
-double clamp01(double x) { return std::clamp(x, 0.0, 1.0); }
+double listenIconFrameClamp01(double x) { return std::clamp(x, 0.0, 1.0); }
 
 double cube(double x) { return x * x * x; }
 
 double rowDelay(int row) { return ListenIconFrame::kRowBase + ListenIconFrame::kRowStep * (6 - row); }
 
 // The image of `picture` over the square, at `opacity`.
-void drawImage(Painter& painter, const AppPicture& picture, ImVec2 min, float side, double opacity) {
+void listenIconFrameDrawImage(Painter& painter, const AppPicture& picture, ImVec2 min, float side,
+                              double opacity) {
     if (opacity <= 0 || !picture.pixels) return;
     const ActionImage image = picture.image();
     if (image.texture == 0) return;  // no GL context: nothing to show it with
@@ -27,11 +28,11 @@ void drawImage(Painter& painter, const AppPicture& picture, ImVec2 min, float si
 }  // namespace
 
 double ListenIconFrame::oldLevel(double t, int row) {
-    return cube(1 - clamp01((t - rowDelay(row)) / kDotFade));
+    return cube(1 - listenIconFrameClamp01((t - rowDelay(row)) / kDotFade));
 }
 
 double ListenIconFrame::newLevel(double t, int row) {
-    return 1 - cube(1 - clamp01((t - rowDelay(row) - kGap) / kDotFade));
+    return 1 - cube(1 - listenIconFrameClamp01((t - rowDelay(row) - kGap) / kDotFade));
 }
 
 std::array<ListenIconFrame::Cell, 49> ListenIconFrame::cells() const {
@@ -57,12 +58,12 @@ std::array<ListenIconFrame::Cell, 49> ListenIconFrame::cells() const {
 
 double ListenIconFrame::fromOpacity() const {
     if (!from || t >= kOldFade) return 0;
-    return cube(1 - clamp01(t / kOldFade));
+    return cube(1 - listenIconFrameClamp01(t / kOldFade));
 }
 
 double ListenIconFrame::toOpacity() const {
     if (!to || t <= kNewStart) return 0;
-    return 1 - cube(1 - clamp01((t - kNewStart) / kNewFade));
+    return 1 - cube(1 - listenIconFrameClamp01((t - kNewStart) / kNewFade));
 }
 
 void ListenIconFrame::draw(Painter& painter, ImVec2 min, float side) const {
@@ -78,8 +79,8 @@ void ListenIconFrame::draw(Painter& painter, ImVec2 min, float side) const {
                 painter.circle(centre, c * (0.14f + 0.22f * static_cast<float>(cell.level)), *cell.colour,
                                cell.level);
         }
-    if (from) drawImage(painter, *from, min, side, fromOpacity());
-    if (to) drawImage(painter, *to, min, side, toOpacity());
+    if (from) listenIconFrameDrawImage(painter, *from, min, side, fromOpacity());
+    if (to) listenIconFrameDrawImage(painter, *to, min, side, toOpacity());
 }
 
 }  // namespace tessaron

@@ -30,27 +30,28 @@ namespace tessaron {
 
 namespace {
 
-constexpr float kSpacing = 10;    // points between the note's parts
-constexpr float kIconGap = 9;     // points between the picture and the title
-constexpr float kButtonGap = 12;  // points between the two buttons
+constexpr float kListenNoteSpacing = 10;  // points between the note's parts
+constexpr float kListenNoteIconGap = 9;   // points between the picture and the title
+constexpr float kButtonGap = 12;          // points between the two buttons
 constexpr float kCardRadius = 12;
-constexpr KeyStyle kButton{.sunk = false, .padding = {.top = 5, .leading = 10, .bottom = 5, .trailing = 10}};
+constexpr KeyStyle kListenNoteButton{.sunk = false,
+                                     .padding = {.top = 5, .leading = 10, .bottom = 5, .trailing = 10}};
 
-struct Record {
+struct ListenNoteRecord {
     std::uint64_t frame = 0;
     ListenNote::Shown shown;
 };
 
 void keep(const char* name, const ListenNote::Shown& shown) {
     KitContext& kit = KitContext::current();
-    kit.state<Record>(ImHashStr(name)) = {kit.frame(), shown};
+    kit.state<ListenNoteRecord>(ImHashStr(name)) = {kit.frame(), shown};
 }
 
-std::optional<ListenNote::Shown> recorded(const char* name) {
+std::optional<ListenNote::Shown> listenNoteRecorded(const char* name) {
     KitContext& kit = KitContext::current();
     const ImGuiID key = ImHashStr(name);
     if (!kit.onScreen(key)) return std::nullopt;
-    const Record& r = kit.state<Record>(key);
+    const ListenNoteRecord& r = kit.state<ListenNoteRecord>(key);
     if (r.frame != kit.frame()) return std::nullopt;
     return r.shown;
 }
@@ -72,23 +73,24 @@ float drawBody(const Texts& texts, float inner, Choice& choice, ListenNote::Show
     const ImVec2 start = ImGui::GetCursorScreenPos();
     float y = start.y;
 
-    const float titleRoom = inner - DotIconView::kSize - kIconGap;
+    const float titleRoom = inner - DotIconView::kSize - kListenNoteIconGap;
     const std::string title = middleTruncated(face, texts.title, titleRoom);
     const ImVec2 titleSize = face.measure(title);
     const float rowHeight = std::max(titleSize.y, DotIconView::kSize);
     if (texts.picture) texts.picture(painter, {start.x, y + (rowHeight - DotIconView::kSize) / 2});
-    painter.text(face, {start.x + DotIconView::kSize + kIconGap, y + (rowHeight - titleSize.y) / 2}, title,
-                 theme.ink);
-    y += rowHeight + kSpacing;
+    painter.text(face, {start.x + DotIconView::kSize + kListenNoteIconGap, y + (rowHeight - titleSize.y) / 2},
+                 title, theme.ink);
+    y += rowHeight + kListenNoteSpacing;
     y += NoteFrame::wrapped(face, {start.x, y}, texts.text, inner, chip::inkTowardsBg(theme, 0.38));
-    y += kSpacing;
+    y += kListenNoteSpacing;
     y += NoteFrame::wrapped(small, {start.x, y}, texts.small, inner, chip::inkTowardsBg(theme, 0.66));
-    y += kSpacing + 2;
+    y += kListenNoteSpacing + 2;
 
     if (face.font) ImGui::PushFont(face.font);
     ImGui::SetCursorScreenPos({start.x, y});
     const ImVec2 label = face.measure("Listen");
-    if (kButton.button("##listen", label, [&](ImVec2 at) { painter.text(face, at, "Listen", theme.ink); }))
+    if (kListenNoteButton.button("##listen", label,
+                                 [&](ImVec2 at) { painter.text(face, at, "Listen", theme.ink); }))
         choice = Choice::listen;
     chip::helpTip(texts.listenHelp);
     const ImVec2 listenMin = ImGui::GetItemRectMin(), listenMax = ImGui::GetItemRectMax();
@@ -174,14 +176,14 @@ float ListenNote::body(AppModel& model, float inner) {
 void ListenNote::present(AppModel& model, ImVec2 tip) {
     const NoteFrame::Result note =
         NoteFrame::present("##listenNote", tip, kWidth, [&](float inner) { return body(model, inner); });
-    Shown shown = *recorded("ListenNote.buttons");
+    Shown shown = *listenNoteRecorded("ListenNote.buttons");
     shown.min = note.min;
     shown.max = note.max;
     keep("ListenNote.shown", shown);
     if (note.clickedOutside || escapePressed()) dismiss(model);
 }
 
-std::optional<ListenNote::Shown> ListenNote::shown() { return recorded("ListenNote.shown"); }
+std::optional<ListenNote::Shown> ListenNote::shown() { return listenNoteRecorded("ListenNote.shown"); }
 
 // [SECTION] InputNote
 
@@ -218,14 +220,14 @@ float InputNote::body(AppModel& model, float inner) {
 void InputNote::present(AppModel& model, ImVec2 tip) {
     const NoteFrame::Result note = NoteFrame::present("##inputNote", tip, ListenNote::kWidth,
                                                       [&](float inner) { return body(model, inner); });
-    ListenNote::Shown shown = *recorded("InputNote.buttons");
+    ListenNote::Shown shown = *listenNoteRecorded("InputNote.buttons");
     shown.min = note.min;
     shown.max = note.max;
     keep("InputNote.shown", shown);
     if (note.clickedOutside || escapePressed()) dismiss(model);
 }
 
-std::optional<ListenNote::Shown> InputNote::shown() { return recorded("InputNote.shown"); }
+std::optional<ListenNote::Shown> InputNote::shown() { return listenNoteRecorded("InputNote.shown"); }
 
 // [SECTION] ListenIntro
 
@@ -265,7 +267,7 @@ void ListenIntro::show(AppModel& model, StageBox box) {
     const float inner = width - 2 * NoteFrame::kPadding;
     const float height = ListenNote::body(model, inner);
     card.height = height + 2 * NoteFrame::kPadding;
-    ListenNote::Shown shown = *recorded("ListenNote.buttons");
+    ListenNote::Shown shown = *listenNoteRecorded("ListenNote.buttons");
     shown.min = min;
     shown.max = max;
     keep("ListenIntro.shown", shown);
@@ -284,6 +286,6 @@ void ListenIntro::show(AppModel& model, StageBox box) {
     }
 }
 
-std::optional<ListenNote::Shown> ListenIntro::shown() { return recorded("ListenIntro.shown"); }
+std::optional<ListenNote::Shown> ListenIntro::shown() { return listenNoteRecorded("ListenIntro.shown"); }
 
 }  // namespace tessaron

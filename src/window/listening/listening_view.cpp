@@ -15,8 +15,8 @@ namespace tessaron {
 
 namespace {
 
-constexpr float kPadX = 28;  // points beside the view on the stage
-constexpr float kPadY = 20;  // points above and below it
+constexpr float kListeningViewPadX = 28;  // points beside the view on the stage
+constexpr float kPadY = 20;               // points above and below it
 
 struct Dots {
     std::array<Animated, ListeningView::kDots> level;
@@ -83,10 +83,10 @@ void ListeningView::show() const {
 void ListeningView::present(StageBox box) const {
     const Theme& theme = KitContext::current().theme();
     const ImVec2 inner = size();
-    const ImVec2 outer{inner.x + 2 * kPadX, inner.y + 2 * kPadY};
+    const ImVec2 outer{inner.x + 2 * kListeningViewPadX, inner.y + 2 * kPadY};
     const ImVec2 min{(box.min.x + box.max.x - outer.x) / 2, (box.min.y + box.max.y - outer.y) / 2};
     Painter::window().rect(min, {min.x + outer.x, min.y + outer.y}, theme.bg, 0.78);
-    ImGui::SetCursorScreenPos({min.x + kPadX, min.y + kPadY});
+    ImGui::SetCursorScreenPos({min.x + kListeningViewPadX, min.y + kPadY});
     show();
 }
 

@@ -31,10 +31,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr float kInset = 6;        // points above the first row and below the last
-constexpr float kPadding = 14;     // points left and right of rows and the footer
-constexpr float kRowSpacing = 10;  // points between a row's parts
-constexpr float kMinGap = 8;       // points at least between the line and the trailing item
+constexpr float kInset = 6;                    // points above the first row and below the last
+constexpr float kPadding = 14;                 // points left and right of rows and the footer
+constexpr float kPlaylistViewRowSpacing = 10;  // points between a row's parts
+constexpr float kPlaylistViewMinGap = 8;       // points at least between the line and the trailing item
 
 std::optional<PlaylistView::Drawn>& drawnList() {
     static std::optional<PlaylistView::Drawn> drawn;
@@ -46,7 +46,7 @@ struct PanelState {
     std::map<std::int64_t, bool> inside;  // whether the pointer was over each row last frame
 };
 
-struct RowState {
+struct PlaylistViewRowState {
     Animated lit;      // the hover's background
     Animated current;  // the current song's ink
 };
@@ -145,7 +145,7 @@ void PlaylistView::show() const {
 
         // The background and the current song's ink, eased.
         bool fresh = false;
-        RowState& rs = kit.state<RowState>(ImGui::GetID("row state"), &fresh);
+        PlaylistViewRowState& rs = kit.state<PlaylistViewRowState>(ImGui::GetID("row state"), &fresh);
         if (fresh) {
             rs.lit.jump(hovered ? 1 : 0);
             rs.current.jump(current ? 1 : 0);
@@ -194,8 +194,8 @@ void PlaylistView::show() const {
         float x = top.x + kPadding;
         rows.text(mono, {x, top.y + (kRowHeight - mono.size) / 2 - 1}, row.number,
                   theme.ink.movedTowards(theme.bg, 0.66));
-        x += mono.measure(row.number).x + kRowSpacing;
-        const float room = std::max(markLeft - kMinGap - x, 0.0f);
+        x += mono.measure(row.number).x + kPlaylistViewRowSpacing;
+        const float room = std::max(markLeft - kPlaylistViewMinGap - x, 0.0f);
         const std::string shown = tailTruncated(body, row.line, room);
         const float textTop = top.y + (kRowHeight - body.size) / 2 - 1;
         const RGB titleInk =

@@ -34,13 +34,13 @@ namespace tessaron {
 namespace {
 
 constexpr double kQuietDot = 0.35;
-constexpr float kLineRise = 5;       // points a changed listen line moves while it comes and goes
-constexpr double kLineDelay = 0.14;  // seconds before a new listen line comes in
-constexpr float kChevronRaise = 2;   // points "⌄" sits above the line
-constexpr float kIconGap = 3;        // points after the listen icon, besides the label's spacing
-constexpr float kLineSpacing = 5;    // points between the line's title and its state
-constexpr float kTitleRoom = 220;    // points the listen line's title may take before it is cut
-constexpr const char* kChevron = "\u2304";
+constexpr float kLineRise = 5;             // points a changed listen line moves while it comes and goes
+constexpr double kLineDelay = 0.14;        // seconds before a new listen line comes in
+constexpr float kChevronRaise = 2;         // points "⌄" sits above the line
+constexpr float kSongChipIconGap = 3;      // points after the listen icon, besides the label's spacing
+constexpr float kSongChipLineSpacing = 5;  // points between the line's title and its state
+constexpr float kTitleRoom = 220;          // points the listen line's title may take before it is cut
+constexpr const char* kSongChipChevron = "\u2304";
 
 SongChip::Drawn& drawnChip() {
     static SongChip::Drawn drawn;
@@ -54,7 +54,7 @@ ImVec2 centreOf(ImVec2 min, ImVec2 max) { return {(min.x + max.x) / 2, (min.y + 
 
 float lineWidth(const FontFace& face, const SongChip::ListenLine& line) {
     float w = face.measure(tailTruncated(face, line.title, kTitleRoom)).x;
-    if (line.state) w += kLineSpacing + face.measure(*line.state).x;
+    if (line.state) w += kSongChipLineSpacing + face.measure(*line.state).x;
     return w;
 }
 
@@ -66,14 +66,14 @@ void drawLine(const FontFace& face, const Theme& theme, const SongChip::ListenLi
     painter.text(face, at, title, line.fullInk ? theme.ink : chip::inkTowardsBg(theme, chip::kLabel),
                  opacity);
     if (line.state) {
-        painter.text(face, {at.x + face.measure(title).x + kLineSpacing, at.y}, *line.state,
+        painter.text(face, {at.x + face.measure(title).x + kSongChipLineSpacing, at.y}, *line.state,
                      chip::inkTowardsBg(theme, chip::kFaint), opacity);
     }
 }
 
 float labelWidth(const FontFace& face, const SongChip::ListenLine& line) {
-    return ListenIcon::kSide + kIconGap + SongChip::kLabelSpacing + lineWidth(face, line) +
-           SongChip::kLabelSpacing + face.measure(kChevron).x;
+    return ListenIcon::kSide + kSongChipIconGap + SongChip::kLabelSpacing + lineWidth(face, line) +
+           SongChip::kLabelSpacing + face.measure(kSongChipChevron).x;
 }
 
 std::optional<ActionImage> imageFor(const std::optional<std::string>& key, const RGB& ink) {
@@ -343,7 +343,7 @@ void SongChip::show(AppModel& model, const char* id) {
                     float lx = at.x;
                     ImGui::SetCursorScreenPos({lx, mid - ListenIcon::kSide / 2});
                     ListenIcon::show("icon", icon);
-                    lx += ListenIcon::kSide + kIconGap + kLabelSpacing;
+                    lx += ListenIcon::kSide + kSongChipIconGap + kLabelSpacing;
                     const float textTop = lineTop(at.y);
                     const double in = std::clamp(st.lineIn.value(), 0.0, 1.0);
                     const double out = std::clamp(st.lineOut.value(), 0.0, 1.0);
@@ -353,7 +353,7 @@ void SongChip::show(AppModel& model, const char* id) {
                                  {lx, textTop - rise * static_cast<float>(1 - out)}, out);
                     drawLine(face, theme, line, {lx, textTop + rise * static_cast<float>(1 - in)}, in);
                     lx += lineWidth(face, line) + kLabelSpacing;
-                    Painter::window().text(face, {lx, textTop - kChevronRaise}, kChevron,
+                    Painter::window().text(face, {lx, textTop - kChevronRaise}, kSongChipChevron,
                                            chip::inkTowardsBg(theme, chip::kFaint));
                 },
             .content =

@@ -15,7 +15,7 @@ namespace tessaron::chip {
 
 namespace {
 
-constexpr double kTooltipDelay = 0.5;  // seconds the pointer rests before a help tip shows
+constexpr double kChipPartsTooltipDelay = 0.5;  // seconds the pointer rests before a help tip shows
 
 struct ButtonState {
     Animated hover;
@@ -28,7 +28,7 @@ RGB inkTowardsBg(const Theme& theme, double amount) { return theme.ink.movedTowa
 
 void helpTip(const std::string& help) {
     if (!help.empty() && ImGui::IsItemHovered() &&
-        ImGui::GetCurrentContext()->HoveredIdTimer >= kTooltipDelay)
+        ImGui::GetCurrentContext()->HoveredIdTimer >= kChipPartsTooltipDelay)
         ImGui::SetTooltip("%s", help.c_str());
 }
 

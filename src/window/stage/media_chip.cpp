@@ -16,17 +16,17 @@ namespace tessaron {
 
 namespace {
 
-struct ChipState {
+struct MediaChipChipState {
     bool showingList = false;
 };
 
-MediaChip::Drawn& drawnChip() {
+MediaChip::Drawn& mediaChipDrawnChip() {
     static MediaChip::Drawn drawn;
     return drawn;
 }
 
 // The glyph buttons sit on the row's text line.
-float glyphTop(float rowTop) { return rowTop + (chip::kHeight - Font::ui13().size) / 2 - 1; }
+float mediaChipGlyphTop(float rowTop) { return rowTop + (chip::kHeight - Font::ui13().size) / 2 - 1; }
 
 }  // namespace
 
@@ -49,14 +49,14 @@ float MediaChip::width(const AppModel& model) {
     return w + chip::kSpacing + chip::MenuButton{.text = labelText(model, model.pictureIndex(), n)}.width();
 }
 
-const MediaChip::Drawn& MediaChip::lastDrawn() { return drawnChip(); }
+const MediaChip::Drawn& MediaChip::lastDrawn() { return mediaChipDrawnChip(); }
 
 void MediaChip::show(AppModel& model, const char* id) {
     KitContext& kit = KitContext::current();
     const Theme theme = kit.theme();
     const FontFace face = Font::ui13();
     ImGui::PushID(id);
-    ChipState& state = kit.state<ChipState>(ImGui::GetID("state"));
+    MediaChipChipState& state = kit.state<MediaChipChipState>(ImGui::GetID("state"));
     Drawn drawn;
     const ImVec2 at = ImGui::GetCursorScreenPos();
     drawn.centreY = at.y + chip::kHeight / 2;
@@ -68,7 +68,7 @@ void MediaChip::show(AppModel& model, const char* id) {
     AppModel::Weak weak = model.weak();
     if (n == 0) {
         drawn.addButton = true;
-        ImGui::SetCursorScreenPos({x, glyphTop(at.y)});
+        ImGui::SetCursorScreenPos({x, mediaChipGlyphTop(at.y)});
         GlyphButton{.glyph = kAddTitle,
                     .help = kAddHelp,
                     .dim = false,
@@ -80,7 +80,7 @@ void MediaChip::show(AppModel& model, const char* id) {
     } else {
         if (n >= 2) {
             drawn.arrows = true;
-            ImGui::SetCursorScreenPos({x, glyphTop(at.y)});
+            ImGui::SetCursorScreenPos({x, mediaChipGlyphTop(at.y)});
             GlyphButton{.glyph = "\u2190",
                         .help = "Previous picture ([)",
                         .dim = false,
@@ -90,7 +90,7 @@ void MediaChip::show(AppModel& model, const char* id) {
                             }}
                 .show("previous");
             x += face.measure("\u2190").x + chip::kSpacing;
-            ImGui::SetCursorScreenPos({x, glyphTop(at.y)});
+            ImGui::SetCursorScreenPos({x, mediaChipGlyphTop(at.y)});
             GlyphButton{.glyph = "\u2192",
                         .help = "Next picture (])",
                         .dim = false,
@@ -122,7 +122,7 @@ void MediaChip::show(AppModel& model, const char* id) {
     }
     if (face.font) ImGui::PopFont();
     ImGui::PopID();
-    drawnChip() = drawn;
+    mediaChipDrawnChip() = drawn;
 }
 
 }  // namespace tessaron

@@ -35,23 +35,23 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr float kInset = 6;        // points above and below the panel's content
-constexpr float kPadding = 14;     // points left and right of rows
-constexpr float kRowSpacing = 10;  // points between a row's parts
-constexpr float kRuleMargin = 4;   // points above and below the menu's rules
+constexpr float kPictureListInset = 6;        // points above and below the panel's content
+constexpr float kPictureListPadding = 14;     // points left and right of rows
+constexpr float kPictureListRowSpacing = 10;  // points between a row's parts
+constexpr float kRuleMargin = 4;              // points above and below the menu's rules
 constexpr const char* kPayload = "tessaron.picture.row";
 
-std::optional<PictureList::Drawn>& drawnList() {
+std::optional<PictureList::Drawn>& pictureListDrawnList() {
     static std::optional<PictureList::Drawn> drawn;
     return drawn;
 }
 
-struct PanelState {
+struct PictureListPanelState {
     std::optional<fs::path> hovered;
     std::map<fs::path, bool> inside;  // whether the pointer was over each row last frame
 };
 
-struct RowState {
+struct PictureListRowState {
     Animated lit;
 };
 
@@ -197,7 +197,7 @@ void PictureList::removeClicked(AppModel& model, std::optional<fs::path>& hovere
     });
 }
 
-const std::optional<PictureList::Drawn>& PictureList::lastDrawn() { return drawnList(); }
+const std::optional<PictureList::Drawn>& PictureList::lastDrawn() { return pictureListDrawnList(); }
 
 void PictureList::show() const {
     KitContext& kit = KitContext::current();
@@ -206,10 +206,10 @@ void PictureList::show() const {
     const ImVec2 origin = ImGui::GetCursorScreenPos();
     Painter painter = Painter::window();
     ImGui::PushID("picture list");
-    PanelState& state = kit.state<PanelState>(ImGui::GetID("state"));
+    PictureListPanelState& state = kit.state<PictureListPanelState>(ImGui::GetID("state"));
     Drawn drawn;
     std::function<void()> act;  // run once the panel is drawn
-    float y = origin.y + kInset;
+    float y = origin.y + kPictureListInset;
 
     const std::vector<fs::path> pictures = model.pictures.get();
     const std::optional<std::int64_t> onStage = model.pictureIndex();
@@ -261,7 +261,7 @@ void PictureList::show() const {
 
             // The background, eased between bg and chip.
             bool appeared = false;
-            RowState& rs = kit.state<RowState>(ImGui::GetID("row state"), &appeared);
+            PictureListRowState& rs = kit.state<PictureListRowState>(ImGui::GetID("row state"), &appeared);
             if (appeared) {
                 rs.lit.jump(hovered ? 1 : 0);
             } else if (rs.lit.target() != (hovered ? 1 : 0)) {
@@ -272,7 +272,7 @@ void PictureList::show() const {
 
             // The trailing mark first: the × takes the pointer before the row under it.
             const float markWidth = body.measure("\u00d7").x;
-            const float markLeft = rowMax.x - kPadding - markWidth;
+            const float markLeft = rowMax.x - kPictureListPadding - markWidth;
             if (hovered) {
                 row.remove = true;
                 if (body.font) ImGui::PushFont(body.font);
@@ -289,7 +289,7 @@ void PictureList::show() const {
                 if (body.font) ImGui::PopFont();
             } else if (isOnStage) {
                 row.dot = true;
-                rows.circle({rowMax.x - kPadding - 2, top.y + kRowHeight / 2}, 2, theme.ink);
+                rows.circle({rowMax.x - kPictureListPadding - 2, top.y + kRowHeight / 2}, 2, theme.ink);
             }
 
             ImGui::SetCursorScreenPos(top);
@@ -316,14 +316,14 @@ void PictureList::show() const {
             }
 
             // The thumbnail, the number and the name.
-            float x = top.x + kPadding;
+            float x = top.x + kPictureListPadding;
             ImGui::SetCursorScreenPos({x, top.y + (kRowHeight - PictureThumb::kHeight) / 2});
             PictureThumb{file}.show("thumb");
             row.thumb = PictureThumb::hasImage("thumb");
-            x += PictureThumb::kWidth + kRowSpacing;
+            x += PictureThumb::kWidth + kPictureListRowSpacing;
             rows.text(mono, {x, top.y + (kRowHeight - mono.size) / 2 - 1}, row.number,
                       chip::inkTowardsBg(theme, chip::kFaint));
-            x += mono.measure(row.number).x + kRowSpacing;
+            x += mono.measure(row.number).x + kPictureListRowSpacing;
             const float nameRoom = std::max(markLeft - 8 - x, 0.0f);
             rows.text(body, {x, top.y + (kRowHeight - body.size) / 2 - 1},
                       middleTruncated(body, row.name, nameRoom),
@@ -332,7 +332,7 @@ void PictureList::show() const {
             ImGui::SetCursorScreenPos({top.x, rowMax.y});
             if (withLoop) {
                 row.loop = true;
-                const ImVec2 room{top.x + kPadding, rowMax.y};
+                const ImVec2 room{top.x + kPictureListPadding, rowMax.y};
                 if (const LoopView& view = loopView()) {
                     ImGui::SetCursorScreenPos(room);
                     const ClipSettings clip = model.clipSettings(file);
@@ -349,7 +349,7 @@ void PictureList::show() const {
                               [weak, path](VideoPace pace) {
                                   if (AppModel* m = weak.lock()) m->setClipPace(path, pace);
                               }},
-                         width - 2 * kPadding);
+                         width - 2 * kPictureListPadding);
                 }
                 ImGui::SetCursorScreenPos({top.x, rowMax.y});
                 ImGui::Dummy({width, kLoopRoom});
@@ -392,9 +392,10 @@ void PictureList::show() const {
     // The automatic change.
     {
         const float textTop = y + (kChangeRow - body.size) / 2 - 1;
-        painter.text(body, {origin.x + kPadding, textTop}, "Change", chip::inkTowardsBg(theme, chip::kLabel));
-        drawn.items.push_back({"Change", {origin.x + kPadding + 26, y + kChangeRow / 2}});
-        ImGui::SetCursorScreenPos({origin.x + kPadding + 52 + 12, textTop});
+        painter.text(body, {origin.x + kPictureListPadding, textTop}, "Change",
+                     chip::inkTowardsBg(theme, chip::kLabel));
+        drawn.items.push_back({"Change", {origin.x + kPictureListPadding + 26, y + kChangeRow / 2}});
+        ImGui::SetCursorScreenPos({origin.x + kPictureListPadding + 52 + 12, textTop});
         if (body.font) ImGui::PushFont(body.font);
         const PictureAuto chosen = model.pictureAuto.get();
         TabPath<PictureAuto>{.items = {PictureAuto::off, PictureAuto::bar1, PictureAuto::bar2,
@@ -430,13 +431,13 @@ void PictureList::show() const {
             });
         });
     }
-    y += kInset;
+    y += kPictureListInset;
     ImGui::SetCursorScreenPos(origin);
     ImGui::Dummy({kWidth, y - origin.y});
     ImGui::PopID();
     drawn.min = origin;
     drawn.max = {origin.x + kWidth, y};
-    drawnList() = drawn;
+    pictureListDrawnList() = drawn;
     if (act) act();
 }
 

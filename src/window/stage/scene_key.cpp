@@ -148,7 +148,7 @@ struct KeyState {
     }
 };
 
-void follow(Animated& value, double target, bool appeared, Spring spring) {
+void sceneKeyFollow(Animated& value, double target, bool appeared, Spring spring) {
     if (appeared) {
         value.jump(target);
     } else if (value.target() != target) {
@@ -288,13 +288,13 @@ void SceneKey::show(const char* idText) const {
     const bool lit = current || s.pressed;
     const bool lifted = s.hovering && !lit && !s.away;
     const Face::Fills fills = Face::fills(lit, lifted);
-    follow(s.raised, fills.raised, appeared, Animation::tapSpring);
-    follow(s.liftedFill, fills.lifted, appeared, Animation::tapSpring);
-    follow(s.pressedFill, fills.pressed, appeared, Animation::tapSpring);
-    follow(s.lift, lit ? 1.0 : (s.hovering && !s.away) ? -0.5 : 0.0, appeared, Animation::tapSpring);
-    follow(s.rise, s.away && !kit.reduceMotion() ? -6.0 : 0.0, appeared, Animation::tapSpring);
-    follow(s.opacity, keyOpacity(s.away, saved, missing, s.hovering), appeared,
-           savedChanged ? Animation::uiSpring : Animation::tapSpring);
+    sceneKeyFollow(s.raised, fills.raised, appeared, Animation::tapSpring);
+    sceneKeyFollow(s.liftedFill, fills.lifted, appeared, Animation::tapSpring);
+    sceneKeyFollow(s.pressedFill, fills.pressed, appeared, Animation::tapSpring);
+    sceneKeyFollow(s.lift, lit ? 1.0 : (s.hovering && !s.away) ? -0.5 : 0.0, appeared, Animation::tapSpring);
+    sceneKeyFollow(s.rise, s.away && !kit.reduceMotion() ? -6.0 : 0.0, appeared, Animation::tapSpring);
+    sceneKeyFollow(s.opacity, keyOpacity(s.away, saved, missing, s.hovering), appeared,
+                   savedChanged ? Animation::uiSpring : Animation::tapSpring);
 
     const float dy = static_cast<float>(s.lift.value() + s.rise.value());
     const ImVec2 min{corner.x, corner.y + dy}, max{corner.x + kSize, corner.y + kSize + dy};

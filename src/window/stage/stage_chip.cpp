@@ -21,15 +21,15 @@ namespace tessaron {
 
 namespace {
 
-constexpr float kInset = 6;       // points above and below the menu's rows
-constexpr float kRuleMargin = 4;  // points above and below a rule
+constexpr float kStageChipInset = 6;       // points above and below the menu's rows
+constexpr float kStageChipRuleMargin = 4;  // points above and below a rule
 
 std::optional<StageMenu::Drawn>& drawnMenu() {
     static std::optional<StageMenu::Drawn> drawn;
     return drawn;
 }
 
-struct ChipState {
+struct StageChipChipState {
     bool showingMenu = false;
 };
 
@@ -74,7 +74,7 @@ void StageChip::show(AppModel& model, const char* id) {
     const Theme theme = kit.theme();
     const FontFace face = Font::ui13();
     ImGui::PushID(id);
-    ChipState& state = kit.state<ChipState>(ImGui::GetID("state"));
+    StageChipChipState& state = kit.state<StageChipChipState>(ImGui::GetID("state"));
     const ImVec2 at = ImGui::GetCursorScreenPos();
     chip::rowText(face, at.x, at.y, "Stage", chip::inkTowardsBg(theme, chip::kLabel));
     const float buttonLeft = at.x + face.measure("Stage").x + chip::kLabelPadding + chip::kSpacing;
@@ -123,7 +123,7 @@ void StageMenu::show() const {
     const ImVec2 origin = ImGui::GetCursorScreenPos();
     Painter painter = Painter::window();
     Drawn drawn;
-    float y = origin.y + kInset;
+    float y = origin.y + kStageChipInset;
     std::function<void()> chosen;
     const auto header = [&](const char* title) {
         y += 4;
@@ -152,9 +152,9 @@ void StageMenu::show() const {
     header("Shape");
     const std::vector<Row> shapes = shapeRows(model);
     rows(shapes, 0, shapes.size());
-    ImGui::SetCursorScreenPos({origin.x, y + kRuleMargin});
+    ImGui::SetCursorScreenPos({origin.x, y + kStageChipRuleMargin});
     Rule{}.show(kWidth);
-    y += 2 * kRuleMargin + 1;
+    y += 2 * kStageChipRuleMargin + 1;
     header("Show on");
     const std::vector<Row> showOn = showOnRows(model);
     rows(showOn, 0, 1);
@@ -170,7 +170,7 @@ void StageMenu::show() const {
         y += size.y + 6;
     }
     rows(showOn, 1, showOn.size());
-    y += kInset;
+    y += kStageChipInset;
     ImGui::SetCursorScreenPos(origin);
     ImGui::Dummy({kWidth, y - origin.y});
     ImGui::PopID();

@@ -11,7 +11,7 @@ namespace tessaron {
 
 namespace {
 
-constexpr const char* kPopup = "##stage context menu";
+constexpr const char* kStageContextMenuPopup = "##stage context menu";
 
 }  // namespace
 
@@ -83,9 +83,9 @@ void StageContextMenu::draw() {
     if (m_requested) {
         m_requested = false;
         ImGui::SetNextWindowPos(m_at);
-        ImGui::OpenPopup(kPopup);
+        ImGui::OpenPopup(kStageContextMenuPopup);
     }
-    m_open = ImGui::BeginPopup(kPopup);
+    m_open = ImGui::BeginPopup(kStageContextMenuPopup);
     if (m_open) {
         drawEntries(m_rows);
         ImGui::EndPopup();

@@ -22,7 +22,7 @@ namespace tessaron {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kStageLayerPi = 3.14159265358979323846;
 constexpr double kHit = 16;         // points: a point or ring is hit within this
 constexpr double kHomeSnap = 10;    // points: a point snaps home within this
 constexpr double kRingSnap = 8;     // points: a ring snaps to its initial value within this
@@ -410,12 +410,13 @@ StageLayer::Pt StageLayer::secondRingPosition(const PointHandle& h, Pt c, double
     const double v = h.secondValue;
     const double r = ringRadius(*h.second, v, hgt);
     if (const auto* a = std::get_if<SecondRing::Angle>(&h.second->reach)) {
-        const double angle = v * kPi * a->halfTurn;
+        const double angle = v * kStageLayerPi * a->halfTurn;
         return {c.x + r * std::cos(angle), c.y + r * std::sin(angle)};
     }
     if (const auto known = secondAngles.find(h.id); known != secondAngles.end())
         return {c.x + r * std::cos(known->second), c.y + r * std::sin(known->second)};
-    for (double a : {0.0, kPi, -kPi / 2, kPi / 2, -kPi / 4, -3 * kPi / 4, kPi / 4, 3 * kPi / 4}) {
+    for (double a : {0.0, kStageLayerPi, -kStageLayerPi / 2, kStageLayerPi / 2, -kStageLayerPi / 4,
+                     -3 * kStageLayerPi / 4, kStageLayerPi / 4, 3 * kStageLayerPi / 4}) {
         const Pt k{c.x + r * std::cos(a), c.y + r * std::sin(a)};
         if (k.x >= 0 && k.x <= w && k.y >= 0 && k.y <= hgt) return k;
     }
@@ -446,7 +447,7 @@ bool StageLayer::ringHit(const PointHandle& h, Pt p, double w, double hgt) const
     const double dx = p.x - c.x, dy = p.y - c.y, d = std::hypot(dx, dy);
     if (std::holds_alternative<SecondRing::Distance>(h.second->reach))
         return std::abs(d - ringRadius(*h.second, h.secondValue, hgt)) <= kHit;
-    const double a = h.secondValue * kPi * std::get<SecondRing::Angle>(h.second->reach).halfTurn;
+    const double a = h.secondValue * kStageLayerPi * std::get<SecondRing::Angle>(h.second->reach).halfTurn;
     return std::abs(dx * std::sin(a) - dy * std::cos(a)) <= kHit && d <= 1.6 * ringRadius(*h.second, 0, hgt);
 }
 
@@ -485,7 +486,7 @@ void StageLayer::dragRing(Pt location, Pt start, const PointHandle& h, double w,
         const double rv = ringRadius(*h.second, value, hgt);
         shown = {c.x + rv * std::cos(theta), c.y + rv * std::sin(theta)};
     } else {
-        const double span = std::get<SecondRing::Angle>(h.second->reach).halfTurn * kPi;
+        const double span = std::get<SecondRing::Angle>(h.second->reach).halfTurn * kStageLayerPi;
         const double t = std::fmod(span + std::fmod(theta, span), span) / span;
         const double radius = ringRadius(*h.second, 0, hgt);
         double knob = theta;
@@ -497,7 +498,7 @@ void StageLayer::dragRing(Pt location, Pt start, const PointHandle& h, double w,
                 snapped = true;
                 value = initial;
                 knob = span * initial;
-                if (std::abs(theta - knob) > kPi / 2) knob += span;
+                if (std::abs(theta - knob) > kStageLayerPi / 2) knob += span;
             }
         }
         shown = {c.x + radius * std::cos(knob), c.y + radius * std::sin(knob)};
@@ -536,9 +537,9 @@ std::vector<StageLayer::Pt> StageLayer::reachGuideDots(Pt centre, Pt ring, bool 
     std::vector<Pt> out;
     const double r = dist(centre, ring);
     if (circle) {
-        const int n = std::max(12, static_cast<int>(r * 2 * kPi / 9));
+        const int n = std::max(12, static_cast<int>(r * 2 * kStageLayerPi / 9));
         for (int k = 0; k < n; ++k) {
-            const double a = 2 * kPi * k / n;
+            const double a = 2 * kStageLayerPi * k / n;
             out.push_back({centre.x + r * std::cos(a), centre.y + r * std::sin(a)});
         }
         return out;
@@ -881,7 +882,7 @@ void StageLayer::drawLower(StageBox box, const LowerShown& block, bool live) {
 
 namespace {
 // Heads for `target` on `spring`, or jumps there.
-void follow(Animated& value, double target, Spring spring, bool jump, double dt) {
+void stageLayerFollow(Animated& value, double target, Spring spring, bool jump, double dt) {
     if (jump)
         value.jump(target);
     else if (value.target() != target)
@@ -903,7 +904,7 @@ void StageLayer::drawHandles(StageBox box, const Handles& handles, bool visible)
     // The handles show while hovered or dragged (the shared spring), a ring group as its handle's reach
     // comes and goes (the quick spring) or with the handles; both at once under Reduce Motion. Handles
     // joining or leaving the list fade in and out; their labels fade on the quick spring.
-    follow(m_handlesShown, visible ? 1 : 0, Animation::uiSpring, reduceMotion, dt);
+    stageLayerFollow(m_handlesShown, visible ? 1 : 0, Animation::uiSpring, reduceMotion, dt);
     const Spring ringSpring = visible != m_wasVisible ? Animation::uiSpring : Animation::tapSpring;
     m_wasVisible = visible;
     const bool first = !m_drawnHandles;
@@ -919,13 +920,13 @@ void StageLayer::drawHandles(StageBox box, const Handles& handles, bool visible)
 
     const auto drawOne = [&](HandleFades& f) {
         const PointHandle& handle = f.last;
-        follow(f.present, f.listed ? 1 : 0, Animation::uiSpring, false, dt);
+        stageLayerFollow(f.present, f.listed ? 1 : 0, Animation::uiSpring, false, dt);
         const HandleLook look = handleLook(handle, w, h);
         const std::optional<RingLook> ring =
             f.listed ? ringLook(handle, look.at, w, h, visible) : std::nullopt;
-        follow(f.ring, ring ? 1 : 0, ringSpring, reduceMotion, dt);
+        stageLayerFollow(f.ring, ring ? 1 : 0, ringSpring, reduceMotion, dt);
         if (ring) f.lastRing = ring;
-        follow(f.ringName, ring && ring->label ? 1 : 0, Animation::tapSpring, false, dt);
+        stageLayerFollow(f.ringName, ring && ring->label ? 1 : 0, Animation::tapSpring, false, dt);
         if (ring && ring->label) f.lastRingName = *ring->label;
         const double ringOpacity = clamp01(f.ring.value()) * clamp01(f.present.value());
         if (ringOpacity > 0.001 && f.lastRing) {
@@ -946,7 +947,7 @@ void StageLayer::drawHandles(StageBox box, const Handles& handles, bool visible)
             }
         }
         const double opacity = shown * clamp01(f.present.value());
-        follow(f.name, look.name ? 1 : 0, Animation::tapSpring, false, dt);
+        stageLayerFollow(f.name, look.name ? 1 : 0, Animation::tapSpring, false, dt);
         if (look.name) f.lastName = *look.name;
         if (opacity < 0.001) return;
         StyleAlpha fade(opacity);

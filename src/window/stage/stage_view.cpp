@@ -18,7 +18,7 @@ namespace tessaron {
 
 namespace {
 
-bool hasLayers(const Stack& stack) { return !stack.upper.empty() || !stack.finish.empty(); }
+bool stageViewHasLayers(const Stack& stack) { return !stack.upper.empty() || !stack.finish.empty(); }
 
 float slotWidth(const StageView::Slot& slot) { return slot.show && slot.width ? slot.width() : 0; }
 
@@ -85,7 +85,7 @@ StageView::Layout StageView::layout(StageBox slot, bool liveMode) {
 
 StageView::ChipRow StageView::chipRow(const Stack& stack, const LayerRef& shown) {
     ChipRow row;
-    row.layerChip = hasLayers(stack);
+    row.layerChip = stageViewHasLayers(stack);
     if (shown.which == LayerRef::Case::upper) {
         for (std::size_t i = 0; i < stack.upper.size(); ++i) {
             if (stack.upper[i].id != shown.id) continue;
@@ -96,7 +96,7 @@ StageView::ChipRow StageView::chipRow(const Stack& stack, const LayerRef& shown)
             return row;
         }
     }
-    if (shown.which == LayerRef::Case::base || !hasLayers(stack)) row.media = MediaSlot::mediaChip;
+    if (shown.which == LayerRef::Case::base || !stageViewHasLayers(stack)) row.media = MediaSlot::mediaChip;
     return row;
 }
 

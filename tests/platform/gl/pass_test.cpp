@@ -24,7 +24,7 @@ namespace {
 
 using Rgba = std::array<int, 4>;
 
-Rgba px(const Image& image, int x, int y) {
+Rgba passPx(const Image& image, int x, int y) {
     const std::uint8_t* p = image.pixel(x, y);
     return {p[0], p[1], p[2], p[3]};
 }
@@ -96,7 +96,7 @@ void main() {
     pass.textures = {plain, array, records};
     pass.buffers = {PassBytes::of(block0), PassBytes::of(block1)};
     encoder.draw(target->framebuffer(), program, pass);
-    EXPECT_EQ(px(target->framebuffer().read(), 1, 1), (Rgba{51, 102, 153, 102}));
+    EXPECT_EQ(passPx(target->framebuffer().read(), 1, 1), (Rgba{51, 102, 153, 102}));
 }
 
 // clear fills first and load keeps what was there; a pass that draws only the right half shows which.
@@ -115,16 +115,16 @@ void main() { if (vUv.x < 0.5) discard; fragColor = vec4(0.0, 0.0, 1.0, 1.0); }
     keep.load = LoadAction::load;
     encoder.draw(target->framebuffer(), rightHalf, keep);
     Image image = target->framebuffer().read();
-    EXPECT_EQ(px(image, 0, 0), (Rgba{0, 255, 0, 255}));
-    EXPECT_EQ(px(image, 3, 1), (Rgba{0, 0, 255, 255}));
+    EXPECT_EQ(passPx(image, 0, 0), (Rgba{0, 255, 0, 255}));
+    EXPECT_EQ(passPx(image, 3, 1), (Rgba{0, 0, 255, 255}));
 
     FullScreenPass clear;
     clear.load = LoadAction::clear;
     clear.clearColour = {1, 0, 0, 1};
     encoder.draw(target->framebuffer(), rightHalf, clear);
     image = target->framebuffer().read();
-    EXPECT_EQ(px(image, 0, 0), (Rgba{255, 0, 0, 255}));
-    EXPECT_EQ(px(image, 3, 1), (Rgba{0, 0, 255, 255}));
+    EXPECT_EQ(passPx(image, 0, 0), (Rgba{255, 0, 0, 255}));
+    EXPECT_EQ(passPx(image, 3, 1), (Rgba{0, 0, 255, 255}));
 }
 
 TEST_F(PassTest, RenderTargetsThatCannotBeHadAreNull) {
@@ -152,7 +152,7 @@ TEST_F(PassTest, BlitCopiesExactlyIntoAnArraySlice) {
     ASSERT_TRUE(slice1.complete());
     blit(from, slice1);
     EXPECT_EQ(slice1.read().rgba, from.read().rgba);
-    EXPECT_EQ(px(Framebuffer(slices, 0).read(), 2, 1), (Rgba{9, 9, 9, 9}));
+    EXPECT_EQ(passPx(Framebuffer(slices, 0).read(), 2, 1), (Rgba{9, 9, 9, 9}));
 }
 
 TEST_F(PassTest, FenceSignalsOnceTheWorkBeforeItIsDone) {
@@ -187,7 +187,7 @@ void main() { fragColor = vec4(texelFetch(texture0, 99).r, texelFetch(texture0, 
     FullScreenPass pass;
     pass.textures[0] = records;
     encoder.draw(target->framebuffer(), program, pass);
-    EXPECT_EQ(px(target->framebuffer().read(), 0, 0), (Rgba{255, 0, 0, 255}));
+    EXPECT_EQ(passPx(target->framebuffer().read(), 0, 0), (Rgba{255, 0, 0, 255}));
 }
 
 // Instanced quads: each instance reads its own record and covers its own half of the target; source-over
@@ -226,21 +226,21 @@ void main() { fragColor = record; }
     pass.instances = 2;
     encoder.drawInstanced(target->framebuffer(), *build.program, pass);
     Image image = target->framebuffer().read();
-    EXPECT_EQ(px(image, 0, 0), (Rgba{255, 0, 0, 255}));
-    EXPECT_NEAR(px(image, 1, 0)[0], 128, 1) << "red under the half-covering green";
-    EXPECT_NEAR(px(image, 1, 0)[1], 128, 1);
+    EXPECT_EQ(passPx(image, 0, 0), (Rgba{255, 0, 0, 255}));
+    EXPECT_NEAR(passPx(image, 1, 0)[0], 128, 1) << "red under the half-covering green";
+    EXPECT_NEAR(passPx(image, 1, 0)[1], 128, 1);
 
     pass.blending = Blending::max;
     pass.clearColour = {0, 0, 0, 0};
     encoder.drawInstanced(target->framebuffer(), *build.program, pass);
     image = target->framebuffer().read();
-    EXPECT_EQ(px(image, 0, 0), (Rgba{255, 0, 0, 255}));
-    EXPECT_EQ(px(image, 1, 0)[0], 255);
-    EXPECT_NEAR(px(image, 1, 0)[1], 128, 1);
+    EXPECT_EQ(passPx(image, 0, 0), (Rgba{255, 0, 0, 255}));
+    EXPECT_EQ(passPx(image, 1, 0)[0], 255);
+    EXPECT_NEAR(passPx(image, 1, 0)[1], 128, 1);
 
     pass.instances = 0;
     encoder.drawInstanced(target->framebuffer(), *build.program, pass);
-    EXPECT_EQ(px(target->framebuffer().read(), 1, 0), (Rgba{0, 0, 0, 0}));
+    EXPECT_EQ(passPx(target->framebuffer().read(), 1, 0), (Rgba{0, 0, 0, 0}));
 }
 
 }  // namespace

@@ -1,0 +1,328 @@
+// The trading card and its sharing sheet on the kit's harness with a model of the test's own and a real
+// device renderer on EGL: the card's face (texts, rule and frame line, veil), its composition inside the
+// rounded corners, nothing for a card without room; the sheet's opening from the stored style and shot,
+// renaming on the card, another device chosen elsewhere, the framing panel's keys, switch and position
+// pad, and Esc through the key dispatch. With TESSARON_SHEET_PICTURES naming a folder, the sheet is drawn
+// into it as a PNG, to be looked at.
+#include "device_views/card_sharing.h"
+
+#include <gtest/gtest.h>
+#include <stb_image_write.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/app_model.h"
+#include "device_views/card_composer.h"
+#include "device_views/card_face.h"
+#include "device_views/trading_card_view.h"
+#include "kit/painter.h"
+#include "kit_harness.h"
+#include "models3d/model_device.h"
+#include "platform/core/main_queue.h"
+#include "platform/core/resources.h"
+#include "platform/gl/texture.h"
+#include "platform/store/defaults.h"
+#include "platform/store/settings_keys.h"
+#include "testkit/temp_xdg.h"
+#include "window/key_dispatch.h"
+
+namespace tessaron {
+namespace {
+
+using testkit::KitHarness;
+
+const ImVec2 kCardAway{-FLT_MAX, -FLT_MAX};
+// The sheet's size: a small card, since the device is drawn by a software rasteriser.
+constexpr float kSheetW = 560, kSheetH = 600;
+
+class CardSharingTest : public ::testing::Test {
+protected:
+    explicit CardSharingTest(ImVec2 display = {kSheetW, kSheetH}) : h(display) {
+        AppServices s;
+        const std::filesystem::path work = xdg.cache() / "tessaron" / "work";
+        const std::filesystem::path videos = xdg.home() / "Videos";
+        s.workFolder = [work] { return work; };
+        s.moviesFolder = [videos] { return videos; };
+        model = std::make_unique<AppModel>(Defaults::standard(), std::move(s));
+        model->loadMiniDevices();
+        MainQueue::shared().drain();
+        h.pointer(kCardAway);
+    }
+    ~CardSharingTest() override {
+        settingsEscapeHook() = nullptr;
+        model.reset();
+        MainQueue::shared().drain();
+        Defaults::closeStandard();
+    }
+    void SetUp() override {
+        setResourceFolder(TESSARON_RESOURCE_DIR);
+        h.render([] {});  // the harness's context, current from now on
+        device = ModelDevice::make();
+        ASSERT_TRUE(device);
+        ModelDevice::setShared(device);
+    }
+    void TearDown() override {
+        h.frame([] {});  // the sheet's views leave
+        h.frame([] {});
+        ModelDevice::setShared(nullptr);
+        device.reset();
+        setResourceFolder({});
+    }
+
+    DeviceCardSharing sheetView(const DeviceStudio& studio = DeviceStudio::lightStudio()) {
+        return {.model = *model, .studio = studio, .done = [this] { ++closed; }};
+    }
+    std::function<void()> drawSheet() {
+        return [this] { sheetView().show("sheet", {kSheetW, kSheetH}); };
+    }
+    CardSheet& sheet() {
+        CardSheet* out = nullptr;
+        h.frame([&] {
+            sheetView().show("sheet", {kSheetW, kSheetH});
+            out = &DeviceCardSharing::sheet("sheet");
+        });
+        return *out;
+    }
+    void click(ImVec2 at) {
+        h.pointer(at, false);
+        h.frame(drawSheet());
+        h.pointer(at, true);
+        h.frame(drawSheet());
+        h.pointer(at, false);
+        h.frame(drawSheet());
+        h.pointer(kCardAway);
+    }
+    std::string stored(const StringKey& key) { return model->defaults().find(key).value_or(""); }
+
+    testkit::TempXdg xdg;
+    KitHarness h;
+    std::unique_ptr<AppModel> model;
+    std::shared_ptr<ModelDevice> device;
+    int closed = 0;
+};
+
+TEST_F(CardSharingTest, FirstOpeningAndStoredShots) {
+    CardSheet& first = sheet();
+    EXPECT_EQ(first.style, CardStyle::spec);
+    EXPECT_EQ(first.shot, CardShot::front);
+    EXPECT_FALSE(first.fade);
+    EXPECT_EQ(first.name, model->device().name);
+    // The live card reported its art area and size.
+    EXPECT_GT(first.place.height, 0);
+    EXPECT_NEAR(first.cardSize.height, 1512 * cardScale(kSheetW - 330 - 1, kSheetH).value(), 0.01);
+
+    struct Case {
+        const char* stored;
+        CardShot shot;
+        bool fade;
+    };
+    for (const Case c : {Case{"crown", CardShot::crown, true}, Case{"yours", CardShot::front, false},
+                         Case{"nonsense", CardShot::front, false}}) {
+        SCOPED_TRACE(c.stored);
+        h.frame([] {});
+        h.frame([] {});  // the sheet goes, its state with it
+        model->defaults().set(settings::shareCardShot, std::string(c.stored));
+        model->defaults().set(settings::shareCardStyle, std::string("colour"));
+        CardSheet& opened = sheet();
+        EXPECT_EQ(opened.shot, c.shot);
+        EXPECT_EQ(opened.fade, c.fade);
+        EXPECT_EQ(opened.style, CardStyle::colour);
+    }
+}
+
+TEST_F(CardSharingTest, NamesCommitTrimmedAndFollowTheDevice) {
+    CardSheet& s = sheet();
+    const Uuid id = model->deviceID.get();
+    const std::string finishName = model->device().theme().name;
+    struct Case {
+        std::string typed, stored;
+    };
+    for (const Case& c : {Case{"  Blue  ", "Blue"}, Case{"", finishName}}) {
+        s.name = c.typed;
+        DeviceCardSharing::commitName(*model, s);
+        EXPECT_EQ(model->device().name, c.stored);
+        EXPECT_EQ(s.name, c.stored);
+    }
+    // Another device chosen elsewhere: the field follows it and drops what was typed.
+    model->addDevice();
+    ASSERT_NE(model->deviceID.get(), id);
+    s.name = "typed, not kept";
+    h.frame(drawSheet());
+    EXPECT_EQ(s.name, model->device().name);
+}
+
+TEST_F(CardSharingTest, EscapeCommitsThenCloses) {
+    CardSheet& s = sheet();
+    const std::string before = model->device().name;
+    s.name = "Typed";
+    model->openSettings();
+    KeyFacts esc;
+    esc.code = keycode::escape;
+    const KeyOutcome outcome = dispatchKey(esc, *model);
+    EXPECT_EQ(outcome.action, KeyAction::sheetBack);
+    EXPECT_EQ(model->device().name, "Typed");
+    EXPECT_EQ(closed, 1);
+    EXPECT_TRUE(model->settingsOpen.get());
+    // Once the sheet is gone, Esc closes the settings again.
+    h.frame([] {});
+    h.frame([] {});
+    EXPECT_EQ(dispatchKey(esc, *model).action, KeyAction::settingsClosed);
+    EXPECT_NE(before, "Typed");
+}
+
+TEST_F(CardSharingTest, PanelPadSwitchAndKeys) {
+    CardSheet& s = sheet();
+    // The pad, found by its size among the marks drawn; the back key's title shows the stored name.
+    std::vector<Painter::Mark> marks;
+    s.name = "typed";
+    h.kit().setRecording(&marks);
+    h.frame(drawSheet());
+    h.kit().setRecording(nullptr);
+    const Painter::Mark* pad = nullptr;
+    bool backTitle = false;
+    for (const Painter::Mark& m : marks) {
+        if (m.kind == Painter::Mark::Kind::rect && std::abs(m.max.x - m.min.x - 86) < 0.01f &&
+            std::abs(m.max.y - m.min.y - 120.4f) < 0.01f)
+            pad = &m;
+        if (m.kind == Painter::Mark::Kind::text && m.text == "\u2039 " + model->device().name)
+            backTitle = true;
+    }
+    EXPECT_TRUE(backTitle);
+    ASSERT_TRUE(pad) << "no position pad drawn";
+    const ImVec2 corner = pad->min;
+    struct Press {
+        ImVec2 at;
+        std::array<float, 2> shift;
+    };
+    for (const Press p : {Press{{0, 0}, {-1, 1}}, Press{{43, 60.2f}, {0, 0}}}) {
+        s.backToFraming();
+        click({corner.x + p.at.x, corner.y + p.at.y});
+        ASSERT_EQ(s.shot, CardShot::yours);
+        ASSERT_TRUE(s.yours);
+        EXPECT_NEAR(s.yours->shift[0], p.shift[0], 0.02) << p.at.x;
+        EXPECT_NEAR(s.yours->shift[1], p.shift[1], 0.02) << p.at.y;
+    }
+    // A drag past the right edge stops the shift at +1.
+    h.pointer({corner.x + 43, corner.y + 60.2f}, false);
+    h.frame(drawSheet());
+    h.pointer({corner.x + 43, corner.y + 60.2f}, true);
+    h.frame(drawSheet());
+    h.pointer({corner.x + 300, corner.y + 60.2f}, true);
+    h.frame(drawSheet());
+    h.pointer(kCardAway, false);
+    h.frame(drawSheet());
+    EXPECT_NEAR(s.yours->shift[0], 1, 1e-6);
+    EXPECT_EQ(stored(settings::shareCardShot), "yours");
+    EXPECT_EQ(s.name, "typed");  // the panel never commits by itself
+}
+
+TEST_F(CardSharingTest, CardFaceAndComposition) {
+    MiniDevice d = model->device();
+    d.name = "Dorian";
+    d.finish = "device.pool";
+    d.layout = MiniLayout::stage;
+    DeviceTradingCard card;
+    card.device = d;
+    card.k = 0.2;
+    card.art = nullptr;
+    const auto draw = [&] {
+        ImGui::SetCursorScreenPos({10, 10});
+        card.show("card");
+    };
+    const gl::Image image = h.render(draw);
+    const DeviceTradingCard::Drawn* drawn = nullptr;
+    DeviceTradingCard::Drawn copy;
+    h.frame([&] {
+        draw();
+        copy = DeviceTradingCard::drawn("card");
+    });
+    drawn = &copy;
+    h.frame([&] {
+        draw();
+        const CardComposer* composer = cardComposer("card");
+        ASSERT_TRUE(composer);
+        EXPECT_EQ(composer->failure(), "");
+    });
+    const auto has = [&](const std::string& text) {
+        return std::find(drawn->texts.begin(), drawn->texts.end(), text) != drawn->texts.end();
+    };
+    EXPECT_TRUE(has("No. 07 / 10"));
+    EXPECT_TRUE(has("Dorian"));
+    EXPECT_TRUE(has("Cool and jazzy"));
+    EXPECT_TRUE(has("READOUT"));
+    EXPECT_TRUE(has("None"));
+    EXPECT_TRUE(has("Anodised"));
+    EXPECT_TRUE(has("Tessaron"));
+    EXPECT_FALSE(drawn->veil);
+    EXPECT_EQ(drawn->faceDraws, 1);  // two frames, one face
+    // At k 0.2 the rule and frame line stay a point on screen.
+    EXPECT_NEAR(drawn->ruleHeight * 0.2, 1, 1e-9);
+    EXPECT_NEAR(drawn->frameLine * 0.2, 1, 1e-9);
+    // The ground inside, the window's dusk outside the rounded corner.
+    const testkit::Rgb8 ground = testkit::colourAt(image, 10 + 108, 10 + 80);
+    EXPECT_TRUE(testkit::near(ground, {245, 245, 247}, 3)) << ground.r << " " << ground.g << " " << ground.b;
+    // Outside the rounded corner the card is clear: the harness's black shows.
+    EXPECT_TRUE(testkit::near(testkit::colourAt(image, 10, 10), {0, 0, 0}, 3));
+    EXPECT_TRUE(testkit::near(testkit::colourAt(image, 10 + 2, 10 + 40), {245, 245, 247}, 3));
+
+    // Fading: the veil, and the colour card's own texts.
+    card.fades = true;
+    card.style = CardStyle::colour;
+    h.frame([&] {
+        draw();
+        copy = DeviceTradingCard::drawn("card");
+    });
+    EXPECT_TRUE(copy.veil);
+    EXPECT_EQ(copy.faceDraws, 2);
+    EXPECT_NE(std::find(copy.texts.begin(), copy.texts.end(), "Stage Only \u00B7 None"), copy.texts.end());
+
+    // A still art under the face: its colour in the art area; with Fade, a sharp edge in the art comes
+    // out blurred near the top of the card, and the ground covers it below the name.
+    std::vector<std::uint8_t> stripes(64 * 64 * 4);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            std::uint8_t* p = &stripes[static_cast<std::size_t>(y * 64 + x) * 4];
+            p[0] = x < 32 ? 220 : 20, p[1] = 40, p[2] = x < 32 ? 20 : 220, p[3] = 255;
+        }
+    gl::Texture still(64, 64, gl::TextureFormat::rgba8);
+    still.upload(stripes.data());
+    card.art = [&](CardRect, CardSize) { return CardArt{still.id(), 0, {}}; };
+    card.style = CardStyle::spec;
+    card.fades = false;
+    const gl::Image sharp = h.render(draw);
+    EXPECT_TRUE(testkit::near(testkit::colourAt(sharp, 10 + 54, 10 + 120), {220, 40, 20}, 6));
+    EXPECT_TRUE(testkit::near(testkit::colourAt(sharp, 10 + 162, 10 + 120), {20, 40, 220}, 6));
+    card.fades = true;
+    const gl::Image faded = h.render(draw);
+    const testkit::Rgb8 edge =
+        testkit::colourAt(faded, 10 + 106, 10 + 8);  // by the stripes' edge, at the top
+    EXPECT_GT(edge.r, 40);
+    EXPECT_GT(edge.b, 40);
+    EXPECT_TRUE(testkit::near(testkit::colourAt(faded, 10 + 54, 10 + 295), {245, 245, 247}, 3));
+
+    // No room for a card: nothing at all.
+    card.k = 0;
+    const gl::Image none = h.render(draw);
+    EXPECT_EQ(testkit::inkBounds(none, RGB{0, 0, 0}), (std::array<int, 4>{}));
+}
+
+TEST_F(CardSharingTest, PictureOfTheSheet) {
+    const char* folder = std::getenv("TESSARON_SHEET_PICTURES");
+    if (!folder) GTEST_SKIP() << "TESSARON_SHEET_PICTURES names no folder";
+    model->setMiniFinish(std::string("device.pool"));
+    model->renameDevice(model->deviceID.get(), "Blue");
+    h.frame(drawSheet());
+    for (int i = 0; i < 3; ++i) h.frame(drawSheet(), 0.5);
+    const gl::Image image = h.render(drawSheet(), 2);
+    std::filesystem::create_directories(folder);
+    const std::string path = std::string(folder) + "/card_sheet.png";
+    ASSERT_TRUE(
+        stbi_write_png(path.c_str(), image.width, image.height, 4, image.rgba.data(), image.width * 4));
+}
+
+}  // namespace
+}  // namespace tessaron
