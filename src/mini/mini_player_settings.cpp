@@ -21,6 +21,7 @@
 #include "app/settings_sections.h"
 #include "controller_settings/device_gallery.h"
 #include "controller_settings/device_stills.h"
+#include "device_views/card_sharing.h"
 #include "device_views/device_view.h"
 #include "devices/mini_device.h"
 #include "kit/fonts.h"
@@ -75,6 +76,9 @@ const char* miniPaneScreenName(MiniPlayerSettings::Screen screen) {
 }  // namespace
 
 MiniPlayerSettings::MiniPlayerSettings(AppModel& model) : m_model(model) {
+    sheet = [this](const DeviceStudio& studio, const std::function<void()>& done, ImVec2 size) {
+        DeviceCardSharing{.model = m_model, .studio = studio, .done = done}.show("##card sheet", size);
+    };
     // The field loses its focus when the pane goes with the settings or with the section.
     const auto leave = [this] {
         if (!m_naming) return;

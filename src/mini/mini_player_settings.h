@@ -54,11 +54,11 @@ public:
 
     enum class Screen { gallery, editor, sheet };
 
-    // What the pane draws through. Each defaults to the real view; tests put recording fakes here.
-    // `device` draws the live device at the cursor over `size` points; `gallery` draws the gallery at
-    // the cursor over `size`; `sheet` draws the card sheet for the studio at the cursor over `size` and
-    // calls `done` when its back key is pressed. Without a sheet there is no card sheet and no
-    // "Make a Card…" key.
+    // What the pane draws through; none draws the real view (the sheet is set to the real one when the
+    // pane is made). Tests put recording fakes here. `device` draws the live device at the cursor over
+    // `size` points; `gallery` draws the gallery at the cursor over `size`; `sheet` draws the card sheet
+    // for the studio at the cursor over `size` and calls `done` when its back key (or Esc) closes it.
+    // Without a sheet there is no card sheet and no "Make a Card…" key.
     using DeviceDrawing = std::function<void(const DeviceView& view, ImVec2 size)>;
     using GalleryDrawing = std::function<void(const DeviceGallery& gallery, ImVec2 size)>;
     using SheetDrawing =

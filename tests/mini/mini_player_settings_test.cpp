@@ -85,6 +85,7 @@ protected:
             seen.menus.clear();
             for (const MiniDevice& d : model->devices.get()) seen.menus[d.id.text()] = gallery.menu(d.id);
         };
+        made->sheet = nullptr;
         if (withSheet) {
             made->sheet = [this](const DeviceStudio& studio, const std::function<void()>& done, ImVec2) {
                 ++seen.sheetFrames;
