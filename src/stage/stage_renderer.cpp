@@ -56,10 +56,14 @@ int scaled(double scale, int pixels) {
 }  // namespace
 
 StageRenderer::StageRenderer(Model& model, Mode mode, PipelineCache::Library library)
-    : m_model(model),
-      m_mode(mode),
-      m_hasDevice(gl::hasCurrentContext()),
-      m_pipelines(m_hasDevice, std::move(library)) {
+    : StageRenderer(model, mode,
+                    std::make_shared<PipelineCache>(gl::hasCurrentContext(), std::move(library))) {}
+
+StageRenderer::StageRenderer(Model& model, Mode mode, const StageRenderer& programsFrom)
+    : StageRenderer(model, mode, programsFrom.m_pipelines) {}
+
+StageRenderer::StageRenderer(Model& model, Mode mode, std::shared_ptr<PipelineCache> pipelines)
+    : m_model(model), m_mode(mode), m_hasDevice(gl::hasCurrentContext()), m_pipelines(std::move(pipelines)) {
     if (m_hasDevice) m_encoder = std::make_unique<gl::PassEncoder>();
     m_composition = std::make_unique<StageComposition>(
         m_hasDevice, [this](std::string_view name) { return pipeline(name); }, m_encoder.get());
@@ -70,7 +74,7 @@ StageRenderer::StageRenderer(Model& model, Mode mode, PipelineCache::Library lib
 // Frames still pending are dropped with the renderer: their completions never run.
 StageRenderer::~StageRenderer() = default;
 
-const gl::Program* StageRenderer::pipeline(std::string_view name) { return m_pipelines.pipeline(name); }
+const gl::Program* StageRenderer::pipeline(std::string_view name) { return m_pipelines->pipeline(name); }
 
 // One frame, in this order: pace; the drawable; the model's idea of the stage's pixels; the settled size;
 // the targets; the time step; the outputs' darkening; the frame (the stage steps the model, and a frozen

@@ -109,6 +109,11 @@ public:
     // builds no programs. `library` gives the shader sources and where build failures are logged.
     StageRenderer(Model& model, Mode mode,
                   PipelineCache::Library library = PipelineCache::Library::standard());
+    // A renderer that draws with the programs `programsFrom` has built and builds the ones it lacks into
+    // the same store, so that renderers made one after another under one GL context (a run of offline
+    // clips) compile each program once; everything else starts anew. Both must be used under that one
+    // context and on its thread; `programsFrom` may go first.
+    StageRenderer(Model& model, Mode mode, const StageRenderer& programsFrom);
     ~StageRenderer();
     StageRenderer(const StageRenderer&) = delete;
     StageRenderer& operator=(const StageRenderer&) = delete;
@@ -224,6 +229,7 @@ public:
     double lastDraw() const { return m_lastDraw; }
 
 private:
+    StageRenderer(Model& model, Mode mode, std::shared_ptr<PipelineCache> pipelines);
     // dt of a frame drawn at host time `now`: 1/60 for the first, else the time since the last one, at
     // most 0.1 s. Records `now` as the last draw.
     double stepTime(double now);
@@ -241,7 +247,7 @@ private:
     Mode m_mode;
     double m_outputDark = 0;  // 0…1
     bool m_hasDevice = false;
-    PipelineCache m_pipelines;
+    std::shared_ptr<PipelineCache> m_pipelines;  // never null; shared with renderers made from this one
     std::unique_ptr<gl::PassEncoder> m_encoder;  // present with a device; its GL objects come on first use
     std::vector<std::unique_ptr<gl::RenderTarget>> m_targets;
     std::unique_ptr<gl::RenderTarget> m_snapshot;  // the previous look's picture, for its fade

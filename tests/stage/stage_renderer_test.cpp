@@ -450,6 +450,26 @@ TEST_F(StageRendererTest, MissingOrBrokenCopyShowsTheStageColour) {
     EXPECT_EQ(m_log[0].rfind("Tessaron: pipeline fx_copy failed: ", 0), 0u) << m_log[0];
 }
 
+// A renderer made from another draws with the programs the other built, and what it builds the other
+// finds too; its own targets and pictures start anew.
+TEST_F(StageRendererTest, ARendererMadeFromAnotherSharesItsProgramsOnly) {
+    auto first = std::make_unique<StageRenderer>(m_model, StageRenderer::Mode::offline(), library());
+    const gl::Program* copy = first->pipeline("fx_copy");
+    ASSERT_NE(copy, nullptr);
+    ASSERT_TRUE(first->ensureTargets(8, 8));
+    StageRenderer second(m_model, StageRenderer::Mode::offline(), *first);
+    EXPECT_TRUE(second.hasDevice());
+    EXPECT_TRUE(second.targets().empty());
+    EXPECT_EQ(second.pipeline("fx_copy"), copy);
+    const gl::Program* crop = second.pipeline("fx_crop");
+    ASSERT_NE(crop, nullptr);
+    EXPECT_EQ(first->pipeline("fx_crop"), crop);
+    // The programs outlive the renderer that built them.
+    first.reset();
+    EXPECT_EQ(second.pipeline("fx_copy"), copy);
+    EXPECT_TRUE(m_log.empty());
+}
+
 // A renderer made where no GL context is current has no device: it paces, but draws, makes and asks
 // nothing.
 TEST_F(StageRendererTest, WithoutAContextNothingIsDrawn) {

@@ -208,8 +208,25 @@ bool clipFailure(std::string* problem, std::string text) {
 
 }  // namespace
 
+// The renderer that keeps the programs every clip's renderer draws with; it draws nothing itself.
+struct WelcomeClipWriter::Programs {
+    Programs()
+        : model(std::make_unique<ClipInertModel>()), renderer(*model, StageRenderer::Mode::offline()) {}
+    std::unique_ptr<StageRenderer::Model> model;  // declared before the renderer that holds it
+    StageRenderer renderer;
+};
+
+WelcomeClipWriter::WelcomeClipWriter() = default;
+WelcomeClipWriter::~WelcomeClipWriter() = default;
+
 bool writeWelcomeClip(const std::filesystem::path& file, const std::string& clip, const std::string& themeId,
                       const WelcomeClipShape& shape, std::string* problem) {
+    return WelcomeClipWriter().write(file, clip, themeId, shape, problem);
+}
+
+bool WelcomeClipWriter::write(const std::filesystem::path& file, const std::string& clip,
+                              const std::string& themeId, const WelcomeClipShape& shape,
+                              std::string* problem) {
     const std::string name = themeId + "-" + clip;
     if (!gl::hasCurrentContext()) return clipFailure(problem, name + ": no GL context");
     ClipLooks looks(clip, shape);
@@ -219,8 +236,9 @@ bool writeWelcomeClip(const std::filesystem::path& file, const std::string& clip
         return clipFailure(problem, name + ": the size must be even and the length above 0");
 
     const Theme& theme = Theme::named(themeId);
+    if (!m_programs) m_programs = std::make_unique<Programs>();
     ClipInertModel model;  // declared before the renderer that holds it
-    StageRenderer renderer(model, StageRenderer::Mode::offline());
+    StageRenderer renderer(model, StageRenderer::Mode::offline(), m_programs->renderer);
     if (!renderer.hasDevice()) return clipFailure(problem, name + ": no GL device");
     renderer.setTheme(theme);
 

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 namespace tessaron::tools {
@@ -21,9 +22,29 @@ struct WelcomeClipShape {
     double seconds = 4;
 };
 
-// Draws clip `clip` ("music", …) in the theme `themeId` and writes it to `file`, drawing in the GL
-// context current on this thread. False, with the reason in `problem` and no file left behind, when
-// there is no context, the clip name is unknown, a frame cannot be drawn or the file cannot be written.
+// Writes clips one after another in the GL context current on this thread, compiling the stage's
+// programs once for all of them (a software renderer spends most of a short clip compiling): each clip
+// is otherwise drawn by a renderer of its own, so it comes out as it would alone. Made, used and
+// destroyed with that context current.
+class WelcomeClipWriter {
+public:
+    WelcomeClipWriter();
+    ~WelcomeClipWriter();
+    WelcomeClipWriter(const WelcomeClipWriter&) = delete;
+    WelcomeClipWriter& operator=(const WelcomeClipWriter&) = delete;
+
+    // Draws clip `clip` ("music", …) in the theme `themeId` and writes it to `file`. False, with the
+    // reason in `problem` and no file left behind, when there is no context, the clip name is unknown, a
+    // frame cannot be drawn or the file cannot be written.
+    bool write(const std::filesystem::path& file, const std::string& clip, const std::string& themeId,
+               const WelcomeClipShape& shape, std::string* problem);
+
+private:
+    struct Programs;
+    std::unique_ptr<Programs> m_programs;  // made on the first clip, under its context
+};
+
+// One clip written by a writer of its own.
 bool writeWelcomeClip(const std::filesystem::path& file, const std::string& clip, const std::string& themeId,
                       const WelcomeClipShape& shape, std::string* problem);
 

@@ -32,11 +32,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "welcome_clips: %s\n", error.message().c_str());
         return 1;
     }
+    tessaron::tools::WelcomeClipWriter writer;  // before the loop, after the context: it goes first
     for (const std::string& theme : tessaron::Welcome::themeIds()) {
         for (const std::string& clip : tessaron::Welcome::clipNames()) {
             std::string problem;
             const std::filesystem::path file = folder / (theme + "-" + clip + ".mp4");
-            if (!tessaron::tools::writeWelcomeClip(file, clip, theme, shape, &problem)) {
+            if (!writer.write(file, clip, theme, shape, &problem)) {
                 std::fprintf(stderr, "welcome_clips: %s\n", problem.c_str());
                 return 1;
             }
