@@ -162,3 +162,36 @@ function(tessaron_test name folder)
     endif()
   endforeach()
 endfunction()
+
+# tessaron_embedded_shaders(<name>)
+# Embeds the .glsl files of the calling folder (a sub-folder of src/shaders/, kept apart because every
+# top-level src/shaders/ file is a stage shader) into the library tessaron_<name>_shaders, as the table
+# tessaron::<name>_shaders::detail::kEmbedded that the folder's <name>_shaders.cpp looks programs up in.
+# The texts are read at configure time; editing one re-runs CMake.
+function(tessaron_embedded_shaders name)
+  file(GLOB glsl CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.glsl)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${glsl})
+  set(entries "")
+  foreach(f IN LISTS glsl)
+    get_filename_component(shader "${f}" NAME_WE)
+    file(READ "${f}" text)
+    string(APPEND entries "    {\"${shader}\", R\"__glsl__(${text})__glsl__\"},\n")
+  endforeach()
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/${name}_shader_sources.cpp)
+  file(CONFIGURE OUTPUT ${out} CONTENT "// Generated at configure time from src/shaders/${name}/*.glsl. Do not edit.
+#include <string_view>
+#include <utility>
+
+namespace tessaron::${name}_shaders::detail {
+extern const std::pair<std::string_view, std::string_view> kEmbedded[];
+extern const int kEmbeddedCount;
+const std::pair<std::string_view, std::string_view> kEmbedded[] = {
+@entries@    {\"\", \"\"},
+};
+const int kEmbeddedCount = static_cast<int>(sizeof(kEmbedded) / sizeof(kEmbedded[0])) - 1;
+}  // namespace tessaron::${name}_shaders::detail
+" @ONLY)
+  add_library(tessaron_${name}_shaders STATIC ${out} ${CMAKE_CURRENT_SOURCE_DIR}/${name}_shaders.cpp)
+  target_include_directories(tessaron_${name}_shaders PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(tessaron_${name}_shaders PRIVATE tessaron_warnings)
+endfunction()
