@@ -46,8 +46,20 @@ void DeviceStills::render(const MiniDevice& device, const AppModel& model, const
     }
     DeviceRenderer& r = *m_renderer;
     r.setStudio(studio);
+    dressForStill(r, device, model);
+    r.yaw = kYaw;
+    std::optional<gl::Image> shot = r.still(stillWidth, stillHeight, stillScale);
+    // The readout is asked for only while rendering: the model it reads may not outlive the gallery.
+    r.readout = [](const DeviceGeometry&) { return std::optional<DevicePicture>(); };
+    if (!shot || shot->rgba.empty()) return;
+    gl::Image half = gl::halfSizeImage(*shot);
+    if (half.rgba.empty()) return;
+    m_drawn[device.id] = Drawn{device, studio, std::make_shared<const gl::Image>(std::move(half))};
+}
+
+void DeviceStills::dressForStill(DeviceRenderer& renderer, const MiniDevice& device, const AppModel& model) {
     const Theme finish = device.theme();
-    r.readout = [device, &model, finish](const DeviceGeometry& geometry) {
+    renderer.readout = [device, &model, finish](const DeviceGeometry& geometry) {
         return readoutPicture(geometry, device, model, finish);
     };
     DeviceLook look;
@@ -58,15 +70,7 @@ void DeviceStills::render(const MiniDevice& device, const AppModel& model, const
     look.key = device.key;
     look.keyLit = false;
     look.readoutStamp = device.id.text() + " " + std::string(enumName(device.face));
-    r.apply(look);
-    r.yaw = kYaw;
-    std::optional<gl::Image> shot = r.still(stillWidth, stillHeight, stillScale);
-    // The readout is asked for only while rendering: the model it reads may not outlive the gallery.
-    r.readout = [](const DeviceGeometry&) { return std::optional<DevicePicture>(); };
-    if (!shot || shot->rgba.empty()) return;
-    gl::Image half = gl::halfSizeImage(*shot);
-    if (half.rgba.empty()) return;
-    m_drawn[device.id] = Drawn{device, studio, std::make_shared<const gl::Image>(std::move(half))};
+    renderer.apply(look);
 }
 
 std::optional<DevicePicture> DeviceStills::readoutPicture(const DeviceGeometry& geometry,

@@ -55,6 +55,10 @@ public:
     static std::optional<DevicePicture> readoutPicture(const DeviceGeometry& geometry,
                                                        const MiniDevice& device, const AppModel& model,
                                                        const Theme& finish);
+    // Sets `renderer` to draw `device` as a still: the readout from `readoutPicture` in the device's
+    // own finish, and a look made from the device, not playing, its key unlit, the readout stamped with the
+    // device's id and face. The readout reads `model`, which must outlive the renderer's next frames.
+    static void dressForStill(DeviceRenderer& renderer, const MiniDevice& device, const AppModel& model);
 
     const std::map<Uuid, Drawn>& drawn() const { return m_drawn; }
     bool isQueued(const Uuid& id) const { return m_queued.count(id) != 0; }

@@ -138,19 +138,7 @@ std::optional<gl::Image> deviceStill(AppModel& model, const MiniDevice& device, 
         renderer.reduceMotion = true;
         const Theme finish = device.theme();
         renderer.setStudio(cardStudio(style, finish));
-        AppModel* m = &model;
-        renderer.readout = [m, device, finish](const DeviceGeometry& geometry) {
-            return DeviceStills::readoutPicture(geometry, device, *m, finish);
-        };
-        DeviceLook look;
-        look.layout = device.layout;
-        look.stageShape = model.stageShape.get();
-        look.finish = finish;
-        look.playing = false;
-        look.key = device.key;
-        look.keyLit = false;
-        look.readoutStamp = device.id.text() + " " + std::string(enumName(device.face));
-        renderer.apply(look);
+        DeviceStills::dressForStill(renderer, device, model);
         for (const CardCamera& camera : cameras) {
             renderer.cardCamera = camera;
             renderer.cardNow = camera;
