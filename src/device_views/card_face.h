@@ -1,5 +1,5 @@
 // The trading card's face over its art, drawn by Cairo and Pango into one picture: the veil that fades
-// the art into the card, the spec or colour layout's texts, the spec card's rule and frame line, and
+// the art into the card, each style's texts, the fact-sheet style's rule and frame line, and
 // where the art area and the name line lie. Laid out in card points at scale 1 on a painter whose scale
 // carries the card's k (and the screen's pixels). Any thread with its own painter.
 #pragma once
@@ -38,7 +38,7 @@ CardMarks layOutCardFace(TapePainter& painter, const CardFace& face);
 // the texts, rule and frame line in the card's studio colours. Returns the marks.
 CardMarks drawCardFace(TapePainter& painter, const CardFace& face);
 
-// The lengths that never go under one screen point: the spec card's rule (max(k, 1)) and frame line
+// The lengths that never go under one screen point: the fact-sheet style's rule (max(k, 1)) and frame line
 // (max(1.5k, 1)), in card points at scale 1.
 double cardRuleHeight(double k);
 double cardFrameLineWidth(double k);

@@ -15,7 +15,7 @@
 
 namespace tessaron {
 
-// The card's layout: a light spec sheet, or a card in the finish's own ground and ink.
+// The card's layout: a light fact sheet, or a card in the finish's own ground and ink.
 enum class CardStyle { spec, colour };
 // The camera shot of the card's device; `pair` is the key titled "Both".
 enum class CardShot { front, back, crown, pair, yours };
@@ -51,8 +51,8 @@ struct CardSize {
     friend bool operator==(const CardSize&, const CardSize&) = default;
 };
 
-// The studio of the device drawn on a card of `style` in `finish` (the device's theme): the spec card's
-// pale grey room with grey texts and the Paper chrome, or the finish's ground with its ink (body and
+// The studio of the device drawn on a card of `style` in `finish` (the device's theme): the fact-sheet
+// style's pale grey room with grey texts and the Paper chrome, or the finish's ground with its ink (body and
 // faint at 0.66 and 0.5) and a shadow of 0.22 on a light finish, 0.5 on a dark one.
 DeviceStudio cardStudio(CardStyle style, const Theme& finish);
 
@@ -63,7 +63,7 @@ struct CardTexts {
     // "02 / 10": the finish's place in the catalogue (an unknown finish counts as Graphite) and the
     // catalogue's length, two digits each.
     static std::string cardNumber(const MiniDevice& device);
-    // The spec card's line under the name: the finish's description with a capital first letter when
+    // The fact-sheet style's line under the name: the finish's description with a capital first letter when
     // the shown name is the finish's name, else the finish's name, " · " and the description as stored.
     static std::string finishLine(const MiniDevice& device, const std::string& shownName);
     // "matte paint", "painted" (Paper) or "anodised".
