@@ -10,9 +10,12 @@
 #include "kit/key_face.h"
 #include "kit/kit_context.h"
 #include "kit/painter.h"
+#include "kit/presence.h"
+#include "models3d_views/model_window.h"
 #include "platform/core/folders.h"
 #include "platform/core/main_queue.h"
 #include "platform/core/pictures_folder.h"
+#include "platform/window/window_host.h"
 #include "sources/open_panel.h"
 
 namespace tessaron::card_output {
@@ -58,6 +61,18 @@ void saveCard(AppModel& model, const std::shared_ptr<CardSheet>& sheet) {
         showSavePanel(request, std::move(done));
 }
 
+void whileBusy(std::function<void()> work) {
+    ModelWindow::pushCursor(WindowCursor::wait);
+    // Posted rather than run here: the cursor reaches the screen with this frame, before the picture
+    // holds up the main thread.
+    MainQueue::shared().post([work = std::move(work)] {
+        struct CardBusyCursor {
+            ~CardBusyCursor() { ModelWindow::popCursor(); }
+        } cursor;
+        work();
+    });
+}
+
 float show(AppModel& model, const std::shared_ptr<CardSheet>& sheet, float width) {
     (void)width;
     const Theme& theme = KitContext::current().theme();
@@ -78,16 +93,30 @@ float show(AppModel& model, const std::shared_ptr<CardSheet>& sheet, float width
     float y = std::max(keyEnd.y, ImGui::GetItemRectMax().y);
     const ImGuiIO& io = ImGui::GetIO();
     const bool chord = io.KeyCtrl && !io.KeyAlt && ImGui::IsKeyPressed(SDL_SCANCODE_S, false);
-    if (sheet->saved) {
+    // The status comes and goes on the 0.14 s spring; while it fades out it keeps its last text.
+    std::string& statusText = KitContext::current().state<std::string>(ImGui::GetID("##status text"));
+    if (sheet->saved) statusText = *sheet->saved;
+    const Presence status = presence("##status", sheet->saved.has_value(), Animation::tapSpring);
+    if (status.drawn() && !statusText.empty()) {
         const FontFace small = Font::ui10_5();
         y += 8;
-        Painter::window().text(small, {origin.x, y}, *sheet->saved, theme.ink.movedTowards(theme.bg, 0.66));
+        Painter::window().text(small, {origin.x, y}, statusText, theme.ink.movedTowards(theme.bg, 0.66),
+                               status.opacity);
         y += small.measure("Hg").y;
     }
     ImGui::SetCursorScreenPos(origin);
     ImGui::Dummy({0, y - origin.y});
-    if (copy) copyCard(model, sheet);
-    if (save || chord) saveCard(model, sheet);
+    // The picture is drawn at the next turn of the queue; a sheet gone by then draws none.
+    const std::weak_ptr<CardSheet> weak = sheet;
+    AppModel* m = &model;
+    if (copy)
+        whileBusy([m, weak] {
+            if (const std::shared_ptr<CardSheet> alive = weak.lock()) copyCard(*m, alive);
+        });
+    if (save || chord)
+        whileBusy([m, weak] {
+            if (const std::shared_ptr<CardSheet> alive = weak.lock()) saveCard(*m, alive);
+        });
     return y - origin.y;
 }
 

@@ -1,8 +1,11 @@
 // The card sharing sheet's output area: "Copy" and "Save Image…" (Ctrl+S while the sheet shows) over the
-// status line, which says what the last press did for 2.5 seconds. Each press draws the card picture
-// afresh from the sheet's state. Main thread, inside a kit frame with the window's context current.
+// status line, which says what the last press did for 2.5 seconds, fading in and out on the 0.14 s
+// spring. Each press shows the busy cursor from its own frame and draws the card picture afresh from the
+// sheet's state at the next turn of the main queue, so the cursor is on screen while the picture
+// renders. Main thread, inside a kit frame with the window's context current.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -24,6 +27,9 @@ void copyCard(AppModel& model, const std::shared_ptr<CardSheet>& sheet);
 // starting in the Pictures folder); the answer, later on the main queue, writes the file whole or not at
 // all and flashes where it went, or that it couldn't be saved. Nothing without a picture or on cancel.
 void saveCard(AppModel& model, const std::shared_ptr<CardSheet>& sheet);
+// Shows the busy cursor from now, runs `work` at the next turn of the main queue, then takes the cursor
+// down again (also when `work` throws).
+void whileBusy(std::function<void()> work);
 // Draws the keys and the status at the cursor, `width` points wide; gives the height drawn.
 float show(AppModel& model, const std::shared_ptr<CardSheet>& sheet, float width);
 

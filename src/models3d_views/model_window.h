@@ -1,7 +1,8 @@
 // What the 3D views (the controller model view, the device view) ask of the window they draw in: the
-// frame rate each view drawn this frame wants, the cursors their gestures show, and whether the window
-// can be seen. main.cpp fills the hooks, tells the stage's pace, and after each frame runs the window at
-// settle(): the larger of the stage's pace and the fastest rate a 3D view asked. Main thread only.
+// frame rate each view drawn this frame wants, the cursors their gestures show (and the busy cursor while
+// a device picture renders), and whether the window can be seen. main.cpp fills the hooks, tells the stage's
+// pace, and after each frame runs the window at settle(): the larger of the stage's pace and the fastest rate
+// a 3D view asked. Main thread only.
 #pragma once
 
 #include <functional>

@@ -312,6 +312,9 @@ void WindowHost::pushCursor(WindowCursor cursor) {
             case WindowCursor::closedHand:
                 made = makeHandCursor(true);
                 break;
+            case WindowCursor::wait:
+                made = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_WAIT);
+                break;
         }
     }
     m_cursorStack.push_back(cursor);

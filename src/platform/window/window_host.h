@@ -43,8 +43,9 @@ struct WindowError {
 // Pointer shapes the app shows over ImGui's own: `copy` is an arrow with a "+" (a drag that copies);
 // `crosshair` the system's crosshair (points can be taken on the stage); `resizeVertical` the system's
 // up-down arrow (a dial of a controller model being turned, the device's crown); `openHand` and
-// `closedHand` over a 3D device that can be turned, and while it is turned.
-enum class WindowCursor { copy, crosshair, resizeVertical, openHand, closedHand };
+// `closedHand` over a 3D device that can be turned, and while it is turned; `wait` the system's busy
+// cursor (a picture rendering on the main thread).
+enum class WindowCursor { copy, crosshair, resizeVertical, openHand, closedHand, wait };
 
 class WindowHost final : public WindowControl {
 public:
@@ -187,7 +188,7 @@ private:
     // Shows the stack's top cursor, or hands the cursor back to ImGui when the stack is empty.
     void applyCursor();
     std::vector<WindowCursor> m_cursorStack;
-    std::array<SDL_Cursor*, 5> m_cursors{};  // made on first use, by WindowCursor
+    std::array<SDL_Cursor*, 6> m_cursors{};  // made on first use, by WindowCursor
     bool m_cursorHidden = false;             // until the pointer moves
     int m_hiddenAtX = 0, m_hiddenAtY = 0;    // where the pointer was when it was hidden
     struct Observer {

@@ -443,15 +443,22 @@ TEST_F(WindowHostTest, TheCursorStackHoldsItsTopOverImGui) {
     EXPECT_EQ(SDL_GetCursor(), imguis);
 }
 
-// The crosshair is a cursor of its own; a cursor hidden until the pointer moves stays hidden through
-// frames, and the next motion shows it again.
+// The crosshair and the busy cursor are cursors of their own; a cursor hidden until the pointer moves stays
+// hidden through frames, and the next motion shows it again.
 TEST_F(WindowHostTest, TheCrosshairAndTheCursorHiddenUntilMoved) {
     m_host->pushCursor(WindowCursor::copy);
     ASSERT_TRUE(m_host->runFrame());
     SDL_Cursor* copy = SDL_GetCursor();
     m_host->pushCursor(WindowCursor::crosshair);
     ASSERT_TRUE(m_host->runFrame());
+    SDL_Cursor* crosshair = SDL_GetCursor();
+    EXPECT_NE(crosshair, copy);
+    // The busy cursor, the last of the kinds, is one of its own too.
+    m_host->pushCursor(WindowCursor::wait);
+    ASSERT_TRUE(m_host->runFrame());
+    EXPECT_NE(SDL_GetCursor(), crosshair);
     EXPECT_NE(SDL_GetCursor(), copy);
+    m_host->popCursor();
     m_host->hideCursorUntilMoved();
     SDL_Event still{};  // the pointer reported where it already is
     still.type = SDL_MOUSEMOTION;
