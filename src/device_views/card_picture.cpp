@@ -31,12 +31,6 @@ namespace tessaron::card_picture {
 
 namespace {
 
-// The picture's own composer, made in the window's context on the first picture.
-CardComposer& pictureComposer() {
-    static CardComposer* composer = new CardComposer();
-    return *composer;
-}
-
 // A program found on PATH.
 bool onCardPath(const char* program) {
     const char* path = std::getenv("PATH");
@@ -143,7 +137,7 @@ std::optional<gl::Image> deviceStill(AppModel& model, const MiniDevice& device, 
             renderer.cardCamera = camera;
             renderer.cardNow = camera;
             renderer.yaw = camera.yaw;
-            std::optional<gl::Image> still = renderer.still(kWidth, kHeight, 2);
+            std::optional<gl::Image> still = renderer.still(kWidth, kHeight, hooks().stillScale);
             if (!still) break;
             stills.push_back(std::move(*still));
         }
@@ -164,7 +158,9 @@ std::optional<gl::Image> cardImage(AppModel& model, CardSheet& sheet) {
     TapePainter painter(kCardWidth, kCardHeight, 1);
     const CardFace face{device, sheet.style, 1, std::nullopt, sheet.fade, 1};
     const CardMarks marks = drawCardFace(painter, face);
-    CardComposer& composer = pictureComposer();
+    // A composer for this picture alone, in the context current now: its programs belong to that
+    // context, and a press is rare enough for their build to be lost in the device's stills.
+    CardComposer composer;
     composer.setFace(painter.image());
 
     // The still goes up with its first row at the bottom, as GL keeps textures.

@@ -35,10 +35,12 @@ gl::Image joinedStills(const std::vector<gl::Image>& stills);
 // The file name proposed for a device's picture: every "/" made "-", then ".png".
 std::string fileName(const std::string& deviceName);
 
-// Seams for tests: a still in place of the renderer's (none: the renderer's); the clipboard's copier (none:
-// xclip or wl-copy), given the PNG's bytes, answering as copyPng does.
+// Seams for tests: a still in place of the renderer's (none: the renderer's); the pixels a point of the
+// renderer's stills (2 for the picture; tests ask the real renderer for small ones); the clipboard's
+// copier (none: xclip or wl-copy), given the PNG's bytes, answering as copyPng does.
 struct Hooks {
     std::function<std::optional<gl::Image>(std::size_t camera)> still;
+    double stillScale = 2;
     std::function<std::optional<std::string>(const std::vector<std::uint8_t>& png)> copy;
 };
 Hooks& hooks();

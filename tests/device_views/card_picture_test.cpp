@@ -1,26 +1,36 @@
 // The card picture: its art area and cameras in the 1080-wide card, the stills joined in strips, the
 // proposed file name, the picture itself composed on EGL (1080 × 1512, clear outside the corners) from a
-// still the test gives, the front alone when the second still fails, nothing without a still; Copy and
-// Save Image… through a fake copier and a fake save panel, with the status line's timing, a failed write
-// that leaves the file there as it was, and a cancel; and xclip taking the PNG under Xvfb when it is
-// installed and a display is there.
+// still the test gives, the front alone when the second still fails, nothing without a still; a small
+// still from the real device renderer whose readout shows the device's own face; Copy and Save Image…
+// through a fake copier and a fake save panel, with the busy cursor up from the press until the picture
+// is made at the next turn of the queue, the status line's timing and its fade, a failed write that
+// leaves the file there as it was, and a cancel; and xclip taking the PNG under Xvfb when it is installed
+// and a display is there.
 #include "device_views/card_picture.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cfloat>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
 #include "app/app_model.h"
+#include "controller_settings/device_stills.h"
 #include "device_views/card_output.h"
 #include "device_views/card_sharing.h"
+#include "devices/trading_card.h"
 #include "kit_harness.h"
+#include "models3d/model_device.h"
+#include "models3d_views/model_window.h"
 #include "platform/core/main_queue.h"
+#include "platform/core/resources.h"
 #include "platform/media/png_file.h"
 #include "platform/store/defaults.h"
+#include "platform/window/window_host.h"
 #include "sources/open_panel.h"
 #include "testkit/temp_xdg.h"
 
@@ -129,6 +139,154 @@ TEST_F(CardPictureTest, PictureIsTheCardWithClearCorners) {
     EXPECT_TRUE(copied.empty());
     EXPECT_FALSE(asked);
     EXPECT_FALSE(sheet->saved);
+}
+
+// The still from the device renderer itself, drawn small (an eighth of the picture's pixels a point):
+// the readout on it is the device's own face, not the one the mini player shows now.
+TEST_F(CardPictureTest, TheRenderersStillReadsTheDevicesOwnFace) {
+    struct RealRenderer {
+        RealRenderer() {
+            setResourceFolder(TESSARON_RESOURCE_DIR);
+            ModelDevice::setShared(ModelDevice::make());
+        }
+        ~RealRenderer() {
+            ModelDevice::setShared(nullptr);
+            setResourceFolder({});
+        }
+    } real;
+    ASSERT_TRUE(ModelDevice::shared());
+    card_picture::hooks().still = nullptr;
+    card_picture::hooks().stillScale = 0.25;
+    std::vector<MiniDevice> list = model->devices.get();
+    ASSERT_FALSE(list.empty());
+    list.front().face = MiniFace::tape;
+    model->devices.set(list);
+    model->deviceID.set(list.front().id);
+    model->miniFace.set(MiniFace::meters);
+    const MiniDevice device = model->device();
+    ASSERT_EQ(device.face, MiniFace::tape);
+
+    // What each face's readout draws, by kind and text.
+    const auto signature = [](const std::vector<Painter::Mark>& marks) {
+        std::vector<std::pair<Painter::Mark::Kind, std::string>> out;
+        for (const Painter::Mark& m : marks) out.emplace_back(m.kind, m.text);
+        return out;
+    };
+    const DeviceGeometry geometry(device.layout, model->stageShape.get());
+    const auto readoutMarks = [&](MiniFace face) {
+        MiniDevice d = device;
+        d.face = face;
+        std::vector<Painter::Mark> marks;
+        h.kit().setRecording(&marks);
+        EXPECT_TRUE(DeviceStills::readoutPicture(geometry, d, *model, d.theme()));
+        h.kit().setRecording(nullptr);
+        return signature(marks);
+    };
+    const auto own = readoutMarks(MiniFace::tape), shown = readoutMarks(MiniFace::meters);
+    ASSERT_NE(own, shown);
+
+    auto sheet = std::make_shared<CardSheet>();
+    sheet->name = device.name;
+    sheet->place = {32, 90, 476, 500};
+    sheet->cardSize = {540, 756};
+    std::vector<Painter::Mark> drawn;
+    h.kit().setRecording(&drawn);
+    const std::optional<gl::Image> image = card_picture::cardImage(*model, *sheet);
+    h.kit().setRecording(nullptr);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->width, 1080);
+    EXPECT_EQ(image->height, 1512);
+    EXPECT_EQ(signature(drawn), own);
+    // The device sits in the middle of the art area, unlike the studio's backdrop.
+    const std::array<float, 3> ground = cardStudio(sheet->style, device.theme()).backdrop;
+    const std::uint8_t* middle = image->pixel(540, 680);
+    int apart = 0;
+    for (int c = 0; c < 3; ++c)
+        apart = std::max(apart, std::abs(middle[c] - int(std::lround(ground[c] * 255))));
+    EXPECT_GT(apart, 12);
+}
+
+// A press shows the busy cursor in its own frame; the picture is made at the queue's next turn, and the
+// cursor comes down then. The status that follows fades in and out on the 0.14 s spring, in faint ink.
+TEST_F(CardPictureTest, APressShowsTheBusyCursorUntilThePictureIsMade) {
+    std::vector<WindowCursor> pushed;
+    int popped = 0;
+    ModelWindow::hooks().pushCursor = [&](WindowCursor c) { pushed.push_back(c); };
+    ModelWindow::hooks().popCursor = [&] { ++popped; };
+    struct CardHooksGone {
+        ~CardHooksGone() { ModelWindow::hooks() = {}; }
+    } gone;
+    auto sheet = std::make_shared<CardSheet>();
+    sheet->name = model->device().name;
+    const auto draw = [&] {
+        ImGui::SetCursorScreenPos({10, 10});
+        card_output::show(*model, sheet, 280);
+    };
+    const auto press = [&](ImVec2 at) {
+        h.pointer(at);
+        h.frame(draw);
+        h.pointer(at, true);
+        h.frame(draw);
+        h.pointer(at);
+        h.frame(draw);  // released over the key: pressed
+    };
+    press({22, 20});  // on Copy
+    EXPECT_EQ(pushed, std::vector<WindowCursor>{WindowCursor::wait});
+    EXPECT_EQ(popped, 0);
+    EXPECT_TRUE(copied.empty());
+    // One frame after `seconds`: the status's opacity, none when it is not drawn; always in faint ink.
+    const RGB faint = Theme::dusk().ink.movedTowards(Theme::dusk().bg, 0.66);
+    const auto statusOpacity = [&](double seconds) -> std::optional<double> {
+        std::vector<Painter::Mark> marks;
+        h.kit().setRecording(&marks);
+        h.frame(draw, seconds);
+        h.kit().setRecording(nullptr);
+        for (const Painter::Mark& m : marks)
+            if (m.kind == Painter::Mark::Kind::text && m.text == "Copied") {
+                EXPECT_EQ(m.colour, faint);
+                return m.opacity;
+            }
+        return std::nullopt;
+    };
+    const std::optional<double> entering = statusOpacity(KitHarness::kFrame);  // the queue's next turn
+    EXPECT_FALSE(copied.empty());
+    EXPECT_EQ(popped, 1);
+    EXPECT_EQ(sheet->saved, "Copied");
+    ASSERT_TRUE(entering);
+    EXPECT_GT(*entering, 0.05);
+    EXPECT_LT(*entering, 0.5);  // one frame into its fade
+    h.frame(draw, 0.3);
+    EXPECT_GT(statusOpacity(KitHarness::kFrame).value_or(0), 0.99);
+    // Gone after 2.5 seconds: still drawn on its way out, then not at all.
+    h.frame(draw, 2.1);
+    EXPECT_EQ(sheet->saved, "Copied");
+    const std::optional<double> leaving = statusOpacity(0.1);  // 2.5 seconds are over
+    EXPECT_FALSE(sheet->saved);
+    ASSERT_TRUE(leaving);
+    EXPECT_LT(*leaving, 0.5);
+    h.frame(draw, 0.3);
+    EXPECT_FALSE(statusOpacity(KitHarness::kFrame));
+
+    // Ctrl+S: the same cursor, the save panel asked at the next turn.
+    h.holdModifiers(true, false, false);
+    h.holdKey(SDL_SCANCODE_S);
+    h.frame(draw);
+    h.holdKey(SDL_SCANCODE_S, false);
+    h.holdModifiers(false, false, false);
+    EXPECT_EQ(pushed.size(), 2u);
+    EXPECT_FALSE(asked);
+    h.frame(draw);
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(popped, 2);
+
+    // A sheet gone before the turn: no picture, and the cursor still comes down.
+    copied.clear();
+    press({22, 20});
+    sheet.reset();
+    h.frame([] {});
+    EXPECT_TRUE(copied.empty());
+    EXPECT_EQ(pushed.size(), 3u);
+    EXPECT_EQ(popped, 3);
 }
 
 TEST_F(CardPictureTest, SaveCopyAndTheStatusLine) {
