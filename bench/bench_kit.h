@@ -1,10 +1,13 @@
-// Small pieces the benchmarks share: a renderer model that hands over one fixed look, and a
-// comma-separated option split into its parts.
+// Small pieces the benchmarks share: a renderer model that hands over one fixed look, a comma-separated
+// option split into its parts, a fresh home, medians, two cases timed in alternation, and the starter
+// look's frame as a yardstick.
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -54,6 +57,31 @@ inline std::string freshHome(const std::string& name) {
 inline double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
+}
+
+// Two cases timed in alternating blocks of `block` runs, so that a change in the machine's load falls on
+// both alike, after `warm` runs of each that are not counted: `measure(which)` (0 or 1) gives one run's
+// milliseconds, or a negative number when the run failed. Blocks are run until each case has at least
+// `runs`. The medians of the two, or none when any run failed.
+inline std::optional<std::array<double, 2>> alternatingMedians(int warm, int runs, int block,
+                                                               const std::function<double(int)>& measure) {
+    std::vector<double> times[2];
+    bool failed = false;
+    const auto some = [&](int which, int count, bool kept) {
+        for (int i = 0; i < count; ++i) {
+            const double ms = measure(which);
+            failed = failed || ms < 0;
+            if (kept) times[which].push_back(ms);
+        }
+    };
+    some(0, warm, false);
+    some(1, warm, false);
+    for (int done = 0; done < runs; done += block) {
+        some(0, block, true);
+        some(1, block, true);
+    }
+    if (failed || times[0].empty()) return std::nullopt;
+    return std::array<double, 2>{median(times[0]), median(times[1])};
 }
 
 // Median milliseconds of one 1280 × 720 starter-look frame drawn by an offline stage renderer (after ten

@@ -4,31 +4,22 @@
 // one JSON line: the two medians in milliseconds and their ratio, with the GL renderer.
 //   footer_reels_bench [--frames N]
 // Defaults: 300 frames each phase, in alternating blocks, after 30 warm-up frames each.
-#include <backends/imgui_impl_opengl3.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <memory>
-#include <string>
 #include <vector>
 
 #include "app/app_model.h"
 #include "bench_kit.h"
 #include "build_line.h"
 #include "chrome/footer_view.h"
-#include "kit/fonts.h"
 #include "kit/kit_context.h"
-#include "platform/core/clock.h"
-#include "platform/core/main_queue.h"
 #include "platform/gl/framebuffer.h"
-#include "platform/gl/gl_api.h"
-#include "platform/gl/offscreen_context.h"
 #include "platform/gl/texture.h"
-#include "platform/store/defaults.h"
+#include "view_bench.h"
 
 namespace {
 
@@ -43,27 +34,10 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[i], "--frames") == 0) frames = std::max(1, std::atoi(argv[i + 1]));
     printBuildLine();
 
-    MainQueue::adoptMainThread();
-    const std::string folder = bench::freshHome("footer-reels");
-    if (folder.empty()) return 1;
-
-    gl::ContextError error;
-    auto context = gl::OffscreenContext::create(&error);
-    if (!context) {
-        std::fprintf(stderr, "%s\n", error.message().c_str());
-        return 1;
-    }
-    ImGui::CreateContext();
-    ImGuiIO& io = ImGui::GetIO();
-    io.IniFilename = nullptr;
-    io.DisplaySize = {1200, 60};
-    io.DisplayFramebufferScale = {2, 2};
-    loadFonts(*io.Fonts);
-    ImGui_ImplOpenGL3_Init("#version 330 core");
-    auto kit = std::make_unique<KitContext>();
-
-    auto store = std::make_unique<Defaults>(std::filesystem::path(folder) / "settings.sqlite");
-    auto model = std::make_unique<AppModel>(*store, AppServices{});
+    const std::unique_ptr<bench::ViewBench> views = bench::ViewBench::open("footer-reels", {1200, 60}, 2);
+    if (!views) return 1;
+    KitContext* kit = views->kit.get();
+    AppModel* model = views->model.get();
     auto footer = std::make_unique<FooterView>(*model);
 
     gl::Texture target(2400, 120, gl::TextureFormat::rgba8);
@@ -74,11 +48,7 @@ int main(int argc, char** argv) {
     auto run = [&](bool reels, int count) {
         for (int i = -5; i < count; ++i) {
             const auto start = Clock::now();
-            MainQueue::shared().drain();
-            ImGui_ImplOpenGL3_NewFrame();
-            io.DeltaTime = 1.0f / 60;
-            ImGui::NewFrame();
-            kit->beginFrame(Theme::dusk(), false);
+            views->beginFrame();
             footer->reelsOut = false;
             if (reels) {
                 // Out and at full speed, as five seconds into a recording.
@@ -87,18 +57,13 @@ int main(int argc, char** argv) {
                 footer->reelsStopped.reset();
             }
             ImGui::SetNextWindowPos({0, 0});
-            ImGui::SetNextWindowSize(io.DisplaySize);
+            ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
             ImGui::Begin("##footer", nullptr,
                          ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
             footer->draw({0, 0}, 1160);
             ImGui::End();
-            kit->endFrame();
-            ImGui::Render();
-            framebuffer.bind();
-            glClearColor(0, 0, 0, 1);
-            glClear(GL_COLOR_BUFFER_BIT);
-            ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-            glFinish();
+            views->endFrame();
+            bench::ViewBench::renderInto(framebuffer);
             if (i >= 0)
                 times[reels].push_back(
                     std::chrono::duration<double, std::milli>(Clock::now() - start).count());
@@ -117,14 +82,6 @@ int main(int argc, char** argv) {
     std::printf(
         "{\"bench\":\"footer_reels\",\"frames\":%d,\"before_ms\":%.3f,\"reels_ms\":%.3f,\"ratio\":%.3f,"
         "\"renderer\":\"%s\"}\n",
-        frames, before, turning, turning / before, context->renderer().c_str());
-
-    footer.reset();
-    model.reset();
-    MainQueue::shared().drain();
-    kit.reset();
-    ImGui_ImplOpenGL3_Shutdown();
-    ImGui::DestroyContext();
-    std::filesystem::remove_all(folder);
+        frames, before, turning, turning / before, views->context->renderer().c_str());
     return 0;
 }

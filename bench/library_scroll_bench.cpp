@@ -10,8 +10,6 @@
 // GL renderer.
 //   library_scroll_bench [--frames N]
 // Defaults: 300 frames for the open library and 150 for each closed phase.
-#include <backends/imgui_impl_opengl3.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -27,17 +25,13 @@
 #include "bench_kit.h"
 #include "build_line.h"
 #include "export/export_record.h"
-#include "kit/fonts.h"
-#include "kit/kit_context.h"
 #include "model/stack.h"
-#include "platform/core/main_queue.h"
 #include "platform/core/resources.h"
 #include "platform/gl/framebuffer.h"
-#include "platform/gl/gl_api.h"
-#include "platform/gl/offscreen_context.h"
 #include "platform/gl/texture.h"
 #include "platform/store/defaults.h"
 #include "stage/stage_renderer.h"
+#include "view_bench.h"
 #include "window/root_view.h"
 
 namespace {
@@ -56,10 +50,12 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[i], "--frames") == 0) frames = std::max(2, std::atoi(argv[i + 1]));
     printBuildLine();
 
-    MainQueue::adoptMainThread();
-    const std::string folder = bench::freshHome("library-scroll");
-    if (folder.empty()) return 1;
     setResourceFolder(TESSARON_RESOURCE_DIR);
+    const std::unique_ptr<bench::ViewBench> views =
+        bench::ViewBench::open("library-scroll", {kWidth, kHeight}, 1);
+    if (!views) return 1;
+    const std::string& folder = views->folder;
+    AppModel* model = views->model.get();
 
     // The tapes' clip: two seconds of a test picture, 9:16.
     const std::filesystem::path clip = std::filesystem::path(folder) / "Night Drive.mp4";
@@ -69,23 +65,6 @@ int main(int argc, char** argv) {
         clip.string() + "'";
     const bool clipMade = std::system(make.c_str()) == 0 && std::filesystem::exists(clip);
 
-    gl::ContextError error;
-    auto context = gl::OffscreenContext::create(&error);
-    if (!context) {
-        std::fprintf(stderr, "%s\n", error.message().c_str());
-        return 1;
-    }
-    ImGui::CreateContext();
-    ImGuiIO& io = ImGui::GetIO();
-    io.IniFilename = nullptr;
-    io.DisplaySize = {kWidth, kHeight};
-    io.DisplayFramebufferScale = {1, 1};
-    loadFonts(*io.Fonts);
-    ImGui_ImplOpenGL3_Init("#version 330 core");
-    auto kit = std::make_unique<KitContext>();
-
-    auto store = std::make_unique<Defaults>(std::filesystem::path(folder) / "settings.sqlite");
-    auto model = std::make_unique<AppModel>(*store, AppServices{});
     model->welcome.set(false);
     std::vector<ExportRecord> shelf;
     for (int i = 0; i < kRecords; ++i) {
@@ -108,7 +87,7 @@ int main(int argc, char** argv) {
     renderer->setTheme(Theme::dusk());
     StageRenderer::View stageView;
     Updater updater;
-    auto root = std::make_unique<RootView>(*model, updater, *store);
+    auto root = std::make_unique<RootView>(*model, updater, *views->store);
     root->hooks.stageTexture = [&](int width, int height) -> unsigned {
         stageView.width = width;
         stageView.height = height;
@@ -123,24 +102,15 @@ int main(int argc, char** argv) {
     auto run = [&](bool scrolling, int count, std::vector<double>* times) {
         for (int i = 0; i < count; ++i) {
             const auto start = Clock::now();
-            MainQueue::shared().drain();
-            ImGui_ImplOpenGL3_NewFrame();
-            io.DeltaTime = 1.0f / 60;
             // The pointer rests over the shelf; while the library shows, the wheel turns down and up.
+            ImGuiIO& io = ImGui::GetIO();
             io.MousePos = {1160, 450};
             io.MouseWheel = scrolling ? ((wheelFrame++ / 90) % 2 == 0 ? -1.0f : 1.0f) : 0.0f;
-            ImGui::NewFrame();
-            kit->beginFrame(Theme::dusk(), false);
+            views->beginFrame();
             root->draw({0, 0}, {kWidth, kHeight});
             root->drawSheets();
-            kit->endFrame();
-            ImGui::Render();
-            framebuffer.bind();
-            glViewport(0, 0, static_cast<int>(kWidth), static_cast<int>(kHeight));
-            glClearColor(0, 0, 0, 1);
-            glClear(GL_COLOR_BUFFER_BIT);
-            ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-            glFinish();
+            views->endFrame();
+            bench::ViewBench::renderInto(framebuffer);
             if (times)
                 times->push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
         }
@@ -161,15 +131,9 @@ int main(int argc, char** argv) {
         "{\"bench\":\"library_scroll\",\"records\":%d,\"frames\":%d,\"clip\":%s,\"library_shown\":%s,"
         "\"closed_ms\":%.3f,\"library_ms\":%.3f,\"ratio\":%.3f,\"renderer\":\"%s\"}\n",
         kRecords, frames, clipMade ? "true" : "false", shown ? "true" : "false", closedMs, openMs,
-        openMs / closedMs, context->renderer().c_str());
+        openMs / closedMs, views->context->renderer().c_str());
 
     root.reset();
     renderer.reset();
-    model.reset();
-    MainQueue::shared().drain();
-    kit.reset();
-    ImGui_ImplOpenGL3_Shutdown();
-    ImGui::DestroyContext();
-    std::filesystem::remove_all(folder);
     return 0;
 }

@@ -5,14 +5,12 @@
 // milliseconds and each as a share of one 60 Hz frame (16.7 ms).
 //   readout_picture_bench [--runs N]
 // Default: 200 pictures of each, in alternating blocks, after 10 warm-up pictures of each.
-#include <backends/imgui_impl_opengl3.h>
-
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -21,14 +19,9 @@
 #include "bench_kit.h"
 #include "build_line.h"
 #include "devices/render/device_geometry.h"
-#include "kit/fonts.h"
-#include "kit/kit_context.h"
 #include "mini/device_look.h"
 #include "mini/readout_picture.h"
-#include "platform/core/main_queue.h"
-#include "platform/gl/gl_api.h"
-#include "platform/gl/offscreen_context.h"
-#include "platform/store/defaults.h"
+#include "view_bench.h"
 
 namespace {
 
@@ -44,27 +37,9 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[i], "--runs") == 0) runs = std::max(1, std::atoi(argv[i + 1]));
     printBuildLine();
 
-    MainQueue::adoptMainThread();
-    const std::string folder = bench::freshHome("readout-picture");
-    if (folder.empty()) return 1;
-
-    gl::ContextError error;
-    auto context = gl::OffscreenContext::create(&error);
-    if (!context) {
-        std::fprintf(stderr, "%s\n", error.message().c_str());
-        return 1;
-    }
-    ImGui::CreateContext();
-    ImGuiIO& io = ImGui::GetIO();
-    io.IniFilename = nullptr;
-    io.DisplaySize = {800, 600};
-    io.DisplayFramebufferScale = {2, 2};
-    loadFonts(*io.Fonts);
-    ImGui_ImplOpenGL3_Init("#version 330 core");
-    auto kit = std::make_unique<KitContext>();
-
-    auto store = std::make_unique<Defaults>(std::filesystem::path(folder) / "settings.sqlite");
-    auto model = std::make_unique<AppModel>(*store, AppServices{});
+    const std::unique_ptr<bench::ViewBench> views = bench::ViewBench::open("readout-picture", {800, 600}, 2);
+    if (!views) return 1;
+    AppModel* model = views->model.get();
     const DeviceGeometry geometry(MiniLayout::portrait, StageShape::window);
 
     // ×2: the device's readout screen. ×3: the still's, in the device's own face.
@@ -81,48 +56,26 @@ int main(int argc, char** argv) {
     };
 
     // Each picture is made inside a kit frame, as the views ask for it while they draw; only the picture
-    // is timed. The two sizes alternate in blocks of 20, so a change in the machine's load falls on both.
-    std::vector<double> times[2];
-    bool failed = false;
-    const auto run = [&](int which, int count, bool kept) {
-        for (int i = 0; i < count; ++i) {
-            MainQueue::shared().drain();
-            ImGui_ImplOpenGL3_NewFrame();
-            io.DeltaTime = 1.0f / 60;
-            ImGui::NewFrame();
-            kit->beginFrame(Theme::dusk(), false);
+    // is timed. The two sizes alternate in blocks of 20.
+    const std::optional<std::array<double, 2>> medians =
+        bench::alternatingMedians(10, runs, 20, [&](int which) {
+            views->beginFrame();
             const auto start = Clock::now();
             const bool made = which == 0 ? twice() : thrice();
             const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-            kit->endFrame();
-            ImGui::Render();
-            failed = failed || !made;
-            if (kept) times[which].push_back(ms);
-        }
-    };
-    run(0, 10, false);
-    run(1, 10, false);
-    for (int done = 0; done < runs; done += 20) {
-        run(0, 20, true);
-        run(1, 20, true);
-    }
-    if (failed) {
+            views->endFrame();
+            return made ? ms : -1.0;
+        });
+    if (!medians) {
         std::fprintf(stderr, "no readout picture\n");
         return 1;
     }
-    const double x2 = bench::median(times[0]);
-    const double x3 = bench::median(times[1]);
+    const auto [x2, x3] = *medians;
+    const int counted = (runs + 19) / 20 * 20;
     std::printf(
-        "{\"bench\":\"readout_picture\",\"runs\":%zu,\"size_pt\":[%.0f,%.0f],\"x2_ms\":%.3f,"
+        "{\"bench\":\"readout_picture\",\"runs\":%d,\"size_pt\":[%.0f,%.0f],\"x2_ms\":%.3f,"
         "\"x2_per_60hz_frame\":%.3f,\"x3_ms\":%.3f,\"x3_per_60hz_frame\":%.3f}\n",
-        times[0].size(), geometry.readoutSize.width, geometry.readoutSize.height, x2, x2 / kFrameMs, x3,
+        counted, geometry.readoutSize.width, geometry.readoutSize.height, x2, x2 / kFrameMs, x3,
         x3 / kFrameMs);
-
-    model.reset();
-    MainQueue::shared().drain();
-    kit.reset();
-    ImGui_ImplOpenGL3_Shutdown();
-    ImGui::DestroyContext();
-    std::filesystem::remove_all(folder);
     return 0;
 }
