@@ -9,7 +9,7 @@
 #include "app/app_model.h"
 #include "controller_settings/device_stills.h"
 #include "devices/render/device_look.h"
-#include "kit/fonts.h"
+#include "kit/gallery_heading.h"
 #include "kit/kit_context.h"
 #include "kit/painter.h"
 
@@ -20,7 +20,6 @@ namespace {
 constexpr float kDeviceGalleryPadX = 32;  // points left and right of the content
 constexpr float kDeviceGalleryPadTop = 30;
 constexpr float kDeviceGalleryPadBottom = 40;
-constexpr float kDeviceGalleryHeadingGap = 4;
 constexpr float kDeviceGallerySectionGap = 26;  // between the heading and the cards
 constexpr float kDeviceGalleryTextWidth = 520;  // at most, the heading's text
 
@@ -29,11 +28,12 @@ struct DeviceGalleryState {
     std::shared_ptr<DeviceStills> stills = std::make_shared<DeviceStills>();
 };
 
-float deviceGalleryHeadingHeight(float width) {
-    const FontFace body = Font::ui10_5();
-    const auto lines = wrappedLines(body, DeviceGallery::kText, std::min(width, kDeviceGalleryTextWidth));
-    return Font::ui17().measure("Hg").y + kDeviceGalleryHeadingGap +
-           body.measure("Hg").y * static_cast<float>(lines.size());
+GalleryHeading deviceGalleryHeading(const DeviceStudio& studio) {
+    return {.heading = DeviceGallery::kHeading,
+            .text = DeviceGallery::kText,
+            .textWidth = kDeviceGalleryTextWidth,
+            .headingColour = studio.title,
+            .textColour = studio.body};
 }
 
 }  // namespace
@@ -77,7 +77,7 @@ float DeviceGallery::contentHeight(float width) const {
     const std::size_t rows =
         (cards + static_cast<std::size_t>(columns) - 1) / static_cast<std::size_t>(columns);
     const float rowHeight = std::max(GalleryCard::height(), NewGalleryCard::height());
-    return kDeviceGalleryPadTop + deviceGalleryHeadingHeight(inner) + kDeviceGallerySectionGap +
+    return kDeviceGalleryPadTop + deviceGalleryHeading(studio).height(inner) + kDeviceGallerySectionGap +
            rowHeight * static_cast<float>(rows) + kColumns.rowSpacing * static_cast<float>(rows - 1) +
            kDeviceGalleryPadBottom;
 }
@@ -108,15 +108,7 @@ void DeviceGallery::show(const char* id, ImVec2 size) const {
 
     // The heading.
     Painter painter = Painter::window();
-    const FontFace headingFace = Font::ui17();
-    painter.text(headingFace, {left, y}, kHeading, studio.title.rgb, studio.title.opacity);
-    y += headingFace.measure("Hg").y + kDeviceGalleryHeadingGap;
-    const FontFace body = Font::ui10_5();
-    for (std::string_view line : wrappedLines(body, kText, std::min(inner, kDeviceGalleryTextWidth))) {
-        painter.text(body, {left, y}, line, studio.body.rgb, studio.body.opacity);
-        y += body.measure("Hg").y;
-    }
-    y += kDeviceGallerySectionGap;
+    y += deviceGalleryHeading(studio).draw(painter, {left, y}, inner) + kDeviceGallerySectionGap;
 
     // The cards, row by row.
     const int columns = kColumns.columns(inner);

@@ -9,7 +9,7 @@
 #include "controller_settings/pad_set_stills.h"
 #include "device_views/sharing.h"
 #include "devices/render/device_look.h"
-#include "kit/fonts.h"
+#include "kit/gallery_heading.h"
 #include "kit/kit_context.h"
 #include "kit/painter.h"
 #include "platform/core/haptics.h"
@@ -133,14 +133,12 @@ void PadSetGallery::show(const char* id, ImVec2 size) const {
 
     // The header: the title, what the sets are, and the chips.
     Painter painter = Painter::window();
-    const FontFace headingFace = Font::ui17();
-    painter.text(headingFace, {left, y}, title, studio.title.rgb, studio.title.opacity);
-    y += headingFace.measure("Hg").y + kPadSetGalleryHeadingGap;
-    const FontFace body = Font::ui10_5();
-    for (std::string_view line : wrappedLines(body, kText, std::min(inner, kPadSetGalleryTextWidth))) {
-        painter.text(body, {left, y}, line, studio.body.rgb, studio.body.opacity);
-        y += body.measure("Hg").y;
-    }
+    const GalleryHeading heading{.heading = title,
+                                 .text = kText,
+                                 .textWidth = kPadSetGalleryTextWidth,
+                                 .headingColour = studio.title,
+                                 .textColour = studio.body};
+    y += heading.draw(painter, {left, y}, inner);
     if (controllers.size() > 1) {
         y += kPadSetGalleryHeadingGap + kPadSetGalleryChipsAbove;
         float x = left;
