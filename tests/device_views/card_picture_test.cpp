@@ -8,6 +8,7 @@
 // and a display is there.
 #include "device_views/card_picture.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
