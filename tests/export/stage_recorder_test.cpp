@@ -13,6 +13,7 @@
 #include <map>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "export/export_test_frames.h"
 #include "platform/media/movie_encoder.h"
@@ -326,9 +327,9 @@ TEST_F(StageRecorderTest, LiveSoundWaitsForABusyEncoderWithoutGaps) {
 }
 
 // An export's encoder works in the time the drawing leaves it: its threads run nicer than the thread that
-// made the writer, which keeps its own priority; a live recording's run at the program's. (What an export
-// writes at that priority is what the tests above read back.)
-TEST_F(StageRecorderTest, AnExportsEncoderRunsNicerThanTheThreadThatMadeIt) {
+// made the writer, which keeps its own priority; a live recording's run at the program's. The pictures are
+// the same bytes at either priority.
+TEST_F(StageRecorderTest, AnExportsEncoderRunsNicerThanTheDrawingWithTheSamePictures) {
     const int caller = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
     if (caller > 9) GTEST_SKIP() << "the tests already run at nice " << caller;
     const std::map<int, int> before = threadNiceness();
@@ -354,6 +355,32 @@ TEST_F(StageRecorderTest, AnExportsEncoderRunsNicerThanTheThreadThatMadeIt) {
     ASSERT_TRUE(recording);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(nicer(withExport), 0);
+
+    // The same moving frames through an encoder at either priority: the same picture stream.
+    auto encode = [&](int niceness) {
+        MovieEncoder::Settings s;
+        s.file = xdg.root() / ("nice" + std::to_string(niceness) + ".mp4");
+        s.width = 640;
+        s.height = 360;
+        s.fps = 30;
+        s.bitRate = 4'000'000;
+        s.encoderNiceness = niceness;
+        std::unique_ptr<MovieEncoder> encoder = MovieEncoder::open(s);
+        EXPECT_TRUE(encoder);
+        if (!encoder) return std::string();
+        std::vector<std::uint8_t> bgra(640 * 360 * 4);
+        for (int f = 0; f < 24; ++f) {
+            for (std::size_t p = 0; p < bgra.size(); ++p)
+                bgra[p] = static_cast<std::uint8_t>((p / 4 % 640) * 3 + (p / 2560) * (f + 1) + p % 4 * 60);
+            while (!encoder->videoReady()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            encoder->addFrame(bgra.data(), 640 * 4, f / 30.0);
+        }
+        EXPECT_EQ(encoder->finish(), std::nullopt);
+        return run("ffmpeg -v error -i '" + s.file.string() + "' -map 0:v -c copy -f streamhash -");
+    };
+    const std::string plain = encode(0);
+    EXPECT_NE(plain.find("SHA256"), std::string::npos) << plain;
+    EXPECT_EQ(encode(10), plain);
 
     recording->stop();
     finishAndWait(*recording);
