@@ -29,8 +29,7 @@ namespace {
 
 constexpr int kStageRecorderPoolFrames = 4;
 constexpr double kStageRecorderPollSeconds = 0.0015;
-constexpr int kLiveSoundBlocks = 1000;      // sound blocks of a live recording that may wait for the encoder
-constexpr int kExportEncoderNiceness = 10;  // how much nicer an export's encoder threads run
+constexpr int kLiveSoundBlocks = 1000;  // sound blocks of a live recording that may wait for the encoder
 
 }  // namespace
 
@@ -78,9 +77,6 @@ std::unique_ptr<StageRecorder> StageRecorder::make(const Options& o) {
     // far longer on a busy machine: the sound waits for it (seconds of it are a few hundred kilobytes)
     // rather than leaving gaps. Frames are dropped as the stage drops them.
     if (o.realtime) s.soundQueueLimit = kLiveSoundBlocks;
-    // An export's drawing is what it waits on: the encoder works in the time the drawing leaves it
-    // rather than taking cores from the renderer's threads (which wait for their slowest) while it draws.
-    if (!o.realtime) s.encoderNiceness = kExportEncoderNiceness;
     // FFmpeg's MP4 muxer writes its own name as the encoder, so the program's name goes in the comment.
     s.metadata.emplace_back("comment", std::string("Tessaron ") + TESSARON_VERSION);
     if (o.title && !o.title->empty()) s.metadata.emplace_back("title", *o.title);

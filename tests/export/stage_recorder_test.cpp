@@ -5,15 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <chrono>
-#include <fstream>
-#include <map>
-#include <sstream>
 #include <thread>
-#include <vector>
 
 #include "export/export_test_frames.h"
 #include "platform/media/movie_encoder.h"
@@ -22,22 +15,6 @@ namespace tessaron {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The nice value of every thread of this process, by thread id.
-std::map<int, int> threadNiceness() {
-    std::map<int, int> nice;
-    for (const auto& task : fs::directory_iterator("/proc/self/task")) {
-        std::ifstream in(task.path() / "stat");
-        std::string line;
-        if (!std::getline(in, line)) continue;
-        // After the name in parentheses: state is field 3, nice field 19.
-        std::istringstream rest(line.substr(line.rfind(')') + 2));
-        std::string field;
-        for (int i = 3; i <= 19 && rest >> field; ++i)
-            if (i == 19) nice[std::stoi(task.path().filename().string())] = std::stoi(field);
-    }
-    return nice;
-}
 
 class StageRecorderTest : public ExportWriterTest {
 protected:
@@ -324,68 +301,6 @@ TEST_F(StageRecorderTest, LiveSoundWaitsForABusyEncoderWithoutGaps) {
         for (std::size_t i = from; i < from + 100; ++i) sum += std::abs(samples[i]);
         EXPECT_GT(sum / 100, 2000.0) << "a gap at " << from << " ms";
     }
-}
-
-// An export's encoder works in the time the drawing leaves it: its threads run nicer than the thread that
-// made the writer, which keeps its own priority; a live recording's run at the program's. The pictures are
-// the same bytes at either priority.
-TEST_F(StageRecorderTest, AnExportsEncoderRunsNicerThanTheDrawingWithTheSamePictures) {
-    const int caller = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
-    if (caller > 9) GTEST_SKIP() << "the tests already run at nice " << caller;
-    const std::map<int, int> before = threadNiceness();
-    auto exporting = StageRecorder::make(options(VideoKind::mp4, 30, false));
-    ASSERT_TRUE(exporting);
-    auto nicer = [&](const std::map<int, int>& since) {
-        int count = 0;
-        for (const auto& [tid, nice] : threadNiceness())
-            if (!since.count(tid) && nice > caller) ++count;
-        return count;
-    };
-    // The encoder's own thread lowers itself as it starts; its workers are made nicer when it opens.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (nicer(before) == 0 && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_GE(nicer(before), 1);
-    EXPECT_EQ(getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())), caller);
-
-    const std::map<int, int> withExport = threadNiceness();
-    StageRecorder::Options live = options(VideoKind::mp4, 30, false);
-    live.realtime = true;
-    auto recording = StageRecorder::make(live);
-    ASSERT_TRUE(recording);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(nicer(withExport), 0);
-
-    // The same moving frames through an encoder at either priority: the same picture stream.
-    auto encode = [&](int niceness) {
-        MovieEncoder::Settings s;
-        s.file = xdg.root() / ("nice" + std::to_string(niceness) + ".mp4");
-        s.width = 640;
-        s.height = 360;
-        s.fps = 30;
-        s.bitRate = 4'000'000;
-        s.encoderNiceness = niceness;
-        std::unique_ptr<MovieEncoder> encoder = MovieEncoder::open(s);
-        EXPECT_TRUE(encoder);
-        if (!encoder) return std::string();
-        std::vector<std::uint8_t> bgra(640 * 360 * 4);
-        for (int f = 0; f < 24; ++f) {
-            for (std::size_t p = 0; p < bgra.size(); ++p)
-                bgra[p] = static_cast<std::uint8_t>((p / 4 % 640) * 3 + (p / 2560) * (f + 1) + p % 4 * 60);
-            while (!encoder->videoReady()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            encoder->addFrame(bgra.data(), 640 * 4, f / 30.0);
-        }
-        EXPECT_EQ(encoder->finish(), std::nullopt);
-        return run("ffmpeg -v error -i '" + s.file.string() + "' -map 0:v -c copy -f streamhash -");
-    };
-    const std::string plain = encode(0);
-    EXPECT_NE(plain.find("SHA256"), std::string::npos) << plain;
-    EXPECT_EQ(encode(10), plain);
-
-    recording->stop();
-    finishAndWait(*recording);
-    exporting->finishSound();
-    finishAndWait(*exporting);
 }
 
 }  // namespace

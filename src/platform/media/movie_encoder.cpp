@@ -13,11 +13,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <system_error>
 #include <thread>
@@ -37,27 +33,6 @@ std::string errorText(int code) { return mediaError(code).message; }
 int conversionThreads() {
     const int cores = static_cast<int>(std::thread::hardware_concurrency());
     return std::clamp(cores - 1, 1, 8);
-}
-
-// Makes the calling thread `niceness` nicer (at most 19); threads it starts later inherit that.
-void lowerThreadPriority(int niceness) {
-    if (niceness <= 0) return;
-    const auto self = static_cast<id_t>(gettid());
-    errno = 0;
-    const int now = getpriority(PRIO_PROCESS, self);
-    if (errno == 0) setpriority(PRIO_PROCESS, self, std::min(now + niceness, 19));
-}
-
-// Opens `codec` into `context`; with a niceness, on a thread of its own made that much nicer first, so
-// that the worker threads the encoder starts when it opens run at that priority too.
-int openEncoder(AVCodecContext* context, const AVCodec* codec, int niceness) {
-    if (niceness <= 0) return avcodec_open2(context, codec, nullptr);
-    int result = 0;
-    std::thread([&] {
-        lowerThreadPriority(niceness);
-        result = avcodec_open2(context, codec, nullptr);
-    }).join();
-    return result;
 }
 
 // The caller's pixels as a frame the scaler reads in place: the buffer reference frees nothing.
@@ -259,7 +234,7 @@ std::unique_ptr<MovieEncoder> MovieEncoder::open(const Settings& settings, std::
                 av_opt_set(v->priv_data, "profile", "standard", 0);  // ProRes 422
                 break;
         }
-        r = openEncoder(v, codec, settings.encoderNiceness);
+        r = avcodec_open2(v, codec, nullptr);
         if (r < 0) return fail(errorText(r));
         state->videoStream = avformat_new_stream(state->format, nullptr);
         if (!state->videoStream) return fail("out of memory");
@@ -422,8 +397,6 @@ void MovieEncoder::addSound(SoundBlock block) {
 
 void MovieEncoder::run() {
     State& s = *m_state;
-    // This thread hands the encoder its frames and writes its packets: it runs at the encoder's priority.
-    if (s.video) lowerThreadPriority(s.settings.encoderNiceness);
     for (;;) {
         Job job;
         {

@@ -41,9 +41,6 @@ public:
         std::vector<std::pair<std::string, std::string>> metadata;  // container items, in order
         int queueLimit = 2;                                         // frames that may wait for the encoder
         int soundQueueLimit = 2;  // sound blocks that may wait for the encoder
-        // Above 0: the picture encoder's threads run this much nicer than the caller, so that work the
-        // file waits on (drawing the next frames) takes the cores first and encoding fills what it leaves.
-        int encoderNiceness = 0;
     };
 
     // Creates the file, sets up the encoders and writes the header. None with FFmpeg's error text in
