@@ -15,11 +15,16 @@
 // colour conversion to the encoder's YUV (one thread and threaded), so the per-frame table can be read off
 // one run.
 //
+// and the CPU milliseconds (every thread's) a frame costs the stage, the writer alone and the export,
+// with the export's split by thread kind and the cores it kept busy on average: an export whose cores
+// are all busy can only be made faster by less work, one that leaves cores idle waits somewhere.
+//
 // Prints one JSON line per case with the frame rates, the stage times and the ratios the export is held
 // to: export / min(stage, writer), writer / encoder, and export / real time.
 //   export_bench [--song PATH] [--seconds S] [--cases movie,frames,gif] [--kept N]
 // Defaults: a generated 30 s WAV, 10 s of it per export, every case, 30 drawn frames kept for the writer.
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -27,7 +32,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -36,6 +43,9 @@
 #include <variant>
 #include <vector>
 
+#include <dirent.h>
+#include <pthread.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 extern "C" {
@@ -74,6 +84,14 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 double since(Clock::time_point began) { return std::chrono::duration<double>(Clock::now() - began).count(); }
+
+// CPU seconds this process has used, every thread's.
+double processSeconds() {
+    rusage use{};
+    getrusage(RUSAGE_SELF, &use);
+    return static_cast<double>(use.ru_utime.tv_sec + use.ru_stime.tv_sec) +
+           1e-6 * static_cast<double>(use.ru_utime.tv_usec + use.ru_stime.tv_usec);
+}
 
 struct Options {
     std::optional<fs::path> song;
@@ -220,9 +238,10 @@ private:
 
 // What one case measures besides the export.
 struct Stages {
-    double stageFps = 0;   // the stage renderer alone at the drawing size, as stage_fps_bench
-    double cropMs = 0;     // the crop pass into the output's size
-    bool cropUsed = true;  // false when the output reads the drawn frame itself
+    double stageFps = 0;    // the stage renderer alone at the drawing size, as stage_fps_bench
+    double stageCpuMs = 0;  // CPU milliseconds (every thread's) of one of those frames
+    double cropMs = 0;      // the crop pass into the output's size
+    bool cropUsed = true;   // false when the output reads the drawn frame itself
     double readbackMs = 0;
     double convertMs = 0;          // BGRA to the encoder's YUV on one thread (movies)
     double convertThreadedMs = 0;  // the same in slices over the cores
@@ -249,11 +268,13 @@ Stages measureStages(const Case& c, int outWidth, int outHeight, int frames, int
     for (int i = 0; i < 10; ++i) draw();
     glFinish();
     auto began = Clock::now();
+    const double cpuBefore = processSeconds();
     for (int i = 0; i < frames; ++i) {
         draw();
         glFinish();
     }
     s.stageFps = frames / since(began);
+    s.stageCpuMs = 1000 * (processSeconds() - cpuBefore) / frames;
 
     PipelineCache pipelines(true, PipelineCache::Library::standard());
     const gl::Program* crop = pipelines.pipeline("fx_crop");
@@ -342,10 +363,13 @@ double convertMilliseconds(const std::vector<std::vector<std::uint8_t>>& kept, i
     return ms;
 }
 
-// Frames per second of the writer alone, fed `frames` of the kept frames in turn.
-double writerAlone(const Case& c, const fs::path& folder, const Stages& s, std::int64_t frames) {
+// Frames per second of the writer alone, fed `frames` of the kept frames in turn; `cpuMs` gets the CPU
+// milliseconds (every thread's) it took a frame.
+double writerAlone(const Case& c, const fs::path& folder, const Stages& s, std::int64_t frames,
+                   double& cpuMs) {
     std::shared_ptr<ExportSink> writer = makeWriter(c, folder, false);
     if (!writer || s.kept.empty()) return 0;
+    const double cpuBefore = processSeconds();
     const auto began = Clock::now();
     for (std::int64_t i = 0; i < frames; ++i) {
         SinkFrame frame = writer->nextFrame();
@@ -356,7 +380,9 @@ double writerAlone(const Case& c, const fs::path& folder, const Stages& s, std::
     writer->finishVideo();
     writer->finishSound();
     finishAndRemove(*writer);
-    return frames / since(began);
+    const double seconds = since(began);
+    cpuMs = 1000 * (processSeconds() - cpuBefore) / static_cast<double>(frames);
+    return frames / seconds;
 }
 
 // Frames per second of what the writer wraps, alone on this thread, over `frames` of the kept frames:
@@ -399,10 +425,100 @@ double encoderAlone(const Case& c, const fs::path& folder, const Stages& s, int 
     return frames / since(began);
 }
 
-// Frames per second of a whole export of `length` seconds of `song`, as the app runs it.
-// Frames a second of a whole export; `written` gets the bytes of what it wrote.
+// CPU seconds of this process while it runs, by thread kind: every 50 ms each thread's user and system
+// time is read from /proc/self/task and its growth added to its kind, the thread's name without
+// trailing digits ("llvmpipe-3" → "llvmpipe"); threads that carry the main thread's name but are not it
+// were started by a library from the main thread (the movie encoder's and the scaler's workers) and count
+// as "codec". The whole process's time comes from getrusage, so threads that ended between two looks are
+// in "total" though in no kind.
+class CpuSampler {
+public:
+    CpuSampler() : m_began(Clock::now()), m_startTotal(processSeconds()) {
+        char name[16] = {};
+        pthread_getname_np(pthread_self(), name, sizeof name);
+        m_mainName = name;
+        look();
+        m_thread = std::thread([this] {
+            pthread_setname_np(pthread_self(), "cpu.sampler");
+            std::unique_lock lock(m_lock);
+            while (!m_stop) {
+                lock.unlock();
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                look();
+                lock.lock();
+            }
+        });
+    }
+    ~CpuSampler() { stop(); }
+
+    // Ends the sampling; then `kinds` and `total` hold the CPU seconds and `wall` the seconds it ran.
+    void stop() {
+        if (!m_thread.joinable()) return;
+        {
+            std::lock_guard guard(m_lock);
+            m_stop = true;
+        }
+        m_thread.join();
+        look();
+        total = processSeconds() - m_startTotal;
+        wall = since(m_began);
+    }
+
+    std::map<std::string, double> kinds;
+    double total = 0;
+    double wall = 0;
+
+private:
+    void look() {
+        static const double tick = 1.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+        DIR* tasks = opendir("/proc/self/task");
+        if (!tasks) return;
+        const pid_t self = getpid();
+        while (const dirent* entry = readdir(tasks)) {
+            const pid_t tid = std::atoi(entry->d_name);
+            if (tid <= 0) continue;
+            std::ifstream in("/proc/self/task/" + std::string(entry->d_name) + "/stat");
+            std::string line;
+            if (!std::getline(in, line)) continue;
+            const auto open = line.find('('), close = line.rfind(')');
+            if (open == std::string::npos || close == std::string::npos) continue;
+            std::string name = line.substr(open + 1, close - open - 1);
+            std::istringstream rest(line.substr(close + 2));
+            std::string field;
+            double used = 0;
+            for (int i = 3; i <= 15 && rest >> field; ++i)
+                if (i >= 14) used += std::atof(field.c_str()) * tick;
+            if (name == "cpu.sampler") continue;
+            if (tid != self && name == m_mainName) name = "codec";
+            while (!name.empty() && (std::isdigit(static_cast<unsigned char>(name.back())) ||
+                                     name.back() == '-' || name.back() == '.'))
+                name.pop_back();
+            std::lock_guard guard(m_seenLock);
+            auto [at, fresh] = m_seen.try_emplace(tid, used);
+            if (fresh && m_looked) at->second = 0;  // a thread born since the last look: all its time counts
+            kinds[name] += used - at->second;
+            at->second = used;
+        }
+        closedir(tasks);
+        std::lock_guard guard(m_seenLock);
+        m_looked = true;
+    }
+
+    Clock::time_point m_began;
+    double m_startTotal;
+    std::string m_mainName;
+    std::mutex m_lock;
+    bool m_stop = false;
+    std::mutex m_seenLock;
+    std::map<pid_t, double> m_seen;  // CPU seconds of each thread at the last look
+    bool m_looked = false;
+    std::thread m_thread;
+};
+
+// Frames a second of a whole export of `length` seconds of `song`, as the app runs it; `written` gets the
+// bytes of what it wrote, `cpu` the CPU time it took.
 double exportFps(const Case& c, const fs::path& folder, const fs::path& song, double length,
-                 std::int64_t frames, std::uintmax_t& written) {
+                 std::int64_t frames, std::uintmax_t& written, std::optional<CpuSampler>& cpu) {
     std::shared_ptr<ExportSink> writer = makeWriter(c, folder, true);
     if (!writer) return 0;
     auto exporter = std::make_shared<StageExporter>();
@@ -422,6 +538,7 @@ double exportFps(const Case& c, const fs::path& folder, const fs::path& song, do
 
     bool reported = false;
     std::optional<std::vector<FinishedVideo>> videos;
+    cpu.emplace();
     const auto began = Clock::now();
     exporter->launch([&](std::optional<std::vector<FinishedVideo>> finished) {
         videos = std::move(finished);
@@ -432,6 +549,7 @@ double exportFps(const Case& c, const fs::path& folder, const fs::path& song, do
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     const double wall = since(began);
+    cpu->stop();
     if (!videos) return 0;
     written = 0;
     for (const FinishedVideo& video : *videos) {
@@ -504,10 +622,21 @@ int main(int argc, char** argv) {
             s.convertThreadedMs = convertMilliseconds(s.kept, width, height, std::clamp(cores - 1, 1, 8));
         }
         std::uintmax_t written = 0;
-        const double exported = exportFps(c, folder, song, length, frames, written);
+        std::optional<CpuSampler> cpu;
+        const double exported = exportFps(c, folder, song, length, frames, written, cpu);
+        std::string cpuKinds;
+        if (cpu)
+            for (const auto& [kind, seconds] : cpu->kinds)
+                if (seconds > 0) {
+                    char item[96];
+                    std::snprintf(item, sizeof item, "%s\"%s\":%.2f", cpuKinds.empty() ? "" : ",",
+                                  kind.c_str(), 1000 * seconds / static_cast<double>(frames));
+                    cpuKinds += item;
+                }
         const double estimate = static_cast<double>(
             outputEstimate(c.kind, {width, height}, c.fps, static_cast<double>(frames) / c.fps));
-        const double writer = writerAlone(c, folder, s, frames);
+        double writerCpuMs = 0;
+        const double writer = writerAlone(c, folder, s, frames, writerCpuMs);
         const double encoder = encoderAlone(c, folder, s, width, height, frames);
         const double limit = std::min(s.stageFps, writer);
         std::printf(
@@ -520,6 +649,8 @@ int main(int argc, char** argv) {
             "2f},"
             "\"exportOverLimit\":%.3f,\"exportOverStage\":%.3f,\"writerOverEncoder\":%.3f,"
             "\"writtenBytes\":%.0f,\"bytesPerPixelFrame\":%.3f,\"estimateOverWritten\":%.3f,"
+            "\"cpuMsPerFrame\":{\"stage\":%.2f,\"writerAlone\":%.2f,\"export\":%.2f},"
+            "\"exportCpu\":{\"coresBusy\":%.2f,\"byThread\":{%s}},"
             "\"renderer\":\"%s\",\"cores\":%d}\n",
             c.name, std::string(enumName(c.kind)).c_str(), c.draw.width, c.draw.height, width, height, c.fps,
             static_cast<long long>(frames), exported, exported / c.fps, s.stageFps, writer, encoder,
@@ -529,7 +660,9 @@ int main(int argc, char** argv) {
             ratio(writer, encoder), static_cast<double>(written),
             ratio(static_cast<double>(written),
                   static_cast<double>(width) * height * static_cast<double>(frames)),
-            ratio(estimate, static_cast<double>(written)), renderer.c_str(), cores);
+            ratio(estimate, static_cast<double>(written)), s.stageCpuMs, writerCpuMs,
+            cpu ? 1000 * cpu->total / static_cast<double>(frames) : 0, cpu ? ratio(cpu->total, cpu->wall) : 0,
+            cpuKinds.c_str(), renderer.c_str(), cores);
         std::fflush(stdout);
     }
     fs::remove_all(folder);

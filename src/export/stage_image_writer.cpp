@@ -32,6 +32,12 @@ int frameWriterCount() {
     return std::clamp(cores / 2, 2, 4);
 }
 
+// Frames a writer may hold: a PNG frame goes as soon as it is written, one each; a GIF frame only once
+// every frame before it is encoded, so a slow frame holds back the writers that finished after it and
+// then frees them all at once. A second GIF frame waiting at each writer keeps them busy meanwhile,
+// rather than idle until the drawing has caught up frame by frame.
+int framesPerWriter(VideoKind kind) { return kind == VideoKind::gif ? 2 : 1; }
+
 }  // namespace
 
 PixelSize StageImageWriter::outputSize(VideoKind kind, PixelSize full) {
@@ -87,12 +93,15 @@ std::unique_ptr<StageImageWriter> StageImageWriter::make(const Options& o) {
     }
     int frames = kPoolFrames;
     if (o.kind == VideoKind::frames || o.kind == VideoKind::gif) {
-        // Each frame writer holds the frame it writes or quantises.
+        // Each frame writer holds the frame it writes or quantises and any waiting for it.
         const int writers = frameWriterCount();
-        for (int i = 0; i < writers; ++i)
+        for (int i = 0; i < writers; ++i) {
             w->m_frameWriters.push_back(
                 std::make_unique<SerialQueue>("tessaron.images." + std::to_string(i)));
-        frames += writers;
+            if (o.kind == VideoKind::gif)
+                w->m_quantisers.push_back(std::make_unique<GifEncoder::Quantiser>(size.width, size.height));
+        }
+        frames += writers * framesPerWriter(o.kind);
     }
     w->m_pool = std::make_unique<gl::RecordFramePool>(size.width, size.height, frames);
     w->m_queue = std::make_unique<SerialQueue>("tessaron.images");
@@ -144,14 +153,16 @@ void StageImageWriter::handOnFrame(const SinkFrame& frame) {
     if (m_finishing.load() || failure()) return;
     if (!frame) return record("a frame couldn't be read");
     const int writers = static_cast<int>(m_frameWriters.size());
+    const int limit = writers * framesPerWriter(m_kind);
     {
         std::unique_lock lock(m_handedLock);
-        m_handedChanged.wait(lock, [&] { return m_handed < writers || m_stopped.load(); });
+        m_handedChanged.wait(lock, [&] { return m_handed < limit || m_stopped.load(); });
         if (m_stopped.load()) return;
         ++m_handed;
     }
     const int number = ++m_named;
-    SerialQueue& writer = *m_frameWriters[static_cast<std::size_t>(number % writers)];
+    const auto slot = static_cast<std::size_t>(number % writers);
+    SerialQueue& writer = *m_frameWriters[slot];
     const auto handedBack = [this] {
         {
             std::lock_guard guard(m_handedLock);
@@ -176,10 +187,9 @@ void StageImageWriter::handOnFrame(const SinkFrame& frame) {
     }
     // A GIF frame is quantised on its writer and encoded on the writer's queue, in the order it came.
     auto quantised = std::make_shared<std::promise<std::shared_ptr<GifEncoder::Quantised>>>();
-    writer.async([this, frame = SinkFrame(frame), quantised]() mutable {
+    writer.async([this, frame = SinkFrame(frame), quantised, &quantiser = *m_quantisers[slot]]() mutable {
         std::shared_ptr<GifEncoder::Quantised> made;
-        if (!m_stopped.load() && !failure())
-            made = GifEncoder::quantise(m_width, m_height, frame->bgra(), frame->stride());
+        if (!m_stopped.load() && !failure()) made = quantiser.quantise(frame->bgra(), frame->stride());
         frame.reset();  // back in the pool before the next frame is asked for
         quantised->set_value(std::move(made));
     });

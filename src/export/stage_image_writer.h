@@ -3,7 +3,8 @@
 // ("000001.png" on) with the song's sound beside them in "Sound.m4a". File work runs on its own serial
 // queue "tessaron.images", except the PNG frames, which a few frame writers write side by side (each
 // frame's name fixed in the order the frames came, at most one frame per writer waiting), and the GIF's
-// frames, which the frame writers quantise side by side before the queue encodes them in order. The
+// frames, which the frame writers quantise side by side (at most two per writer waiting, each writer
+// with filters of its own) before the queue encodes them in order. The
 // output is made in the working folder and removed again by the writer when it ends without a good
 // output.
 #pragma once
@@ -19,10 +20,10 @@
 
 #include "export/export_sink.h"
 #include "platform/core/serial_queue.h"
+#include "platform/media/gif_encoder.h"
 
 namespace tessaron {
 
-class GifEncoder;
 class MovieEncoder;
 
 class StageImageWriter final : public ExportSink {
@@ -99,6 +100,8 @@ private:
     std::unique_ptr<SerialQueue> m_queue;  // "tessaron.images"
     // The frame writers ("tessaron.images.N"), and the frames handed to them and not yet written.
     std::vector<std::unique_ptr<SerialQueue>> m_frameWriters;
+    // A GIF's quantiser of each frame writer, used on that writer only.
+    std::vector<std::unique_ptr<GifEncoder::Quantiser>> m_quantisers;
     std::mutex m_handedLock;
     std::condition_variable m_handedChanged;
     int m_handed = 0;

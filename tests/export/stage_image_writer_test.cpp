@@ -87,18 +87,19 @@ TEST_F(StageImageWriterTest, AGifOfTenFramesLoopsForEverAtAFrameEveryFiftyMillis
     EXPECT_EQ(bytes.substr(at + 11, 4), std::string("\x03\x01\x00\x00", 4));
 }
 
-// The writer quantises GIF frames side by side on its frame writers; the file is byte for byte the one
-// the encoder makes from the same frames one after another.
+// The writer quantises GIF frames side by side on its frame writers, each reusing its filters for
+// several frames; the file is byte for byte the one the encoder makes from the same frames one after
+// another.
 TEST_F(StageImageWriterTest, AGifQuantisedSideBySideIsTheGifWrittenFrameByFrame) {
     auto writer = StageImageWriter::make(options(VideoKind::gif));
     ASSERT_TRUE(writer);
     const fs::path alone = xdg.root() / "alone.gif";
     std::unique_ptr<GifEncoder> encoder = GifEncoder::open(alone, writer->width(), writer->height());
     ASSERT_TRUE(encoder);
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < 16; ++i) {
         SinkFrame frame = writer->nextFrame();
         ASSERT_TRUE(frame);
-        draw(frame, i * 25);
+        draw(frame, i * 5);
         ASSERT_TRUE(encoder->addFrame(frame->bgra(), frame->stride()));
         writer->write(frame, i / 20.0);
     }

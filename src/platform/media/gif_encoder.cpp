@@ -28,6 +28,9 @@ int makeGraph(int width, int height, AVFilterGraph*& graph, AVFilterContext*& so
               AVFilterContext*& sink) {
     graph = avfilter_graph_alloc();
     if (!graph) return AVERROR(ENOMEM);
+    // None of these filters works in slices: a pool of worker threads (one per core, made and ended with
+    // every frame's graph) would only cost their start.
+    graph->nb_threads = 1;
     const std::string args = "video_size=" + std::to_string(width) + "x" + std::to_string(height) +
                              ":pix_fmt=" + std::to_string(AV_PIX_FMT_BGRA) +
                              ":time_base=1/100:pixel_aspect=1/1";
@@ -76,6 +79,41 @@ struct GifEncoder::Quantised {
     AVFrame* frame = nullptr;  // palettised, with its palette
     ~Quantised() { av_frame_free(&frame); }
 };
+
+struct GifEncoder::Quantiser::Filters {
+    AVFilterGraph* graph = nullptr;
+    AVFilterContext* source = nullptr;
+    AVFilterContext* sink = nullptr;
+    std::int64_t next = 0;  // the next frame's time in the filters, hundredths of a second
+    ~Filters() { avfilter_graph_free(&graph); }
+};
+
+GifEncoder::Quantiser::Quantiser(int width, int height) : m_width(width), m_height(height) {}
+GifEncoder::Quantiser::~Quantiser() = default;
+
+std::shared_ptr<GifEncoder::Quantised> GifEncoder::Quantiser::quantise(const std::uint8_t* bgra, int stride) {
+    if (!m_filters) {
+        quietMediaLogs();
+        auto made = std::make_unique<Filters>();
+        if (makeGraph(m_width, m_height, made->graph, made->source, made->sink) < 0) return nullptr;
+        m_filters = std::move(made);
+    }
+    Filters& f = *m_filters;
+    auto made = std::make_shared<Quantised>();
+    // Each frame comes out as soon as it goes in: its palette depends on it alone.
+    AVFrame* frame = bgraFrame(m_width, m_height, bgra, stride, f.next);
+    f.next += kDelay;
+    if (frame && av_buffersrc_add_frame(f.source, frame) >= 0) {
+        made->frame = av_frame_alloc();
+        if (made->frame && av_buffersink_get_frame(f.sink, made->frame) < 0) av_frame_free(&made->frame);
+    }
+    av_frame_free(&frame);
+    if (!made->frame) {
+        m_filters.reset();
+        return nullptr;
+    }
+    return made;
+}
 
 struct GifEncoder::State {
     int width = 0;
@@ -187,27 +225,6 @@ bool GifEncoder::addFrame(const std::uint8_t* bgra, int stride) {
     const int r = av_buffersrc_add_frame(s.source, frame);
     av_frame_free(&frame);
     return r >= 0 && s.drain();
-}
-
-std::shared_ptr<GifEncoder::Quantised> GifEncoder::quantise(int width, int height, const std::uint8_t* bgra,
-                                                            int stride) {
-    quietMediaLogs();
-    AVFilterGraph* graph = nullptr;
-    AVFilterContext* source = nullptr;
-    AVFilterContext* sink = nullptr;
-    auto made = std::make_shared<Quantised>();
-    if (makeGraph(width, height, graph, source, sink) >= 0) {
-        AVFrame* frame = bgraFrame(width, height, bgra, stride, 0);
-        // The frame and then the end go in, so that the filters give the frame out at once.
-        if (frame && av_buffersrc_add_frame(source, frame) >= 0 &&
-            av_buffersrc_add_frame(source, nullptr) >= 0) {
-            made->frame = av_frame_alloc();
-            if (made->frame && av_buffersink_get_frame(sink, made->frame) < 0) av_frame_free(&made->frame);
-        }
-        av_frame_free(&frame);
-    }
-    avfilter_graph_free(&graph);
-    return made->frame ? made : nullptr;
 }
 
 bool GifEncoder::addQuantised(const Quantised& quantised) {

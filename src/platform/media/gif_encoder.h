@@ -1,7 +1,7 @@
 // Writing a looping GIF with FFmpeg: each BGRA frame gets its own palette (palettegen and paletteuse,
 // streamed, so no frame is held back) and a delay of five hundredths of a second; the file loops for
 // ever. A frame's palette depends on that frame alone, so frames may be quantised side by side on other
-// threads (quantise) and then encoded in order (addQuantised), with the same file as addFrame makes.
+// threads (Quantiser) and then encoded in order (addQuantised), with the same file as addFrame makes.
 #pragma once
 
 #include <cstdint>
@@ -29,9 +29,26 @@ public:
 
     // A frame mapped onto its own palette, ready to encode.
     struct Quantised;
-    // Quantises one frame (BGRA, rows from the top, `stride` bytes apart, `width` × `height`) as addFrame
-    // would; null on failure. Any thread, any number at once.
-    static std::shared_ptr<Quantised> quantise(int width, int height, const std::uint8_t* bgra, int stride);
+
+    // Quantises frames of one size one after another, each as addFrame would, with filters made once and
+    // kept from frame to frame rather than made and freed for every frame (their tables are megabytes of
+    // fresh memory). One thread at a time; several quantisers may work side by side.
+    class Quantiser {
+    public:
+        Quantiser(int width, int height);
+        ~Quantiser();
+        Quantiser(const Quantiser&) = delete;
+        Quantiser& operator=(const Quantiser&) = delete;
+        // The frame (BGRA, rows from the top, `stride` bytes apart, the quantiser's size) on its own
+        // palette; null on failure (the filters are made anew for the next frame then).
+        std::shared_ptr<Quantised> quantise(const std::uint8_t* bgra, int stride);
+
+    private:
+        struct Filters;
+        int m_width;
+        int m_height;
+        std::unique_ptr<Filters> m_filters;
+    };
     // Encodes a quantised frame of the file's size as the next frame. False on failure. One caller at a
     // time, as addFrame.
     bool addQuantised(const Quantised& frame);
