@@ -2,6 +2,7 @@
 
 #include <imgui.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -34,6 +35,32 @@ layout (location = 0) out vec4 Out_Color;
 void main() { Out_Color = Frag_Color * texture(Texture, Frag_UV.st); }
 )";
 
+// The layered pass: one triangle over the whole viewport, cut to the pixels wanted by the scissor.
+constexpr const char* kLayeredVertexShader = R"(#version 330 core
+void main() {
+    vec2 corner = vec2(float((gl_VertexID & 1) << 2), float((gl_VertexID & 2) << 1));
+    gl_Position = vec4(corner - 1.0, 0, 1);
+}
+)";
+
+// Each texel as the blending would meet it, in bytes: the opaque picture drawn with ImGui's blending
+// stays as it is (its alpha is 1), then the premultiplied one over it adds the one under times
+// (255 - alpha) / 255, rounded as Mesa's software renderer rounds it.
+constexpr const char* kLayeredFragmentShader = R"(#version 330 core
+uniform sampler2D Base;
+uniform sampler2D Over;
+uniform ivec2 BaseOrigin;
+uniform ivec2 OverOrigin;
+layout (location = 0) out vec4 Out_Color;
+void main() {
+    ivec2 p = ivec2(gl_FragCoord.xy);
+    uvec4 base = uvec4(texelFetch(Base, p - BaseOrigin, 0) * 255.0 + 0.5);
+    uvec4 over = uvec4(texelFetch(Over, ivec2(p.x - OverOrigin.x, OverOrigin.y - p.y), 0) * 255.0 + 0.5);
+    uvec4 under = base * (255u - over.a);
+    Out_Color = vec4(min(over + ((under + (under >> 8u) + 128u) >> 8u), uvec4(255u))) / 255.0;
+}
+)";
+
 // Storage for `needed` bytes: a half again as much, so a frame a little larger than the last does not
 // grow it again.
 GLsizeiptr grown(GLsizeiptr needed) { return needed + needed / 2 + 4096; }
@@ -44,6 +71,10 @@ struct ImGuiRenderer::Gl {
     std::optional<gl::Program> program;
     GLint projection = -1;
     GLint texture = -1;
+    std::optional<gl::Program> layered;
+    GLint baseOrigin = -1;
+    GLint overOrigin = -1;
+    GLuint emptyArray = 0;  // the layered pass reads no vertices
     GLuint vertexArray = 0;
     GLuint vertices = 0;
     GLuint indices = 0;
@@ -58,12 +89,22 @@ ImGuiRenderer::~ImGuiRenderer() = default;
 
 bool ImGuiRenderer::init() {
     gl::Program::Build build = gl::Program::build(kVertexShader, kFragmentShader);
-    if (!build) return false;
+    gl::Program::Build layered = gl::Program::build(kLayeredVertexShader, kLayeredFragmentShader);
+    if (!build || !layered) return false;
     m_gl = std::make_unique<Gl>();
     Gl& g = *m_gl;
     g.program = std::move(build.program);
     g.projection = g.program->uniformLocation("ProjMtx");
     g.texture = g.program->uniformLocation("Texture");
+    g.layered = std::move(layered.program);
+    g.baseOrigin = g.layered->uniformLocation("BaseOrigin");
+    g.overOrigin = g.layered->uniformLocation("OverOrigin");
+    GLint lastProgram = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &lastProgram);
+    glUseProgram(g.layered->id());
+    glUniform1i(g.layered->uniformLocation("Base"), 0);
+    glUniform1i(g.layered->uniformLocation("Over"), 1);
+    glUseProgram(static_cast<GLuint>(lastProgram));
 
     GLint lastArrayBuffer = 0, lastVertexArray = 0;
     glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &lastArrayBuffer);
@@ -85,6 +126,8 @@ bool ImGuiRenderer::init() {
                           reinterpret_cast<void*>(offsetof(ImDrawVert, uv)));
     glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(ImDrawVert),
                           reinterpret_cast<void*>(offsetof(ImDrawVert, col)));
+
+    glGenVertexArrays(1, &g.emptyArray);
 
     glBindVertexArray(static_cast<GLuint>(lastVertexArray));
     glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(lastArrayBuffer));
@@ -118,6 +161,7 @@ void ImGuiRenderer::shutdown() {
     if (!m_gl) return;
     Gl& g = *m_gl;
     if (g.vertexArray) glDeleteVertexArrays(1, &g.vertexArray);
+    if (g.emptyArray) glDeleteVertexArrays(1, &g.emptyArray);
     if (g.vertices) glDeleteBuffers(1, &g.vertices);
     if (g.indices) glDeleteBuffers(1, &g.indices);
     if (g.fontTexture) glDeleteTextures(1, &g.fontTexture);
@@ -181,6 +225,34 @@ void ImGuiRenderer::fillClip(ImDrawList* list, ImU32 colour) {
 }
 
 bool ImGuiRenderer::isClipFill(const ImDrawCmd& command) { return command.UserCallback == clearClip; }
+
+namespace {
+
+// The mark of ImGuiRenderer::drawLayered's commands: the renderer draws them itself, with its program.
+void layeredMark(const ImDrawList*, const ImDrawCmd*) {}
+
+ImGuiRenderer::Scissor intersected(ImGuiRenderer::Scissor a, const ImGuiRenderer::Scissor& b) {
+    return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
+}
+
+}  // namespace
+
+void ImGuiRenderer::drawLayered(ImDrawList* list, const Layered* layered) {
+    list->AddCallback(layeredMark, const_cast<Layered*>(layered));
+}
+
+const ImGuiRenderer::Layered* ImGuiRenderer::layeredOf(const ImDrawCmd& command) {
+    return command.UserCallback == layeredMark ? static_cast<const Layered*>(command.UserCallbackData)
+                                               : nullptr;
+}
+
+ImGuiRenderer::Scissor ImGuiRenderer::layeredPixels(const ImDrawCmd& command, ImVec2 origin, ImVec2 scale,
+                                                    int height) {
+    const Layered* layered = layeredOf(command);
+    if (!layered) return {};
+    return intersected(intersected(scissorOf(command.ClipRect, origin, scale, height), layered->baseAt),
+                       layered->overAt);
+}
 
 namespace {
 
@@ -294,6 +366,31 @@ void ImGuiRenderer::render(ImDrawData* data) {
         const ImDrawList* list = data->CmdLists[n];
         for (int c = 0; c < list->CmdBuffer.Size; ++c) {
             const ImDrawCmd* cmd = &list->CmdBuffer[c];
+            if (const Layered* layered = layeredOf(*cmd)) {
+                const Scissor kept = layeredPixels(*cmd, clipOffset, clipScale, height);
+                if (kept.x1 > kept.x0 && kept.y1 > kept.y0) {
+                    // Written, not blended: each pixel is the two pictures' blend.
+                    glScissor(kept.x0, height - kept.y1, kept.x1 - kept.x0, kept.y1 - kept.y0);
+                    glDisable(GL_BLEND);
+                    glUseProgram(g.layered->id());
+                    glUniform2i(g.baseOrigin, layered->baseAt.x0, height - layered->baseAt.y1);
+                    glUniform2i(g.overOrigin, layered->overAt.x0, height - 1 - layered->overAt.y0);
+                    glBindVertexArray(g.emptyArray);
+                    GLint lastOver = 0;
+                    glActiveTexture(GL_TEXTURE1);
+                    glGetIntegerv(GL_TEXTURE_BINDING_2D, &lastOver);
+                    glBindTexture(GL_TEXTURE_2D, layered->over);
+                    glActiveTexture(GL_TEXTURE0);
+                    glBindTexture(GL_TEXTURE_2D, layered->base);
+                    glDrawArrays(GL_TRIANGLES, 0, 3);
+                    glActiveTexture(GL_TEXTURE1);
+                    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(lastOver));
+                    glActiveTexture(GL_TEXTURE0);
+                    setUp(*data, width, height, program, g.projection, g.texture, g.vertexArray);
+                    textureBound = false;
+                }
+                continue;
+            }
             if (cmd->UserCallback) {
                 if (cmd->UserCallback == ImDrawCallback_ResetRenderState) {
                     setUp(*data, width, height, program, g.projection, g.texture, g.vertexArray);

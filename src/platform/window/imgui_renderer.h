@@ -49,6 +49,26 @@ public:
     // Whether `command` is such a fill.
     static bool isClipFill(const ImDrawCmd& command);
 
+    // A premultiplied picture laid over an opaque one where both are shown one texel a framebuffer
+    // pixel. Drawn by drawLayered, it shades each pixel once where the two drawn one over the other
+    // (the opaque one with ImGui's blending, the other with premultiplied blending) would shade it twice,
+    // with the same result to the last bit on Mesa's software renderer: its 8-bit blending arithmetic is
+    // done in the shader (other drivers blend within one level of it).
+    struct Layered {
+        unsigned base = 0;  // the opaque picture's texture, its rows from the bottom as GL draws them
+        unsigned over = 0;  // the premultiplied picture's texture, its rows from the top
+        Scissor baseAt;     // the framebuffer pixels each is shown on, one texel a pixel
+        Scissor overAt;
+    };
+    // Draws `layered` on the pixels the scissor keeps of the list's clip rectangle that both pictures
+    // cover; `layered` is read as the frame renders, so it must live until then. After it the renderer
+    // draws with ImGui's own state, as after ImDrawCallback_ResetRenderState.
+    static void drawLayered(ImDrawList* list, const Layered* layered);
+    // The Layered a command draws, or none; and the pixels it draws: those the scissor keeps of its clip
+    // rectangle (as scissorOf) that both pictures cover.
+    static const Layered* layeredOf(const ImDrawCmd& command);
+    static Scissor layeredPixels(const ImDrawCmd& command, ImVec2 origin, ImVec2 scale, int height);
+
 private:
     struct Gl;
     std::unique_ptr<Gl> m_gl;
