@@ -180,6 +180,31 @@ std::optional<ImGuiRenderer::Scissor> texelPixels(RootView::Box box, int width, 
     return ImGuiRenderer::Scissor{edges[0], edges[1], edges[2], edges[3]};
 }
 
+// The largest part of `hole` (whole pixels) that `drawn` leaves alone: all of it, or the rows above or
+// below `drawn` or the columns either side of it, each of whole pixels none of which `drawn` touches;
+// none when `drawn` leaves no pixel of it alone.
+std::optional<RootView::Box> largestPartBeside(RootView::Box hole, std::optional<RootView::Box> drawn) {
+    if (!drawn || drawn->max.x <= hole.min.x || drawn->min.x >= hole.max.x || drawn->max.y <= hole.min.y ||
+        drawn->min.y >= hole.max.y)
+        return hole;
+    const ImVec2 scale = ImGui::GetIO().DisplayFramebufferScale;
+    const ImVec2 origin = ImGui::GetMainViewport()->Pos;
+    const auto below = [](float v, float o, float s) { return o + std::floor((v - o) * s) / s; };
+    const auto above = [](float v, float o, float s) { return o + std::ceil((v - o) * s) / s; };
+    const RootView::Box parts[] = {
+        {hole.min, {hole.max.x, std::max(hole.min.y, below(drawn->min.y, origin.y, scale.y))}},
+        {{hole.min.x, std::min(hole.max.y, above(drawn->max.y, origin.y, scale.y))}, hole.max},
+        {hole.min, {std::max(hole.min.x, below(drawn->min.x, origin.x, scale.x)), hole.max.y}},
+        {{std::min(hole.max.x, above(drawn->max.x, origin.x, scale.x)), hole.min.y}, hole.max},
+    };
+    const RootView::Box* best = nullptr;
+    for (const RootView::Box& part : parts)
+        if (part.width() > 0 && part.height() > 0 &&
+            (!best || part.width() * part.height() > best->width() * best->height()))
+            best = &part;
+    return best ? std::optional<RootView::Box>(*best) : std::nullopt;
+}
+
 // Runs `draw` so that it shows everywhere it would except in `hole` (whole pixels; see wholePixelsInside):
 // once for each band around the hole (the rows above and below it and the columns either side of it),
 // each clipped to its band of the pixels the window's clip keeps. What lies in the hole is covered by
@@ -697,9 +722,18 @@ void RootView::drawStageArea(ImVec2 pos, ImVec2 size, const RootLayout::Shows& s
         ImGui::PopStyleVar();
     }
     ImGui::PopID();
-    bool layerDrewNothing = list->VtxBuffer.Size == verticesBefore;
+    // Where the stage layer drew: around its shapes' points, and over the clip of any callback of its own.
+    std::optional<Box> layerDrew;
+    const auto drewIn = [&layerDrew](ImVec2 min, ImVec2 max) {
+        layerDrew = layerDrew ? Box{{std::min(layerDrew->min.x, min.x), std::min(layerDrew->min.y, min.y)},
+                                    {std::max(layerDrew->max.x, max.x), std::max(layerDrew->max.y, max.y)}}
+                              : Box{min, max};
+    };
+    for (int i = verticesBefore; i < list->VtxBuffer.Size; ++i)
+        drewIn(list->VtxBuffer[i].pos, list->VtxBuffer[i].pos);
     for (const ImDrawCmd& command : list->CmdBuffer)
-        if (command.UserCallback) layerDrewNothing = false;
+        if (command.UserCallback && command.UserCallback != ImDrawCallback_ResetRenderState)
+            drewIn({command.ClipRect.x, command.ClipRect.y}, {command.ClipRect.z, command.ClipRect.w});
 
     // The stage's opaque picture hides what lies under it inside its rounded corners and its edges'
     // anti-aliased pixel.
@@ -715,16 +749,17 @@ void RootView::drawStageArea(ImVec2 pos, ImVec2 size, const RootLayout::Shows& s
     m.paneSize = paneSize;
     const bool paneShown = m.glass.visible() && resting;
     const GlassPane pane{static_cast<float>(RootLayout::kWellCorner), 0.3};
-    // The glass at full strength over the hole, both pictures one texel a pixel: drawn as one.
-    bool layeredHole = false;
-    if (hole && paneShown && layerDrewNothing && m.glass.value() * ImGui::GetStyle().Alpha >= 1) {
+    // The glass at full strength over the hole, both pictures one texel a pixel: drawn as one where the
+    // stage layer drew nothing between them.
+    std::optional<Box> layeredPart;
+    if (hole && paneShown && m.glass.value() * ImGui::GetStyle().Alpha >= 1) {
         const ImageCache::Shown glass = pane.picture(paneSize, theme);
         const std::optional<ImGuiRenderer::Scissor> baseAt =
             texelPixels(m_stagePicture->box, m_stagePicture->width, m_stagePicture->height);
         const std::optional<ImGuiRenderer::Scissor> overAt = texelPixels(shape, glass.width, glass.height);
         if (glass.texture && baseAt && overAt) {
             m.layered = {m_stagePicture->texture, glass.texture, *baseAt, *overAt};
-            layeredHole = true;
+            layeredPart = largestPartBeside(*hole, layerDrew);
         }
     }
 
@@ -737,8 +772,8 @@ void RootView::drawStageArea(ImVec2 pos, ImVec2 size, const RootLayout::Shows& s
                                   picture.box.min, picture.box.max, {0, 1}, {1, 0}, picture.tint,
                                   picture.corner);
         };
-        if (layeredHole) {
-            drawAroundHole(*hole, drawPicture);
+        if (layeredPart) {
+            drawAroundHole(*layeredPart, drawPicture);
         } else {
             drawPicture();
         }
@@ -771,9 +806,9 @@ void RootView::drawStageArea(ImVec2 pos, ImVec2 size, const RootLayout::Shows& s
         Alpha fade(m.glass.value());
         Painter painter(list);
         const auto drawPane = [&] { pane.draw(painter, shape.min, shape.max, theme); };
-        if (layeredHole) {
-            drawAroundHole(*hole, drawPane);
-            ImGui::PushClipRect(hole->min, hole->max, true);
+        if (layeredPart) {
+            drawAroundHole(*layeredPart, drawPane);
+            ImGui::PushClipRect(layeredPart->min, layeredPart->max, true);
             ImGuiRenderer::drawLayered(list, &m.layered);
             ImGui::PopClipRect();
         } else {
