@@ -862,6 +862,8 @@ void RootView::drawBackdrop(ImVec2 pos, ImVec2 size) {
         if (drawHidden) {
             list->AddRectFilled(window.min, window.max, bg);
         } else if (m_wellCover) {
+            // The bands fill the window but for the well, which covers the rest.
+            ImGuiRenderer::fillsCoverClip(list, bg);
             drawAroundHole(*m_wellCover, fill);
         } else {
             fill();

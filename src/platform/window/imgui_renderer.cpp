@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 #include "platform/gl/gl_api.h"
 #include "platform/gl/program.h"
@@ -228,6 +229,23 @@ bool ImGuiRenderer::isClipFill(const ImDrawCmd& command) { return command.UserCa
 
 namespace {
 
+// The mark of ImGuiRenderer::fillsCoverClip, its colour in the callback's data: the fills after it do
+// the work wherever the renderer does not take the mark's shortcut.
+void coverMark(const ImDrawList*, const ImDrawCmd*) {}
+
+ImU32 colourOf(const ImDrawCmd& command) {
+    return static_cast<ImU32>(reinterpret_cast<std::uintptr_t>(command.UserCallbackData));
+}
+
+}  // namespace
+
+void ImGuiRenderer::fillsCoverClip(ImDrawList* list, ImU32 colour) {
+    if (((colour >> IM_COL32_A_SHIFT) & 0xFF) != 0xFF) return;
+    list->AddCallback(coverMark, reinterpret_cast<void*>(static_cast<std::uintptr_t>(colour)));
+}
+
+namespace {
+
 // The mark of ImGuiRenderer::drawLayered's commands: the renderer draws them itself, with its program.
 void layeredMark(const ImDrawList*, const ImDrawCmd*) {}
 
@@ -285,7 +303,39 @@ void setUp(const ImDrawData& data, int width, int height, GLuint program, GLint 
 
 }  // namespace
 
-void ImGuiRenderer::render(ImDrawData* data) {
+namespace {
+
+// A cover mark's shortcut: the whole framebuffer cleared to its colour, then the pixels outside its clip
+// rectangle cleared back to `clearedTo`.
+void fillWhole(const ImDrawCmd* mark, ImVec2 origin, ImVec2 scale, int width, int height,
+               const ImVec4& clearedTo) {
+    const ImU32 colour = colourOf(*mark);
+    const auto channel = [colour](int shift) {
+        return static_cast<float>((colour >> shift) & 0xFF) / 255.0f;
+    };
+    GLfloat last[4] = {0, 0, 0, 0};
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, last);
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(channel(IM_COL32_R_SHIFT), channel(IM_COL32_G_SHIFT), channel(IM_COL32_B_SHIFT), 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glEnable(GL_SCISSOR_TEST);
+    const ImGuiRenderer::Scissor kept = ImGuiRenderer::scissorOf(mark->ClipRect, origin, scale, height);
+    const int x0 = std::clamp(kept.x0, 0, width), x1 = std::clamp(kept.x1, x0, width);
+    const int y0 = std::clamp(kept.y0, 0, height), y1 = std::clamp(kept.y1, y0, height);
+    const ImGuiRenderer::Scissor outside[] = {
+        {0, 0, width, y0}, {0, y1, width, height}, {0, y0, x0, y1}, {x1, y0, width, y1}};
+    glClearColor(clearedTo.x, clearedTo.y, clearedTo.z, clearedTo.w);
+    for (const ImGuiRenderer::Scissor& band : outside) {
+        if (band.x1 <= band.x0 || band.y1 <= band.y0) continue;
+        glScissor(band.x0, height - band.y1, band.x1 - band.x0, band.y1 - band.y0);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    glClearColor(last[0], last[1], last[2], last[3]);
+}
+
+}  // namespace
+
+void ImGuiRenderer::render(ImDrawData* data, const ImVec4* clearedTo) {
     if (!m_gl || !data) return;
     Gl& g = *m_gl;
     const int width = static_cast<int>(data->DisplaySize.x * data->FramebufferScale.x);
@@ -362,10 +412,32 @@ void ImGuiRenderer::render(ImDrawData* data) {
     GLsizeiptr firstIndexByte = 0;
     GLuint boundTexture = 0;
     bool textureBound = false;
+    bool drawnYet = false;  // whether anything has been drawn on the cleared framebuffer
+    // The clip rectangle a cover mark filled whole, and its colour: its fills have nothing left to do.
+    std::optional<std::pair<Scissor, ImU32>> filledWhole;
     for (int n = 0; n < data->CmdListsCount; ++n) {
         const ImDrawList* list = data->CmdLists[n];
         for (int c = 0; c < list->CmdBuffer.Size; ++c) {
             const ImDrawCmd* cmd = &list->CmdBuffer[c];
+            if (cmd->UserCallback == coverMark) {
+                if (!drawnYet && clearedTo) {
+                    fillWhole(cmd, clipOffset, clipScale, width, height, *clearedTo);
+                    filledWhole = {scissorOf(cmd->ClipRect, clipOffset, clipScale, height), colourOf(*cmd)};
+                }
+                continue;
+            }
+            // The mark's own fills, until something else is drawn, have been done.
+            if (filledWhole && cmd->UserCallback == clearClip && colourOf(*cmd) == filledWhole->second) {
+                const Scissor kept = scissorOf(cmd->ClipRect, clipOffset, clipScale, height);
+                const Scissor& whole = filledWhole->first;
+                if (kept.x0 >= whole.x0 && kept.y0 >= whole.y0 && kept.x1 <= whole.x1 && kept.y1 <= whole.y1)
+                    continue;
+            }
+            if (cmd->UserCallback ? cmd->UserCallback != ImDrawCallback_ResetRenderState
+                                  : cmd->ElemCount > 0) {
+                drawnYet = true;
+                filledWhole.reset();
+            }
             if (const Layered* layered = layeredOf(*cmd)) {
                 const Scissor kept = layeredPixels(*cmd, clipOffset, clipScale, height);
                 if (kept.x1 > kept.x0 && kept.y1 > kept.y0) {

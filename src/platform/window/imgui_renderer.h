@@ -28,8 +28,9 @@ public:
     void newFrame();
     // Gives back the GL objects and the font texture's id; the GL context must still be current.
     void shutdown();
-    // Draws `data` into the framebuffer bound (its size in pixels from the draw data).
-    void render(ImDrawData* data);
+    // Draws `data` into the framebuffer bound (its size in pixels from the draw data). `clearedTo`: the
+    // colour the whole framebuffer was just cleared to, when it was (see fillsCoverClip).
+    void render(ImDrawData* data, const ImVec4* clearedTo = nullptr);
     // The bytes of vertex and index storage held now, for tests.
     long long bufferBytes() const;
 
@@ -48,6 +49,12 @@ public:
     static void fillClip(ImDrawList* list, ImU32 colour);
     // Whether `command` is such a fill.
     static bool isClipFill(const ImDrawCmd& command);
+    // Says that the fills of `colour` that follow in the list (fillClip's, in clip rectangles within the
+    // list's clip rectangle now) fill that clip rectangle save for pixels that something opaque covers
+    // later in the frame. As the frame's first drawing, on a framebuffer cleared to a colour the renderer
+    // is told of, the renderer then clears the whole framebuffer to `colour` and puts the colour back
+    // outside the clip rectangle, where a software renderer would shade every pixel of every fill.
+    static void fillsCoverClip(ImDrawList* list, ImU32 colour);
 
     // A premultiplied picture laid over an opaque one where both are shown one texel a framebuffer
     // pixel. Drawn by drawLayered, it shades each pixel once where the two drawn one over the other

@@ -350,6 +350,76 @@ TEST_F(WindowHostTest, ALayeredPictureIsTheTwoDrawnOneOverTheOther) {
     EXPECT_EQ(onePass.pixel(20, 20)[0], 0) << "outside the pictures: left alone";
 }
 
+// Fills that cover their window but for what is covered later are, as the frame's first drawing on a
+// cleared framebuffer, one clear of the whole framebuffer with the rest put back: the same frame as the
+// fills one by one, also with a fill of the same colour after other drawing.
+TEST_F(WindowHostTest, FillsThatCoverTheirClipAreOneClearWithTheSamePicture) {
+    ASSERT_TRUE(m_host->runFrame());  // let ImGui learn the window's size
+    ImGuiRenderer renderer;
+    ASSERT_TRUE(renderer.init());
+    const ImU32 bg = IM_COL32(40, 90, 160, 255);
+    auto drawFrame = [&](bool cleared) {
+        renderer.newFrame();
+        ImGui_ImplSDL2_NewFrame();
+        ImGui::NewFrame();
+        const ImVec2 display = ImGui::GetIO().DisplaySize;
+        ImGui::SetNextWindowPos({0, 0});
+        ImGui::SetNextWindowSize(display);
+        ImGui::Begin("fills", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground);
+        ImDrawList* list = ImGui::GetWindowDrawList();
+        // The fills below a strip of 30 points, around a hole that an opaque square covers.
+        list->PushClipRect({0, 30}, display);
+        ImGuiRenderer::fillsCoverClip(list, bg);
+        const ImVec2 hole[2] = {{100, 100}, {300, 250}};
+        const ImVec4 bands[] = {{0, 30, display.x, hole[0].y},
+                                {0, hole[1].y, display.x, display.y},
+                                {0, hole[0].y, hole[0].x, hole[1].y},
+                                {hole[1].x, hole[0].y, display.x, hole[1].y}};
+        for (const ImVec4& band : bands) {
+            list->PushClipRect({band.x, band.y}, {band.z, band.w});
+            ImGuiRenderer::fillClip(list, bg);
+            list->PopClipRect();
+        }
+        list->PopClipRect();
+        list->AddRectFilled(hole[0], hole[1], IM_COL32(200, 30, 30, 255));
+        list->AddRectFilled({400, 60}, {500, 160}, IM_COL32(255, 255, 255, 128));
+        // A fill of the same colour after other drawing is done as it asks.
+        list->PushClipRect({420, 80}, {440, 100});
+        ImGuiRenderer::fillClip(list, bg);
+        list->PopClipRect();
+        ImGui::End();
+        ImGui::Render();
+        const ImDrawData* data = ImGui::GetDrawData();
+        const int width = static_cast<int>(data->DisplaySize.x * data->FramebufferScale.x);
+        const int height = static_cast<int>(data->DisplaySize.y * data->FramebufferScale.y);
+        gl::Texture target(width, height, gl::TextureFormat::rgba8);
+        gl::Framebuffer framebuffer(target);
+        framebuffer.bind();
+        const ImVec4 black(0, 0, 0, 1);
+        glClearColor(black.x, black.y, black.z, black.w);
+        glClear(GL_COLOR_BUFFER_BIT);
+        renderer.render(ImGui::GetDrawData(), cleared ? &black : nullptr);
+        gl::Image image = framebuffer.read();
+        gl::Framebuffer::unbind();
+        return image;
+    };
+    const gl::Image oneByOne = drawFrame(false);
+    const gl::Image whole = drawFrame(true);
+    renderer.shutdown();
+    ASSERT_EQ(whole.width, oneByOne.width);
+    ASSERT_EQ(whole.height, oneByOne.height);
+    int differing = 0;
+    for (int y = 0; y < whole.height; ++y)
+        for (int x = 0; x < whole.width; ++x)
+            if (!std::equal(whole.pixel(x, y), whole.pixel(x, y) + 4, oneByOne.pixel(x, y))) ++differing;
+    EXPECT_EQ(differing, 0);
+    const float scale = ImGui::GetIO().DisplayFramebufferScale.y;
+    EXPECT_EQ(whole.pixel(10, static_cast<int>(10 * scale))[2], 0) << "the strip keeps the clear colour";
+    EXPECT_EQ(whole.pixel(10, static_cast<int>(50 * scale))[2], 160) << "the fills' colour";
+    EXPECT_EQ(whole.pixel(static_cast<int>(430 * scale), static_cast<int>(90 * scale))[2], 160)
+        << "the later fill";
+}
+
 TEST(DisplayIdentities, NameAndIndexAmongDisplaysOfThatName) {
     EXPECT_EQ(displayIdentities({"HDMI-1", "DP-2", "HDMI-1", "HDMI-1", ""}),
               (std::vector<std::string>{"HDMI-1#0", "DP-2#0", "HDMI-1#1", "HDMI-1#2", "#0"}));
