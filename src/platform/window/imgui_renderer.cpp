@@ -3,6 +3,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -47,13 +48,25 @@ void main() {
 // Each texel as the blending would meet it, in bytes: the opaque picture drawn with ImGui's blending
 // stays as it is (its alpha is 1), then the premultiplied one over it adds the one under times
 // (255 - alpha) / 255, rounded as Mesa's software renderer rounds it.
+// A picture whose texture is not one texel a pixel of its box is stretched over it, and the two are
+// blended in floating point.
 constexpr const char* kLayeredFragmentShader = R"(#version 330 core
 uniform sampler2D Base;
 uniform sampler2D Over;
 uniform ivec2 BaseOrigin;
 uniform ivec2 OverOrigin;
+uniform bool Exact;
+uniform vec4 BaseBox;
+uniform vec4 OverBox;
 layout (location = 0) out vec4 Out_Color;
 void main() {
+    if (!Exact) {
+        vec4 base = texture(Base, (gl_FragCoord.xy - BaseBox.xy) / BaseBox.zw);
+        vec2 at = (gl_FragCoord.xy - OverBox.xy) / OverBox.zw;
+        vec4 over = texture(Over, vec2(at.x, 1.0 - at.y));
+        Out_Color = over + base * (1.0 - over.a);
+        return;
+    }
     ivec2 p = ivec2(gl_FragCoord.xy);
     uvec4 base = uvec4(texelFetch(Base, p - BaseOrigin, 0) * 255.0 + 0.5);
     uvec4 over = uvec4(texelFetch(Over, ivec2(p.x - OverOrigin.x, OverOrigin.y - p.y), 0) * 255.0 + 0.5);
@@ -75,6 +88,9 @@ struct ImGuiRenderer::Gl {
     std::optional<gl::Program> layered;
     GLint baseOrigin = -1;
     GLint overOrigin = -1;
+    GLint exact = -1;
+    GLint baseBox = -1;
+    GLint overBox = -1;
     GLuint emptyArray = 0;  // the layered pass reads no vertices
     GLuint vertexArray = 0;
     GLuint vertices = 0;
@@ -100,6 +116,9 @@ bool ImGuiRenderer::init() {
     g.layered = std::move(layered.program);
     g.baseOrigin = g.layered->uniformLocation("BaseOrigin");
     g.overOrigin = g.layered->uniformLocation("OverOrigin");
+    g.exact = g.layered->uniformLocation("Exact");
+    g.baseBox = g.layered->uniformLocation("BaseBox");
+    g.overBox = g.layered->uniformLocation("OverBox");
     GLint lastProgram = 0;
     glGetIntegerv(GL_CURRENT_PROGRAM, &lastProgram);
     glUseProgram(g.layered->id());
@@ -305,6 +324,14 @@ void setUp(const ImDrawData& data, int width, int height, GLuint program, GLint 
 
 namespace {
 
+// Whether the texture bound to the active unit has one texel for each pixel of `at`.
+bool texelsCover(const ImGuiRenderer::Scissor& at) {
+    GLint width = 0, height = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
+    return width == at.x1 - at.x0 && height == at.y1 - at.y0;
+}
+
 // A cover mark's shortcut: the whole framebuffer cleared to its colour, then the pixels outside its clip
 // rectangle cleared back to `clearedTo`.
 void fillWhole(const ImDrawCmd* mark, ImVec2 origin, ImVec2 scale, int width, int height,
@@ -447,13 +474,23 @@ void ImGuiRenderer::render(ImDrawData* data, const ImVec4* clearedTo) {
                     glUseProgram(g.layered->id());
                     glUniform2i(g.baseOrigin, layered->baseAt.x0, height - layered->baseAt.y1);
                     glUniform2i(g.overOrigin, layered->overAt.x0, height - 1 - layered->overAt.y0);
+                    const auto box = [height](const Scissor& at) {
+                        return std::array<float, 4>{
+                            static_cast<float>(at.x0), static_cast<float>(height - at.y1),
+                            static_cast<float>(at.x1 - at.x0), static_cast<float>(at.y1 - at.y0)};
+                    };
+                    const std::array<float, 4> baseBox = box(layered->baseAt), overBox = box(layered->overAt);
+                    glUniform4f(g.baseBox, baseBox[0], baseBox[1], baseBox[2], baseBox[3]);
+                    glUniform4f(g.overBox, overBox[0], overBox[1], overBox[2], overBox[3]);
                     glBindVertexArray(g.emptyArray);
                     GLint lastOver = 0;
                     glActiveTexture(GL_TEXTURE1);
                     glGetIntegerv(GL_TEXTURE_BINDING_2D, &lastOver);
                     glBindTexture(GL_TEXTURE_2D, layered->over);
+                    const bool overExact = texelsCover(layered->overAt);
                     glActiveTexture(GL_TEXTURE0);
                     glBindTexture(GL_TEXTURE_2D, layered->base);
+                    glUniform1i(g.exact, overExact && texelsCover(layered->baseAt) ? 1 : 0);
                     glDrawArrays(GL_TRIANGLES, 0, 3);
                     glActiveTexture(GL_TEXTURE1);
                     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(lastOver));

@@ -61,6 +61,7 @@ public:
     // (the opaque one with ImGui's blending, the other with premultiplied blending) would shade it twice,
     // with the same result to the last bit on Mesa's software renderer: its 8-bit blending arithmetic is
     // done in the shader (other drivers blend within one level of it).
+    // (A texture that is not one texel a pixel of its box is stretched over it, blended in floating point.)
     struct Layered {
         unsigned base = 0;  // the opaque picture's texture, its rows from the bottom as GL draws them
         unsigned over = 0;  // the premultiplied picture's texture, its rows from the top
