@@ -222,15 +222,19 @@ GlassPane::Image GlassPane::render(ImVec2 size, float corner, double sheen, bool
     return image;
 }
 
-void GlassPane::draw(Painter& painter, ImVec2 min, ImVec2 max, const Theme& theme) const {
+ImageCache::Shown GlassPane::picture(ImVec2 size, const Theme& theme) const {
     const float scale = std::max(ImGui::GetIO().DisplayFramebufferScale.x, 1.0f);
-    const ImVec2 size{max.x - min.x, max.y - min.y};
     char key[160];
     std::snprintf(key, sizeof key, "glass %.2fx%.2f corner %.3f sheen %.4f %s @%.3f", size.x, size.y, corner,
                   sheen, theme.isLight ? "light" : "dark", scale);
+    return paneCache().shown(key, [&] { return render(size, corner, sheen, theme.isLight, scale); });
+}
 
-    paneCache().draw(
-        painter, key, [&] { return render(size, corner, sheen, theme.isLight, scale); }, min, max);
+void GlassPane::draw(Painter& painter, ImVec2 min, ImVec2 max, const Theme& theme) const {
+    const ImageCache::Shown shown = picture({max.x - min.x, max.y - min.y}, theme);
+    if (!shown.image) return;
+    painter.premultipliedPolygon(shown.texture, {min, {max.x, min.y}, max, {min.x, max.y}},
+                                 {{0, 0}, {1, 0}, {1, 1}, {0, 1}}, 1, shown.image);
 }
 
 }  // namespace tessaron

@@ -49,6 +49,8 @@ struct GlassPane {
     static int imagesMade();
 
     void draw(Painter& painter, ImVec2 min, ImVec2 max, const Theme& theme) const;
+    // The texture draw shows over a frame of `size` points in `theme`, and its size in pixels.
+    ImageCache::Shown picture(ImVec2 size, const Theme& theme) const;
 };
 
 // A glass screen: the well, the content inset on every side and drawn in the theme for dark surfaces

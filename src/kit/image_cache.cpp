@@ -41,14 +41,13 @@ std::array<int, 4> PremultipliedImage::at(int x, int y) const {
     return {rgba[k], rgba[k + 1], rgba[k + 2], rgba[k + 3]};
 }
 
-void ImageCache::draw(Painter& painter, const std::string& key,
-                      const std::function<PremultipliedImage()>& make, ImVec2 min, ImVec2 max) {
+ImageCache::Shown ImageCache::shown(const std::string& key, const std::function<PremultipliedImage()>& make) {
     auto found = std::find_if(m_items.begin(), m_items.end(), [&](const Entry& e) { return e.key == key; });
     if (found != m_items.end()) {
         m_items.splice(m_items.begin(), m_items, found);
     } else {
         PremultipliedImage made = make();
-        if (made.rgba.empty()) return;
+        if (made.rgba.empty()) return {};
         ++m_made;
         m_items.push_front({key, std::move(made)});
         while (m_items.size() > m_capacity) {
@@ -56,15 +55,22 @@ void ImageCache::draw(Painter& painter, const std::string& key,
             m_items.pop_back();
         }
     }
-    const Entry& shown = m_items.front();
-    const unsigned texture = KitContext::current().texture(shown.key, [&shown] {
+    const Entry& front = m_items.front();
+    const unsigned texture = KitContext::current().texture(front.key, [&front] {
         auto made =
-            std::make_unique<gl::Texture>(shown.image.width, shown.image.height, gl::TextureFormat::rgba8);
-        made->upload(shown.image.rgba.data());  // rows from the top: texture coordinate 0 is the top
+            std::make_unique<gl::Texture>(front.image.width, front.image.height, gl::TextureFormat::rgba8);
+        made->upload(front.image.rgba.data());  // rows from the top: texture coordinate 0 is the top
         return made;
     });
-    painter.premultipliedPolygon(texture, {min, {max.x, min.y}, max, {min.x, max.y}},
-                                 {{0, 0}, {1, 0}, {1, 1}, {0, 1}}, 1, &shown.image);
+    return {texture, front.image.width, front.image.height, &front.image};
+}
+
+void ImageCache::draw(Painter& painter, const std::string& key,
+                      const std::function<PremultipliedImage()>& make, ImVec2 min, ImVec2 max) {
+    const Shown picture = shown(key, make);
+    if (!picture.image) return;
+    painter.premultipliedPolygon(picture.texture, {min, {max.x, min.y}, max, {min.x, max.y}},
+                                 {{0, 0}, {1, 0}, {1, 1}, {0, 1}}, 1, picture.image);
 }
 
 }  // namespace tessaron

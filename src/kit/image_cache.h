@@ -42,6 +42,15 @@ public:
     // draws nothing and is not kept.
     void draw(Painter& painter, const std::string& key, const std::function<PremultipliedImage()>& make,
               ImVec2 min, ImVec2 max);
+    // The texture that shows the image `key` names and the image's size in pixels, made as draw makes
+    // it; texture 0 for an empty image.
+    struct Shown {
+        unsigned texture = 0;
+        int width = 0;
+        int height = 0;
+        const PremultipliedImage* image = nullptr;
+    };
+    Shown shown(const std::string& key, const std::function<PremultipliedImage()>& make);
     // Images made since start (each cached one counts once), for tests of the cache.
     int imagesMade() const { return m_made; }
 

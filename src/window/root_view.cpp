@@ -25,6 +25,7 @@
 #include "kit/colour.h"
 #include "kit/fonts.h"
 #include "kit/glass.h"
+#include "kit/image_cache.h"
 #include "kit/kit_context.h"
 #include "kit/painter.h"
 #include "kit/style_alpha.h"
@@ -163,6 +164,47 @@ RootView::Box wholePixelsInside(RootView::Box box, float inset, float insetRows)
             {out(box.max.x, origin.x, scale.x, inset), out(box.max.y - insetRows, origin.y, scale.y, 0)}};
 }
 
+// The framebuffer pixels `box` covers when they are whole pixels, `width` × `height` of them (a picture
+// of that size drawn over it shows one texel a pixel, each sampled at its centre); none otherwise.
+std::optional<ImGuiRenderer::Scissor> texelPixels(RootView::Box box, int width, int height) {
+    const ImVec2 scale = ImGui::GetIO().DisplayFramebufferScale;
+    const ImVec2 origin = ImGui::GetMainViewport()->Pos;
+    int edges[4] = {0, 0, 0, 0};
+    const float at[4] = {(box.min.x - origin.x) * scale.x, (box.min.y - origin.y) * scale.y,
+                         (box.max.x - origin.x) * scale.x, (box.max.y - origin.y) * scale.y};
+    for (int i = 0; i < 4; ++i) {
+        edges[i] = static_cast<int>(std::lround(at[i]));
+        if (std::abs(at[i] - static_cast<float>(edges[i])) > 1e-3f) return std::nullopt;
+    }
+    if (edges[2] - edges[0] != width || edges[3] - edges[1] != height) return std::nullopt;
+    return ImGuiRenderer::Scissor{edges[0], edges[1], edges[2], edges[3]};
+}
+
+// The largest part of `hole` (whole pixels) that `drawn` leaves alone: all of it, or the rows above or
+// below `drawn` or the columns either side of it, each of whole pixels none of which `drawn` touches;
+// none when `drawn` leaves no pixel of it alone.
+std::optional<RootView::Box> largestPartBeside(RootView::Box hole, std::optional<RootView::Box> drawn) {
+    if (!drawn || drawn->max.x <= hole.min.x || drawn->min.x >= hole.max.x || drawn->max.y <= hole.min.y ||
+        drawn->min.y >= hole.max.y)
+        return hole;
+    const ImVec2 scale = ImGui::GetIO().DisplayFramebufferScale;
+    const ImVec2 origin = ImGui::GetMainViewport()->Pos;
+    const auto below = [](float v, float o, float s) { return o + std::floor((v - o) * s) / s; };
+    const auto above = [](float v, float o, float s) { return o + std::ceil((v - o) * s) / s; };
+    const RootView::Box parts[] = {
+        {hole.min, {hole.max.x, std::max(hole.min.y, below(drawn->min.y, origin.y, scale.y))}},
+        {{hole.min.x, std::min(hole.max.y, above(drawn->max.y, origin.y, scale.y))}, hole.max},
+        {hole.min, {std::max(hole.min.x, below(drawn->min.x, origin.x, scale.x)), hole.max.y}},
+        {{std::min(hole.max.x, above(drawn->max.x, origin.x, scale.x)), hole.min.y}, hole.max},
+    };
+    const RootView::Box* best = nullptr;
+    for (const RootView::Box& part : parts)
+        if (part.width() > 0 && part.height() > 0 &&
+            (!best || part.width() * part.height() > best->width() * best->height()))
+            best = &part;
+    return best ? std::optional<RootView::Box>(*best) : std::nullopt;
+}
+
 // Runs `draw` so that it shows everywhere it would except in `hole` (whole pixels; see wholePixelsInside):
 // once for each band around the hole (the rows above and below it and the columns either side of it),
 // each clipped to its band of the pixels the window's clip keeps. What lies in the hole is covered by
@@ -237,7 +279,8 @@ struct RootView::Motion {
     std::optional<std::pair<bool, bool>> areaKey;  // (expanded, export setup) of areaTo
     Animated areaProgress{1};
     std::optional<ImVec2> paneSize;       // of the glass pane in the last frame
-    ImDrawListSplitter wellLayers;        // the stage's picture drawn before the well under it
+    ImDrawListSplitter wellLayers;        // the stage layer drawn before the picture and the well under it
+    ImGuiRenderer::Layered layered;       // the glass over the stage's picture, this frame
     ImGuiWindow* columnWindow = nullptr;  // the column's, this frame
     // The palette easing to a new one.
     std::optional<Theme> themeFrom, themeTo;
@@ -659,12 +702,14 @@ void RootView::drawStageArea(ImVec2 pos, ImVec2 size, const RootLayout::Shows& s
     const Box well = boxOf(area.well, pos);
     const Box shape = boxOf(area.shape, pos);
     const Box layer = boxOf(area.layer, pos);
-    // The stage layer goes on the upper of two layers of the window's drawing and the well on the lower,
-    // drawn once the stage layer says whether its picture covers it: the well then shows only around
-    // the picture.
-    m.wellLayers.Split(list, 2);
-    m.wellLayers.SetCurrentChannel(list, 1);
-    m_stageCover.reset();
+    // The stage layer goes on the top one of three layers of the window's drawing, the stage's picture
+    // under it and the well at the bottom, drawn once the stage layer has drawn: the well shows only
+    // around the picture, and where the layer draws nothing over the picture the picture's inside and
+    // the glass over it are drawn together.
+    m.wellLayers.Split(list, 3);
+    m.wellLayers.SetCurrentChannel(list, 2);
+    m_stagePicture.reset();
+    const int verticesBefore = list->VtxBuffer.Size;
     ImGui::PushID("stage layer");
     {
         // The framing overlay takes all pointer input over the stage while the export is set up: the
@@ -677,6 +722,62 @@ void RootView::drawStageArea(ImVec2 pos, ImVec2 size, const RootLayout::Shows& s
         ImGui::PopStyleVar();
     }
     ImGui::PopID();
+    // Where the stage layer drew: around its shapes' points, and over the clip of any callback of its own.
+    std::optional<Box> layerDrew;
+    const auto drewIn = [&layerDrew](ImVec2 min, ImVec2 max) {
+        layerDrew = layerDrew ? Box{{std::min(layerDrew->min.x, min.x), std::min(layerDrew->min.y, min.y)},
+                                    {std::max(layerDrew->max.x, max.x), std::max(layerDrew->max.y, max.y)}}
+                              : Box{min, max};
+    };
+    for (int i = verticesBefore; i < list->VtxBuffer.Size; ++i)
+        drewIn(list->VtxBuffer[i].pos, list->VtxBuffer[i].pos);
+    for (const ImDrawCmd& command : list->CmdBuffer)
+        if (command.UserCallback && command.UserCallback != ImDrawCallback_ResetRenderState)
+            drewIn({command.ClipRect.x, command.ClipRect.y}, {command.ClipRect.z, command.ClipRect.w});
+
+    // The stage's opaque picture hides what lies under it inside its rounded corners and its edges'
+    // anti-aliased pixel.
+    std::optional<Box> hole;
+    if (m_stagePicture && m_stagePicture->opaque && !drawHidden) {
+        const float corner = std::max(m_stagePicture->corner, 1.0f);
+        hole = wholePixelsInside(m_stagePicture->box, 1, corner);
+    }
+    // The pane is drawn afresh for every size it takes, so it waits while the stage's size changes (the
+    // stage expanding, the split handle or the window being dragged) and comes back once it rests.
+    const ImVec2 paneSize{shape.width(), shape.height()};
+    const bool resting = m.paneSize && m.paneSize->x == paneSize.x && m.paneSize->y == paneSize.y;
+    m.paneSize = paneSize;
+    const bool paneShown = m.glass.visible() && resting;
+    const GlassPane pane{static_cast<float>(RootLayout::kWellCorner), 0.3};
+    // The glass at full strength over the hole, both pictures one texel a pixel: drawn as one where the
+    // stage layer drew nothing between them.
+    std::optional<Box> layeredPart;
+    if (hole && paneShown && m.glass.value() * ImGui::GetStyle().Alpha >= 1) {
+        const ImageCache::Shown glass = pane.picture(paneSize, theme);
+        const std::optional<ImGuiRenderer::Scissor> baseAt =
+            texelPixels(m_stagePicture->box, m_stagePicture->width, m_stagePicture->height);
+        const std::optional<ImGuiRenderer::Scissor> overAt = texelPixels(shape, glass.width, glass.height);
+        if (glass.texture && baseAt && overAt) {
+            m.layered = {m_stagePicture->texture, glass.texture, *baseAt, *overAt};
+            layeredPart = largestPartBeside(*hole, layerDrew);
+        }
+    }
+
+    m.wellLayers.SetCurrentChannel(list, 1);
+    if (m_stagePicture) {
+        // GL keeps the bottom row first: the V coordinate is flipped.
+        const StagePicture& picture = *m_stagePicture;
+        const auto drawPicture = [&] {
+            list->AddImageRounded(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(picture.texture)),
+                                  picture.box.min, picture.box.max, {0, 1}, {1, 0}, picture.tint,
+                                  picture.corner);
+        };
+        if (layeredPart) {
+            drawAroundHole(*layeredPart, drawPicture);
+        } else {
+            drawPicture();
+        }
+    }
     m.wellLayers.SetCurrentChannel(list, 0);
     const double opacity = ImGui::GetStyle().Alpha;
     const auto drawWell = [&] {
@@ -687,10 +788,8 @@ void RootView::drawStageArea(ImVec2 pos, ImVec2 size, const RootLayout::Shows& s
             GlassWell{static_cast<float>(RootLayout::kWellCorner)}.draw(list, shape.min, shape.max, theme);
         }
     };
-    if (m_stageCover && !drawHidden) {
-        // Inside the picture's rounded corners and its edges' anti-aliased pixel.
-        const float corner = std::max(static_cast<float>(area.layerCorner), 1.0f);
-        drawAroundHole(wholePixelsInside(*m_stageCover, 1, corner), drawWell);
+    if (hole) {
+        drawAroundHole(*hole, drawWell);
     } else {
         drawWell();
     }
@@ -703,16 +802,18 @@ void RootView::drawStageArea(ImVec2 pos, ImVec2 size, const RootLayout::Shows& s
                                  well.max.x >= pos.x + size.x && well.max.y >= pos.y + size.y;
         if (wholeWindow && !drawHidden && m.columnWindow) m.columnWindow->Hidden = true;
     }
-    // The pane is drawn afresh for every size it takes, so it waits while the stage's size changes (the
-    // stage expanding, the split handle or the window being dragged) and comes back once it rests.
-    const ImVec2 paneSize{shape.width(), shape.height()};
-    const bool resting = m.paneSize && m.paneSize->x == paneSize.x && m.paneSize->y == paneSize.y;
-    m.paneSize = paneSize;
-    if (m.glass.visible() && resting) {
+    if (paneShown) {
         Alpha fade(m.glass.value());
         Painter painter(list);
-        GlassPane{static_cast<float>(RootLayout::kWellCorner), 0.3}.draw(painter, shape.min, shape.max,
-                                                                         theme);
+        const auto drawPane = [&] { pane.draw(painter, shape.min, shape.max, theme); };
+        if (layeredPart) {
+            drawAroundHole(*layeredPart, drawPane);
+            ImGui::PushClipRect(layeredPart->min, layeredPart->max, true);
+            ImGuiRenderer::drawLayered(list, &m.layered);
+            ImGui::PopClipRect();
+        } else {
+            drawPane();
+        }
     }
     if (m.exportSetup.visible()) {
         Alpha fade(m.exportSetup.value());
@@ -761,6 +862,8 @@ void RootView::drawBackdrop(ImVec2 pos, ImVec2 size) {
         if (drawHidden) {
             list->AddRectFilled(window.min, window.max, bg);
         } else if (m_wellCover) {
+            // The bands fill the window but for the well, which covers the rest.
+            ImGuiRenderer::fillsCoverClip(list, bg);
             drawAroundHole(*m_wellCover, fill);
         } else {
             fill();
@@ -921,14 +1024,14 @@ void RootView::installPlaceholders() {
         m_drawn.stagePixelsWidth = width;
         m_drawn.stagePixelsHeight = height;
         const unsigned texture = hooks.stageTexture ? hooks.stageTexture(width, height) : 0;
-        // GL keeps the bottom row first: the V coordinate is flipped.
+        // The stage area draws the picture under the layer. The stage's pictures are opaque: drawn
+        // without fading, it hides what lies under it.
         if (texture != 0) {
-            ImGui::GetWindowDrawList()->AddImageRounded(
-                reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(texture)), layer.min, layer.max,
-                {0, 1}, {1, 0}, IM_COL32(255, 255, 255, static_cast<int>(255 * ImGui::GetStyle().Alpha)),
-                corner);
-            // The stage's pictures are opaque: drawn without fading, it hides what lies under it.
-            if (ImGui::GetStyle().Alpha >= 1) m_stageCover = layer;
+            const float alpha = ImGui::GetStyle().Alpha;
+            m_stagePicture =
+                StagePicture{texture,   layer,  corner,
+                             width,     height, IM_COL32(255, 255, 255, static_cast<int>(255 * alpha)),
+                             alpha >= 1};
         }
         // The layer over the stage lives while it is drawn: a frame without it ends its drag and cursor.
         struct Held {

@@ -171,9 +171,20 @@ private:
     std::optional<double> m_appearedAt;  // host seconds of the first showing
     PanelWidthDrag m_drag;
     Drawn m_drawn;
-    // This frame's opaque covers: the stage's picture (its layer, drawn unfaded) and the well inside its
-    // rounded corners and edge pixels; what lies under them is not drawn.
-    std::optional<Box> m_stageCover, m_wellCover;
+    // The stage's picture this frame, drawn by the stage area under the stage layer.
+    struct StagePicture {
+        unsigned texture = 0;  // GL texture, rows from the bottom
+        Box box;
+        float corner = 0;  // points
+        int width = 0;     // the texture's size in pixels
+        int height = 0;
+        ImU32 tint = 0;
+        bool opaque = false;  // drawn unfaded: it hides what lies under it
+    };
+    std::optional<StagePicture> m_stagePicture;
+    // This frame's opaque cover of the well inside its rounded corners and edge pixels; what lies under
+    // it is not drawn.
+    std::optional<Box> m_wellCover;
 };
 
 }  // namespace tessaron

@@ -14,12 +14,14 @@
 #include "platform/gl/gl_api.h"
 #include "platform/gl/offscreen_context.h"
 #include "platform/gl/texture.h"
+#include "platform/window/imgui_renderer.h"
 
 namespace tessaron::testkit {
 
 struct KitHarness::Gl {
     std::unique_ptr<gl::OffscreenContext> context;
     bool backend = false;
+    std::unique_ptr<ImGuiRenderer> windowRenderer;  // made when first asked for
 };
 
 KitHarness::KitHarness(ImVec2 display, const FontFiles& files) {
@@ -63,6 +65,10 @@ KitHarness::KitHarness(ImVec2 display, const FontFiles& files) {
 KitHarness::~KitHarness() {
     if (m_gl && m_gl->context) m_gl->context->makeCurrent();  // the kit's textures go with it
     m_kit.reset();                                            // cancels the views' tasks
+    if (m_gl && m_gl->windowRenderer) {
+        m_gl->context->makeCurrent();
+        m_gl->windowRenderer->shutdown();
+    }
     if (m_gl && m_gl->backend) {
         m_gl->context->makeCurrent();
         ImGui_ImplOpenGL3_Shutdown();
@@ -150,6 +156,11 @@ gl::Image KitHarness::render(const std::function<void()>& draw, float scale, dou
     m_gl->context->makeCurrent();
     io.DisplayFramebufferScale = {scale, scale};
     ImGui_ImplOpenGL3_NewFrame();
+    if (windowRenderer && !m_gl->windowRenderer) {
+        m_gl->windowRenderer = std::make_unique<ImGuiRenderer>();
+        if (!m_gl->windowRenderer->init()) ADD_FAILURE() << "the window's renderer would not start";
+    }
+    if (windowRenderer) m_gl->windowRenderer->newFrame();
     runFrame(draw, seconds, theme);
     const int width = static_cast<int>(std::lround(io.DisplaySize.x * scale));
     const int height = static_cast<int>(std::lround(io.DisplaySize.y * scale));
@@ -159,7 +170,11 @@ gl::Image KitHarness::render(const std::function<void()>& draw, float scale, dou
     glViewport(0, 0, width, height);
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
-    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    if (windowRenderer) {
+        m_gl->windowRenderer->render(ImGui::GetDrawData());
+    } else {
+        ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    }
     gl::Image image = framebuffer.read();
     gl::Framebuffer::unbind();
     return image;

@@ -1,7 +1,8 @@
 // Kit views under test: an ImGui context with the shared fonts and SDL's key map but no window, a kit
 // context, and a fake host clock that each frame steps ImGui's delta time, the main queue's timers and
 // the springs. Keys and modifiers stay held across frames until released (ImGui 1.86 has no input
-// queue). Frames can be rendered by ImGui's OpenGL back end into an offscreen texture and read back,
+// queue). Frames can be rendered by ImGui's OpenGL back end (or the window's own renderer) into an
+// offscreen texture and read back,
 // and the picture measured: colour at a point, ink regions ("dots"), the ink's bounding box.
 #pragma once
 
@@ -64,6 +65,9 @@ public:
     // Whether the borderless window the views draw in takes the pointer; views that make windows of
     // their own (under it) turn this off so that the pointer reaches them.
     bool windowTakesInput = true;
+    // Whether render() draws with the window's own renderer (ImGuiRenderer, which also draws its own
+    // kinds of command) in place of ImGui's OpenGL back end.
+    bool windowRenderer = false;
 
 private:
     void runFrame(const std::function<void()>& draw, double seconds, const Theme& theme);

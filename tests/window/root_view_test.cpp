@@ -7,8 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/app_model.h"
 #include "app/updater.h"
@@ -18,6 +21,7 @@
 #include "platform/store/defaults.h"
 #include "platform/store/settings_keys.h"
 #include "platform/window/draw_coverage.h"
+#include "platform/window/imgui_renderer.h"
 
 namespace tessaron {
 namespace {
@@ -30,15 +34,20 @@ struct Root {
     testkit::ViewModel v{kRootViewWindow};
     Updater updater;
     std::unique_ptr<RootView> root;
-    std::unique_ptr<gl::Texture> stage;  // the fake stage: one red pixel
+    std::unique_ptr<gl::Texture> stage;   // the fake stage: one red pixel
+    std::unique_ptr<gl::Texture> specks;  // or specks of every colour, one texel a pixel of the stage
     int moves = 0, minimises = 0, maximises = 0, closes = 0;
     std::optional<std::string> doubleClickSetting;
 
     Root() {
         v.h.windowTakesInput = false;  // the root view's windows lie under the harness's
+        v.h.windowRenderer = true;     // which draws the glass and the stage's picture as one
         m().welcome.set(false);
         root = std::make_unique<RootView>(m(), updater, Defaults::standard());
-        root->hooks.stageTexture = [this](int, int) -> unsigned { return stage ? stage->id() : 0; };
+        root->hooks.stageTexture = [this](int width, int height) -> unsigned {
+            if (specks && specks->width() == width && specks->height() == height) return specks->id();
+            return stage ? stage->id() : 0;
+        };
         root->hooks.window.moveWithPointer = [this] { ++moves; };
         root->hooks.window.minimise = [this] { ++minimises; };
         root->hooks.window.toggleMaximised = [this] { ++maximises; };
@@ -46,9 +55,10 @@ struct Root {
         root->hooks.closeExportSetup = [this](AppModel&) { ++closes; };
     }
     ~Root() {
-        if (stage) {
-            v.h.render([] {});  // the texture goes while its context is current
+        if (stage || specks) {
+            v.h.render([] {});  // the textures go while their context is current
             stage.reset();
+            specks.reset();
         }
     }
 
@@ -59,6 +69,20 @@ struct Root {
         stage = std::make_unique<gl::Texture>(1, 1, gl::TextureFormat::rgba8);
         const std::uint8_t red[] = {255, 0, 0, 255};
         stage->upload(red);
+    }
+    // Makes the specks at the size the stage was last drawn at.
+    void makeSpecks() {
+        v.h.render([] {});
+        const int width = drawn().stagePixelsWidth.value_or(1),
+                  height = drawn().stagePixelsHeight.value_or(1);
+        std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width * height * 4));
+        std::uint32_t noise = 7;
+        for (std::size_t i = 0; i < pixels.size(); ++i) {
+            noise = noise * 1664525u + 1013904223u;
+            pixels[i] = i % 4 == 3 ? 255 : static_cast<std::uint8_t>(noise >> 24);
+        }
+        specks = std::make_unique<gl::Texture>(width, height, gl::TextureFormat::rgba8);
+        specks->upload(pixels.data());
     }
     KitHarness& h() { return v.h; }
     void draw() {
@@ -113,7 +137,8 @@ TEST(RootView, TheStageShowsInItsWellAtTheLayersPixelSize) {
 }
 
 // Where the stage's opaque picture and its well cover the window's bg and the well, those are not
-// drawn: the frame is the same, pixel for pixel, as with both drawn whole, for each arrangement of the
+// drawn, and where the glass lies over the picture, one texel a pixel, the two are drawn in one pass:
+// the frame is the same, pixel for pixel, as with everything drawn whole, for each arrangement of the
 // stage, at one and two pixels a point, and the renderer has far fewer pixels to shade.
 TEST(RootView, WhatTheStageCoversIsLeftOutWithoutAPixelChanging) {
     struct Case {
@@ -122,12 +147,14 @@ TEST(RootView, WhatTheStageCoversIsLeftOutWithoutAPixelChanging) {
         bool panelHidden;
         bool expanded;
         float scale;
+        bool onePass;  // the glass and the picture drawn as one
     };
     const Case cases[] = {
-        {"the window's shape", StageShape::window, false, false, 1},
-        {"wide, two pixels a point", StageShape::wide, false, false, 2},
-        {"tall, the panel hidden", StageShape::tall, true, false, 1},
-        {"square, expanded", StageShape::square, false, true, 1},
+        {"the window's shape", StageShape::window, false, false, 1, true},
+        {"the window's shape, two pixels a point", StageShape::window, false, false, 2, true},
+        {"wide, two pixels a point", StageShape::wide, false, false, 2, false},
+        {"tall, the panel hidden", StageShape::tall, true, false, 1, false},
+        {"square, expanded", StageShape::square, false, true, 1, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -137,29 +164,50 @@ TEST(RootView, WhatTheStageCoversIsLeftOutWithoutAPixelChanging) {
         r.m().expanded.set(c.expanded);
         r.makeStage();
         r.settle(2);
-        const auto render = [&](bool whole, DrawCoverage& coverage) {
+        r.h().render([&] { r.draw(); }, c.scale, 0);  // the stage's size in pixels at this scale
+        r.makeSpecks();
+        r.settle(0.5);
+        const auto render = [&](bool whole, DrawCoverage& coverage, bool& layered) {
             r.root->drawHidden = whole;
             gl::Image picture = r.h().render([&] { r.draw(); }, c.scale, 0);
-            coverage = DrawCoverage::of(*ImGui::GetDrawData(), ImGui::GetIO().Fonts->TexID);
+            const ImDrawData& data = *ImGui::GetDrawData();
+            coverage = DrawCoverage::of(data, ImGui::GetIO().Fonts->TexID);
+            layered = false;
+            for (int n = 0; n < data.CmdListsCount; ++n)
+                for (const ImDrawCmd& command : data.CmdLists[n]->CmdBuffer)
+                    layered = layered || ImGuiRenderer::layeredOf(command) != nullptr;
             return picture;
         };
         DrawCoverage wholeCoverage, coveredCoverage;
-        const gl::Image whole = render(true, wholeCoverage);
-        const gl::Image covered = render(false, coveredCoverage);
+        bool wholeLayered = false, coveredLayered = false;
+        const gl::Image whole = render(true, wholeCoverage, wholeLayered);
+        const gl::Image covered = render(false, coveredCoverage, coveredLayered);
+        EXPECT_FALSE(wholeLayered);
+        EXPECT_EQ(coveredLayered, c.onePass);
         ASSERT_EQ(covered.width, whole.width);
         ASSERT_EQ(covered.height, whole.height);
-        int differing = 0;
+        // Drawn whole, the picture's triangles sample it a hair off its texels' centres along the edges
+        // between them (lines of pixels, a few levels apart from the texel with specks this rough); in
+        // one pass each pixel is its texel: those pixels may differ, and no other.
+        int differing = 0, far = 0;
         std::string first;
         for (int y = 0; y < whole.height; ++y)
-            for (int x = 0; x < whole.width; ++x)
-                if (!std::equal(whole.pixel(x, y), whole.pixel(x, y) + 4, covered.pixel(x, y)) &&
-                    differing++ == 0)
-                    first = std::to_string(x) + ", " + std::to_string(y);
-        EXPECT_EQ(differing, 0) << "first at " << first;
-        // The bg and the well under the stage went (the bg is cleared, not shaded).
+            for (int x = 0; x < whole.width; ++x) {
+                if (std::equal(whole.pixel(x, y), whole.pixel(x, y) + 4, covered.pixel(x, y))) continue;
+                ++differing;
+                for (int k = 0; k < 4; ++k)
+                    if (std::abs(whole.pixel(x, y)[k] - covered.pixel(x, y)[k]) > 12 && far++ == 0)
+                        first = std::to_string(x) + ", " + std::to_string(y);
+            }
+        EXPECT_EQ(far, 0) << "first at " << first;
+        const RootLayout::StageArea& drawnArea = r.drawn().stageArea;
+        const double side = std::max(drawnArea.layer.width, drawnArea.layer.height) * c.scale;
+        EXPECT_LE(differing, c.onePass ? 8 * side : 0);
+        // The bg and the well under the stage went (the bg is cleared, not shaded), and the glass with
+        // them where it is drawn with the picture.
         const RootLayout::StageArea& area = r.drawn().stageArea;
         const double layer = area.layer.width * area.layer.height * c.scale * c.scale;
-        EXPECT_LT(coveredCoverage.pixels, wholeCoverage.pixels - 1.5 * layer);
+        EXPECT_LT(coveredCoverage.pixels, wholeCoverage.pixels - (c.onePass ? 2.5 : 1.5) * layer);
         EXPECT_GT(coveredCoverage.clearedPixels, 0);
     }
 }

@@ -90,6 +90,18 @@ DrawCoverage DrawCoverage::of(const ImDrawData& data, ImTextureID fontAtlas) {
         List share{list->_OwnerName ? list->_OwnerName : "", 0};
         double cleared = 0;
         for (const ImDrawCmd& cmd : list->CmdBuffer) {
+            if (ImGuiRenderer::layeredOf(cmd)) {
+                // Two pictures, each pixel shaded once.
+                const ImGuiRenderer::Scissor kept =
+                    ImGuiRenderer::layeredPixels(cmd, offset, scale, static_cast<int>(displayMax.y));
+                if (kept.x1 > kept.x0 && kept.y1 > kept.y0) {
+                    const double pixels =
+                        static_cast<double>(kept.x1 - kept.x0) * static_cast<double>(kept.y1 - kept.y0);
+                    share.pixels += pixels;
+                    coverage.picturePixels += pixels;
+                }
+                continue;
+            }
             if (cmd.UserCallback) {
                 if (ImGuiRenderer::isClipFill(cmd)) {
                     const int height = static_cast<int>(displayMax.y);

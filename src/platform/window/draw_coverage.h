@@ -12,8 +12,8 @@
 namespace tessaron {
 
 struct DrawCoverage {
-    double pixels = 0;         // every triangle's covered area
-    double picturePixels = 0;  // of those drawn with a texture other than the font atlas
+    double pixels = 0;         // every triangle's covered area, and each layered pass's pixels once
+    double picturePixels = 0;  // of those drawn with a texture other than the font atlas, layered ones too
     double clearedPixels = 0;  // filled by clearing them (ImGuiRenderer::fillClip), not counted above
     struct List {
         std::string owner;  // the draw list's window, as ImGui names it

@@ -2,9 +2,12 @@
 
 #include <imgui.h>
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 #include "platform/gl/gl_api.h"
 #include "platform/gl/program.h"
@@ -34,6 +37,44 @@ layout (location = 0) out vec4 Out_Color;
 void main() { Out_Color = Frag_Color * texture(Texture, Frag_UV.st); }
 )";
 
+// The layered pass: one triangle over the whole viewport, cut to the pixels wanted by the scissor.
+constexpr const char* kLayeredVertexShader = R"(#version 330 core
+void main() {
+    vec2 corner = vec2(float((gl_VertexID & 1) << 2), float((gl_VertexID & 2) << 1));
+    gl_Position = vec4(corner - 1.0, 0, 1);
+}
+)";
+
+// Each texel as the blending would meet it, in bytes: the opaque picture drawn with ImGui's blending
+// stays as it is (its alpha is 1), then the premultiplied one over it adds the one under times
+// (255 - alpha) / 255, rounded as Mesa's software renderer rounds it.
+// A picture whose texture is not one texel a pixel of its box is stretched over it, and the two are
+// blended in floating point.
+constexpr const char* kLayeredFragmentShader = R"(#version 330 core
+uniform sampler2D Base;
+uniform sampler2D Over;
+uniform ivec2 BaseOrigin;
+uniform ivec2 OverOrigin;
+uniform bool Exact;
+uniform vec4 BaseBox;
+uniform vec4 OverBox;
+layout (location = 0) out vec4 Out_Color;
+void main() {
+    if (!Exact) {
+        vec4 base = texture(Base, (gl_FragCoord.xy - BaseBox.xy) / BaseBox.zw);
+        vec2 at = (gl_FragCoord.xy - OverBox.xy) / OverBox.zw;
+        vec4 over = texture(Over, vec2(at.x, 1.0 - at.y));
+        Out_Color = over + base * (1.0 - over.a);
+        return;
+    }
+    ivec2 p = ivec2(gl_FragCoord.xy);
+    uvec4 base = uvec4(texelFetch(Base, p - BaseOrigin, 0) * 255.0 + 0.5);
+    uvec4 over = uvec4(texelFetch(Over, ivec2(p.x - OverOrigin.x, OverOrigin.y - p.y), 0) * 255.0 + 0.5);
+    uvec4 under = base * (255u - over.a);
+    Out_Color = vec4(min(over + ((under + (under >> 8u) + 128u) >> 8u), uvec4(255u))) / 255.0;
+}
+)";
+
 // Storage for `needed` bytes: a half again as much, so a frame a little larger than the last does not
 // grow it again.
 GLsizeiptr grown(GLsizeiptr needed) { return needed + needed / 2 + 4096; }
@@ -44,6 +85,13 @@ struct ImGuiRenderer::Gl {
     std::optional<gl::Program> program;
     GLint projection = -1;
     GLint texture = -1;
+    std::optional<gl::Program> layered;
+    GLint baseOrigin = -1;
+    GLint overOrigin = -1;
+    GLint exact = -1;
+    GLint baseBox = -1;
+    GLint overBox = -1;
+    GLuint emptyArray = 0;  // the layered pass reads no vertices
     GLuint vertexArray = 0;
     GLuint vertices = 0;
     GLuint indices = 0;
@@ -58,12 +106,25 @@ ImGuiRenderer::~ImGuiRenderer() = default;
 
 bool ImGuiRenderer::init() {
     gl::Program::Build build = gl::Program::build(kVertexShader, kFragmentShader);
-    if (!build) return false;
+    gl::Program::Build layered = gl::Program::build(kLayeredVertexShader, kLayeredFragmentShader);
+    if (!build || !layered) return false;
     m_gl = std::make_unique<Gl>();
     Gl& g = *m_gl;
     g.program = std::move(build.program);
     g.projection = g.program->uniformLocation("ProjMtx");
     g.texture = g.program->uniformLocation("Texture");
+    g.layered = std::move(layered.program);
+    g.baseOrigin = g.layered->uniformLocation("BaseOrigin");
+    g.overOrigin = g.layered->uniformLocation("OverOrigin");
+    g.exact = g.layered->uniformLocation("Exact");
+    g.baseBox = g.layered->uniformLocation("BaseBox");
+    g.overBox = g.layered->uniformLocation("OverBox");
+    GLint lastProgram = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &lastProgram);
+    glUseProgram(g.layered->id());
+    glUniform1i(g.layered->uniformLocation("Base"), 0);
+    glUniform1i(g.layered->uniformLocation("Over"), 1);
+    glUseProgram(static_cast<GLuint>(lastProgram));
 
     GLint lastArrayBuffer = 0, lastVertexArray = 0;
     glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &lastArrayBuffer);
@@ -85,6 +146,8 @@ bool ImGuiRenderer::init() {
                           reinterpret_cast<void*>(offsetof(ImDrawVert, uv)));
     glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(ImDrawVert),
                           reinterpret_cast<void*>(offsetof(ImDrawVert, col)));
+
+    glGenVertexArrays(1, &g.emptyArray);
 
     glBindVertexArray(static_cast<GLuint>(lastVertexArray));
     glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(lastArrayBuffer));
@@ -118,6 +181,7 @@ void ImGuiRenderer::shutdown() {
     if (!m_gl) return;
     Gl& g = *m_gl;
     if (g.vertexArray) glDeleteVertexArrays(1, &g.vertexArray);
+    if (g.emptyArray) glDeleteVertexArrays(1, &g.emptyArray);
     if (g.vertices) glDeleteBuffers(1, &g.vertices);
     if (g.indices) glDeleteBuffers(1, &g.indices);
     if (g.fontTexture) glDeleteTextures(1, &g.fontTexture);
@@ -184,6 +248,51 @@ bool ImGuiRenderer::isClipFill(const ImDrawCmd& command) { return command.UserCa
 
 namespace {
 
+// The mark of ImGuiRenderer::fillsCoverClip, its colour in the callback's data: the fills after it do
+// the work wherever the renderer does not take the mark's shortcut.
+void coverMark(const ImDrawList*, const ImDrawCmd*) {}
+
+ImU32 colourOf(const ImDrawCmd& command) {
+    return static_cast<ImU32>(reinterpret_cast<std::uintptr_t>(command.UserCallbackData));
+}
+
+}  // namespace
+
+void ImGuiRenderer::fillsCoverClip(ImDrawList* list, ImU32 colour) {
+    if (((colour >> IM_COL32_A_SHIFT) & 0xFF) != 0xFF) return;
+    list->AddCallback(coverMark, reinterpret_cast<void*>(static_cast<std::uintptr_t>(colour)));
+}
+
+namespace {
+
+// The mark of ImGuiRenderer::drawLayered's commands: the renderer draws them itself, with its program.
+void layeredMark(const ImDrawList*, const ImDrawCmd*) {}
+
+ImGuiRenderer::Scissor intersected(ImGuiRenderer::Scissor a, const ImGuiRenderer::Scissor& b) {
+    return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
+}
+
+}  // namespace
+
+void ImGuiRenderer::drawLayered(ImDrawList* list, const Layered* layered) {
+    list->AddCallback(layeredMark, const_cast<Layered*>(layered));
+}
+
+const ImGuiRenderer::Layered* ImGuiRenderer::layeredOf(const ImDrawCmd& command) {
+    return command.UserCallback == layeredMark ? static_cast<const Layered*>(command.UserCallbackData)
+                                               : nullptr;
+}
+
+ImGuiRenderer::Scissor ImGuiRenderer::layeredPixels(const ImDrawCmd& command, ImVec2 origin, ImVec2 scale,
+                                                    int height) {
+    const Layered* layered = layeredOf(command);
+    if (!layered) return {};
+    return intersected(intersected(scissorOf(command.ClipRect, origin, scale, height), layered->baseAt),
+                       layered->overAt);
+}
+
+namespace {
+
 // The state ImGui draws with; also what ImDrawCallback_ResetRenderState asks for.
 void setUp(const ImDrawData& data, int width, int height, GLuint program, GLint projection, GLint texture,
            GLuint vertexArray) {
@@ -213,7 +322,47 @@ void setUp(const ImDrawData& data, int width, int height, GLuint program, GLint 
 
 }  // namespace
 
-void ImGuiRenderer::render(ImDrawData* data) {
+namespace {
+
+// Whether the texture bound to the active unit has one texel for each pixel of `at`.
+bool texelsCover(const ImGuiRenderer::Scissor& at) {
+    GLint width = 0, height = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
+    return width == at.x1 - at.x0 && height == at.y1 - at.y0;
+}
+
+// A cover mark's shortcut: the whole framebuffer cleared to its colour, then the pixels outside its clip
+// rectangle cleared back to `clearedTo`.
+void fillWhole(const ImDrawCmd* mark, ImVec2 origin, ImVec2 scale, int width, int height,
+               const ImVec4& clearedTo) {
+    const ImU32 colour = colourOf(*mark);
+    const auto channel = [colour](int shift) {
+        return static_cast<float>((colour >> shift) & 0xFF) / 255.0f;
+    };
+    GLfloat last[4] = {0, 0, 0, 0};
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, last);
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(channel(IM_COL32_R_SHIFT), channel(IM_COL32_G_SHIFT), channel(IM_COL32_B_SHIFT), 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glEnable(GL_SCISSOR_TEST);
+    const ImGuiRenderer::Scissor kept = ImGuiRenderer::scissorOf(mark->ClipRect, origin, scale, height);
+    const int x0 = std::clamp(kept.x0, 0, width), x1 = std::clamp(kept.x1, x0, width);
+    const int y0 = std::clamp(kept.y0, 0, height), y1 = std::clamp(kept.y1, y0, height);
+    const ImGuiRenderer::Scissor outside[] = {
+        {0, 0, width, y0}, {0, y1, width, height}, {0, y0, x0, y1}, {x1, y0, width, y1}};
+    glClearColor(clearedTo.x, clearedTo.y, clearedTo.z, clearedTo.w);
+    for (const ImGuiRenderer::Scissor& band : outside) {
+        if (band.x1 <= band.x0 || band.y1 <= band.y0) continue;
+        glScissor(band.x0, height - band.y1, band.x1 - band.x0, band.y1 - band.y0);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    glClearColor(last[0], last[1], last[2], last[3]);
+}
+
+}  // namespace
+
+void ImGuiRenderer::render(ImDrawData* data, const ImVec4* clearedTo) {
     if (!m_gl || !data) return;
     Gl& g = *m_gl;
     const int width = static_cast<int>(data->DisplaySize.x * data->FramebufferScale.x);
@@ -290,10 +439,67 @@ void ImGuiRenderer::render(ImDrawData* data) {
     GLsizeiptr firstIndexByte = 0;
     GLuint boundTexture = 0;
     bool textureBound = false;
+    bool drawnYet = false;  // whether anything has been drawn on the cleared framebuffer
+    // The clip rectangle a cover mark filled whole, and its colour: its fills have nothing left to do.
+    std::optional<std::pair<Scissor, ImU32>> filledWhole;
     for (int n = 0; n < data->CmdListsCount; ++n) {
         const ImDrawList* list = data->CmdLists[n];
         for (int c = 0; c < list->CmdBuffer.Size; ++c) {
             const ImDrawCmd* cmd = &list->CmdBuffer[c];
+            if (cmd->UserCallback == coverMark) {
+                if (!drawnYet && clearedTo) {
+                    fillWhole(cmd, clipOffset, clipScale, width, height, *clearedTo);
+                    filledWhole = {scissorOf(cmd->ClipRect, clipOffset, clipScale, height), colourOf(*cmd)};
+                }
+                continue;
+            }
+            // The mark's own fills, until something else is drawn, have been done.
+            if (filledWhole && cmd->UserCallback == clearClip && colourOf(*cmd) == filledWhole->second) {
+                const Scissor kept = scissorOf(cmd->ClipRect, clipOffset, clipScale, height);
+                const Scissor& whole = filledWhole->first;
+                if (kept.x0 >= whole.x0 && kept.y0 >= whole.y0 && kept.x1 <= whole.x1 && kept.y1 <= whole.y1)
+                    continue;
+            }
+            if (cmd->UserCallback ? cmd->UserCallback != ImDrawCallback_ResetRenderState
+                                  : cmd->ElemCount > 0) {
+                drawnYet = true;
+                filledWhole.reset();
+            }
+            if (const Layered* layered = layeredOf(*cmd)) {
+                const Scissor kept = layeredPixels(*cmd, clipOffset, clipScale, height);
+                if (kept.x1 > kept.x0 && kept.y1 > kept.y0) {
+                    // Written, not blended: each pixel is the two pictures' blend.
+                    glScissor(kept.x0, height - kept.y1, kept.x1 - kept.x0, kept.y1 - kept.y0);
+                    glDisable(GL_BLEND);
+                    glUseProgram(g.layered->id());
+                    glUniform2i(g.baseOrigin, layered->baseAt.x0, height - layered->baseAt.y1);
+                    glUniform2i(g.overOrigin, layered->overAt.x0, height - 1 - layered->overAt.y0);
+                    const auto box = [height](const Scissor& at) {
+                        return std::array<float, 4>{
+                            static_cast<float>(at.x0), static_cast<float>(height - at.y1),
+                            static_cast<float>(at.x1 - at.x0), static_cast<float>(at.y1 - at.y0)};
+                    };
+                    const std::array<float, 4> baseBox = box(layered->baseAt), overBox = box(layered->overAt);
+                    glUniform4f(g.baseBox, baseBox[0], baseBox[1], baseBox[2], baseBox[3]);
+                    glUniform4f(g.overBox, overBox[0], overBox[1], overBox[2], overBox[3]);
+                    glBindVertexArray(g.emptyArray);
+                    GLint lastOver = 0;
+                    glActiveTexture(GL_TEXTURE1);
+                    glGetIntegerv(GL_TEXTURE_BINDING_2D, &lastOver);
+                    glBindTexture(GL_TEXTURE_2D, layered->over);
+                    const bool overExact = texelsCover(layered->overAt);
+                    glActiveTexture(GL_TEXTURE0);
+                    glBindTexture(GL_TEXTURE_2D, layered->base);
+                    glUniform1i(g.exact, overExact && texelsCover(layered->baseAt) ? 1 : 0);
+                    glDrawArrays(GL_TRIANGLES, 0, 3);
+                    glActiveTexture(GL_TEXTURE1);
+                    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(lastOver));
+                    glActiveTexture(GL_TEXTURE0);
+                    setUp(*data, width, height, program, g.projection, g.texture, g.vertexArray);
+                    textureBound = false;
+                }
+                continue;
+            }
             if (cmd->UserCallback) {
                 if (cmd->UserCallback == ImDrawCallback_ResetRenderState) {
                     setUp(*data, width, height, program, g.projection, g.texture, g.vertexArray);

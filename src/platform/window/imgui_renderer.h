@@ -28,8 +28,9 @@ public:
     void newFrame();
     // Gives back the GL objects and the font texture's id; the GL context must still be current.
     void shutdown();
-    // Draws `data` into the framebuffer bound (its size in pixels from the draw data).
-    void render(ImDrawData* data);
+    // Draws `data` into the framebuffer bound (its size in pixels from the draw data). `clearedTo`: the
+    // colour the whole framebuffer was just cleared to, when it was (see fillsCoverClip).
+    void render(ImDrawData* data, const ImVec4* clearedTo = nullptr);
     // The bytes of vertex and index storage held now, for tests.
     long long bufferBytes() const;
 
@@ -48,6 +49,33 @@ public:
     static void fillClip(ImDrawList* list, ImU32 colour);
     // Whether `command` is such a fill.
     static bool isClipFill(const ImDrawCmd& command);
+    // Says that the fills of `colour` that follow in the list (fillClip's, in clip rectangles within the
+    // list's clip rectangle now) fill that clip rectangle save for pixels that something opaque covers
+    // later in the frame. As the frame's first drawing, on a framebuffer cleared to a colour the renderer
+    // is told of, the renderer then clears the whole framebuffer to `colour` and puts the colour back
+    // outside the clip rectangle, where a software renderer would shade every pixel of every fill.
+    static void fillsCoverClip(ImDrawList* list, ImU32 colour);
+
+    // A premultiplied picture laid over an opaque one where both are shown one texel a framebuffer
+    // pixel. Drawn by drawLayered, it shades each pixel once where the two drawn one over the other
+    // (the opaque one with ImGui's blending, the other with premultiplied blending) would shade it twice,
+    // with the same result to the last bit on Mesa's software renderer: its 8-bit blending arithmetic is
+    // done in the shader (other drivers blend within one level of it).
+    // (A texture that is not one texel a pixel of its box is stretched over it, blended in floating point.)
+    struct Layered {
+        unsigned base = 0;  // the opaque picture's texture, its rows from the bottom as GL draws them
+        unsigned over = 0;  // the premultiplied picture's texture, its rows from the top
+        Scissor baseAt;     // the framebuffer pixels each is shown on, one texel a pixel
+        Scissor overAt;
+    };
+    // Draws `layered` on the pixels the scissor keeps of the list's clip rectangle that both pictures
+    // cover; `layered` is read as the frame renders, so it must live until then. After it the renderer
+    // draws with ImGui's own state, as after ImDrawCallback_ResetRenderState.
+    static void drawLayered(ImDrawList* list, const Layered* layered);
+    // The Layered a command draws, or none; and the pixels it draws: those the scissor keeps of its clip
+    // rectangle (as scissorOf) that both pictures cover.
+    static const Layered* layeredOf(const ImDrawCmd& command);
+    static Scissor layeredPixels(const ImDrawCmd& command, ImVec2 origin, ImVec2 scale, int height);
 
 private:
     struct Gl;

@@ -447,9 +447,10 @@ bool WindowHost::runFrame() {
     SDL_GL_GetDrawableSize(m_window, &width, &height);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, width, height);
-    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    const ImVec4 cleared(0.0f, 0.0f, 0.0f, 1.0f);
+    glClearColor(cleared.x, cleared.y, cleared.z, cleared.w);
     glClear(GL_COLOR_BUFFER_BIT);
-    g_renderer->render(ImGui::GetDrawData());
+    g_renderer->render(ImGui::GetDrawData(), &cleared);
     SDL_GL_SwapWindow(m_window);
     if (m_output) presentOutput();
 

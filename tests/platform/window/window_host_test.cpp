@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <signal.h>
@@ -244,6 +246,178 @@ TEST_F(WindowHostTest, EveryDrawListDrawsAtItsPlaceFromOneBuffer) {
     drawFrame(4000);                           // more than the storage holds: it grows
     EXPECT_GT(renderer.bufferBytes(), first);
     renderer.shutdown();
+}
+
+// A premultiplied picture laid over an opaque one in one pass gives, to the last bit, what drawing the
+// two one over the other gives: every alpha over many colours, the pictures at different places, only
+// the pixels both cover drawn, and ImGui's own drawing after it as before.
+TEST_F(WindowHostTest, ALayeredPictureIsTheTwoDrawnOneOverTheOther) {
+    ASSERT_TRUE(m_host->runFrame());  // let ImGui learn the window's size
+    ImGuiRenderer renderer;
+    ASSERT_TRUE(renderer.init());
+    constexpr int kSide = 256;
+    std::vector<std::uint8_t> base(kSide * kSide * 4), over(kSide * kSide * 4);
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x) {
+            std::uint8_t* b = &base[static_cast<std::size_t>((y * kSide + x) * 4)];
+            b[0] = static_cast<std::uint8_t>(x);
+            b[1] = static_cast<std::uint8_t>(y);
+            b[2] = static_cast<std::uint8_t>((x * 7 + y * 3) & 0xFF);
+            b[3] = 255;
+            // Each row one alpha, its colours at most the alpha (premultiplied).
+            std::uint8_t* o = &over[static_cast<std::size_t>((y * kSide + x) * 4)];
+            o[3] = static_cast<std::uint8_t>(y);
+            o[0] = static_cast<std::uint8_t>(y * x / 255);
+            o[1] = static_cast<std::uint8_t>(y * ((x * 5) & 0xFF) / 255);
+            o[2] = static_cast<std::uint8_t>(y * (255 - x) / 255);
+        }
+    gl::Texture basePicture(kSide, kSide, gl::TextureFormat::rgba8);
+    basePicture.upload(base.data());
+    gl::Texture overPicture(kSide, kSide, gl::TextureFormat::rgba8);
+    overPicture.upload(over.data());
+    const auto id = [](const gl::Texture& t) {
+        return reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(t.id()));
+    };
+
+    // The pictures in framebuffer pixels: the glass 7 right of and 5 above the opaque one.
+    const ImGuiRenderer::Scissor baseAt{40, 30, 40 + kSide, 30 + kSide};
+    const ImGuiRenderer::Scissor overAt{47, 25, 47 + kSide, 25 + kSide};
+    const ImGuiRenderer::Scissor both{47, 30, 40 + kSide, 25 + kSide};
+    ImGuiRenderer::Layered layered{basePicture.id(), overPicture.id(), baseAt, overAt};
+    auto drawFrame = [&](bool inOnePass) {
+        renderer.newFrame();
+        ImGui_ImplSDL2_NewFrame();
+        ImGui::NewFrame();
+        const float scale = ImGui::GetIO().DisplayFramebufferScale.x;
+        const auto points = [scale](const ImGuiRenderer::Scissor& s) {
+            return std::pair<ImVec2, ImVec2>{
+                {static_cast<float>(s.x0) / scale, static_cast<float>(s.y0) / scale},
+                {static_cast<float>(s.x1) / scale, static_cast<float>(s.y1) / scale}};
+        };
+        ImGui::SetNextWindowPos({0, 0});
+        ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
+        ImGui::Begin("layers", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground);
+        ImDrawList* list = ImGui::GetWindowDrawList();
+        const auto [baseMin, baseMax] = points(baseAt);
+        const auto [overMin, overMax] = points(overAt);
+        const auto [bothMin, bothMax] = points(both);
+        if (inOnePass) {
+            ImGuiRenderer::drawLayered(list, &layered);  // the whole window: cut to what both cover
+        } else {
+            list->PushClipRect(bothMin, bothMax);
+            list->AddImage(id(basePicture), baseMin, baseMax, {0, 1}, {1, 0});  // rows from the bottom
+            beginPremultipliedBlending(list);
+            list->AddImage(id(overPicture), overMin, overMax);
+            endPremultipliedBlending(list);
+            list->PopClipRect();
+        }
+        // ImGui's own blending afterwards, across the pictures' edge.
+        list->AddRectFilled({bothMax.x - 20, bothMax.y - 20}, {bothMax.x + 20, bothMax.y + 20},
+                            IM_COL32(255, 255, 255, 100));
+        ImGui::End();
+        ImGui::Render();
+        const ImDrawData* data = ImGui::GetDrawData();
+        const int width = static_cast<int>(data->DisplaySize.x * data->FramebufferScale.x);
+        const int height = static_cast<int>(data->DisplaySize.y * data->FramebufferScale.y);
+        gl::Texture target(width, height, gl::TextureFormat::rgba8);
+        gl::Framebuffer framebuffer(target);
+        framebuffer.bind();
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        renderer.render(ImGui::GetDrawData());
+        gl::Image image = framebuffer.read();
+        gl::Framebuffer::unbind();
+        return image;
+    };
+    const gl::Image twoPasses = drawFrame(false);
+    const gl::Image onePass = drawFrame(true);
+    renderer.shutdown();
+    ASSERT_EQ(onePass.width, twoPasses.width);
+    ASSERT_EQ(onePass.height, twoPasses.height);
+    int differing = 0;
+    std::string first;
+    for (int y = 0; y < onePass.height; ++y)
+        for (int x = 0; x < onePass.width; ++x)
+            if (!std::equal(onePass.pixel(x, y), onePass.pixel(x, y) + 4, twoPasses.pixel(x, y)) &&
+                differing++ == 0)
+                first = std::to_string(x) + ", " + std::to_string(y);
+    EXPECT_EQ(differing, 0) << "first at " << first;
+    // The glass's opaque row shows only the glass.
+    const std::uint8_t* opaqueRow = onePass.pixel(100, overAt.y0 + 255);
+    const std::uint8_t* glassTexel = &over[static_cast<std::size_t>((255 * kSide + 100 - overAt.x0) * 4)];
+    EXPECT_EQ((std::array<int, 3>{opaqueRow[0], opaqueRow[1], opaqueRow[2]}),
+              (std::array<int, 3>{glassTexel[0], glassTexel[1], glassTexel[2]}));
+    EXPECT_EQ(onePass.pixel(20, 20)[0], 0) << "outside the pictures: left alone";
+}
+
+// Fills that cover their window but for what is covered later are, as the frame's first drawing on a
+// cleared framebuffer, one clear of the whole framebuffer with the rest put back: the same frame as the
+// fills one by one, also with a fill of the same colour after other drawing.
+TEST_F(WindowHostTest, FillsThatCoverTheirClipAreOneClearWithTheSamePicture) {
+    ASSERT_TRUE(m_host->runFrame());  // let ImGui learn the window's size
+    ImGuiRenderer renderer;
+    ASSERT_TRUE(renderer.init());
+    const ImU32 bg = IM_COL32(40, 90, 160, 255);
+    auto drawFrame = [&](bool cleared) {
+        renderer.newFrame();
+        ImGui_ImplSDL2_NewFrame();
+        ImGui::NewFrame();
+        const ImVec2 display = ImGui::GetIO().DisplaySize;
+        ImGui::SetNextWindowPos({0, 0});
+        ImGui::SetNextWindowSize(display);
+        ImGui::Begin("fills", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground);
+        ImDrawList* list = ImGui::GetWindowDrawList();
+        // The fills below a strip of 30 points, around a hole that an opaque square covers.
+        list->PushClipRect({0, 30}, display);
+        ImGuiRenderer::fillsCoverClip(list, bg);
+        const ImVec2 hole[2] = {{100, 100}, {300, 250}};
+        const ImVec4 bands[] = {{0, 30, display.x, hole[0].y},
+                                {0, hole[1].y, display.x, display.y},
+                                {0, hole[0].y, hole[0].x, hole[1].y},
+                                {hole[1].x, hole[0].y, display.x, hole[1].y}};
+        for (const ImVec4& band : bands) {
+            list->PushClipRect({band.x, band.y}, {band.z, band.w});
+            ImGuiRenderer::fillClip(list, bg);
+            list->PopClipRect();
+        }
+        list->PopClipRect();
+        list->AddRectFilled(hole[0], hole[1], IM_COL32(200, 30, 30, 255));
+        list->AddRectFilled({400, 60}, {500, 160}, IM_COL32(255, 255, 255, 128));
+        // A fill of the same colour after other drawing is done as it asks.
+        list->PushClipRect({420, 80}, {440, 100});
+        ImGuiRenderer::fillClip(list, bg);
+        list->PopClipRect();
+        ImGui::End();
+        ImGui::Render();
+        const ImDrawData* data = ImGui::GetDrawData();
+        const int width = static_cast<int>(data->DisplaySize.x * data->FramebufferScale.x);
+        const int height = static_cast<int>(data->DisplaySize.y * data->FramebufferScale.y);
+        gl::Texture target(width, height, gl::TextureFormat::rgba8);
+        gl::Framebuffer framebuffer(target);
+        framebuffer.bind();
+        const ImVec4 black(0, 0, 0, 1);
+        glClearColor(black.x, black.y, black.z, black.w);
+        glClear(GL_COLOR_BUFFER_BIT);
+        renderer.render(ImGui::GetDrawData(), cleared ? &black : nullptr);
+        gl::Image image = framebuffer.read();
+        gl::Framebuffer::unbind();
+        return image;
+    };
+    const gl::Image oneByOne = drawFrame(false);
+    const gl::Image whole = drawFrame(true);
+    renderer.shutdown();
+    ASSERT_EQ(whole.width, oneByOne.width);
+    ASSERT_EQ(whole.height, oneByOne.height);
+    int differing = 0;
+    for (int y = 0; y < whole.height; ++y)
+        for (int x = 0; x < whole.width; ++x)
+            if (!std::equal(whole.pixel(x, y), whole.pixel(x, y) + 4, oneByOne.pixel(x, y))) ++differing;
+    EXPECT_EQ(differing, 0);
+    const float scale = ImGui::GetIO().DisplayFramebufferScale.y;
+    EXPECT_EQ(whole.pixel(10, static_cast<int>(10 * scale))[2], 0) << "the strip keeps the clear colour";
+    EXPECT_EQ(whole.pixel(10, static_cast<int>(50 * scale))[2], 160) << "the fills' colour";
+    EXPECT_EQ(whole.pixel(static_cast<int>(430 * scale), static_cast<int>(90 * scale))[2], 160)
+        << "the later fill";
 }
 
 TEST(DisplayIdentities, NameAndIndexAmongDisplaysOfThatName) {
