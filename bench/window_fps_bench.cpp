@@ -5,8 +5,10 @@
 // Each window case starts the program in its bench mode (TESSARON_BENCH_REPORT; see src/main.cpp) with a
 // fresh temporary home, the song on its command line and the view of the case: "panel" (the default
 // window with the side panel), "hidden" (the panel hidden), "expanded" (the stage expanded), "recording"
-// (the default window recording the stage) and "exporting" (the default window while the song exports
-// as a 1080 x 1920 H.264 reel; its line gives the speed the exporting card shows). The
+// (the default window recording the stage; a second line gives the frames a second its file holds),
+// "recording-size" (the default window drawing its stage at the recording's size, recording nothing) and
+// "exporting" (the default window while the song exports as a 1080 x 1920 H.264 reel; its line gives the
+// speed the exporting card shows). The
 // program measures its own main thread once the song has played for the warm-up: frames a second, the
 // median and 95th-percentile time between frames, the main thread's CPU (per cent of one core) and its
 // minor page faults per frame. The reference case, "starter", then draws Stack::starter() offscreen at
@@ -14,7 +16,8 @@
 //
 // Prints one JSON line per case and program, then one line per program with the default window's frame
 // rate over the reference's, a figure that carries across machines and loads, and, with the recording
-// case, the recording window's frame rate over the default window's.
+// case, the recording window's frame rate over the default window's and over the window drawing its
+// stage at the recording's size: what the recording itself costs.
 //   window_fps_bench [--program NAME=PATH]... [--seconds N] [--warmup N] [--cases panel,hidden,...]
 // Defaults: the tessaron beside the bench's folder as "tessaron", 10 measured seconds after 2 seconds of
 // playing, every case. Several --program flags compare builds in one run (cases interleaved).
@@ -47,6 +50,7 @@
 #include "model/stack.h"
 #include "platform/gl/gl_api.h"
 #include "platform/gl/offscreen_context.h"
+#include "platform/media/video_decoder.h"
 #include "stage/live_engine.h"
 #include "stage/stage_renderer.h"
 
@@ -66,7 +70,8 @@ struct Options {
     std::vector<Program> programs;
     double seconds = 10;
     double warmup = 2;
-    std::vector<std::string> cases{"panel", "hidden", "expanded", "recording", "exporting", "starter"};
+    std::vector<std::string> cases{"panel",          "hidden",    "expanded", "recording",
+                                   "recording-size", "exporting", "starter"};
 };
 
 // A song of `seconds` at 44.1 kHz, 16-bit stereo, 120 BPM: a decaying low kick on each beat, a hat on
@@ -114,11 +119,13 @@ bool writeSong(const fs::path& path, double seconds) {
 }
 
 // Runs `program` on `song` in its bench mode with the view `view`, in a fresh home under `work`, and
-// returns its report line; none when it failed (its output stays in the run's log).
+// returns its report line; none when it failed (its output stays in the run's log). The run's home goes
+// to `homeOut`.
 std::optional<std::string> runWindow(const Program& program, const std::string& view, const fs::path& song,
-                                     const fs::path& work, const Options& options) {
+                                     const fs::path& work, const Options& options, fs::path* homeOut) {
     static int run = 0;
     const fs::path home = work / ("run" + std::to_string(++run));
+    *homeOut = home;
     fs::create_directories(home / ".config");
     fs::create_directories(home / ".local/share");
     fs::create_directories(home / ".cache");
@@ -169,6 +176,30 @@ std::optional<std::string> runWindow(const Program& program, const std::string& 
         return std::nullopt;
     }
     return line;
+}
+
+// The frames of the recording a run left in its home (the working folder's Tessaron-….mp4), the file's
+// seconds and the frames a second it holds, as a JSON object's fields; none without a readable file.
+std::optional<std::string> recordedFile(const fs::path& home) {
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(home, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (name.rfind("Tessaron-", 0) != 0 || it->path().extension() != ".mp4") continue;
+        std::unique_ptr<VideoDecoder> decoder = VideoDecoder::open(it->path(), {});
+        if (!decoder) return std::nullopt;
+        long frames = 0;
+        double first = 0, last = 0;
+        while (decoder->advance()) {
+            if (frames++ == 0) first = decoder->frameTime();
+            last = decoder->frameTime();
+        }
+        const double seconds = std::max(decoder->duration(), last - first);
+        char line[160];
+        std::snprintf(line, sizeof line, "\"file_frames\":%ld,\"file_seconds\":%.2f,\"file_fps\":%.2f",
+                      frames, seconds, seconds > 0 ? static_cast<double>(frames) / seconds : 0.0);
+        return line;
+    }
+    return std::nullopt;
 }
 
 // One number of a flat JSON line, 0 when missing.
@@ -275,7 +306,7 @@ int main(int argc, char** argv) {
     if (!parse(argc, argv, options)) {
         std::fprintf(stderr,
                      "usage: window_fps_bench [--program NAME=PATH]... [--seconds N] [--warmup N] "
-                     "[--cases panel,hidden,expanded,recording,exporting,starter]\n");
+                     "[--cases panel,hidden,expanded,recording,recording-size,exporting,starter]\n");
         return 2;
     }
     printBuildLine();
@@ -303,11 +334,13 @@ int main(int argc, char** argv) {
     std::map<std::string, double> windowFps;               // by program: the default window's frames a second
     std::map<std::string, std::pair<int, int>> stageSize;  // by program: its stage's size
     std::map<std::string, double> recordingFps;            // by program: the recording window's
+    std::map<std::string, double> recordingSizeFps;        // and the window's at the recording's size
     bool failed = false;
     for (const std::string& view : options.cases) {
         if (view == "starter") continue;
         for (const Program& program : options.programs) {
-            const std::optional<std::string> line = runWindow(program, view, song, work, options);
+            fs::path home;
+            const std::optional<std::string> line = runWindow(program, view, song, work, options, &home);
             if (!line) {
                 failed = true;
                 continue;
@@ -318,8 +351,14 @@ int main(int argc, char** argv) {
                                            static_cast<int>(field(*line, "stage_height"))};
             }
             if (view == "recording") recordingFps[program.name] = field(*line, "fps");
+            if (view == "recording-size") recordingSizeFps[program.name] = field(*line, "fps");
             std::printf("{\"case\":\"%s\",\"program\":\"%s\",%s\n", view.c_str(), program.name.c_str(),
                         line->c_str() + 1);
+            if (view == "recording") {
+                const std::optional<std::string> file = recordedFile(home);
+                std::printf("{\"case\":\"recording_file\",\"program\":\"%s\",%s}\n", program.name.c_str(),
+                            file ? file->c_str() : "\"file_frames\":0");
+            }
             std::fflush(stdout);
         }
     }
@@ -350,6 +389,11 @@ int main(int argc, char** argv) {
         if (windowFps[name] <= 0) continue;
         std::printf("{\"ratio\":\"recording_over_window\",\"program\":\"%s\",\"value\":%.2f}\n", name.c_str(),
                     fps / windowFps[name]);
+    }
+    for (const auto& [name, fps] : recordingFps) {
+        if (recordingSizeFps[name] <= 0) continue;
+        std::printf("{\"ratio\":\"recording_over_recording_size\",\"program\":\"%s\",\"value\":%.2f}\n",
+                    name.c_str(), fps / recordingSizeFps[name]);
     }
     std::error_code error;
     if (!failed) fs::remove_all(work, error);

@@ -36,6 +36,7 @@
 #include "devices/render/device_printed_pictures.h"
 #include "export/export_job.h"
 #include "export/export_record.h"
+#include "export/stage_recorder.h"
 #include "export/video_format.h"
 #include "kit/dropdown.h"
 #include "kit/fonts.h"
@@ -102,13 +103,14 @@ long framesBeforeExit() {
 // The bench mode of bench/window_fps_bench, on while TESSARON_BENCH_REPORT names a file: the window shows
 // the view TESSARON_BENCH_VIEW asks for, with the first-run Welcome closed ("panel", the default;
 // "hidden", the panel hidden; "expanded", the stage expanded; "recording", the default window recording
-// the stage; "exporting", the default window with the song exporting as a 1080 x 1920 H.264 reel), and
-// once the song given on the command line has played for TESSARON_BENCH_WARMUP seconds (2 by default)
-// the frames of the next TESSARON_BENCH_SECONDS (10) are measured; their figures go to the report as one
-// JSON line and the window closes. The recording and the export start as the measured frames do; the
-// report then also says whether the stage was recording and the export's speed as its card shows it
-// (seconds of song written per second). A song that has not started after a minute ends the run with a
-// report of no frames.
+// the stage; "recording-size", the default window drawing its stage at the size a recording would draw
+// it, recording nothing; "exporting", the default window with the song exporting as a 1080 x 1920 H.264
+// reel), and once the song given on the command line has played for TESSARON_BENCH_WARMUP seconds (2 by
+// default) the frames of the next TESSARON_BENCH_SECONDS (10) are measured; their figures go to the report
+// as one JSON line and the window closes. The recording and the export start as the measured frames do;
+// the report then also says the size the stage was drawn at, whether the stage was recording and the
+// export's speed as its card shows it (seconds of song written per second). A song that has not started
+// after a minute ends the run with a report of no frames.
 class BenchMode {
 public:
     static std::optional<BenchMode> fromEnvironment() {
@@ -139,7 +141,18 @@ public:
         }
         if (!m_probe.started()) {
             if (now - m_playingAt >= m_warmup) {
-                if (m_view == "recording") model.toggleRecording();
+                if (m_view == "recording") {
+                    model.toggleRecording();
+                    if (model.recorder) m_drawnAt = {model.recorder->width(), model.recorder->height()};
+                }
+                if (m_view == "recording-size" && drawStageAt) {
+                    const auto [width, height] = model.stagePixelSize();
+                    const tessaron::PixelSize size =
+                        tessaron::pixelSize(model.videoFormat.get(), model.videoQuality.get(),
+                                            static_cast<int>(width), static_cast<int>(height));
+                    m_drawnAt = {size.width, size.height};
+                    drawStageAt(m_drawnAt);
+                }
                 if (m_view == "exporting") {
                     model.setExportShapes({tessaron::VideoFormat::reel});
                     model.openExport();
@@ -160,6 +173,8 @@ public:
     }
     // The size the stage was last drawn at, in pixels.
     void stageDrawn(int width, int height) { m_stage = {width, height}; }
+    // Has the stage drawn at a size of pixels as a recording would (TessaronApp::drawStageAt).
+    std::function<void(std::optional<std::pair<int, int>>)> drawStageAt;
 
 private:
     static double seconds(const char* name, double otherwise) {
@@ -179,13 +194,15 @@ private:
                          "\"major_faults_per_frame\":%.3f,\"ui_vertices_per_frame\":%.0f,"
                          "\"ui_indices_per_frame\":%.0f,\"ui_pixels_per_frame\":%.0f,"
                          "\"ui_picture_pixels_per_frame\":%.0f,\"ui_cleared_pixels_per_frame\":%.0f,"
-                         "\"stage_width\":%d,\"stage_height\":%d,"
+                         "\"stage_width\":%d,\"stage_height\":%d,\"drawn_width\":%d,\"drawn_height\":%d,"
                          "\"recording\":%s,\"export_speed\":%.4f}\n",
                          m_view.c_str(), static_cast<long long>(s.frames), s.seconds, s.framesPerSecond,
                          s.p50Milliseconds, s.p95Milliseconds, s.cpuPercent, s.faultsPerFrame,
                          s.majorFaultsPerFrame, perFrame(m_vertices, s.frames), perFrame(m_indices, s.frames),
                          perFrame(m_pixels, m_measuredFrames), perFrame(m_picturePixels, m_measuredFrames),
                          perFrame(m_clearedPixels, m_measuredFrames), m_stage.first, m_stage.second,
+                         m_drawnAt.first > 0 ? m_drawnAt.first : m_stage.first,
+                         m_drawnAt.second > 0 ? m_drawnAt.second : m_stage.second,
                          recorded ? "true" : "false", exportSpeed);
             std::fclose(file);
         }
@@ -217,7 +234,8 @@ private:
     double m_playingAt = -1;  // host seconds
     tessaron::FrameProbe m_probe;
     std::pair<int, int> m_stage{0, 0};
-    double m_vertices = 0;  // ImGui's vertices and indices over the counted frames
+    std::pair<int, int> m_drawnAt{0, 0};  // pixels the stage is drawn at while recording or as if
+    double m_vertices = 0;                // ImGui's vertices and indices over the counted frames
     double m_indices = 0;
     double m_pixels = 0;  // and the pixels their triangles cover
     double m_picturePixels = 0;
@@ -393,6 +411,8 @@ int main(int argc, char** argv) {
     root.settingsView().hooks.currentNotes = menus.currentNotes;
     root.settingsView().hooks.builtInNotes = menus.builtInNotes;
     std::optional<BenchMode> bench = BenchMode::fromEnvironment();
+    if (bench)
+        bench->drawStageAt = [&](std::optional<std::pair<int, int>> pixels) { app.drawStageAt(pixels); };
     root.hooks.stageTexture = [&](int width, int height) {
         if (bench) bench->stageDrawn(width, height);
         return app.drawStage(width, height, [](int fps) { tessaron::ModelWindow::setStagePace(fps); });

@@ -124,6 +124,10 @@ public:
     // Draws the stage's frame at width × height pixels with the window's GL context current, and answers
     // the GL texture that shows it (0 when nothing could be drawn). Main thread.
     unsigned drawStage(int width, int height, std::function<void(int framesPerSecond)> paceChanged);
+    // Has the stage drawn at `pixels` (width × height) while nothing records, as a recording of that
+    // size has it drawn; none: at its view's size again. What a recording costs beyond drawing the stage
+    // at its size is measured against it (the bench mode). Main thread.
+    void drawStageAt(std::optional<std::pair<int, int>> pixels);
     // Draws the look saved in slot `slot` (0-based) of the shelf in use at width × height pixels, by a
     // renderer of its own made for the preview that shows and let go once none does; answers its GL
     // texture (0 when nothing could be drawn, as for an empty slot). Main thread.
@@ -141,6 +145,7 @@ private:
     std::shared_ptr<StageDisplay> m_stage;  // made with the first frame, under the window's context
     std::shared_ptr<StageDisplay> m_scene;  // the scene preview's renderer while one shows
     int m_sceneSlot = -1;
+    std::optional<std::pair<int, int>> m_stageDrawSize;  // pixels; see drawStageAt
     bool m_terminated = false;
     bool m_closeRequested = false;
 };

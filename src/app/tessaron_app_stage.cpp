@@ -1,6 +1,7 @@
 // The stage in the main window: one renderer in stage mode drawing what AppModel gives for each frame,
 // into the drawable texture the window shows.
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -36,8 +37,12 @@ public:
         // While recording the stage draws at the recording's size.
         if (const std::shared_ptr<StageRecorder>& recorder = m_model.recorder)
             s.recording = StageRenderer::PixelSize{recorder->width(), recorder->height()};
+        else if (drawSize)
+            s.recording = drawSize;
         return s;
     }
+    // The size the stage is drawn at as if it recorded, while nothing does (TessaronApp::drawStageAt).
+    std::optional<StageRenderer::PixelSize> drawSize;
     std::shared_ptr<RecordingFeed> recorder() override { return m_model.recorder; }
     std::shared_ptr<StageOutput> output() override { return m_model.output.get(); }
     void setStagePixels(int width, int height) override { m_model.stagePixels = {width, height}; }
@@ -121,6 +126,7 @@ public:
         return texture ? texture->id() : 0;
     }
     bool hasDevice() const { return m_renderer.hasDevice(); }
+    void setDrawSize(std::optional<StageRenderer::PixelSize> size) { m_stageModel.drawSize = size; }
 
 private:
     AppModel& m_model;
@@ -137,7 +143,15 @@ unsigned TessaronApp::drawStage(int width, int height, std::function<void(int fr
     }
     // A scene's preview lives only while one shows.
     if (!m_model->previewScene.get()) m_scene.reset();
+    std::optional<StageRenderer::PixelSize> drawSize;
+    if (m_stageDrawSize) drawSize = StageRenderer::PixelSize{m_stageDrawSize->first, m_stageDrawSize->second};
+    m_stage->setDrawSize(drawSize);
     return m_stage->draw(width, height, std::move(paceChanged));
+}
+
+void TessaronApp::drawStageAt(std::optional<std::pair<int, int>> pixels) {
+    TESSARON_ASSERT_MAIN();
+    m_stageDrawSize = pixels;
 }
 
 unsigned TessaronApp::drawScene(int slot, int width, int height) {

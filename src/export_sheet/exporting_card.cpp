@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <utility>
 
 #include "app/app_model.h"
@@ -34,6 +35,7 @@
 #include "platform/core/folders.h"
 #include "platform/core/serial_queue.h"
 #include "platform/dbus/show_in_folder.h"
+#include "platform/window/imgui_renderer.h"
 #include "stage/stage_shape.h"
 
 namespace tessaron {
@@ -112,6 +114,61 @@ struct Key {
         return ui.measure(label).x + kExportingCardKeyPadding.leading + kExportingCardKeyPadding.trailing;
     }
 };
+
+constexpr float kExportSheetCorner = 12;  // points: the card's corner radius
+
+// The screen box of whole framebuffer pixels that the opaque card `cmin`…`cmax` hides: a pixel in from
+// its sides (their anti-aliased pixels) and its corners' radius in from its top and bottom.
+std::pair<ImVec2, ImVec2> exportSheetCardHole(ImVec2 cmin, ImVec2 cmax) {
+    const ImVec2 scale = ImGui::GetIO().DisplayFramebufferScale;
+    const ImVec2 origin = ImGui::GetMainViewport()->Pos;
+    const auto in = [](float v, float o, float s, float pixels) {
+        return o + (std::ceil((v - o) * s) + pixels) / s;
+    };
+    const auto out = [](float v, float o, float s, float pixels) {
+        return o + (std::floor((v - o) * s) - pixels) / s;
+    };
+    return {{in(cmin.x, origin.x, scale.x, 1), in(cmin.y + kExportSheetCorner, origin.y, scale.y, 0)},
+            {out(cmax.x, origin.x, scale.x, 1), out(cmax.y - kExportSheetCorner, origin.y, scale.y, 0)}};
+}
+
+// Runs `draw` once for each band of pixels around `hole` (the rows above and below it, the columns either
+// side of it), each clipped to its band of the pixels the window's clip keeps, so that it shows
+// everywhere it would except in the hole, and no pixel is shaded twice.
+void exportSheetAroundHole(std::pair<ImVec2, ImVec2> hole, const std::function<void()>& draw) {
+    if (!(hole.second.x > hole.first.x) || !(hole.second.y > hole.first.y)) {
+        draw();
+        return;
+    }
+    const ImGuiIO& io = ImGui::GetIO();
+    const ImVec2 scale = io.DisplayFramebufferScale;
+    const ImVec2 origin = ImGui::GetMainViewport()->Pos;
+    const int height = static_cast<int>(io.DisplaySize.y * scale.y);
+    ImDrawList* list = ImGui::GetWindowDrawList();
+    const ImVec2 clipMin = list->GetClipRectMin(), clipMax = list->GetClipRectMax();
+    using Scissor = ImGuiRenderer::Scissor;
+    const Scissor kept =
+        ImGuiRenderer::scissorOf({clipMin.x, clipMin.y, clipMax.x, clipMax.y}, origin, scale, height);
+    const auto pixel = [](float v, float o, float s) { return static_cast<int>(std::lround((v - o) * s)); };
+    const int hx0 = pixel(hole.first.x, origin.x, scale.x), hy0 = pixel(hole.first.y, origin.y, scale.y);
+    const int hx1 = pixel(hole.second.x, origin.x, scale.x), hy1 = pixel(hole.second.y, origin.y, scale.y);
+    const Scissor bands[] = {
+        {kept.x0, kept.y0, kept.x1, std::min(kept.y1, hy0)},
+        {kept.x0, std::max(kept.y0, hy1), kept.x1, kept.y1},
+        {kept.x0, std::max(kept.y0, hy0), std::min(kept.x1, hx0), std::min(kept.y1, hy1)},
+        {std::max(kept.x0, hx1), std::max(kept.y0, hy0), kept.x1, std::min(kept.y1, hy1)},
+    };
+    for (const Scissor& band : bands) {
+        if (band.x1 <= band.x0 || band.y1 <= band.y0) continue;
+        ImGui::PushClipRect({origin.x + static_cast<float>(band.x0) / scale.x,
+                             origin.y + static_cast<float>(band.y0) / scale.y},
+                            {origin.x + static_cast<float>(band.x1) / scale.x,
+                             origin.y + static_cast<float>(band.y1) / scale.y},
+                            false);
+        draw();
+        ImGui::PopClipRect();
+    }
+}
 
 }  // namespace
 
@@ -380,18 +437,28 @@ void ExportSheet::show(ImVec2 min, ImVec2 max) const {
     if (!stage || stage->kind == AppModel::ExportStage::Kind::setup) return;
     const Theme& theme = KitContext::current().theme();
     Painter painter = Painter::window();
-    // The scrim takes every click: nothing behind the sheet answers while it shows.
-    painter.rect(min, max, RGB{0, 0, 0}, theme.isLight ? 0.22 : 0.45);
     const float h = ExportingCard::height();
     const ImVec2 cmin{std::round((min.x + max.x - ExportingCard::kWidth) / 2),
                       std::round((min.y + max.y - h) / 2)};
     const ImVec2 cmax{cmin.x + ExportingCard::kWidth, cmin.y + h};
-    for (int i = 8; i >= 1; --i) {
-        const float grow = 40.0f * static_cast<float>(i) / 8;
-        painter.rect({cmin.x - grow / 2, cmin.y + 18 - grow / 2}, {cmax.x + grow / 2, cmax.y + 18 + grow / 2},
-                     RGB{0, 0, 0}, 0.3 / 8, 12 + grow / 2);
-    }
-    painter.rect(cmin, cmax, theme.bg, 1, 12);
+    // The scrim (it takes every click: nothing behind the sheet answers while it shows), then the card's
+    // shadow (black 0.3, radius 40, 18 down). Where the card hides them they are left out: on a software
+    // renderer every layer costs its whole area, and the shadow's eight layers are each the card's size.
+    const auto underCard = [&] {
+        painter.rect(min, max, RGB{0, 0, 0}, theme.isLight ? 0.22 : 0.45);
+        for (int i = 8; i >= 1; --i) {
+            const float grow = 40.0f * static_cast<float>(i) / 8;
+            painter.rect({cmin.x - grow / 2, cmin.y + 18 - grow / 2},
+                         {cmax.x + grow / 2, cmax.y + 18 + grow / 2}, RGB{0, 0, 0}, 0.3 / 8,
+                         kExportSheetCorner + grow / 2);
+        }
+    };
+    // The card hides them only while it is opaque, not while the sheet fades.
+    if (drawHidden || ImGui::GetStyle().Alpha < 1)
+        underCard();
+    else
+        exportSheetAroundHole(exportSheetCardHole(cmin, cmax), underCard);
+    painter.rect(cmin, cmax, theme.bg, 1, kExportSheetCorner);
     ImGui::SetCursorScreenPos(cmin);
     ExportingCard card{model, nullptr, std::nullopt, pictures, showInFolder};
     if (!card.showInFolder)

@@ -119,11 +119,15 @@ struct ExportingCard {
 
 // The export sheet: the exporting card for the running export while the model's export stage is
 // `exporting`, the card of the stage's batch when it is `done`, nothing otherwise; centred over
-// `min`…`max` on a scrim that takes every click, closed only by the card's own actions.
+// `min`…`max` on a scrim that takes every click, closed only by the card's own actions. The scrim and
+// the card's shadow are drawn only around the pixels the opaque card hides.
 struct ExportSheet {
     AppModel& model;
     PosterPictures pictures = nullptr;
     std::function<void(const std::vector<std::string>& paths)> showInFolder = nullptr;
+    // Draws the scrim and the shadow whole, also under the opaque card. The frame looks the same and
+    // costs more; for comparison.
+    bool drawHidden = false;
 
     void show(ImVec2 min, ImVec2 max) const;
 };

@@ -6,9 +6,11 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "app/app_model.h"
@@ -22,6 +24,7 @@
 #include "platform/dbus/mpris_peers.h"
 #include "platform/dbus/session_bus.h"
 #include "platform/dbus/show_in_folder.h"
+#include "platform/window/draw_coverage.h"
 #include "sheet_fixture.h"
 #include "testkit/media_files.h"
 #include "testkit/waits.h"
@@ -411,6 +414,71 @@ TEST_F(ExportingCardTest, ShareOpensAtItsKeyCopiesThePathsAndShowsTheTickedFiles
     ASSERT_TRUE(testkit::waitFor([&] { return !manager.shown().empty(); }));
     EXPECT_EQ(manager.shown()[0], (std::vector<std::string>{fileURI(b.videos[0].url.string()),
                                                             fileURI(b.videos[1].url.string())}));
+}
+
+// Where the opaque card hides the scrim and its shadow they are not drawn: the sheet is the same, pixel
+// for pixel, as with both drawn whole, exporting and done, at one and two pixels a point, in a light
+// theme and while the sheet fades (when the card hides nothing), and the renderer shades the card's area
+// about nine times less.
+TEST_F(ExportingCardTest, WhatTheCardHidesIsLeftOutWithoutAPixelChanging) {
+    struct Case {
+        const char* what;
+        bool done;
+        float scale;
+        bool light;
+        float alpha;
+    };
+    const Case cases[] = {
+        {"exporting", false, 1, false, 1},
+        {"done, two pixels a point", true, 2, false, 1},
+        {"exporting, a light theme", false, 1, true, 1},
+        {"done, fading", true, 1, false, 0.5f},
+    };
+    const Theme* light = nullptr;
+    for (const Theme* theme : Theme::all())
+        if (theme->isLight) light = theme;
+    ASSERT_TRUE(light);
+    loadSong();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.done)
+            showDone(batchOf({file("one", VideoFormat::stage)}));
+        else
+            exporting();
+        frame();
+        const auto render = [&](bool whole, DrawCoverage& coverage) {
+            gl::Image picture = h.render(
+                [&] {
+                    ImGui::PushStyleVar(ImGuiStyleVar_Alpha, c.alpha);
+                    ExportSheet sheet{*model, [](const auto&, double, double, Thumbnails::Done) {}};
+                    sheet.drawHidden = whole;
+                    sheet.show({0, 0}, {1000, 700});
+                    ImGui::PopStyleVar();
+                },
+                c.scale, 0, c.light ? *light : Theme::dusk());
+            coverage = DrawCoverage::of(*ImGui::GetDrawData(), ImGui::GetIO().Fonts->TexID);
+            return picture;
+        };
+        DrawCoverage wholeCoverage, coveredCoverage;
+        const gl::Image whole = render(true, wholeCoverage);
+        const gl::Image covered = render(false, coveredCoverage);
+        ASSERT_EQ(covered.width, whole.width);
+        ASSERT_EQ(covered.height, whole.height);
+        int differing = 0;
+        std::string first;
+        for (int y = 0; y < whole.height; ++y)
+            for (int x = 0; x < whole.width; ++x)
+                if (!std::equal(whole.pixel(x, y), whole.pixel(x, y) + 4, covered.pixel(x, y)) &&
+                    differing++ == 0)
+                    first = std::to_string(x) + ", " + std::to_string(y);
+        EXPECT_EQ(differing, 0) << "first at " << first;
+        const double card =
+            ExportingCard::kWidth * std::min(ExportingCard::height(), 700.0f) * c.scale * c.scale;
+        if (c.alpha < 1)
+            EXPECT_DOUBLE_EQ(coveredCoverage.pixels, wholeCoverage.pixels) << "the card hides nothing";
+        else
+            EXPECT_LT(coveredCoverage.pixels, wholeCoverage.pixels - 8 * card);
+    }
 }
 
 }  // namespace
