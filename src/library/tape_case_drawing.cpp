@@ -15,7 +15,21 @@
 
 namespace tessaron {
 
+// Named rather than file-local, as TapeCaseDrawing::Gl holds them.
+namespace tape_case_drawing_detail {
+
+// A face's picture with the share of the texture it fills (its pixel size is rounded up).
+struct FacePicture {
+    std::unique_ptr<gl::Texture> texture;
+    double u = 1;  // share of the texture's width the picture fills
+    double v = 1;
+};
+
+}  // namespace tape_case_drawing_detail
+
 namespace {
+
+using tape_case_drawing_detail::FacePicture;
 
 // The GL state a drawing changes, put back when it is done.
 class StateKeeper {
@@ -72,13 +86,6 @@ private:
     GLint m_srcRgb = GL_ONE, m_dstRgb = GL_ZERO, m_srcAlpha = GL_ONE, m_dstAlpha = GL_ZERO;
     GLint m_eqRgb = GL_FUNC_ADD, m_eqAlpha = GL_FUNC_ADD;
     GLfloat m_clear[4] = {};
-};
-
-// A face's picture with the share of the texture it fills (its pixel size is rounded up).
-struct FacePicture {
-    std::unique_ptr<gl::Texture> texture;
-    double u = 1;  // share of the texture's width the picture fills
-    double v = 1;
 };
 
 FacePicture upload(const TapeSurface& surface, double width, double height, double scale) {

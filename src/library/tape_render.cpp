@@ -34,9 +34,8 @@
 
 namespace tessaron {
 
-namespace {
-
-constexpr double kArtUnit = 8;
+// Named rather than file-local, as TapeRender::State holds them.
+namespace tape_render_detail {
 
 std::size_t combine(std::size_t seed, std::size_t value) {
     return seed ^ (value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
@@ -47,6 +46,7 @@ struct ArtKey {
     TapeStyle style = TapeStyle::classic;
     friend bool operator==(const ArtKey&, const ArtKey&) = default;
 };
+
 struct ArtKeyHash {
     std::size_t operator()(const ArtKey& k) const {
         return combine(std::hash<TapeFacts>{}(k.facts), static_cast<std::size_t>(k.style));
@@ -60,6 +60,7 @@ struct PictureKey {
     int width = 0;
     friend bool operator==(const PictureKey&, const PictureKey&) = default;
 };
+
 struct PictureKeyHash {
     std::size_t operator()(const PictureKey& k) const {
         std::size_t h = ArtKeyHash{}(k.look);
@@ -110,6 +111,18 @@ private:
     }
     GLuint m_id = 0;
 };
+
+}  // namespace tape_render_detail
+
+namespace {
+
+using tape_render_detail::ArtKey;
+using tape_render_detail::ArtKeyHash;
+using tape_render_detail::PictureKey;
+using tape_render_detail::PictureKeyHash;
+using tape_render_detail::PlainTexture;
+
+constexpr double kArtUnit = 8;
 
 PlainTexture passPicture(const StraightPicture& picture) {
     return PlainTexture(picture.samples.data(), picture.width, picture.height, picture.bits == 16, false);

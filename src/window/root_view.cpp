@@ -51,7 +51,43 @@
 
 namespace tessaron {
 
+// Named rather than file-local, as RootView::Motion holds it.
+namespace root_view_detail {
+
+// A part that comes and goes: 1 shown, 0 gone, moving on a spring that starts `delay` seconds after the
+// change.
+struct Presence {
+    std::optional<bool> shown;  // none before the first frame
+    double changedAt = 0;       // host seconds
+    double delay = 0;
+    Animated amount;
+
+    void follow(bool target, double delayIn, double delayOut, double now, double dt, Spring spring,
+                bool instant = false) {
+        if (!shown) {
+            shown = target;
+            amount.jump(target ? 1 : 0);
+            return;
+        }
+        if (*shown != target) {
+            shown = target;
+            changedAt = now;
+            delay = target ? delayIn : delayOut;
+            if (instant) amount.jump(target ? 1 : 0);
+        }
+        const double goal = target ? 1 : 0;
+        if (amount.target() != goal && now - changedAt >= delay - 1e-9) amount.animate(goal, spring);
+        amount.step(dt);
+    }
+    double value() const { return std::clamp(amount.value(), 0.0, 1.0); }
+    bool visible() const { return value() > 0.001; }
+};
+
+}  // namespace root_view_detail
+
 namespace {
+
+using root_view_detail::Presence;
 
 constexpr ImGuiWindowFlags kLayerFlags =
     ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
@@ -84,35 +120,6 @@ void follow(Animated& value, double target, bool jump, Spring spring, double dt)
     }
     value.step(dt);
 }
-
-// A part that comes and goes: 1 shown, 0 gone, moving on a spring that starts `delay` seconds after the
-// change.
-struct Presence {
-    std::optional<bool> shown;  // none before the first frame
-    double changedAt = 0;       // host seconds
-    double delay = 0;
-    Animated amount;
-
-    void follow(bool target, double delayIn, double delayOut, double now, double dt, Spring spring,
-                bool instant = false) {
-        if (!shown) {
-            shown = target;
-            amount.jump(target ? 1 : 0);
-            return;
-        }
-        if (*shown != target) {
-            shown = target;
-            changedAt = now;
-            delay = target ? delayIn : delayOut;
-            if (instant) amount.jump(target ? 1 : 0);
-        }
-        const double goal = target ? 1 : 0;
-        if (amount.target() != goal && now - changedAt >= delay - 1e-9) amount.animate(goal, spring);
-        amount.step(dt);
-    }
-    double value() const { return std::clamp(amount.value(), 0.0, 1.0); }
-    bool visible() const { return value() > 0.001; }
-};
 
 // The Live deck comes and goes by its transition: the own deck with motion and a graphics device shows
 // at once and goes by a short linear fade after a pause; any other deck fades on the spring.

@@ -22,7 +22,20 @@ extern "C" {
 #include "platform/media/media_log.h"
 
 namespace tessaron {
+
+// Named rather than file-local, as MovieEncoder::State holds it.
+namespace movie_encoder_detail {
+
+struct Job {
+    AVFrame* video = nullptr;  // owned; null for a sound block
+    SoundBlock sound;
+};
+
+}  // namespace movie_encoder_detail
+
 namespace {
+
+using movie_encoder_detail::Job;
 
 constexpr AVRational kVideoTimeBase{1, 600000};
 constexpr int kPictureAlign = 64;  // bytes, as FFmpeg aligns the rows of the pictures it allocates
@@ -37,11 +50,6 @@ int conversionThreads() {
 
 // The caller's pixels as a frame the scaler reads in place: the buffer reference frees nothing.
 void noRelease(void*, std::uint8_t*) {}
-
-struct Job {
-    AVFrame* video = nullptr;  // owned; null for a sound block
-    SoundBlock sound;
-};
 
 }  // namespace
 
