@@ -29,8 +29,6 @@ struct FacePicture {
 
 namespace {
 
-using tape_case_drawing_detail::FacePicture;
-
 // The GL state a drawing changes, put back when it is done.
 class StateKeeper {
 public:
@@ -88,8 +86,9 @@ private:
     GLfloat m_clear[4] = {};
 };
 
-FacePicture upload(const TapeSurface& surface, double width, double height, double scale) {
-    FacePicture face;
+tape_case_drawing_detail::FacePicture upload(const TapeSurface& surface, double width, double height,
+                                             double scale) {
+    tape_case_drawing_detail::FacePicture face;
     const PremultipliedPixels pixels = pixelsOf(surface.get());
     if (pixels.rgba.empty()) return face;
     face.texture = std::make_unique<gl::Texture>(pixels.width, pixels.height, gl::TextureFormat::rgba8);
@@ -108,9 +107,9 @@ struct TapeCaseDrawing::Gl {
     GLuint buffer = 0;
     std::unique_ptr<gl::Texture> target;
     std::unique_ptr<gl::Framebuffer> framebuffer;
-    std::array<FacePicture, 4> faces;                // by CaseSide
-    std::array<std::optional<double>, 4> facesTurn;  // the turn each face picture was painted at
-    FacePicture shadow;
+    std::array<tape_case_drawing_detail::FacePicture, 4> faces;  // by CaseSide
+    std::array<std::optional<double>, 4> facesTurn;              // the turn each face picture was painted at
+    tape_case_drawing_detail::FacePicture shadow;
     double frameWidth = 0;  // points
     double frameHeight = 0;
 
@@ -254,7 +253,7 @@ const gl::Texture* TapeCaseDrawing::draw(const Input& input) {
         if (!placed.shown()) continue;
         const auto side = static_cast<std::size_t>(face.side);
         const bool turns = face.side == CaseSide::front || face.side == CaseSide::back;
-        FacePicture& picture = m_gl->faces[side];
+        tape_case_drawing_detail::FacePicture& picture = m_gl->faces[side];
         if (!picture.texture || (turns && m_gl->facesTurn[side] != input.turn)) {
             const TapeSurface painted = paintCaseFace(face.side, input.facts, input.style, u, input.turn,
                                                       scale, m_pictures, input.cards);

@@ -87,8 +87,6 @@ struct Presence {
 
 namespace {
 
-using root_view_detail::Presence;
-
 constexpr ImGuiWindowFlags kLayerFlags =
     ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
     ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoScrollWithMouse |
@@ -123,7 +121,8 @@ void follow(Animated& value, double target, bool jump, Spring spring, double dt)
 
 // The Live deck comes and goes by its transition: the own deck with motion and a graphics device shows
 // at once and goes by a short linear fade after a pause; any other deck fades on the spring.
-void followDeck(Presence& deck, bool shown, const RootLayout::DeckTransition& motion, double now, double dt) {
+void followDeck(root_view_detail::Presence& deck, bool shown, const RootLayout::DeckTransition& motion,
+                double now, double dt) {
     if (!motion.instantIn || !deck.shown) {
         deck.follow(shown, 0, 0, now, dt, Animation::softSpring);
         return;
@@ -232,11 +231,11 @@ void closeSetup(AppModel& model) { model.closeExportSetup(); }
 
 struct RootView::Motion {
     Animated headerMove, footerMove, sideMove, columnOpacity{1};
-    Presence footer, side, deck, panel, exportSetup, glass;
-    bool deckOwn = false;  // the deck shown (or last shown) is the own controller's
-    Presence deckOver;     // the own deck over the expanded stage
+    root_view_detail::Presence footer, side, deck, panel, exportSetup, glass;
+    bool deckOwn = false;                 // the deck shown (or last shown) is the own controller's
+    root_view_detail::Presence deckOver;  // the own deck over the expanded stage
     std::optional<StageRect> lastOverDeck;
-    Presence templates, library, settings;
+    root_view_detail::Presence templates, library, settings;
     std::optional<RootLayout::Rect> lastFooter, lastFooterRule, lastHandle, lastPanel, lastDeck;
     double lastPanelShown = RootLayout::kPanelDefault;
     // The stage area: from where it was to where the state puts it.
@@ -786,7 +785,7 @@ void RootView::drawOverlays(ImVec2 pos, ImVec2 size, const RootLayout::Shows& sh
     const Box window{pos, pos + size};
     struct Overlay {
         const char* name;
-        Presence& presence;
+        root_view_detail::Presence& presence;
         bool shown;
         std::function<void(Box)>& view;
         bool background;  // filled with bg; the templates and the settings draw their own backdrop

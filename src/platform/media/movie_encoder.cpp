@@ -35,8 +35,6 @@ struct Job {
 
 namespace {
 
-using movie_encoder_detail::Job;
-
 constexpr AVRational kVideoTimeBase{1, 600000};
 constexpr int kPictureAlign = 64;  // bytes, as FFmpeg aligns the rows of the pictures it allocates
 
@@ -75,7 +73,7 @@ struct MovieEncoder::State {
 
     mutable std::mutex lock;  // guards what follows
     std::condition_variable wake;
-    std::deque<Job> jobs;
+    std::deque<movie_encoder_detail::Job> jobs;
     int videoWaiting = 0;
     int soundWaiting = 0;
     bool draining = false;  // finish or cancel: the thread ends once the queue is empty
@@ -94,7 +92,7 @@ struct MovieEncoder::State {
     }
 
     ~State() {
-        for (Job& job : jobs) av_frame_free(&job.video);
+        for (movie_encoder_detail::Job& job : jobs) av_frame_free(&job.video);
         sws_freeContext(scale);
         av_packet_free(&packet);
         avcodec_free_context(&video);
@@ -388,7 +386,7 @@ void MovieEncoder::addFrame(const std::uint8_t* bgra, int stride, double seconds
         av_frame_free(&frame);
         return;
     }
-    s.jobs.push_back(Job{frame, {}});
+    s.jobs.push_back(movie_encoder_detail::Job{frame, {}});
     ++s.videoWaiting;
     s.wake.notify_all();
 }
@@ -398,7 +396,7 @@ void MovieEncoder::addSound(SoundBlock block) {
     if (!s.audio) return;
     std::lock_guard guard(s.lock);
     if (s.draining) return;
-    s.jobs.push_back(Job{nullptr, std::move(block)});
+    s.jobs.push_back(movie_encoder_detail::Job{nullptr, std::move(block)});
     ++s.soundWaiting;
     s.wake.notify_all();
 }
@@ -406,7 +404,7 @@ void MovieEncoder::addSound(SoundBlock block) {
 void MovieEncoder::run() {
     State& s = *m_state;
     for (;;) {
-        Job job;
+        movie_encoder_detail::Job job;
         {
             std::unique_lock guard(s.lock);
             s.wake.wait(guard, [&] {
