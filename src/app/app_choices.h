@@ -12,7 +12,7 @@
 
 #include "model/clip_settings.h"
 #include "model/view_choices.h"
-#include "platform/core/json.h"
+#include "platform/core/json_fwd.h"
 #include "stage/stage_shape.h"
 
 namespace tessaron {

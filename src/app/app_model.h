@@ -71,7 +71,7 @@
 #include "model/stack.h"
 #include "model/template.h"
 #include "platform/core/folders.h"
-#include "platform/core/json.h"
+#include "platform/core/json_fwd.h"
 #include "platform/core/main_queue.h"
 #include "platform/core/uuid.h"
 #include "platform/window/window_control.h"

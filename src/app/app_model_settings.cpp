@@ -7,6 +7,7 @@
 
 #include "app/app_model.h"
 #include "app/settings_reading.h"
+#include "platform/core/json.h"
 #include "platform/store/defaults.h"
 
 namespace tessaron {

@@ -14,6 +14,7 @@
 #include "platform/core/file_io.h"
 #include "platform/core/folders.h"
 #include "platform/core/guarded_file.h"
+#include "platform/core/json.h"
 #include "platform/core/unreadable.h"
 #include "platform/store/defaults.h"
 #include "stage/media_source.h"

@@ -11,7 +11,7 @@
 
 #include "app/app_choices.h"
 #include "kit/values/dot_icon.h"
-#include "platform/core/json.h"
+#include "platform/core/json_fwd.h"
 
 namespace tessaron {
 

@@ -17,7 +17,8 @@
 
 namespace tessaron {
 
-namespace {
+// Named rather than file-local: StageDisplay, which tessaron_app.h declares, holds one by value.
+namespace app_stage_detail {
 
 // What the renderer reads and writes of the model.
 class StageModel final : public StageRenderer::Model {
@@ -104,10 +105,10 @@ private:
     std::optional<LiveEngine::Frame> m_last;
 };
 
-}  // namespace
+}  // namespace app_stage_detail
 
 std::unique_ptr<StageRenderer::Model> makeStageModel(AppModel& model) {
-    return std::make_unique<StageModel>(model);
+    return std::make_unique<app_stage_detail::StageModel>(model);
 }
 
 class StageDisplay {
@@ -130,7 +131,7 @@ public:
 
 private:
     AppModel& m_model;
-    StageModel m_stageModel;
+    app_stage_detail::StageModel m_stageModel;
     StageRenderer m_renderer;
     StageRenderer::View m_view;
 };

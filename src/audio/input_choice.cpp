@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "audio/input_tap.h"
+#include "platform/core/json.h"
 #include "platform/pulse/pulse_devices.h"
 
 namespace tessaron {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/json.h"
+#include "platform/core/json_fwd.h"
 
 namespace tessaron {
 

@@ -6,6 +6,7 @@
 
 #include "app/app_model.h"
 #include "controllers/pad_keys.h"
+#include "platform/core/json.h"
 #include "platform/store/defaults.h"
 
 namespace tessaron {

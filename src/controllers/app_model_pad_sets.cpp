@@ -9,6 +9,7 @@
 #include "app/app_model.h"
 #include "platform/core/clock.h"
 #include "platform/core/haptics.h"
+#include "platform/core/json.h"
 #include "platform/store/defaults.h"
 
 namespace tessaron {

@@ -3,6 +3,7 @@
 #include <array>
 #include <string_view>
 
+#include "platform/core/json.h"
 #include "platform/store/defaults.h"
 #include "platform/store/settings_keys.h"
 

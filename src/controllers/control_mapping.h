@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "controllers/midi_message.h"
-#include "platform/core/json.h"
+#include "platform/core/json_fwd.h"
 #include "platform/core/uuid.h"
 
 namespace tessaron {

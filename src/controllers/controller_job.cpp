@@ -4,6 +4,8 @@
 #include <array>
 #include <string_view>
 
+#include "platform/core/json.h"
+
 namespace tessaron {
 namespace {
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "kit/theme.h"
-#include "platform/core/json.h"
+#include "platform/core/json_fwd.h"
 
 namespace tessaron {
 

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "platform/core/json.h"
 #include "platform/store/defaults.h"
 
 namespace tessaron {

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "controllers/controller_profile.h"
-#include "platform/core/json.h"
+#include "platform/core/json_fwd.h"
 #include "platform/core/uuid.h"
 
 namespace tessaron {

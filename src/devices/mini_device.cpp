@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "kit/theme.h"
+#include "platform/core/json.h"
 
 namespace tessaron {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "model/view_choices.h"
-#include "platform/core/json.h"
+#include "platform/core/json_fwd.h"
 #include "platform/core/uuid.h"
 
 namespace tessaron {

@@ -11,7 +11,7 @@
 
 #include "devices/mini_device.h"
 #include "devices/render/device_look.h"
-#include "platform/core/json.h"
+#include "platform/core/json_fwd.h"
 
 namespace tessaron {
 

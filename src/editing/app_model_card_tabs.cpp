@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "app/app_model.h"
+#include "platform/core/json.h"
 #include "platform/store/defaults.h"
 
 namespace tessaron {

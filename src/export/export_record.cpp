@@ -19,6 +19,7 @@
 #include "platform/core/file_io.h"
 #include "platform/core/folders.h"
 #include "platform/core/guarded_file.h"
+#include "platform/core/json.h"
 
 namespace tessaron {
 namespace {

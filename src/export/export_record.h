@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "export/tape_style.h"
-#include "platform/core/json.h"
+#include "platform/core/json_fwd.h"
 #include "platform/core/uuid.h"
 
 namespace tessaron {

@@ -23,7 +23,7 @@
 #include "model/scene_book.h"
 #include "model/stack.h"
 #include "platform/core/uuid.h"
-#include "stage/effect_passes.h"
+#include "stage/live_intensity.h"
 
 namespace tessaron {
 
@@ -67,7 +67,7 @@ struct ExportScene {
     std::map<std::string, ClipSettings> clips;  // clip settings by the video's path
     std::optional<std::int64_t> pictureIndex;   // the picture of the list on stage
     bool reduceMotion = false;                  // the desktop's Reduce Motion, at that moment
-    EffectPasses::LiveIntensity live;           // the Live switch and its intensity
+    LiveIntensity live;                         // the Live switch and its intensity
 };
 
 struct ExportRequest {

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/core/json.h"
+#include "platform/core/json_fwd.h"
 
 namespace tessaron {
 

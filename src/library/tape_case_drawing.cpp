@@ -15,6 +15,18 @@
 
 namespace tessaron {
 
+// Named rather than file-local, as TapeCaseDrawing::Gl holds them.
+namespace tape_case_drawing_detail {
+
+// A face's picture with the share of the texture it fills (its pixel size is rounded up).
+struct FacePicture {
+    std::unique_ptr<gl::Texture> texture;
+    double u = 1;  // share of the texture's width the picture fills
+    double v = 1;
+};
+
+}  // namespace tape_case_drawing_detail
+
 namespace {
 
 // The GL state a drawing changes, put back when it is done.
@@ -74,15 +86,9 @@ private:
     GLfloat m_clear[4] = {};
 };
 
-// A face's picture with the share of the texture it fills (its pixel size is rounded up).
-struct FacePicture {
-    std::unique_ptr<gl::Texture> texture;
-    double u = 1;  // share of the texture's width the picture fills
-    double v = 1;
-};
-
-FacePicture upload(const TapeSurface& surface, double width, double height, double scale) {
-    FacePicture face;
+tape_case_drawing_detail::FacePicture upload(const TapeSurface& surface, double width, double height,
+                                             double scale) {
+    tape_case_drawing_detail::FacePicture face;
     const PremultipliedPixels pixels = pixelsOf(surface.get());
     if (pixels.rgba.empty()) return face;
     face.texture = std::make_unique<gl::Texture>(pixels.width, pixels.height, gl::TextureFormat::rgba8);
@@ -101,9 +107,9 @@ struct TapeCaseDrawing::Gl {
     GLuint buffer = 0;
     std::unique_ptr<gl::Texture> target;
     std::unique_ptr<gl::Framebuffer> framebuffer;
-    std::array<FacePicture, 4> faces;                // by CaseSide
-    std::array<std::optional<double>, 4> facesTurn;  // the turn each face picture was painted at
-    FacePicture shadow;
+    std::array<tape_case_drawing_detail::FacePicture, 4> faces;  // by CaseSide
+    std::array<std::optional<double>, 4> facesTurn;              // the turn each face picture was painted at
+    tape_case_drawing_detail::FacePicture shadow;
     double frameWidth = 0;  // points
     double frameHeight = 0;
 
@@ -247,7 +253,7 @@ const gl::Texture* TapeCaseDrawing::draw(const Input& input) {
         if (!placed.shown()) continue;
         const auto side = static_cast<std::size_t>(face.side);
         const bool turns = face.side == CaseSide::front || face.side == CaseSide::back;
-        FacePicture& picture = m_gl->faces[side];
+        tape_case_drawing_detail::FacePicture& picture = m_gl->faces[side];
         if (!picture.texture || (turns && m_gl->facesTurn[side] != input.turn)) {
             const TapeSurface painted = paintCaseFace(face.side, input.facts, input.style, u, input.turn,
                                                       scale, m_pictures, input.cards);

@@ -34,9 +34,8 @@
 
 namespace tessaron {
 
-namespace {
-
-constexpr double kArtUnit = 8;
+// Named rather than file-local, as TapeRender::State holds them.
+namespace tape_render_detail {
 
 std::size_t combine(std::size_t seed, std::size_t value) {
     return seed ^ (value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
@@ -47,6 +46,7 @@ struct ArtKey {
     TapeStyle style = TapeStyle::classic;
     friend bool operator==(const ArtKey&, const ArtKey&) = default;
 };
+
 struct ArtKeyHash {
     std::size_t operator()(const ArtKey& k) const {
         return combine(std::hash<TapeFacts>{}(k.facts), static_cast<std::size_t>(k.style));
@@ -60,6 +60,7 @@ struct PictureKey {
     int width = 0;
     friend bool operator==(const PictureKey&, const PictureKey&) = default;
 };
+
 struct PictureKeyHash {
     std::size_t operator()(const PictureKey& k) const {
         std::size_t h = ArtKeyHash{}(k.look);
@@ -111,16 +112,23 @@ private:
     GLuint m_id = 0;
 };
 
-PlainTexture passPicture(const StraightPicture& picture) {
-    return PlainTexture(picture.samples.data(), picture.width, picture.height, picture.bits == 16, false);
+}  // namespace tape_render_detail
+
+namespace {
+
+constexpr double kArtUnit = 8;
+
+tape_render_detail::PlainTexture passPicture(const StraightPicture& picture) {
+    return tape_render_detail::PlainTexture(picture.samples.data(), picture.width, picture.height,
+                                            picture.bits == 16, false);
 }
 
-std::optional<PlainTexture> artTexture(TapePainter& painter) {
+std::optional<tape_render_detail::PlainTexture> artTexture(TapePainter& painter) {
     cairo_surface_t* target = cairo_get_target(painter.cairo());
     cairo_surface_flush(target);
     const PremultipliedPixels pixels = pixelsOf(target);
     if (pixels.rgba.empty() || pixels.width < 1 || pixels.height < 1) return std::nullopt;
-    return PlainTexture(pixels.rgba.data(), pixels.width, pixels.height, false, true);
+    return tape_render_detail::PlainTexture(pixels.rgba.data(), pixels.width, pixels.height, false, true);
 }
 
 std::string frameFile(std::string_view pass, int frame) {
@@ -170,15 +178,17 @@ private:
 struct TapeRender::State {
     std::optional<gl::Program> program;
     std::optional<gl::FullScreenTriangle> triangle;
-    std::map<int, std::array<PlainTexture, 3>> passes;
+    std::map<int, std::array<tape_render_detail::PlainTexture, 3>> passes;
     struct Art {
-        PlainTexture jcard;
-        PlainTexture label;
+        tape_render_detail::PlainTexture jcard;
+        tape_render_detail::PlainTexture label;
     };
-    std::unordered_map<ArtKey, Art, ArtKeyHash> art;
-    using Kept = std::pair<PictureKey, std::shared_ptr<gl::Texture>>;
+    std::unordered_map<tape_render_detail::ArtKey, Art, tape_render_detail::ArtKeyHash> art;
+    using Kept = std::pair<tape_render_detail::PictureKey, std::shared_ptr<gl::Texture>>;
     std::list<Kept> printed;  // most recently used first
-    std::unordered_map<PictureKey, std::list<Kept>::iterator, PictureKeyHash> printedAt;
+    std::unordered_map<tape_render_detail::PictureKey, std::list<Kept>::iterator,
+                       tape_render_detail::PictureKeyHash>
+        printedAt;
     std::unique_ptr<SerialQueue> worker;
 };
 
@@ -256,22 +266,23 @@ bool TapeRender::loadPasses(int frame) {
     if (m_frames < 1 || frame < 0 || frame >= m_frames) return false;
     std::vector<StraightPicture> pictures = readPasses(m_folder, frame);
     if (pictures.size() != 3) return false;
-    m->passes.emplace(frame, std::array<PlainTexture, 3>{passPicture(pictures[0]), passPicture(pictures[1]),
-                                                         passPicture(pictures[2])});
+    m->passes.emplace(frame,
+                      std::array<tape_render_detail::PlainTexture, 3>{
+                          passPicture(pictures[0]), passPicture(pictures[1]), passPicture(pictures[2])});
     return true;
 }
 
 bool TapeRender::loadArt(const TapeFacts& facts, TapeStyle style) {
-    ArtKey key{facts, style};
+    tape_render_detail::ArtKey key{facts, style};
     if (m->art.count(key)) return true;
     if (m_frames < 1) return false;
     TapePainter jcardPainter(TapeJCard::kWidth * kArtUnit, TapeJCard::kHeight * kArtUnit, 1);
     TapeJCard{facts, style, kArtUnit}.draw(jcardPainter);
-    std::optional<PlainTexture> jcard = artTexture(jcardPainter);
+    std::optional<tape_render_detail::PlainTexture> jcard = artTexture(jcardPainter);
     if (!jcard) return false;
     TapePainter labelPainter(TapeLabel::kWidth * kArtUnit, TapeLabel::kHeight * kArtUnit, 1);
     TapeLabel{facts, style, kArtUnit}.draw(labelPainter);
-    std::optional<PlainTexture> label = artTexture(labelPainter);
+    std::optional<tape_render_detail::PlainTexture> label = artTexture(labelPainter);
     if (!label) return false;
     if (m->art.size() > static_cast<std::size_t>(kLookLimit)) m->art.clear();
     m->art.emplace(std::move(key), State::Art{std::move(*jcard), std::move(*label)});
@@ -284,7 +295,7 @@ std::shared_ptr<const gl::Texture> TapeRender::image(const TapeFacts& facts, Tap
     if (m_frames < 1 || !m->program) return nullptr;
     const Position at = position(turn, m_frames);
     const Size out = pictureSize(width, m_size);
-    PictureKey key{{facts, style}, at.frame, at.eighth, out.width};
+    tape_render_detail::PictureKey key{{facts, style}, at.frame, at.eighth, out.width};
     if (auto found = m->printedAt.find(key); found != m->printedAt.end()) {
         m->printed.splice(m->printed.begin(), m->printed, found->second);
         return found->second->second;
@@ -349,8 +360,8 @@ void TapeRender::adoptPasses(FramePictures loaded) {
     for (auto& [frame, pictures] : loaded) {
         if (pictures.size() != 3 || m->passes.count(frame)) continue;
         m->passes.emplace(frame,
-                          std::array<PlainTexture, 3>{passPicture(pictures[0]), passPicture(pictures[1]),
-                                                      passPicture(pictures[2])});
+                          std::array<tape_render_detail::PlainTexture, 3>{
+                              passPicture(pictures[0]), passPicture(pictures[1]), passPicture(pictures[2])});
     }
     m_warming = false;
 }

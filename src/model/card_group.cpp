@@ -1,5 +1,7 @@
 #include "model/card_group.h"
 
+#include "platform/core/json.h"
+
 namespace tessaron {
 
 std::optional<CardGroup> CardGroup::fromJSON(const Json& json) {

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/core/json.h"
+#include "platform/core/json_fwd.h"
 #include "platform/core/uuid.h"
 
 namespace tessaron {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/core/json.h"
+
 namespace tessaron {
 
 float factor(VideoPace pace, std::optional<double> tempo, bool playing) {

@@ -10,7 +10,7 @@
 
 #include "model/layer_enums.h"
 #include "model/param_scale.h"
-#include "platform/core/json.h"
+#include "platform/core/json_fwd.h"
 
 namespace tessaron {
 

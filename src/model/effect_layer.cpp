@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/core/json.h"
+
 namespace tessaron {
 
 namespace {

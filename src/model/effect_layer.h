@@ -13,7 +13,7 @@
 
 #include "model/effect_kind.h"
 #include "model/layer_enums.h"
-#include "platform/core/json.h"
+#include "platform/core/json_fwd.h"
 #include "platform/core/uuid.h"
 
 namespace tessaron {

@@ -1,5 +1,6 @@
 #include "model/effect_preset.h"
 
+#include "platform/core/json.h"
 #include "platform/store/defaults.h"
 #include "platform/store/settings_keys.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "model/effect_layer.h"
-#include "platform/core/json.h"
+#include "platform/core/json_fwd.h"
 
 namespace tessaron {
 

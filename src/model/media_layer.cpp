@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include "platform/core/json.h"
+
 namespace tessaron {
 
 MediaLayer::MediaLayer(SourceSettings s) : id(Uuid::random()), source(std::move(s)) {}

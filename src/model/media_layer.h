@@ -11,7 +11,7 @@
 #include "model/effect_layer.h"
 #include "model/layer_enums.h"
 #include "model/source_settings.h"
-#include "platform/core/json.h"
+#include "platform/core/json_fwd.h"
 #include "platform/core/uuid.h"
 
 namespace tessaron {

@@ -12,7 +12,7 @@
 
 #include "model/stack.h"
 #include "model/stored.h"
-#include "platform/core/json.h"
+#include "platform/core/json_fwd.h"
 #include "platform/core/uuid.h"
 
 namespace tessaron {

@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/core/json.h"
+
 namespace tessaron {
 
 std::string_view title(SourceKind kind) {

@@ -5,6 +5,8 @@
 #include <string>
 #include <unordered_map>
 
+#include "platform/core/json.h"
+
 namespace tessaron {
 
 namespace {

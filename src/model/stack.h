@@ -14,7 +14,7 @@
 #include "model/media_layer.h"
 #include "model/source_settings.h"
 #include "model/stored.h"
-#include "platform/core/json.h"
+#include "platform/core/json_fwd.h"
 #include "platform/core/uuid.h"
 
 namespace tessaron {

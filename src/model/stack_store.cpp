@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/core/json.h"
 #include "platform/store/defaults.h"
 #include "platform/store/settings_keys.h"
 

@@ -1,5 +1,6 @@
 #include "model/stored.h"
 
+#include "platform/core/json.h"
 #include "platform/core/unreadable.h"
 
 namespace tessaron {

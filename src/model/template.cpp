@@ -9,6 +9,7 @@
 #include "desktop/file_types.h"
 #include "platform/core/folders.h"
 #include "platform/core/guarded_file.h"
+#include "platform/core/json.h"
 #include "platform/core/trash.h"
 
 namespace tessaron {

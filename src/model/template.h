@@ -16,7 +16,7 @@
 #include "model/stack.h"
 #include "platform/core/file_io.h"
 #include "platform/core/guarded_file.h"
-#include "platform/core/json.h"
+#include "platform/core/json_fwd.h"
 
 namespace tessaron {
 

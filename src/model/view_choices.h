@@ -6,7 +6,7 @@
 #include <array>
 #include <string_view>
 
-#include "platform/core/json.h"
+#include "platform/core/json_fwd.h"
 
 namespace tessaron {
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/app_model.h"
+#include "platform/core/json.h"
 #include "platform/store/defaults.h"
 #include "stage/media_source.h"
 

@@ -5,6 +5,7 @@
 
 #include "app/app_model.h"
 #include "platform/core/clock.h"
+#include "platform/core/json.h"
 #include "platform/core/rounding.h"
 #include "platform/core/serial_queue.h"
 #include "platform/store/defaults.h"

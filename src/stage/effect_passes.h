@@ -39,6 +39,7 @@
 #include "stage/coarse_passes.h"
 #include "stage/grown_passes.h"
 #include "stage/live_engine.h"
+#include "stage/live_intensity.h"
 #include "stage/ripples.h"
 #include "stage/stage_uniforms.h"
 
@@ -55,13 +56,8 @@ class EffectPasses {
 public:
     using PipelineLookup = std::function<const gl::Program*(std::string_view name)>;
 
-    // The Live mode as a renderer is given it: when `on`, every card's amount is scaled by `intensity`
-    // (0…1); when off, the intensity does nothing.
-    struct LiveIntensity {
-        bool on = false;
-        double intensity = 1.0;
-        friend bool operator==(const LiveIntensity&, const LiveIntensity&) = default;
-    };
+    // The Live mode as a renderer is given it (live_intensity.h).
+    using LiveIntensity = tessaron::LiveIntensity;
 
     // What one frame lends the passes.
     struct Canvas {

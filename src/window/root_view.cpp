@@ -52,6 +52,40 @@
 
 namespace tessaron {
 
+// Named rather than file-local, as RootView::Motion holds it.
+namespace root_view_detail {
+
+// A part that comes and goes: 1 shown, 0 gone, moving on a spring that starts `delay` seconds after the
+// change.
+struct Presence {
+    std::optional<bool> shown;  // none before the first frame
+    double changedAt = 0;       // host seconds
+    double delay = 0;
+    Animated amount;
+
+    void follow(bool target, double delayIn, double delayOut, double now, double dt, Spring spring,
+                bool instant = false) {
+        if (!shown) {
+            shown = target;
+            amount.jump(target ? 1 : 0);
+            return;
+        }
+        if (*shown != target) {
+            shown = target;
+            changedAt = now;
+            delay = target ? delayIn : delayOut;
+            if (instant) amount.jump(target ? 1 : 0);
+        }
+        const double goal = target ? 1 : 0;
+        if (amount.target() != goal && now - changedAt >= delay - 1e-9) amount.animate(goal, spring);
+        amount.step(dt);
+    }
+    double value() const { return std::clamp(amount.value(), 0.0, 1.0); }
+    bool visible() const { return value() > 0.001; }
+};
+
+}  // namespace root_view_detail
+
 namespace {
 
 constexpr ImGuiWindowFlags kLayerFlags =
@@ -86,38 +120,10 @@ void follow(Animated& value, double target, bool jump, Spring spring, double dt)
     value.step(dt);
 }
 
-// A part that comes and goes: 1 shown, 0 gone, moving on a spring that starts `delay` seconds after the
-// change.
-struct Presence {
-    std::optional<bool> shown;  // none before the first frame
-    double changedAt = 0;       // host seconds
-    double delay = 0;
-    Animated amount;
-
-    void follow(bool target, double delayIn, double delayOut, double now, double dt, Spring spring,
-                bool instant = false) {
-        if (!shown) {
-            shown = target;
-            amount.jump(target ? 1 : 0);
-            return;
-        }
-        if (*shown != target) {
-            shown = target;
-            changedAt = now;
-            delay = target ? delayIn : delayOut;
-            if (instant) amount.jump(target ? 1 : 0);
-        }
-        const double goal = target ? 1 : 0;
-        if (amount.target() != goal && now - changedAt >= delay - 1e-9) amount.animate(goal, spring);
-        amount.step(dt);
-    }
-    double value() const { return std::clamp(amount.value(), 0.0, 1.0); }
-    bool visible() const { return value() > 0.001; }
-};
-
 // The Live deck comes and goes by its transition: the own deck with motion and a graphics device shows
 // at once and goes by a short linear fade after a pause; any other deck fades on the spring.
-void followDeck(Presence& deck, bool shown, const RootLayout::DeckTransition& motion, double now, double dt) {
+void followDeck(root_view_detail::Presence& deck, bool shown, const RootLayout::DeckTransition& motion,
+                double now, double dt) {
     if (!motion.instantIn || !deck.shown) {
         deck.follow(shown, 0, 0, now, dt, Animation::softSpring);
         return;
@@ -267,11 +273,11 @@ void closeSetup(AppModel& model) { model.closeExportSetup(); }
 
 struct RootView::Motion {
     Animated headerMove, footerMove, sideMove, columnOpacity{1};
-    Presence footer, side, deck, panel, exportSetup, glass;
-    bool deckOwn = false;  // the deck shown (or last shown) is the own controller's
-    Presence deckOver;     // the own deck over the expanded stage
+    root_view_detail::Presence footer, side, deck, panel, exportSetup, glass;
+    bool deckOwn = false;                 // the deck shown (or last shown) is the own controller's
+    root_view_detail::Presence deckOver;  // the own deck over the expanded stage
     std::optional<StageRect> lastOverDeck;
-    Presence templates, library, settings;
+    root_view_detail::Presence templates, library, settings;
     std::optional<RootLayout::Rect> lastFooter, lastFooterRule, lastHandle, lastPanel, lastDeck;
     double lastPanelShown = RootLayout::kPanelDefault;
     // The stage area: from where it was to where the state puts it.
@@ -882,7 +888,7 @@ void RootView::drawOverlays(ImVec2 pos, ImVec2 size, const RootLayout::Shows& sh
     const Box window{pos, pos + size};
     struct Overlay {
         const char* name;
-        Presence& presence;
+        root_view_detail::Presence& presence;
         bool shown;
         std::function<void(Box)>& view;
         bool background;  // filled with bg; the templates and the settings draw their own backdrop

@@ -8,6 +8,7 @@
 #include "app_model_fixture.h"
 #include "kit/theme.h"
 #include "kit/values/key_glyph.h"
+#include "platform/core/json.h"
 #include "platform/core/unreadable.h"
 #include "platform/gl/framebuffer.h"
 

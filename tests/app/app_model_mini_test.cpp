@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/app_model_fixture.h"
+#include "platform/core/json.h"
 #include "sources/song_fakes.h"
 #include "stage/stage_output.h"
 #include "testkit/recording_window_control.h"

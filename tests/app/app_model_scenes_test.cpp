@@ -3,6 +3,7 @@
 // step, markers, the loop region, the export part, snapping and the export range.
 #include <gtest/gtest.h>
 
+#include "platform/core/json.h"
 #include "sources/song_fakes.h"
 #include "testkit/recording_haptics.h"
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app_model_fixture.h"
+#include "platform/core/json.h"
 
 namespace tessaron {
 namespace {

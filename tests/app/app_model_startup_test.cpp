@@ -13,6 +13,7 @@
 #include "export/export_record.h"
 #include "platform/core/folders.h"
 #include "platform/core/guarded_file.h"
+#include "platform/core/json.h"
 #include "platform/core/unreadable.h"
 #include "testkit/files.h"
 

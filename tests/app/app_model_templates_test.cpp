@@ -11,6 +11,7 @@
 
 #include "app/app_model_fixture.h"
 #include "kit/theme.h"
+#include "platform/core/json.h"
 #include "testkit/fake_modal_alert.h"
 
 namespace tessaron {

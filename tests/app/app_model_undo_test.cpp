@@ -7,6 +7,7 @@
 #include "app/app_model_fixture.h"
 #include "app/tessaron_app.h"
 #include "kit/theme.h"
+#include "platform/core/json.h"
 #include "platform/gl/offscreen_context.h"
 #include "stage/media_source.h"
 

@@ -10,6 +10,7 @@
 
 #include "app/app_model_fixture.h"
 #include "model/template.h"
+#include "platform/core/json.h"
 #include "sources/song_fakes.h"
 #include "stage/stage_output.h"
 #include "testkit/recording_window_control.h"

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/core/clock.h"
+#include "platform/core/json.h"
 #include "platform/core/main_queue.h"
 #include "platform/media/audio_file.h"
 #include "testkit/temp_xdg.h"

@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "audio/input_tap.h"
+#include "platform/core/json.h"
 #include "platform/pulse/pulse_devices.h"
 
 namespace tessaron {

@@ -6,6 +6,8 @@
 
 #include <unordered_set>
 
+#include "platform/core/json.h"
+
 namespace tessaron {
 namespace {
 

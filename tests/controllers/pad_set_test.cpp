@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "controllers/pad_set.h"
+#include "platform/core/json.h"
 #include "platform/store/defaults.h"
 #include "testkit/temp_xdg.h"
 

@@ -8,6 +8,7 @@
 
 #include "app/app_model_fixture.h"
 #include "kit/theme.h"
+#include "platform/core/json.h"
 
 namespace tessaron {
 namespace {

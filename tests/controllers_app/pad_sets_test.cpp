@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/app_model_fixture.h"
+#include "platform/core/json.h"
 #include "testkit/recording_haptics.h"
 
 namespace tessaron {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "editing/editing_fixture.h"
+#include "platform/core/json.h"
 
 namespace tessaron {
 namespace {

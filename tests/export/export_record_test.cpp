@@ -17,6 +17,7 @@
 #include "platform/core/file_io.h"
 #include "platform/core/folders.h"
 #include "platform/core/guarded_file.h"
+#include "platform/core/json.h"
 #include "testkit/temp_xdg.h"
 
 namespace tessaron {

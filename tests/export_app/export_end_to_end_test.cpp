@@ -9,6 +9,7 @@
 #include "export/export_estimate.h"
 #include "export/export_test_frames.h"
 #include "export_app_fixture.h"
+#include "platform/core/json.h"
 
 namespace tessaron {
 namespace {

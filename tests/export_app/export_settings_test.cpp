@@ -6,6 +6,7 @@
 
 #include "app/settings_reading.h"
 #include "export_app_fixture.h"
+#include "platform/core/json.h"
 
 namespace tessaron {
 namespace {

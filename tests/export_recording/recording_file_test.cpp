@@ -19,6 +19,7 @@
 #include "export/stage_recorder.h"
 #include "export_app/export_app_fixture.h"
 #include "platform/core/clock.h"
+#include "platform/core/json.h"
 #include "platform/media/movie_encoder.h"
 #include "testkit/fake_modal_alert.h"
 #include "testkit/media_files.h"

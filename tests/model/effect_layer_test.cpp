@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/core/json.h"
+
 namespace tessaron {
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/core/json.h"
 #include "platform/store/defaults.h"
 #include "testkit/temp_xdg.h"
 

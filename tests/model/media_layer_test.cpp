@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "model/card_group.h"
+#include "platform/core/json.h"
 
 namespace tessaron {
 

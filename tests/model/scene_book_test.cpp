@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/file_io.h"
+#include "platform/core/json.h"
 #include "platform/store/defaults.h"
 #include "testkit/temp_xdg.h"
 

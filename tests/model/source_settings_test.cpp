@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "platform/core/json.h"
 #include "testkit/temp_xdg.h"
 
 namespace tessaron {

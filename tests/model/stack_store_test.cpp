@@ -4,6 +4,7 @@
 
 #include "model/stack.h"
 #include "platform/core/file_io.h"
+#include "platform/core/json.h"
 #include "platform/store/defaults.h"
 #include "testkit/temp_xdg.h"
 

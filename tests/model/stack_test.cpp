@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/core/json.h"
+
 namespace tessaron {
 
 namespace {

@@ -11,6 +11,7 @@
 #include <random>
 #include <thread>
 
+#include "platform/core/json.h"
 #include "platform/core/trash.h"
 #include "testkit/temp_xdg.h"
 

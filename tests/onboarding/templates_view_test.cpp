@@ -8,6 +8,7 @@
 #include "cards/actions_list.h"
 #include "onboarding/template_tabs.h"
 #include "platform/core/file_io.h"
+#include "platform/core/json.h"
 #include "templates_rig.h"
 
 namespace tessaron {

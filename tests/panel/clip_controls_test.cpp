@@ -13,6 +13,7 @@
 #include "kit/tab_path.h"
 #include "kit/unavailable.h"
 #include "kit_harness.h"
+#include "platform/core/json.h"
 #include "testkit/media_files.h"
 #include "testkit/temp_xdg.h"
 

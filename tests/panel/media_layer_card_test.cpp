@@ -12,6 +12,7 @@
 #include "kit/tab_path.h"
 #include "layer_card_rig.h"
 #include "panel/media_layer_card.h"
+#include "platform/core/json.h"
 #include "platform/store/settings_keys.h"
 #include "testkit/media_files.h"
 

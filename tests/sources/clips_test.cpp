@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/app_model_fixture.h"
+#include "platform/core/json.h"
 #include "platform/media/video_player.h"
 #include "platform/store/defaults.h"
 #include "stage/media_source.h"

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "audio/mac_listener_fakes.h"
+#include "platform/core/json.h"
 #include "platform/store/settings_keys.h"
 #include "song_fakes.h"
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/core/json.h"
 #include "song_fakes.h"
 #include "sources/tempo_rules.h"
 

@@ -1,9 +1,11 @@
-// JSON coding for stored records (nlohmann-json underneath). The rules every stored record follows:
+// JSON coding for stored records (nlohmann-json underneath); the `Json` type and the enumerations' name
+// tables (JsonEnum) are in json_fwd.h, for headers that only name them. The rules every stored record
+// follows:
 // - a record is one object; a member that is absent or null takes the field's default;
 // - a member of the wrong type fails the whole record (readers return false or none; no exception
 //   ever leaves these functions);
 // - identifiers are written as upper-case UUID text and read in either case;
-// - enumerations are stored by their raw name or by their number (JsonEnum below);
+// - enumerations are stored by their raw name or by their number (JsonEnum, json_fwd.h);
 // - only finite numbers are ever written: a NaN or an infinity is written as the field's default where
 //   the writer names one (jsonNumber), else as 0;
 // - the defaults store holds compact JSON in the members' written order; files are pretty-printed with
@@ -23,12 +25,10 @@
 #include <type_traits>
 #include <vector>
 
+#include "platform/core/json_fwd.h"
 #include "platform/core/uuid.h"
 
 namespace tessaron {
-
-// A JSON value whose objects keep their members in the order they were written.
-using Json = nlohmann::ordered_json;
 
 // The deepest nesting of arrays and objects any reader accepts. Real records nest a dozen levels; a
 // document nested deeper is refused before any value is built, so that nothing that walks a value level
@@ -54,54 +54,6 @@ enum class JsonStyle {
 std::optional<std::string> jsonText(const Json& value, JsonStyle style);
 
 // ---------------------------------------------------------------------------------------------------
-// Enumerations. Each stored enumeration specialises JsonEnum with its cases' raw names in case order:
-//
-//   template <> struct JsonEnum<Pulse> {
-//       static constexpr bool byName = false;  // stored as the case's number, from 0
-//       static constexpr std::array<std::string_view, 5> names{"low", "mid", "high", "hit", "beat"};
-//   };
-//
-// The enumeration's underlying values must be 0, 1, 2, … in the same order.
-template <class E>
-struct JsonEnum;
-
-template <class E>
-concept JsonEnumType = std::is_enum_v<E> && requires {
-    { JsonEnum<E>::byName } -> std::convertible_to<bool>;
-    JsonEnum<E>::names.size();
-};
-
-template <JsonEnumType E>
-constexpr int enumCount() {
-    return static_cast<int>(JsonEnum<E>::names.size());
-}
-
-// The case's position from 0.
-template <JsonEnumType E>
-constexpr int enumNumber(E value) {
-    return static_cast<int>(value);
-}
-
-template <JsonEnumType E>
-constexpr std::string_view enumName(E value) {
-    return JsonEnum<E>::names[static_cast<std::size_t>(value)];
-}
-
-// The case whose raw name is exactly `name` (case-sensitive), or none.
-template <JsonEnumType E>
-std::optional<E> enumFromName(std::string_view name) {
-    for (int i = 0; i < enumCount<E>(); ++i)
-        if (JsonEnum<E>::names[static_cast<std::size_t>(i)] == name) return static_cast<E>(i);
-    return std::nullopt;
-}
-
-// The case at position `number`, or none for a number outside 0 … count − 1.
-template <JsonEnumType E>
-std::optional<E> enumFromNumber(std::int64_t number) {
-    if (number < 0 || number >= enumCount<E>()) return std::nullopt;
-    return static_cast<E>(number);
-}
-
 // Records that read and write themselves:
 //   static std::optional<T> fromJSON(const Json&);   Json toJSON() const;
 template <class T>

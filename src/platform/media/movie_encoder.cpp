@@ -22,6 +22,17 @@ extern "C" {
 #include "platform/media/media_log.h"
 
 namespace tessaron {
+
+// Named rather than file-local, as MovieEncoder::State holds it.
+namespace movie_encoder_detail {
+
+struct Job {
+    AVFrame* video = nullptr;  // owned; null for a sound block
+    SoundBlock sound;
+};
+
+}  // namespace movie_encoder_detail
+
 namespace {
 
 constexpr AVRational kVideoTimeBase{1, 600000};
@@ -37,11 +48,6 @@ int conversionThreads() {
 
 // The caller's pixels as a frame the scaler reads in place: the buffer reference frees nothing.
 void noRelease(void*, std::uint8_t*) {}
-
-struct Job {
-    AVFrame* video = nullptr;  // owned; null for a sound block
-    SoundBlock sound;
-};
 
 }  // namespace
 
@@ -67,7 +73,7 @@ struct MovieEncoder::State {
 
     mutable std::mutex lock;  // guards what follows
     std::condition_variable wake;
-    std::deque<Job> jobs;
+    std::deque<movie_encoder_detail::Job> jobs;
     int videoWaiting = 0;
     int soundWaiting = 0;
     bool draining = false;  // finish or cancel: the thread ends once the queue is empty
@@ -86,7 +92,7 @@ struct MovieEncoder::State {
     }
 
     ~State() {
-        for (Job& job : jobs) av_frame_free(&job.video);
+        for (movie_encoder_detail::Job& job : jobs) av_frame_free(&job.video);
         sws_freeContext(scale);
         av_packet_free(&packet);
         avcodec_free_context(&video);
@@ -380,7 +386,7 @@ void MovieEncoder::addFrame(const std::uint8_t* bgra, int stride, double seconds
         av_frame_free(&frame);
         return;
     }
-    s.jobs.push_back(Job{frame, {}});
+    s.jobs.push_back(movie_encoder_detail::Job{frame, {}});
     ++s.videoWaiting;
     s.wake.notify_all();
 }
@@ -390,7 +396,7 @@ void MovieEncoder::addSound(SoundBlock block) {
     if (!s.audio) return;
     std::lock_guard guard(s.lock);
     if (s.draining) return;
-    s.jobs.push_back(Job{nullptr, std::move(block)});
+    s.jobs.push_back(movie_encoder_detail::Job{nullptr, std::move(block)});
     ++s.soundWaiting;
     s.wake.notify_all();
 }
@@ -398,7 +404,7 @@ void MovieEncoder::addSound(SoundBlock block) {
 void MovieEncoder::run() {
     State& s = *m_state;
     for (;;) {
-        Job job;
+        movie_encoder_detail::Job job;
         {
             std::unique_lock guard(s.lock);
             s.wake.wait(guard, [&] {

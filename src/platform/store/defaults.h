@@ -21,7 +21,7 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>  // the values are nlohmann::json; users that make or read them include json.h
 
 #include "platform/store/settings_keys.h"
 
