@@ -211,11 +211,20 @@ TEST_F(TemplatePreviewsTest, GoingMidBatchStopsTheWorkerAndDropsWhatIsOnItsWay) 
     previews = std::make_unique<TemplatePreviews>([this]() -> std::unique_ptr<TemplatePreviews::Drawing> {
         return std::make_unique<FakeDrawing>(script);
     });
+    // The queue is the process's own, and other tests' timers may still wait on it: this batch's two
+    // pictures and its end are counted on top of those. The worker posts its end and then returns, so
+    // once both templates are drawn and its thread is gone, all three are on the queue.
     script.held = false;
+    const std::size_t before = MainQueue::shared().pending();
     previews->render(templates({"a", "b"}), "Song#100", {});
-    ASSERT_TRUE(testkit::eventually([] { return MainQueue::shared().pending() == 3; }));
+    ASSERT_TRUE(testkit::eventually([&] {
+        std::lock_guard<std::mutex> guard(script.lock);
+        return script.drawn.size() == 2 && templatePreviewsPreviewThreads() == 0;
+    }));
+    EXPECT_EQ(MainQueue::shared().pending(), before + 3);
     previews.reset();
     EXPECT_EQ(MainQueue::shared().drain(), 3);
+    EXPECT_EQ(MainQueue::shared().pending(), before);
 }
 
 TEST_F(TemplatePreviewsTest, TheTextureIsMadeOnceInTheContextCurrentAtTheAsk) {
