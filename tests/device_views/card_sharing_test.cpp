@@ -19,6 +19,7 @@
 #include "device_views/card_composer.h"
 #include "device_views/card_face.h"
 #include "device_views/trading_card_view.h"
+#include "devices/render/device_kit.h"
 #include "kit/painter.h"
 #include "kit_harness.h"
 #include "models3d/model_device.h"
@@ -64,10 +65,16 @@ protected:
         device = ModelDevice::make();
         ASSERT_TRUE(device);
         ModelDevice::setShared(device);
+        // The device's kit (its compiled program and uploaded studio) is held for the whole test, as
+        // the window's is while the app runs: a sheet that closes and opens again finds it made.
+        std::string failure;
+        kit = DeviceKit::shared(device, &failure);
+        ASSERT_TRUE(kit) << failure;
     }
     void TearDown() override {
         h.frame([] {});  // the sheet's views leave
         h.frame([] {});
+        kit.reset();
         ModelDevice::setShared(nullptr);
         device.reset();
         setResourceFolder({});
@@ -102,6 +109,7 @@ protected:
     KitHarness h;
     std::unique_ptr<AppModel> model;
     std::shared_ptr<ModelDevice> device;
+    std::shared_ptr<const DeviceKit> kit;
     int closed = 0;
 };
 

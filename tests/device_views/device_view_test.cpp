@@ -12,6 +12,7 @@
 
 #include "device_views/device_hit.h"
 #include "device_views/device_view.h"
+#include "devices/render/device_kit.h"
 #include "kit_harness.h"
 #include "models3d/model_device.h"
 #include "models3d_views/model_window.h"
@@ -43,11 +44,16 @@ protected:
         if (!s_context) return;
         setResourceFolder(TESSARON_RESOURCE_DIR);
         s_device = new std::shared_ptr<ModelDevice>(ModelDevice::make());
+        // The kit (the compiled program and the uploaded studio) is held for the suite, so that each
+        // test's fresh renderer finds it made rather than compiling the program again.
+        s_kit = new std::shared_ptr<const DeviceKit>(DeviceKit::shared(*s_device));
     }
     static void TearDownTestSuite() {
+        if (s_context) s_context->makeCurrent();
+        delete s_kit;
         delete s_device;
         delete s_context;
-        s_device = nullptr, s_context = nullptr;
+        s_kit = nullptr, s_device = nullptr, s_context = nullptr;
         setResourceFolder({});
     }
     void SetUp() override {
@@ -81,6 +87,7 @@ protected:
     std::vector<double> rolls;
     static inline gl::OffscreenContext* s_context = nullptr;
     static inline std::shared_ptr<ModelDevice>* s_device = nullptr;
+    static inline std::shared_ptr<const DeviceKit>* s_kit = nullptr;
 };
 
 TEST_F(DeviceViews, ClicksReachKeysAndTheReadoutOnlyFacingFrontAndUnturned) {
