@@ -132,44 +132,6 @@ std::pair<ImVec2, ImVec2> exportSheetCardHole(ImVec2 cmin, ImVec2 cmax) {
             {out(cmax.x, origin.x, scale.x, 1), out(cmax.y - kExportSheetCorner, origin.y, scale.y, 0)}};
 }
 
-// Runs `draw` once for each band of pixels around `hole` (the rows above and below it, the columns either
-// side of it), each clipped to its band of the pixels the window's clip keeps, so that it shows
-// everywhere it would except in the hole, and no pixel is shaded twice.
-void exportSheetAroundHole(std::pair<ImVec2, ImVec2> hole, const std::function<void()>& draw) {
-    if (!(hole.second.x > hole.first.x) || !(hole.second.y > hole.first.y)) {
-        draw();
-        return;
-    }
-    const ImGuiIO& io = ImGui::GetIO();
-    const ImVec2 scale = io.DisplayFramebufferScale;
-    const ImVec2 origin = ImGui::GetMainViewport()->Pos;
-    const int height = static_cast<int>(io.DisplaySize.y * scale.y);
-    ImDrawList* list = ImGui::GetWindowDrawList();
-    const ImVec2 clipMin = list->GetClipRectMin(), clipMax = list->GetClipRectMax();
-    using Scissor = ImGuiRenderer::Scissor;
-    const Scissor kept =
-        ImGuiRenderer::scissorOf({clipMin.x, clipMin.y, clipMax.x, clipMax.y}, origin, scale, height);
-    const auto pixel = [](float v, float o, float s) { return static_cast<int>(std::lround((v - o) * s)); };
-    const int hx0 = pixel(hole.first.x, origin.x, scale.x), hy0 = pixel(hole.first.y, origin.y, scale.y);
-    const int hx1 = pixel(hole.second.x, origin.x, scale.x), hy1 = pixel(hole.second.y, origin.y, scale.y);
-    const Scissor bands[] = {
-        {kept.x0, kept.y0, kept.x1, std::min(kept.y1, hy0)},
-        {kept.x0, std::max(kept.y0, hy1), kept.x1, kept.y1},
-        {kept.x0, std::max(kept.y0, hy0), std::min(kept.x1, hx0), std::min(kept.y1, hy1)},
-        {std::max(kept.x0, hx1), std::max(kept.y0, hy0), kept.x1, std::min(kept.y1, hy1)},
-    };
-    for (const Scissor& band : bands) {
-        if (band.x1 <= band.x0 || band.y1 <= band.y0) continue;
-        ImGui::PushClipRect({origin.x + static_cast<float>(band.x0) / scale.x,
-                             origin.y + static_cast<float>(band.y0) / scale.y},
-                            {origin.x + static_cast<float>(band.x1) / scale.x,
-                             origin.y + static_cast<float>(band.y1) / scale.y},
-                            false);
-        draw();
-        ImGui::PopClipRect();
-    }
-}
-
 }  // namespace
 
 bool openShareMenu(const MenuAnchor& anchor, const std::vector<std::filesystem::path>& files,
@@ -454,10 +416,12 @@ void ExportSheet::show(ImVec2 min, ImVec2 max) const {
         }
     };
     // The card hides them only while it is opaque, not while the sheet fades.
-    if (drawHidden || ImGui::GetStyle().Alpha < 1)
+    if (drawHidden || ImGui::GetStyle().Alpha < 1) {
         underCard();
-    else
-        exportSheetAroundHole(exportSheetCardHole(cmin, cmax), underCard);
+    } else {
+        const auto [holeMin, holeMax] = exportSheetCardHole(cmin, cmax);
+        ImGuiRenderer::drawAroundHole(holeMin, holeMax, underCard);
+    }
     painter.rect(cmin, cmax, theme.bg, 1, kExportSheetCorner);
     ImGui::SetCursorScreenPos(cmin);
     ExportingCard card{model, nullptr, std::nullopt, pictures, showInFolder};

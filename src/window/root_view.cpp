@@ -211,45 +211,6 @@ std::optional<RootView::Box> largestPartBeside(RootView::Box hole, std::optional
     return best ? std::optional<RootView::Box>(*best) : std::nullopt;
 }
 
-// Runs `draw` so that it shows everywhere it would except in `hole` (whole pixels; see wholePixelsInside):
-// once for each band around the hole (the rows above and below it and the columns either side of it),
-// each clipped to its band of the pixels the window's clip keeps. What lies in the hole is covered by
-// something opaque, and the renderer shades nothing twice.
-void drawAroundHole(RootView::Box hole, const std::function<void()>& draw) {
-    if (!(hole.max.x > hole.min.x) || !(hole.max.y > hole.min.y)) {
-        draw();
-        return;
-    }
-    const ImGuiIO& io = ImGui::GetIO();
-    const ImVec2 scale = io.DisplayFramebufferScale;
-    const ImVec2 origin = ImGui::GetMainViewport()->Pos;
-    const int height = static_cast<int>(io.DisplaySize.y * scale.y);
-    ImDrawList* list = ImGui::GetWindowDrawList();
-    const ImVec2 clipMin = list->GetClipRectMin(), clipMax = list->GetClipRectMax();
-    using Scissor = ImGuiRenderer::Scissor;
-    const Scissor kept =
-        ImGuiRenderer::scissorOf({clipMin.x, clipMin.y, clipMax.x, clipMax.y}, origin, scale, height);
-    const auto pixel = [](float v, float o, float s) { return static_cast<int>(std::lround((v - o) * s)); };
-    const int hx0 = pixel(hole.min.x, origin.x, scale.x), hy0 = pixel(hole.min.y, origin.y, scale.y);
-    const int hx1 = pixel(hole.max.x, origin.x, scale.x), hy1 = pixel(hole.max.y, origin.y, scale.y);
-    const Scissor bands[] = {
-        {kept.x0, kept.y0, kept.x1, std::min(kept.y1, hy0)},
-        {kept.x0, std::max(kept.y0, hy1), kept.x1, kept.y1},
-        {kept.x0, std::max(kept.y0, hy0), std::min(kept.x1, hx0), std::min(kept.y1, hy1)},
-        {std::max(kept.x0, hx1), std::max(kept.y0, hy0), kept.x1, std::min(kept.y1, hy1)},
-    };
-    for (const Scissor& band : bands) {
-        if (band.x1 <= band.x0 || band.y1 <= band.y0) continue;
-        ImGui::PushClipRect({origin.x + static_cast<float>(band.x0) / scale.x,
-                             origin.y + static_cast<float>(band.y0) / scale.y},
-                            {origin.x + static_cast<float>(band.x1) / scale.x,
-                             origin.y + static_cast<float>(band.y1) / scale.y},
-                            false);
-        draw();
-        ImGui::PopClipRect();
-    }
-}
-
 RootLayout::Export exportOf(const std::optional<AppModel::ExportStage>& stage) {
     if (!stage) return RootLayout::Export::none;
     switch (stage->kind) {
@@ -779,7 +740,7 @@ void RootView::drawStageArea(ImVec2 pos, ImVec2 size, const RootLayout::Shows& s
                                   picture.corner);
         };
         if (layeredPart) {
-            drawAroundHole(*layeredPart, drawPicture);
+            ImGuiRenderer::drawAroundHole(layeredPart->min, layeredPart->max, drawPicture);
         } else {
             drawPicture();
         }
@@ -795,7 +756,7 @@ void RootView::drawStageArea(ImVec2 pos, ImVec2 size, const RootLayout::Shows& s
         }
     };
     if (hole) {
-        drawAroundHole(*hole, drawWell);
+        ImGuiRenderer::drawAroundHole(hole->min, hole->max, drawWell);
     } else {
         drawWell();
     }
@@ -813,7 +774,7 @@ void RootView::drawStageArea(ImVec2 pos, ImVec2 size, const RootLayout::Shows& s
         Painter painter(list);
         const auto drawPane = [&] { pane.draw(painter, shape.min, shape.max, theme); };
         if (layeredPart) {
-            drawAroundHole(*layeredPart, drawPane);
+            ImGuiRenderer::drawAroundHole(layeredPart->min, layeredPart->max, drawPane);
             ImGui::PushClipRect(layeredPart->min, layeredPart->max, true);
             ImGuiRenderer::drawLayered(list, &m.layered);
             ImGui::PopClipRect();
@@ -870,7 +831,7 @@ void RootView::drawBackdrop(ImVec2 pos, ImVec2 size) {
         } else if (m_wellCover) {
             // The bands fill the window but for the well, which covers the rest.
             ImGuiRenderer::fillsCoverClip(list, bg);
-            drawAroundHole(*m_wellCover, fill);
+            ImGuiRenderer::drawAroundHole(m_wellCover->min, m_wellCover->max, fill);
         } else {
             fill();
         }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -554,6 +555,39 @@ void ImGuiRenderer::render(ImDrawData* data, const ImVec4* clearedTo) {
     glPolygonMode(GL_FRONT_AND_BACK, static_cast<GLenum>(lastPolygonMode[0]));
     glViewport(lastViewport[0], lastViewport[1], lastViewport[2], lastViewport[3]);
     glScissor(lastScissor[0], lastScissor[1], lastScissor[2], lastScissor[3]);
+}
+
+void ImGuiRenderer::drawAroundHole(ImVec2 holeMin, ImVec2 holeMax, const std::function<void()>& draw) {
+    if (!(holeMax.x > holeMin.x) || !(holeMax.y > holeMin.y)) {
+        draw();
+        return;
+    }
+    const ImGuiIO& io = ImGui::GetIO();
+    const ImVec2 scale = io.DisplayFramebufferScale;
+    const ImVec2 origin = ImGui::GetMainViewport()->Pos;
+    const int height = static_cast<int>(io.DisplaySize.y * scale.y);
+    ImDrawList* list = ImGui::GetWindowDrawList();
+    const ImVec2 clipMin = list->GetClipRectMin(), clipMax = list->GetClipRectMax();
+    const Scissor kept = scissorOf({clipMin.x, clipMin.y, clipMax.x, clipMax.y}, origin, scale, height);
+    const auto pixel = [](float v, float o, float s) { return static_cast<int>(std::lround((v - o) * s)); };
+    const int hx0 = pixel(holeMin.x, origin.x, scale.x), hy0 = pixel(holeMin.y, origin.y, scale.y);
+    const int hx1 = pixel(holeMax.x, origin.x, scale.x), hy1 = pixel(holeMax.y, origin.y, scale.y);
+    const Scissor bands[] = {
+        {kept.x0, kept.y0, kept.x1, std::min(kept.y1, hy0)},
+        {kept.x0, std::max(kept.y0, hy1), kept.x1, kept.y1},
+        {kept.x0, std::max(kept.y0, hy0), std::min(kept.x1, hx0), std::min(kept.y1, hy1)},
+        {std::max(kept.x0, hx1), std::max(kept.y0, hy0), kept.x1, std::min(kept.y1, hy1)},
+    };
+    for (const Scissor& band : bands) {
+        if (band.x1 <= band.x0 || band.y1 <= band.y0) continue;
+        ImGui::PushClipRect({origin.x + static_cast<float>(band.x0) / scale.x,
+                             origin.y + static_cast<float>(band.y0) / scale.y},
+                            {origin.x + static_cast<float>(band.x1) / scale.x,
+                             origin.y + static_cast<float>(band.y1) / scale.y},
+                            false);
+        draw();
+        ImGui::PopClipRect();
+    }
 }
 
 }  // namespace tessaron

@@ -9,6 +9,7 @@
 
 #include <imgui.h>
 
+#include <functional>
 #include <memory>
 
 namespace tessaron {
@@ -42,6 +43,12 @@ public:
         int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     };
     static Scissor scissorOf(const ImVec4& clip, ImVec2 origin, ImVec2 scale, int height);
+    // Runs `draw` (inside the current window's draw list) so that it shows everywhere it would except in
+    // the box `holeMin`…`holeMax` (whole framebuffer pixels): once for each band around the hole (the rows
+    // above and below it, the columns either side of it), each clipped to its band of the pixels the
+    // list's clip keeps, cut as scissorOf cuts them. What lies in the hole is covered by something opaque,
+    // and no pixel is shaded twice. An empty hole draws once, whole.
+    static void drawAroundHole(ImVec2 holeMin, ImVec2 holeMax, const std::function<void()>& draw);
 
     // Fills the pixels the scissor keeps of the list's clip rectangle with the opaque `colour` by
     // clearing them, where a rectangle of the colour would have each of them shaded and blended: what
