@@ -117,21 +117,6 @@ struct Key {
 
 constexpr float kExportSheetCorner = 12;  // points: the card's corner radius
 
-// The screen box of whole framebuffer pixels that the opaque card `cmin`…`cmax` hides: a pixel in from
-// its sides (their anti-aliased pixels) and its corners' radius in from its top and bottom.
-std::pair<ImVec2, ImVec2> exportSheetCardHole(ImVec2 cmin, ImVec2 cmax) {
-    const ImVec2 scale = ImGui::GetIO().DisplayFramebufferScale;
-    const ImVec2 origin = ImGui::GetMainViewport()->Pos;
-    const auto in = [](float v, float o, float s, float pixels) {
-        return o + (std::ceil((v - o) * s) + pixels) / s;
-    };
-    const auto out = [](float v, float o, float s, float pixels) {
-        return o + (std::floor((v - o) * s) - pixels) / s;
-    };
-    return {{in(cmin.x, origin.x, scale.x, 1), in(cmin.y + kExportSheetCorner, origin.y, scale.y, 0)},
-            {out(cmax.x, origin.x, scale.x, 1), out(cmax.y - kExportSheetCorner, origin.y, scale.y, 0)}};
-}
-
 }  // namespace
 
 bool openShareMenu(const MenuAnchor& anchor, const std::vector<std::filesystem::path>& files,
@@ -419,7 +404,9 @@ void ExportSheet::show(ImVec2 min, ImVec2 max) const {
     if (drawHidden || ImGui::GetStyle().Alpha < 1) {
         underCard();
     } else {
-        const auto [holeMin, holeMax] = exportSheetCardHole(cmin, cmax);
+        // The card surely covers its inside a pixel in from its sides and its corners' radius in from its
+        // top and bottom.
+        const auto [holeMin, holeMax] = ImGuiRenderer::wholePixelsInside(cmin, cmax, 1, kExportSheetCorner);
         ImGuiRenderer::drawAroundHole(holeMin, holeMax, underCard);
     }
     painter.rect(cmin, cmax, theme.bg, 1, kExportSheetCorner);

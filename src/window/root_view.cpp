@@ -158,16 +158,8 @@ bool beginLayer(const char* name, RootView::Box box, ImGuiWindowFlags extra = 0)
 // The box of `box` that holds whole framebuffer pixels only, from `inset` pixels inside its sides and
 // `insetRows` points inside its top and bottom.
 RootView::Box wholePixelsInside(RootView::Box box, float inset, float insetRows) {
-    const ImVec2 scale = ImGui::GetIO().DisplayFramebufferScale;
-    const ImVec2 origin = ImGui::GetMainViewport()->Pos;
-    const auto in = [](float v, float o, float s, float pixels) {
-        return o + (std::ceil((v - o) * s) + pixels) / s;
-    };
-    const auto out = [](float v, float o, float s, float pixels) {
-        return o + (std::floor((v - o) * s) - pixels) / s;
-    };
-    return {{in(box.min.x, origin.x, scale.x, inset), in(box.min.y + insetRows, origin.y, scale.y, 0)},
-            {out(box.max.x, origin.x, scale.x, inset), out(box.max.y - insetRows, origin.y, scale.y, 0)}};
+    const auto [min, max] = ImGuiRenderer::wholePixelsInside(box.min, box.max, inset, insetRows);
+    return {min, max};
 }
 
 // The framebuffer pixels `box` covers when they are whole pixels, `width` × `height` of them (a picture

@@ -590,4 +590,18 @@ void ImGuiRenderer::drawAroundHole(ImVec2 holeMin, ImVec2 holeMax, const std::fu
     }
 }
 
+std::pair<ImVec2, ImVec2> ImGuiRenderer::wholePixelsInside(ImVec2 min, ImVec2 max, float inset,
+                                                           float insetRows) {
+    const ImVec2 scale = ImGui::GetIO().DisplayFramebufferScale;
+    const ImVec2 origin = ImGui::GetMainViewport()->Pos;
+    const auto in = [](float v, float o, float s, float pixels) {
+        return o + (std::ceil((v - o) * s) + pixels) / s;
+    };
+    const auto out = [](float v, float o, float s, float pixels) {
+        return o + (std::floor((v - o) * s) - pixels) / s;
+    };
+    return {{in(min.x, origin.x, scale.x, inset), in(min.y + insetRows, origin.y, scale.y, 0)},
+            {out(max.x, origin.x, scale.x, inset), out(max.y - insetRows, origin.y, scale.y, 0)}};
+}
+
 }  // namespace tessaron

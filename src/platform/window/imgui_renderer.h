@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace tessaron {
 
@@ -49,6 +50,10 @@ public:
     // list's clip keeps, cut as scissorOf cuts them. What lies in the hole is covered by something opaque,
     // and no pixel is shaded twice. An empty hole draws once, whole.
     static void drawAroundHole(ImVec2 holeMin, ImVec2 holeMax, const std::function<void()>& draw);
+    // The box of `min`…`max` (screen points) that holds whole framebuffer pixels only, from `inset` pixels
+    // inside its sides and `insetRows` points inside its top and bottom: what an opaque rounded box surely
+    // covers (its sides' anti-aliased pixels and its corners left out), for drawAroundHole.
+    static std::pair<ImVec2, ImVec2> wholePixelsInside(ImVec2 min, ImVec2 max, float inset, float insetRows);
 
     // Fills the pixels the scissor keeps of the list's clip rectangle with the opaque `colour` by
     // clearing them, where a rectangle of the colour would have each of them shaded and blended: what

@@ -61,6 +61,25 @@ void pushDrop(const char* path) {
     ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
 }
 
+// Ends ImGui's frame and draws it with `renderer` into a framebuffer of its size cleared to black, read
+// back; `clearedTo` tells the renderer the frame starts black.
+gl::Image renderedFrame(ImGuiRenderer& renderer, bool clearedTo = false) {
+    ImGui::Render();
+    ImDrawData* data = ImGui::GetDrawData();
+    const int width = static_cast<int>(data->DisplaySize.x * data->FramebufferScale.x);
+    const int height = static_cast<int>(data->DisplaySize.y * data->FramebufferScale.y);
+    gl::Texture target(width, height, gl::TextureFormat::rgba8);
+    gl::Framebuffer framebuffer(target);
+    framebuffer.bind();
+    const ImVec4 black(0, 0, 0, 1);
+    glClearColor(black.x, black.y, black.z, black.w);
+    glClear(GL_COLOR_BUFFER_BIT);
+    renderer.render(data, clearedTo ? &black : nullptr);
+    gl::Image image = framebuffer.read();
+    gl::Framebuffer::unbind();
+    return image;
+}
+
 TEST_F(WindowHostTest, OpensTheTessaronWindowAndRunsPacedFrames) {
     EXPECT_STREQ(SDL_GetWindowTitle(m_host->window()), "Tessaron");
     int width = 0, height = 0;
@@ -215,19 +234,8 @@ TEST_F(WindowHostTest, EveryDrawListDrawsAtItsPlaceFromOneBuffer) {
             if (i == 1) endPremultipliedBlending(list);
             ImGui::End();
         }
-        ImGui::Render();
-        const ImDrawData* data = ImGui::GetDrawData();
-        const int width = static_cast<int>(data->DisplaySize.x * data->FramebufferScale.x);
-        const int height = static_cast<int>(data->DisplaySize.y * data->FramebufferScale.y);
-        gl::Texture target(width, height, gl::TextureFormat::rgba8);
-        gl::Framebuffer framebuffer(target);
-        framebuffer.bind();
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
-        renderer.render(ImGui::GetDrawData());
-        const gl::Image image = framebuffer.read();
-        gl::Framebuffer::unbind();
-        const float scale = data->FramebufferScale.x;
+        const gl::Image image = renderedFrame(renderer);
+        const float scale = ImGui::GetDrawData()->FramebufferScale.x;
         for (int i = 0; i < 3; ++i) {
             const std::uint8_t* p = image.pixel(static_cast<int>(static_cast<float>(70 + 120 * i) * scale),
                                                 static_cast<int>(70 * scale));
@@ -315,19 +323,7 @@ TEST_F(WindowHostTest, ALayeredPictureIsTheTwoDrawnOneOverTheOther) {
         list->AddRectFilled({bothMax.x - 20, bothMax.y - 20}, {bothMax.x + 20, bothMax.y + 20},
                             IM_COL32(255, 255, 255, 100));
         ImGui::End();
-        ImGui::Render();
-        const ImDrawData* data = ImGui::GetDrawData();
-        const int width = static_cast<int>(data->DisplaySize.x * data->FramebufferScale.x);
-        const int height = static_cast<int>(data->DisplaySize.y * data->FramebufferScale.y);
-        gl::Texture target(width, height, gl::TextureFormat::rgba8);
-        gl::Framebuffer framebuffer(target);
-        framebuffer.bind();
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
-        renderer.render(ImGui::GetDrawData());
-        gl::Image image = framebuffer.read();
-        gl::Framebuffer::unbind();
-        return image;
+        return renderedFrame(renderer);
     };
     const gl::Image twoPasses = drawFrame(false);
     const gl::Image onePass = drawFrame(true);
@@ -388,20 +384,7 @@ TEST_F(WindowHostTest, FillsThatCoverTheirClipAreOneClearWithTheSamePicture) {
         ImGuiRenderer::fillClip(list, bg);
         list->PopClipRect();
         ImGui::End();
-        ImGui::Render();
-        const ImDrawData* data = ImGui::GetDrawData();
-        const int width = static_cast<int>(data->DisplaySize.x * data->FramebufferScale.x);
-        const int height = static_cast<int>(data->DisplaySize.y * data->FramebufferScale.y);
-        gl::Texture target(width, height, gl::TextureFormat::rgba8);
-        gl::Framebuffer framebuffer(target);
-        framebuffer.bind();
-        const ImVec4 black(0, 0, 0, 1);
-        glClearColor(black.x, black.y, black.z, black.w);
-        glClear(GL_COLOR_BUFFER_BIT);
-        renderer.render(ImGui::GetDrawData(), cleared ? &black : nullptr);
-        gl::Image image = framebuffer.read();
-        gl::Framebuffer::unbind();
-        return image;
+        return renderedFrame(renderer, cleared);
     };
     const gl::Image oneByOne = drawFrame(false);
     const gl::Image whole = drawFrame(true);
