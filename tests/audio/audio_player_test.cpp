@@ -390,11 +390,16 @@ TEST_F(AudioPlayerTest, TheTapStampsEachBlockWithTheMomentTheClockReachesIt) {
     });
     load("long.wav");
     player.play();
+    // The clock is read between two readings of the host clock, and a reading kept only when the two are
+    // within a millisecond: a test thread put off the CPU between them (a busy machine) would otherwise
+    // pair the clock with a later host time than the one it was read at.
     std::vector<std::pair<double, double>> clock;  // host time, the clock then
     ASSERT_TRUE(pumpUntil(
         [&] {
+            const double before = hostSeconds();
             const double t = player.currentTime();
-            clock.emplace_back(hostSeconds(), t);
+            const double after = hostSeconds();
+            if (after - before < 0.001) clock.emplace_back((before + after) / 2, t);
             return t > 1.5;
         },
         8));
