@@ -1,4 +1,4 @@
-// Small pieces the benchmarks share: a renderer model that hands over one fixed look, a comma-separated
+// Small helpers the benchmarks share: a renderer model that hands over one fixed look, a comma-separated
 // option split into its parts, a fresh home, medians, two cases timed in alternation, and the starter
 // look's frame as a yardstick.
 #pragma once
