@@ -273,6 +273,17 @@ ImGuiRenderer::Scissor intersected(ImGuiRenderer::Scissor a, const ImGuiRenderer
     return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
 }
 
+// The pixels of `outer` around `hole`: the rows above and below the hole, then the columns either side of
+// it; a band can be empty.
+std::array<ImGuiRenderer::Scissor, 4> bandsAround(const ImGuiRenderer::Scissor& outer,
+                                                  const ImGuiRenderer::Scissor& hole) {
+    return {
+        {{outer.x0, outer.y0, outer.x1, std::min(outer.y1, hole.y0)},
+         {outer.x0, std::max(outer.y0, hole.y1), outer.x1, outer.y1},
+         {outer.x0, std::max(outer.y0, hole.y0), std::min(outer.x1, hole.x0), std::min(outer.y1, hole.y1)},
+         {std::max(outer.x0, hole.x1), std::max(outer.y0, hole.y0), outer.x1, std::min(outer.y1, hole.y1)}}};
+}
+
 }  // namespace
 
 void ImGuiRenderer::drawLayered(ImDrawList* list, const Layered* layered) {
@@ -350,10 +361,8 @@ void fillWhole(const ImDrawCmd* mark, ImVec2 origin, ImVec2 scale, int width, in
     const ImGuiRenderer::Scissor kept = ImGuiRenderer::scissorOf(mark->ClipRect, origin, scale, height);
     const int x0 = std::clamp(kept.x0, 0, width), x1 = std::clamp(kept.x1, x0, width);
     const int y0 = std::clamp(kept.y0, 0, height), y1 = std::clamp(kept.y1, y0, height);
-    const ImGuiRenderer::Scissor outside[] = {
-        {0, 0, width, y0}, {0, y1, width, height}, {0, y0, x0, y1}, {x1, y0, width, y1}};
     glClearColor(clearedTo.x, clearedTo.y, clearedTo.z, clearedTo.w);
-    for (const ImGuiRenderer::Scissor& band : outside) {
+    for (const ImGuiRenderer::Scissor& band : bandsAround({0, 0, width, height}, {x0, y0, x1, y1})) {
         if (band.x1 <= band.x0 || band.y1 <= band.y0) continue;
         glScissor(band.x0, height - band.y1, band.x1 - band.x0, band.y1 - band.y0);
         glClear(GL_COLOR_BUFFER_BIT);
@@ -572,13 +581,7 @@ void ImGuiRenderer::drawAroundHole(ImVec2 holeMin, ImVec2 holeMax, const std::fu
     const auto pixel = [](float v, float o, float s) { return static_cast<int>(std::lround((v - o) * s)); };
     const int hx0 = pixel(holeMin.x, origin.x, scale.x), hy0 = pixel(holeMin.y, origin.y, scale.y);
     const int hx1 = pixel(holeMax.x, origin.x, scale.x), hy1 = pixel(holeMax.y, origin.y, scale.y);
-    const Scissor bands[] = {
-        {kept.x0, kept.y0, kept.x1, std::min(kept.y1, hy0)},
-        {kept.x0, std::max(kept.y0, hy1), kept.x1, kept.y1},
-        {kept.x0, std::max(kept.y0, hy0), std::min(kept.x1, hx0), std::min(kept.y1, hy1)},
-        {std::max(kept.x0, hx1), std::max(kept.y0, hy0), kept.x1, std::min(kept.y1, hy1)},
-    };
-    for (const Scissor& band : bands) {
+    for (const Scissor& band : bandsAround(kept, {hx0, hy0, hx1, hy1})) {
         if (band.x1 <= band.x0 || band.y1 <= band.y0) continue;
         ImGui::PushClipRect({origin.x + static_cast<float>(band.x0) / scale.x,
                              origin.y + static_cast<float>(band.y0) / scale.y},
