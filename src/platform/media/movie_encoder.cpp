@@ -64,6 +64,7 @@ struct MovieEncoder::State {
     // several megabytes are not allocated (and faulted in) anew for every frame.
     AVBufferPool* pictures = nullptr;
     AVPacket* packet = nullptr;
+    AVFrame* soundBlockFrame = nullptr;  // see soundFrame()
     bool headerWritten = false;
     std::int64_t lastPts = INT64_MIN;  // of the last frame queued (caller's side)
 
@@ -96,6 +97,7 @@ struct MovieEncoder::State {
         for (movie_encoder_detail::Job& job : jobs) av_frame_free(&job.video);
         sws_freeContext(scale);
         av_packet_free(&packet);
+        av_frame_free(&soundBlockFrame);
         avcodec_free_context(&video);
         avcodec_free_context(&audio);
         av_buffer_pool_uninit(&pictures);  // the memory goes once the last picture holding it does
@@ -129,30 +131,40 @@ struct MovieEncoder::State {
         }
     }
 
+    // The one frame sound is encoded from, room for `samples` a channel, writable: the encoder has let go
+    // of the last block when it took it (or the frame is given fresh memory). Null when out of memory.
+    AVFrame* soundFrame(int samples) {
+        if (!soundBlockFrame) {
+            soundBlockFrame = av_frame_alloc();
+            if (!soundBlockFrame) return nullptr;
+            soundBlockFrame->format = audio->sample_fmt;
+            soundBlockFrame->sample_rate = audio->sample_rate;
+            av_channel_layout_copy(&soundBlockFrame->ch_layout, &audio->ch_layout);
+        }
+        soundBlockFrame->nb_samples = samples;
+        const int made = soundBlockFrame->buf[0] ? av_frame_make_writable(soundBlockFrame)
+                                                 : av_frame_get_buffer(soundBlockFrame, 0);
+        return made < 0 ? nullptr : soundBlockFrame;
+    }
+
     // Encodes whole sound frames from `pending`; with `all`, also the short rest at the end.
     bool encodeSound(bool all) {
         const int size = audio->frame_size > 0 ? audio->frame_size : 1024;
         while (pending[0].size() >= static_cast<std::size_t>(size) || (all && !pending[0].empty())) {
             const int n = std::min<int>(size, static_cast<int>(pending[0].size()));
-            AVFrame* frame = av_frame_alloc();
-            frame->nb_samples = n;
-            frame->format = audio->sample_fmt;
-            frame->sample_rate = audio->sample_rate;
-            av_channel_layout_copy(&frame->ch_layout, &audio->ch_layout);
-            if (av_frame_get_buffer(frame, 0) < 0) {
-                av_frame_free(&frame);
+            AVFrame* frame = soundFrame(size);
+            if (!frame) {
                 fail("out of memory");
                 return false;
             }
+            frame->nb_samples = n;
             for (int c = 0; c < 2; ++c) {
                 std::copy_n(pending[c].begin(), n, reinterpret_cast<float*>(frame->data[c]));
                 pending[c].erase(pending[c].begin(), pending[c].begin() + n);
             }
             frame->pts = encodedSamples;
             encodedSamples += n;
-            const bool ok = encode(audio, audioStream, frame);
-            av_frame_free(&frame);
-            if (!ok) return false;
+            if (!encode(audio, audioStream, frame)) return false;
         }
         return true;
     }
