@@ -8,14 +8,17 @@
 // (the default window recording the stage; a second line gives the frames a second its file holds),
 // "recording-size" (the default window drawing its stage at the recording's size, recording nothing) and
 // "exporting" (the default window while the song exports as a 1080 x 1920 H.264 reel; its line gives the
-// speed the exporting card shows). The
+// speed the exporting card shows); a case named with "-unpaced" after a view ("panel-unpaced") runs that
+// view with the window drawing each frame as soon as the last is swapped, not at the stage's pace of 60 a
+// second, so on a machine that draws faster than the pace the figure is what it can draw. The
 // program measures its own main thread once the song has played for the warm-up: frames a second, the
 // median and 95th-percentile time between frames, the main thread's CPU (per cent of one core) and its
 // minor page faults per frame. The reference case, "starter", then draws Stack::starter() offscreen at
 // the size the default window's stage was drawn at, each frame waited for (glFinish), for as long.
 //
 // Prints one JSON line per case and program, then one line per program with the default window's frame
-// rate over the reference's, a figure that carries across machines and loads, and, with the recording
+// rate over the reference's, a figure that carries across machines and loads (paced, and unpaced with
+// "panel-unpaced"), and, with the recording
 // case, the recording window's frame rate over the default window's and over the window drawing its
 // stage at the recording's size: what the recording itself costs.
 //   window_fps_bench [--program NAME=PATH]... [--seconds N] [--warmup N] [--cases panel,hidden,...]
@@ -70,8 +73,8 @@ struct Options {
     std::vector<Program> programs;
     double seconds = 10;
     double warmup = 2;
-    std::vector<std::string> cases{"panel",          "hidden",    "expanded", "recording",
-                                   "recording-size", "exporting", "starter"};
+    std::vector<std::string> cases{"panel",     "panel-unpaced",  "hidden",    "expanded",
+                                   "recording", "recording-size", "exporting", "starter"};
 };
 
 // A song of `seconds` at 44.1 kHz, 16-bit stereo, 120 BPM: a decaying low kick on each beat, a hat on
@@ -140,7 +143,14 @@ std::optional<std::string> runWindow(const Program& program, const std::string& 
         setenv("XDG_CACHE_HOME", (home / ".cache").c_str(), 1);
         unsetenv("XDG_VIDEOS_DIR");
         setenv("TESSARON_BENCH_REPORT", report.c_str(), 1);
-        setenv("TESSARON_BENCH_VIEW", view.c_str(), 1);
+        const std::string unpacedSuffix = "-unpaced";
+        const bool unpaced = view.size() > unpacedSuffix.size() && view.ends_with(unpacedSuffix);
+        setenv("TESSARON_BENCH_VIEW",
+               view.substr(0, unpaced ? view.size() - unpacedSuffix.size() : view.size()).c_str(), 1);
+        if (unpaced)
+            setenv("TESSARON_BENCH_UNPACED", "1", 1);
+        else
+            unsetenv("TESSARON_BENCH_UNPACED");
         setenv("TESSARON_BENCH_SECONDS", std::to_string(options.seconds).c_str(), 1);
         setenv("TESSARON_BENCH_WARMUP", std::to_string(options.warmup).c_str(), 1);
         if (std::FILE* out = std::freopen(log.c_str(), "w", stdout)) dup2(fileno(out), STDERR_FILENO);
@@ -304,9 +314,10 @@ bool parse(int argc, char** argv, Options& options) {
 int main(int argc, char** argv) {
     Options options;
     if (!parse(argc, argv, options)) {
-        std::fprintf(stderr,
-                     "usage: window_fps_bench [--program NAME=PATH]... [--seconds N] [--warmup N] "
-                     "[--cases panel,hidden,expanded,recording,recording-size,exporting,starter]\n");
+        std::fprintf(
+            stderr,
+            "usage: window_fps_bench [--program NAME=PATH]... [--seconds N] [--warmup N] "
+            "[--cases panel,panel-unpaced,hidden,expanded,recording,recording-size,exporting,starter]\n");
         return 2;
     }
     printBuildLine();
@@ -332,6 +343,7 @@ int main(int argc, char** argv) {
     }
 
     std::map<std::string, double> windowFps;               // by program: the default window's frames a second
+    std::map<std::string, double> unpacedFps;              // and unpaced
     std::map<std::string, std::pair<int, int>> stageSize;  // by program: its stage's size
     std::map<std::string, double> recordingFps;            // by program: the recording window's
     std::map<std::string, double> recordingSizeFps;        // and the window's at the recording's size
@@ -350,6 +362,7 @@ int main(int argc, char** argv) {
                 stageSize[program.name] = {static_cast<int>(field(*line, "stage_width")),
                                            static_cast<int>(field(*line, "stage_height"))};
             }
+            if (view == "panel-unpaced") unpacedFps[program.name] = field(*line, "fps");
             if (view == "recording") recordingFps[program.name] = field(*line, "fps");
             if (view == "recording-size") recordingSizeFps[program.name] = field(*line, "fps");
             std::printf("{\"case\":\"%s\",\"program\":\"%s\",%s\n", view.c_str(), program.name.c_str(),
@@ -384,6 +397,11 @@ int main(int argc, char** argv) {
         if (starterFps <= 0) continue;
         std::printf("{\"ratio\":\"window_over_starter\",\"program\":\"%s\",\"value\":%.2f}\n", name.c_str(),
                     fps / starterFps);
+    }
+    for (const auto& [name, fps] : unpacedFps) {
+        if (starterFps <= 0) continue;
+        std::printf("{\"ratio\":\"unpaced_window_over_starter\",\"program\":\"%s\",\"value\":%.2f}\n",
+                    name.c_str(), fps / starterFps);
     }
     for (const auto& [name, fps] : recordingFps) {
         if (windowFps[name] <= 0) continue;

@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -88,6 +89,9 @@
 
 namespace {
 
+// The pace the bench's unpaced window asks for: above any frame rate the window reaches, so it never waits.
+constexpr int kUnpacedFramesPerSecond = 1000;
+
 using tessaron::AppDelegate;
 using tessaron::TessaronApp;
 
@@ -110,7 +114,9 @@ long framesBeforeExit() {
 // as one JSON line and the window closes. The recording and the export start as the measured frames do;
 // the report then also says the size the stage was drawn at, whether the stage was recording and the
 // export's speed as its card shows it (seconds of song written per second). A song that has not started
-// after a minute ends the run with a report of no frames.
+// after a minute ends the run with a report of no frames. With TESSARON_BENCH_UNPACED set, the window draws
+// each frame as soon as the last is swapped rather than at the stage's pace, so the figure is what the
+// machine can draw, not the pace's cap.
 class BenchMode {
 public:
     static std::optional<BenchMode> fromEnvironment() {
@@ -121,6 +127,8 @@ public:
         if (const char* view = std::getenv("TESSARON_BENCH_VIEW"); view && *view) mode.m_view = view;
         mode.m_warmup = seconds("TESSARON_BENCH_WARMUP", 2);
         mode.m_seconds = seconds("TESSARON_BENCH_SECONDS", 10);
+        const char* unpaced = std::getenv("TESSARON_BENCH_UNPACED");
+        mode.m_unpaced = unpaced && *unpaced && std::string_view(unpaced) != "0";
         return mode;
     }
 
@@ -171,6 +179,8 @@ public:
         ImGui::GetForegroundDrawList()->AddCallback(measureDrawn, this);
         return m_probe.elapsed() < m_seconds || finish(model);
     }
+    // Whether the window is to draw unpaced.
+    bool unpaced() const { return m_unpaced; }
     // The size the stage was last drawn at, in pixels.
     void stageDrawn(int width, int height) { m_stage = {width, height}; }
     // Has the stage drawn at a size of pixels as a recording would (TessaronApp::drawStageAt).
@@ -195,7 +205,7 @@ private:
                          "\"ui_indices_per_frame\":%.0f,\"ui_pixels_per_frame\":%.0f,"
                          "\"ui_picture_pixels_per_frame\":%.0f,\"ui_cleared_pixels_per_frame\":%.0f,"
                          "\"stage_width\":%d,\"stage_height\":%d,\"drawn_width\":%d,\"drawn_height\":%d,"
-                         "\"recording\":%s,\"export_speed\":%.4f}\n",
+                         "\"recording\":%s,\"export_speed\":%.4f,\"paced\":%s}\n",
                          m_view.c_str(), static_cast<long long>(s.frames), s.seconds, s.framesPerSecond,
                          s.p50Milliseconds, s.p95Milliseconds, s.cpuPercent, s.faultsPerFrame,
                          s.majorFaultsPerFrame, perFrame(m_vertices, s.frames), perFrame(m_indices, s.frames),
@@ -203,7 +213,7 @@ private:
                          perFrame(m_clearedPixels, m_measuredFrames), m_stage.first, m_stage.second,
                          m_drawnAt.first > 0 ? m_drawnAt.first : m_stage.first,
                          m_drawnAt.second > 0 ? m_drawnAt.second : m_stage.second,
-                         recorded ? "true" : "false", exportSpeed);
+                         recorded ? "true" : "false", exportSpeed, m_unpaced ? "false" : "true");
             std::fclose(file);
         }
         // The last frame's pixels by draw list, into the run's log.
@@ -230,6 +240,7 @@ private:
     std::string m_view = "panel";
     double m_warmup = 2;
     double m_seconds = 10;
+    bool m_unpaced = false;
     double m_openedAt = -1;   // host seconds
     double m_playingAt = -1;  // host seconds
     tessaron::FrameProbe m_probe;
@@ -539,7 +550,8 @@ int main(int argc, char** argv) {
         root.drawSheets();
 
         // The window runs at the stage's pace, or faster when a 3D view drawn in this frame asks.
-        host->setFramesPerSecond(tessaron::ModelWindow::settle());
+        const int pace = tessaron::ModelWindow::settle();
+        host->setFramesPerSecond(bench && bench->unpaced() ? kUnpacedFramesPerSecond : pace);
 
         if (exitAfter > 0 && host->framesDrawn() + 1 >= static_cast<std::uint64_t>(exitAfter)) host->close();
     });
