@@ -180,6 +180,8 @@ void DrawDamage::measure(const ImDrawData& data) {
     m_next.assign(tiles, 0x7E55A50ull);
     m_changing.assign(tiles, 0);
     m_bounds.clear();
+    m_triangles.clear();
+    m_firstTriangle.clear();
     bool whole = !m_valid;
     const ImVec2 origin = data.DisplayPos;
 
@@ -200,6 +202,7 @@ void DrawDamage::measure(const ImDrawData& data) {
     for (int n = 0; n < data.CmdListsCount; ++n) {
         const ImDrawList* list = data.CmdLists[n];
         for (const ImDrawCmd& cmd : list->CmdBuffer) {
+            m_firstTriangle.push_back(static_cast<unsigned>(m_triangles.size()));
             const Scissor kept =
                 damageClipped(ImGuiRenderer::scissorOf(cmd.ClipRect, origin, scale, height), width, height);
             if (ImGuiRenderer::layeredOf(cmd)) {
@@ -246,6 +249,7 @@ void DrawDamage::measure(const ImDrawData& data) {
                     state);
                 const ImDrawVert* vertices = list->VtxBuffer.Data + cmd.VtxOffset;
                 const ImDrawIdx* indices = list->IdxBuffer.Data + cmd.IdxOffset;
+                m_triangles.reserve(m_triangles.size() + cmd.ElemCount / 3);
                 for (unsigned i = 0; i + 2 < cmd.ElemCount; i += 3) {
                     const ImDrawVert& a = vertices[indices[i]];
                     const ImDrawVert& b = vertices[indices[i + 1]];
@@ -262,6 +266,7 @@ void DrawDamage::measure(const ImDrawData& data) {
                         static_cast<int>(std::min(std::ceil((maxY - origin.y) * scale.y) + 1, 65536.0f))};
                     const Scissor touched{std::max(box.x0, kept.x0), std::max(box.y0, kept.y0),
                                           std::min(box.x1, kept.x1), std::min(box.y1, kept.y1)};
+                    m_triangles.push_back(touched);
                     if (touched.empty()) continue;
                     const std::uint64_t triangle =
                         damageMix(damageMix(damageMix(context, damageOfVertex(a)), damageOfVertex(b)),
@@ -275,6 +280,7 @@ void DrawDamage::measure(const ImDrawData& data) {
         }
     }
 
+    m_firstTriangle.push_back(static_cast<unsigned>(m_triangles.size()));
     std::vector<std::uint8_t> mask(tiles, 1);
     if (!whole)
         for (std::size_t t = 0; t < tiles; ++t) mask[t] = m_next[t] != m_hashes[t] || m_changing[t];
@@ -299,6 +305,39 @@ ImGuiRenderer::Damage DrawDamage::damageSince(int age) const {
     for (const TileRect& r : damageRects(mask, m_columns, m_rows))
         damage.rects.push_back(
             damageClipped({r.x0 * kTile, r.y0 * kTile, r.x1 * kTile, r.y1 * kTile}, m_width, m_height));
+    // Each command's triangles that reach each rectangle, in runs; a gap of a few triangles is drawn
+    // through (scissored away) rather than split into one more draw.
+    constexpr unsigned kGap = 16;
+    damage.firstPiece.reserve(m_firstTriangle.size());
+    for (std::size_t k = 0; k + 1 < m_firstTriangle.size(); ++k) {
+        damage.firstPiece.push_back(static_cast<unsigned>(damage.pieces.size()));
+        const unsigned first = m_firstTriangle[k], end = m_firstTriangle[k + 1];
+        for (std::size_t r = 0; r < damage.rects.size(); ++r) {
+            const Scissor& rect = damage.rects[r];
+            bool open = false;
+            unsigned runStart = 0, lastIn = 0;
+            const auto close = [&] {
+                damage.pieces.push_back(
+                    {static_cast<int>(r), (runStart - first) * 3, (lastIn + 1 - runStart) * 3});
+            };
+            for (unsigned t = first; t < end; ++t) {
+                const Scissor& box = m_triangles[t];
+                if (box.x0 >= rect.x1 || rect.x0 >= box.x1 || box.y0 >= rect.y1 || rect.y0 >= box.y1)
+                    continue;
+                if (open && t - lastIn > kGap) {
+                    close();
+                    open = false;
+                }
+                if (!open) {
+                    runStart = t;
+                    open = true;
+                }
+                lastIn = t;
+            }
+            if (open) close();
+        }
+    }
+    damage.firstPiece.push_back(static_cast<unsigned>(damage.pieces.size()));
     return damage;
 }
 

@@ -521,6 +521,7 @@ void ImGuiRenderer::render(ImDrawData* data, const ImVec4* clearedTo, const Dama
     for (int n = 0; n < data->CmdListsCount; ++n)
         commands += static_cast<std::size_t>(data->CmdLists[n]->CmdBuffer.Size);
     const bool bounded = damage && damage->bounds.size() == commands;
+    const bool inPieces = bounded && damage->firstPiece.size() == commands + 1;
     std::size_t commandIndex = 0;
     GLint firstVertex = 0;  // of the list, in the shared buffer
     GLsizeiptr firstIndexByte = 0;
@@ -622,14 +623,35 @@ void ImGuiRenderer::render(ImDrawData* data, const ImVec4* clearedTo, const Dama
             }
             const GLsizeiptr indexByte = firstIndexByte + static_cast<GLsizeiptr>(cmd->IdxOffset) *
                                                               static_cast<GLsizeiptr>(sizeof(ImDrawIdx));
+            const GLenum indexType = sizeof(ImDrawIdx) == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
+            const GLint baseVertex = firstVertex + static_cast<GLint>(cmd->VtxOffset);
+            if (inPieces) {
+                // Only the runs of triangles that reach each rectangle.
+                int scissored = -1;
+                for (unsigned p = damage->firstPiece[commandIndex]; p < damage->firstPiece[commandIndex + 1];
+                     ++p) {
+                    const Piece& piece = damage->pieces[p];
+                    const Scissor part = overlap(kept, drawn[static_cast<std::size_t>(piece.rect)]);
+                    if (part.empty()) continue;
+                    if (piece.rect != scissored) {
+                        scissorTo(part, height);
+                        scissored = piece.rect;
+                    }
+                    const GLsizeiptr at = indexByte + static_cast<GLsizeiptr>(piece.firstElement) *
+                                                          static_cast<GLsizeiptr>(sizeof(ImDrawIdx));
+                    glDrawElementsBaseVertex(
+                        GL_TRIANGLES, static_cast<GLsizei>(piece.elementCount), indexType,
+                        reinterpret_cast<void*>(static_cast<std::intptr_t>(at)), baseVertex);
+                }
+                continue;
+            }
             for (const Scissor& r : drawn) {
                 const Scissor part = overlap(kept, r);
                 if (part.empty()) continue;
                 scissorTo(part, height);
-                glDrawElementsBaseVertex(GL_TRIANGLES, static_cast<GLsizei>(cmd->ElemCount),
-                                         sizeof(ImDrawIdx) == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT,
+                glDrawElementsBaseVertex(GL_TRIANGLES, static_cast<GLsizei>(cmd->ElemCount), indexType,
                                          reinterpret_cast<void*>(static_cast<std::intptr_t>(indexByte)),
-                                         firstVertex + static_cast<GLint>(cmd->VtxOffset));
+                                         baseVertex);
             }
         }
         firstVertex += list->VtxBuffer.Size;

@@ -52,10 +52,19 @@ public:
         bool operator==(const Scissor&) const = default;
     };
     // The pixels of a frame to draw (DrawDamage makes it): disjoint rectangles, and by command of the
-    // draw data in drawing order the pixels the command may touch (empty when not known).
+    // draw data in drawing order the pixels the command may touch (empty when not known). Where the
+    // triangles are known, `pieces` says which of a command's triangles reach which rectangle: those
+    // of command k are pieces[firstPiece[k]] up to pieces[firstPiece[k + 1]]; the others are not drawn.
+    struct Piece {
+        int rect = 0;               // index into rects
+        unsigned firstElement = 0;  // of the command's indices
+        unsigned elementCount = 0;
+    };
     struct Damage {
         std::vector<Scissor> rects;
         std::vector<Scissor> bounds;
+        std::vector<Piece> pieces;
+        std::vector<unsigned> firstPiece;
         // The pixels of the rectangles.
         long long pixels() const;
     };
