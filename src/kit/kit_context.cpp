@@ -10,7 +10,6 @@
 #include "platform/core/haptics.h"
 #include "platform/gl/gl_api.h"
 #include "platform/gl/texture.h"
-#include "platform/window/draw_damage.h"
 
 namespace tessaron {
 
@@ -25,7 +24,6 @@ KitContext::KitContext() : m_themes{Theme::dusk()}, m_haptics(&Haptics::system()
 KitContext::~KitContext() {
     Dropdown::shared().drop();  // its content belongs to this kit's views
     for (auto& [id, view] : m_views) cancelTasks(view);
-    for (const auto& [key, texture] : m_textures) DrawDamage::forget(texture->id());
     if (g_current == this) g_current = m_previous;
 }
 
@@ -66,17 +64,12 @@ unsigned KitContext::texture(const std::string& key,
     std::unique_ptr<gl::Texture> made = make();
     if (!made) return 0;
     const unsigned id = made->id();
-    DrawDamage::setSteady(id);  // the views' shared textures are written once, when made
+    gl::markSteady(id);  // the views' shared textures are written once, when made
     m_textures.emplace(key, std::move(made));
     return id;
 }
 
-void KitContext::dropTexture(const std::string& key) {
-    if (const auto found = m_textures.find(key); found != m_textures.end()) {
-        DrawDamage::forget(found->second->id());
-        m_textures.erase(found);
-    }
-}
+void KitContext::dropTexture(const std::string& key) { m_textures.erase(key); }
 
 LiveEngine::Frame KitContext::musicFrame() const {
     return m_musicFrame ? m_musicFrame(m_date) : LiveEngine::Frame::empty();

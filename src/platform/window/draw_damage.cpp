@@ -1,19 +1,18 @@
 #include "platform/window/draw_damage.h"
 
+#include "platform/gl/texture.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <unordered_map>
 
 namespace tessaron {
 namespace {
 
 using Scissor = ImGuiRenderer::Scissor;
 
-// Steady textures and the generation of their contents; registered callbacks. Main thread only.
+// The registered callbacks. Main thread only.
 struct DamageRegistry {
-    std::unordered_map<unsigned, std::uint64_t> steady;
-    std::uint64_t generation = 0;
     std::vector<ImDrawCallback> state;
     std::vector<ImDrawCallback> inert;
 };
@@ -141,18 +140,6 @@ std::vector<TileRect> damageRects(const std::vector<std::uint8_t>& mask, int col
 
 }  // namespace
 
-void DrawDamage::setSteady(unsigned texture) {
-    DamageRegistry& r = damageRegistry();
-    r.steady[texture] = ++r.generation;
-}
-
-void DrawDamage::contentsChanged(unsigned texture) {
-    DamageRegistry& r = damageRegistry();
-    if (const auto found = r.steady.find(texture); found != r.steady.end()) found->second = ++r.generation;
-}
-
-void DrawDamage::forget(unsigned texture) { damageRegistry().steady.erase(texture); }
-
 void DrawDamage::setStateCallback(ImDrawCallback callback) {
     std::vector<ImDrawCallback>& state = damageRegistry().state;
     if (std::find(state.begin(), state.end(), callback) == state.end()) state.push_back(callback);
@@ -242,11 +229,10 @@ void DrawDamage::measure(const ImDrawData& data) {
             Scissor bounds{width, height, 0, 0};
             if (!kept.empty() && cmd.ElemCount >= 3) {
                 const auto texture = static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(cmd.GetTexID()));
-                const auto steady = registry.steady.find(texture);
-                const bool changing = steady == registry.steady.end();
-                const std::uint64_t context = damageMix(
-                    damageMix(damageMix(damageOfScissor(kept), texture), changing ? 0 : steady->second),
-                    state);
+                const std::uint64_t generation = gl::steadyGeneration(texture);
+                const bool changing = generation == 0;
+                const std::uint64_t context =
+                    damageMix(damageMix(damageMix(damageOfScissor(kept), texture), generation), state);
                 const ImDrawVert* vertices = list->VtxBuffer.Data + cmd.VtxOffset;
                 const ImDrawIdx* indices = list->IdxBuffer.Data + cmd.IdxOffset;
                 m_triangles.reserve(m_triangles.size() + cmd.ElemCount / 3);

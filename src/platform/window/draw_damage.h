@@ -23,12 +23,8 @@ public:
     static constexpr int kHistory = 4;    // frames of damage kept for a back buffer that old
     static constexpr int kMostRects = 8;  // rectangles a frame's damage is merged into at most
 
-    // Textures, by GL id. A steady texture's contents change only when its owner says so; any other
-    // texture may change every frame, and whatever is drawn from it is redrawn every frame. An owner
-    // that deletes a steady texture calls forget (GL may give the id to another texture).
-    static void setSteady(unsigned texture);
-    static void contentsChanged(unsigned texture);  // a steady texture uploaded again in place
-    static void forget(unsigned texture);
+    // Textures are steady or changing as gl::markSteady says: what is drawn from a changing texture is
+    // redrawn every frame.
     // Draw-list callbacks other than the renderer's own. A state callback changes only how what
     // follows blends, until ImDrawCallback_ResetRenderState; an inert one draws nothing and changes no
     // state (it measures). A callback registered as neither may draw anything: the frame is redrawn whole.

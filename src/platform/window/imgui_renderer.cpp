@@ -12,7 +12,7 @@
 
 #include "platform/gl/gl_api.h"
 #include "platform/gl/program.h"
-#include "platform/window/draw_damage.h"
+#include "platform/gl/texture.h"
 
 namespace tessaron {
 namespace {
@@ -176,7 +176,7 @@ void ImGuiRenderer::newFrame() {
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
     io.Fonts->SetTexID(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(g.fontTexture)));
-    DrawDamage::setSteady(g.fontTexture);  // made once, never written again
+    gl::markSteady(g.fontTexture);  // made once, never written again
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(lastTexture));
 }
 
@@ -188,7 +188,7 @@ void ImGuiRenderer::shutdown() {
     if (g.vertices) glDeleteBuffers(1, &g.vertices);
     if (g.indices) glDeleteBuffers(1, &g.indices);
     if (g.fontTexture) {
-        DrawDamage::forget(g.fontTexture);
+        gl::forgetSteady(g.fontTexture);
         glDeleteTextures(1, &g.fontTexture);
     }
     if (ImGui::GetCurrentContext()) {

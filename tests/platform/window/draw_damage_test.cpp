@@ -59,11 +59,10 @@ protected:
         paintPicture(*m_steady, 1);
         paintPicture(*m_changing, 2);
         paintPicture(*m_opaque, 3);
-        DrawDamage::setSteady(m_steady->id());
+        gl::markSteady(m_steady->id());
     }
     void TearDown() override {
         if (!m_context) return;
-        DrawDamage::forget(m_steady->id());
         m_steady.reset();
         m_changing.reset();
         m_opaque.reset();
@@ -170,11 +169,7 @@ TEST_F(DrawDamageTest, TheSecondFrameDrawnWithItsDamageIsTheSecondFrameDrawnWhol
          [&](ImDrawList* l, bool) {
              l->AddImage(idOf(*m_steady), {100, 20}, {132, 52});
          },
-         [&](bool b) {
-             paintPicture(*m_steady, b ? 6 : 1);
-             DrawDamage::contentsChanged(m_steady->id());
-         },
-         4 * 32 * 32, 32 * 32},
+         [&](bool b) { paintPicture(*m_steady, b ? 6 : 1); }, 4 * 32 * 32, 32 * 32},
         {"premultiplied blending toggled",
          [&](ImDrawList* l, bool b) {
              if (b) beginPremultipliedBlending(l);
