@@ -68,6 +68,7 @@
 #include "platform/midi/midi_transport.h"
 #include "platform/store/defaults.h"
 #include "platform/window/draw_coverage.h"
+#include "platform/window/draw_damage.h"
 #include "platform/window/frame_probe.h"
 #include "platform/window/window_host.h"
 #include "settings/settings_view.h"
@@ -129,6 +130,8 @@ public:
         mode.m_seconds = seconds("TESSARON_BENCH_SECONDS", 10);
         const char* unpaced = std::getenv("TESSARON_BENCH_UNPACED");
         mode.m_unpaced = unpaced && *unpaced && std::string_view(unpaced) != "0";
+        // Measuring draws nothing: it must not make the window redraw.
+        tessaron::DrawDamage::setInertCallback(measureDrawn);
         return mode;
     }
 
@@ -171,6 +174,8 @@ public:
             return true;
         }
         m_probe.frameDone();
+        // The pixels the window cleared and drew for the frame just drawn.
+        if (drawnPixels) m_drawnPixels += static_cast<double>(drawnPixels());
         // ImGui's counts of the frame just drawn.
         m_vertices += ImGui::GetIO().MetricsRenderVertices;
         m_indices += ImGui::GetIO().MetricsRenderIndices;
@@ -185,6 +190,8 @@ public:
     void stageDrawn(int width, int height) { m_stage = {width, height}; }
     // Has the stage drawn at a size of pixels as a recording would (TessaronApp::drawStageAt).
     std::function<void(std::optional<std::pair<int, int>>)> drawStageAt;
+    // The pixels the window redrew for its last frame (all of them when it draws whole).
+    std::function<long long()> drawnPixels;
 
 private:
     static double seconds(const char* name, double otherwise) {
@@ -204,14 +211,16 @@ private:
                          "\"major_faults_per_frame\":%.3f,\"ui_vertices_per_frame\":%.0f,"
                          "\"ui_indices_per_frame\":%.0f,\"ui_pixels_per_frame\":%.0f,"
                          "\"ui_picture_pixels_per_frame\":%.0f,\"ui_cleared_pixels_per_frame\":%.0f,"
+                         "\"ui_pixels_count\":\"the whole frame's, before damage\","
+                         "\"window_drawn_pixels_per_frame\":%.0f,"
                          "\"stage_width\":%d,\"stage_height\":%d,\"drawn_width\":%d,\"drawn_height\":%d,"
                          "\"recording\":%s,\"export_speed\":%.4f,\"paced\":%s}\n",
                          m_view.c_str(), static_cast<long long>(s.frames), s.seconds, s.framesPerSecond,
                          s.p50Milliseconds, s.p95Milliseconds, s.cpuPercent, s.faultsPerFrame,
                          s.majorFaultsPerFrame, perFrame(m_vertices, s.frames), perFrame(m_indices, s.frames),
                          perFrame(m_pixels, m_measuredFrames), perFrame(m_picturePixels, m_measuredFrames),
-                         perFrame(m_clearedPixels, m_measuredFrames), m_stage.first, m_stage.second,
-                         m_drawnAt.first > 0 ? m_drawnAt.first : m_stage.first,
+                         perFrame(m_clearedPixels, m_measuredFrames), perFrame(m_drawnPixels, s.frames),
+                         m_stage.first, m_stage.second, m_drawnAt.first > 0 ? m_drawnAt.first : m_stage.first,
                          m_drawnAt.second > 0 ? m_drawnAt.second : m_stage.second,
                          recorded ? "true" : "false", exportSpeed, m_unpaced ? "false" : "true");
             std::fclose(file);
@@ -251,6 +260,7 @@ private:
     double m_pixels = 0;  // and the pixels their triangles cover
     double m_picturePixels = 0;
     double m_clearedPixels = 0;  // and those filled by clearing
+    double m_drawnPixels = 0;    // the window's pixels redrawn (the damage), over the counted frames
     long long m_measuredFrames = 0;
     tessaron::DrawCoverage m_lastCoverage;
 };
@@ -422,8 +432,10 @@ int main(int argc, char** argv) {
     root.settingsView().hooks.currentNotes = menus.currentNotes;
     root.settingsView().hooks.builtInNotes = menus.builtInNotes;
     std::optional<BenchMode> bench = BenchMode::fromEnvironment();
-    if (bench)
+    if (bench) {
         bench->drawStageAt = [&](std::optional<std::pair<int, int>> pixels) { app.drawStageAt(pixels); };
+        bench->drawnPixels = [&] { return host->pixelsDrawnLastFrame(); };
+    }
     root.hooks.stageTexture = [&](int width, int height) {
         if (bench) bench->stageDrawn(width, height);
         return app.drawStage(width, height, [](int fps) { tessaron::ModelWindow::setStagePace(fps); });

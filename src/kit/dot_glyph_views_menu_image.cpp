@@ -10,6 +10,7 @@
 #include "kit/dot_glyph_views.h"
 #include "platform/core/main_queue.h"
 #include "platform/gl/gl_api.h"
+#include "platform/gl/texture.h"
 
 namespace tessaron {
 
@@ -85,6 +86,7 @@ ImTextureID MenuImage::texture() const {
         glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
         // Rows go up top first, so texture coordinate 0 is the picture's top, as ImGui's image expects.
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kSize, kSize, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        gl::markSteady(m_texture);  // made once, never written again
         glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
     }
     return reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(m_texture));

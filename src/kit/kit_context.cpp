@@ -64,6 +64,7 @@ unsigned KitContext::texture(const std::string& key,
     std::unique_ptr<gl::Texture> made = make();
     if (!made) return 0;
     const unsigned id = made->id();
+    gl::markSteady(id);  // the views' shared textures are written once, when made
     m_textures.emplace(key, std::move(made));
     return id;
 }

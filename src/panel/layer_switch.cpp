@@ -120,6 +120,7 @@ void LayerThumb::show(const char* id) const {
     if (picture && image && image->width > 0 && image->height > 0 && !st.texture && gl::hasCurrentContext()) {
         st.texture = std::make_unique<gl::Texture>(image->width, image->height, gl::TextureFormat::rgba8);
         st.texture->upload(image->rgba.data());
+        gl::markSteady(st.texture->id());  // a new picture makes a new texture
     }
 
     StyleAlpha fade(on ? 1 : kOffOpacity);

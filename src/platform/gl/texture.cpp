@@ -1,12 +1,33 @@
 #include "platform/gl/texture.h"
 
+#include <EGL/egl.h>
+
 #include <cassert>
+#include <map>
+#include <mutex>
 #include <utility>
 
 #include "platform/gl/gl_api.h"
 
 namespace tessaron::gl {
 namespace {
+
+// The steady textures by context (EGL's current one; none for the window's GLX context) and GL name,
+// with their generations.
+struct SteadyTextures {
+    std::mutex mutex;
+    std::map<std::pair<void*, unsigned>, std::uint64_t> generations;
+    std::uint64_t last = 0;
+};
+
+SteadyTextures& steadyTextures() {
+    static auto* textures = new SteadyTextures();  // never freed: textures may go at exit
+    return *textures;
+}
+
+std::pair<void*, unsigned> steadyKey(unsigned texture) {
+    return {static_cast<void*>(eglGetCurrentContext()), texture};
+}
 
 // Making or filling a texture binds it to the active unit; put back what was bound there, so that
 // textures a pass has bound for sampling stay bound.
@@ -22,6 +43,32 @@ private:
 };
 
 }  // namespace
+
+void markSteady(unsigned texture) {
+    SteadyTextures& s = steadyTextures();
+    const std::lock_guard lock(s.mutex);
+    s.generations[steadyKey(texture)] = ++s.last;
+}
+
+void steadyContentsChanged(unsigned texture) {
+    SteadyTextures& s = steadyTextures();
+    const std::lock_guard lock(s.mutex);
+    if (const auto found = s.generations.find(steadyKey(texture)); found != s.generations.end())
+        found->second = ++s.last;
+}
+
+void forgetSteady(unsigned texture) {
+    SteadyTextures& s = steadyTextures();
+    const std::lock_guard lock(s.mutex);
+    s.generations.erase(steadyKey(texture));
+}
+
+std::uint64_t steadyGeneration(unsigned texture) {
+    SteadyTextures& s = steadyTextures();
+    const std::lock_guard lock(s.mutex);
+    const auto found = s.generations.find(steadyKey(texture));
+    return found != s.generations.end() ? found->second : 0;
+}
 
 Texture::Texture(int width, int height, TextureFormat format)
     : m_width(width), m_height(height), m_format(format) {
@@ -39,6 +86,7 @@ Texture::Texture(int width, int height, TextureFormat format)
 }
 
 void Texture::setNearestRepeat(bool on) {
+    steadyContentsChanged(m_id);
     const TextureBindingKeeper keep;
     glBindTexture(GL_TEXTURE_2D, m_id);
     const GLint filter = on ? GL_NEAREST : GL_LINEAR;
@@ -57,7 +105,10 @@ Texture::Texture(Texture&& other) noexcept
 
 Texture& Texture::operator=(Texture&& other) noexcept {
     if (this != &other) {
-        if (m_id) glDeleteTextures(1, &m_id);
+        if (m_id) {
+            forgetSteady(m_id);
+            glDeleteTextures(1, &m_id);
+        }
         m_id = std::exchange(other.m_id, 0);
         m_width = other.m_width;
         m_height = other.m_height;
@@ -67,12 +118,16 @@ Texture& Texture::operator=(Texture&& other) noexcept {
 }
 
 Texture::~Texture() {
-    if (m_id) glDeleteTextures(1, &m_id);
+    if (m_id) {
+        forgetSteady(m_id);
+        glDeleteTextures(1, &m_id);
+    }
 }
 
 // Rows of 4-byte pixels are always 4-aligned, so the default unpack alignment fits; set it anyway in
 // case another caller changed it.
 void Texture::upload(const std::uint8_t* rgba) {
+    steadyContentsChanged(m_id);
     const TextureBindingKeeper keep;
     glBindTexture(GL_TEXTURE_2D, m_id);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
@@ -80,6 +135,7 @@ void Texture::upload(const std::uint8_t* rgba) {
 }
 
 void Texture::upload(const float* rgba) {
+    steadyContentsChanged(m_id);
     const TextureBindingKeeper keep;
     glBindTexture(GL_TEXTURE_2D, m_id);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);

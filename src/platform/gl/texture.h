@@ -46,4 +46,16 @@ private:
     TextureFormat m_format = TextureFormat::rgba8;
 };
 
+// Steady textures, for a window that redraws only what changed: what is drawn from a texture is taken
+// to change every frame unless its owner marks the texture steady once its pixels are in. A steady
+// texture's generation is new whenever it is written again through Texture (upload, its sampling) or
+// its owner says it was written otherwise (steadyContentsChanged); a Texture that deletes it forgets
+// the mark. Marks belong to the GL context current when they are made, and are read for the context
+// current then. Any thread.
+void markSteady(unsigned texture);
+void steadyContentsChanged(unsigned texture);
+void forgetSteady(unsigned texture);
+// The texture's generation, 0 when it is not steady.
+std::uint64_t steadyGeneration(unsigned texture);
+
 }  // namespace tessaron::gl

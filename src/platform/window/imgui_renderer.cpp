@@ -12,6 +12,7 @@
 
 #include "platform/gl/gl_api.h"
 #include "platform/gl/program.h"
+#include "platform/gl/texture.h"
 
 namespace tessaron {
 namespace {
@@ -175,6 +176,7 @@ void ImGuiRenderer::newFrame() {
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
     io.Fonts->SetTexID(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(g.fontTexture)));
+    gl::markSteady(g.fontTexture);  // made once, never written again
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(lastTexture));
 }
 
@@ -185,7 +187,10 @@ void ImGuiRenderer::shutdown() {
     if (g.emptyArray) glDeleteVertexArrays(1, &g.emptyArray);
     if (g.vertices) glDeleteBuffers(1, &g.vertices);
     if (g.indices) glDeleteBuffers(1, &g.indices);
-    if (g.fontTexture) glDeleteTextures(1, &g.fontTexture);
+    if (g.fontTexture) {
+        gl::forgetSteady(g.fontTexture);
+        glDeleteTextures(1, &g.fontTexture);
+    }
     if (ImGui::GetCurrentContext()) {
         ImGuiIO& io = ImGui::GetIO();
         io.Fonts->SetTexID(nullptr);
@@ -247,6 +252,10 @@ void ImGuiRenderer::fillClip(ImDrawList* list, ImU32 colour) {
 
 bool ImGuiRenderer::isClipFill(const ImDrawCmd& command) { return command.UserCallback == clearClip; }
 
+ImU32 ImGuiRenderer::fillColourOf(const ImDrawCmd& command) {
+    return static_cast<ImU32>(reinterpret_cast<std::uintptr_t>(command.UserCallbackData));
+}
+
 namespace {
 
 // The mark of ImGuiRenderer::fillsCoverClip, its colour in the callback's data: the fills after it do
@@ -262,6 +271,15 @@ ImU32 colourOf(const ImDrawCmd& command) {
 void ImGuiRenderer::fillsCoverClip(ImDrawList* list, ImU32 colour) {
     if (((colour >> IM_COL32_A_SHIFT) & 0xFF) != 0xFF) return;
     list->AddCallback(coverMark, reinterpret_cast<void*>(static_cast<std::uintptr_t>(colour)));
+}
+
+bool ImGuiRenderer::isCoverMark(const ImDrawCmd& command) { return command.UserCallback == coverMark; }
+
+long long ImGuiRenderer::Damage::pixels() const {
+    long long total = 0;
+    for (const Scissor& r : rects)
+        if (!r.empty()) total += static_cast<long long>(r.x1 - r.x0) * (r.y1 - r.y0);
+    return total;
 }
 
 namespace {
@@ -346,25 +364,58 @@ bool texelsCover(const ImGuiRenderer::Scissor& at) {
 
 // A cover mark's shortcut: the whole framebuffer cleared to its colour, then the pixels outside its clip
 // rectangle cleared back to `clearedTo`.
+// The pixels of `a` and `b` both (empty when none).
+ImGuiRenderer::Scissor overlap(const ImGuiRenderer::Scissor& a, const ImGuiRenderer::Scissor& b) {
+    return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
+}
+
+void scissorTo(const ImGuiRenderer::Scissor& s, int height) {
+    glScissor(s.x0, height - s.y1, s.x1 - s.x0, s.y1 - s.y0);
+}
+
+// A cover mark's shortcut, within the rectangles drawn.
 void fillWhole(const ImDrawCmd* mark, ImVec2 origin, ImVec2 scale, int width, int height,
-               const ImVec4& clearedTo) {
+               const ImVec4& clearedTo, const std::vector<ImGuiRenderer::Scissor>& drawn) {
     const ImU32 colour = colourOf(*mark);
     const auto channel = [colour](int shift) {
         return static_cast<float>((colour >> shift) & 0xFF) / 255.0f;
     };
     GLfloat last[4] = {0, 0, 0, 0};
     glGetFloatv(GL_COLOR_CLEAR_VALUE, last);
-    glDisable(GL_SCISSOR_TEST);
     glClearColor(channel(IM_COL32_R_SHIFT), channel(IM_COL32_G_SHIFT), channel(IM_COL32_B_SHIFT), 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glEnable(GL_SCISSOR_TEST);
+    for (const ImGuiRenderer::Scissor& r : drawn) {
+        if (r.empty()) continue;
+        scissorTo(r, height);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
     const ImGuiRenderer::Scissor kept = ImGuiRenderer::scissorOf(mark->ClipRect, origin, scale, height);
     const int x0 = std::clamp(kept.x0, 0, width), x1 = std::clamp(kept.x1, x0, width);
     const int y0 = std::clamp(kept.y0, 0, height), y1 = std::clamp(kept.y1, y0, height);
     glClearColor(clearedTo.x, clearedTo.y, clearedTo.z, clearedTo.w);
-    for (const ImGuiRenderer::Scissor& band : bandsAround({0, 0, width, height}, {x0, y0, x1, y1})) {
-        if (band.x1 <= band.x0 || band.y1 <= band.y0) continue;
-        glScissor(band.x0, height - band.y1, band.x1 - band.x0, band.y1 - band.y0);
+    for (const ImGuiRenderer::Scissor& band : bandsAround({0, 0, width, height}, {x0, y0, x1, y1}))
+        for (const ImGuiRenderer::Scissor& r : drawn) {
+            const ImGuiRenderer::Scissor part = overlap(band, r);
+            if (part.empty()) continue;
+            scissorTo(part, height);
+            glClear(GL_COLOR_BUFFER_BIT);
+        }
+    glClearColor(last[0], last[1], last[2], last[3]);
+}
+
+// A fill's clear of `pixels` within the rectangles drawn.
+void clearFill(const ImGuiRenderer::Scissor& pixels, ImU32 colour, int height,
+               const std::vector<ImGuiRenderer::Scissor>& drawn) {
+    const auto channel = [colour](int shift) {
+        return static_cast<float>((colour >> shift) & 0xFF) / 255.0f;
+    };
+    GLfloat last[4] = {0, 0, 0, 0};
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, last);
+    glClearColor(channel(IM_COL32_R_SHIFT), channel(IM_COL32_G_SHIFT), channel(IM_COL32_B_SHIFT),
+                 channel(IM_COL32_A_SHIFT));
+    for (const ImGuiRenderer::Scissor& r : drawn) {
+        const ImGuiRenderer::Scissor part = overlap(pixels, r);
+        if (part.empty()) continue;
+        scissorTo(part, height);
         glClear(GL_COLOR_BUFFER_BIT);
     }
     glClearColor(last[0], last[1], last[2], last[3]);
@@ -372,7 +423,22 @@ void fillWhole(const ImDrawCmd* mark, ImVec2 origin, ImVec2 scale, int width, in
 
 }  // namespace
 
-void ImGuiRenderer::render(ImDrawData* data, const ImVec4* clearedTo) {
+void ImGuiRenderer::clear(const Damage& damage, int height, const ImVec4& colour) {
+    GLfloat last[4] = {0, 0, 0, 0};
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, last);
+    const GLboolean scissored = glIsEnabled(GL_SCISSOR_TEST);
+    glEnable(GL_SCISSOR_TEST);
+    glClearColor(colour.x, colour.y, colour.z, colour.w);
+    for (const Scissor& r : damage.rects) {
+        if (r.empty()) continue;
+        scissorTo(r, height);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    glClearColor(last[0], last[1], last[2], last[3]);
+    if (!scissored) glDisable(GL_SCISSOR_TEST);
+}
+
+void ImGuiRenderer::render(ImDrawData* data, const ImVec4* clearedTo, const Damage* damage) {
     if (!m_gl || !data) return;
     Gl& g = *m_gl;
     const int width = static_cast<int>(data->DisplaySize.x * data->FramebufferScale.x);
@@ -445,6 +511,18 @@ void ImGuiRenderer::render(ImDrawData* data, const ImVec4* clearedTo) {
 
     const ImVec2 clipOffset = data->DisplayPos;
     const ImVec2 clipScale = data->FramebufferScale;
+    // The pixels drawn: the damage's rectangles, or the whole framebuffer. Every command is drawn
+    // within each rectangle it reaches, cut to it: the rectangles are disjoint, so no pixel is drawn
+    // twice, and a scissor changes no pixel's value.
+    const Scissor everything{0, 0, width, height};
+    const std::vector<Scissor> wholeFrame{everything};
+    const std::vector<Scissor>& drawn = damage ? damage->rects : wholeFrame;
+    std::size_t commands = 0;
+    for (int n = 0; n < data->CmdListsCount; ++n)
+        commands += static_cast<std::size_t>(data->CmdLists[n]->CmdBuffer.Size);
+    const bool bounded = damage && damage->bounds.size() == commands;
+    const bool inPieces = bounded && damage->firstPiece.size() == commands + 1;
+    std::size_t commandIndex = 0;
     GLint firstVertex = 0;  // of the list, in the shared buffer
     GLsizeiptr firstIndexByte = 0;
     GLuint boundTexture = 0;
@@ -454,11 +532,13 @@ void ImGuiRenderer::render(ImDrawData* data, const ImVec4* clearedTo) {
     std::optional<std::pair<Scissor, ImU32>> filledWhole;
     for (int n = 0; n < data->CmdListsCount; ++n) {
         const ImDrawList* list = data->CmdLists[n];
-        for (int c = 0; c < list->CmdBuffer.Size; ++c) {
+        for (int c = 0; c < list->CmdBuffer.Size; ++c, ++commandIndex) {
             const ImDrawCmd* cmd = &list->CmdBuffer[c];
+            // The pixels the command may touch, as far as is known.
+            const Scissor reach = bounded ? overlap(damage->bounds[commandIndex], everything) : everything;
             if (cmd->UserCallback == coverMark) {
                 if (!drawnYet && clearedTo) {
-                    fillWhole(cmd, clipOffset, clipScale, width, height, *clearedTo);
+                    fillWhole(cmd, clipOffset, clipScale, width, height, *clearedTo, drawn);
                     filledWhole = {scissorOf(cmd->ClipRect, clipOffset, clipScale, height), colourOf(*cmd)};
                 }
                 continue;
@@ -475,11 +555,15 @@ void ImGuiRenderer::render(ImDrawData* data, const ImVec4* clearedTo) {
                 drawnYet = true;
                 filledWhole.reset();
             }
+            if (cmd->UserCallback == clearClip) {
+                clearFill(overlap(scissorOf(cmd->ClipRect, clipOffset, clipScale, height), everything),
+                          colourOf(*cmd), height, drawn);
+                continue;
+            }
             if (const Layered* layered = layeredOf(*cmd)) {
-                const Scissor kept = layeredPixels(*cmd, clipOffset, clipScale, height);
+                const Scissor kept = overlap(layeredPixels(*cmd, clipOffset, clipScale, height), reach);
                 if (kept.x1 > kept.x0 && kept.y1 > kept.y0) {
                     // Written, not blended: each pixel is the two pictures' blend.
-                    glScissor(kept.x0, height - kept.y1, kept.x1 - kept.x0, kept.y1 - kept.y0);
                     glDisable(GL_BLEND);
                     glUseProgram(g.layered->id());
                     glUniform2i(g.baseOrigin, layered->baseAt.x0, height - layered->baseAt.y1);
@@ -501,7 +585,12 @@ void ImGuiRenderer::render(ImDrawData* data, const ImVec4* clearedTo) {
                     glActiveTexture(GL_TEXTURE0);
                     glBindTexture(GL_TEXTURE_2D, layered->base);
                     glUniform1i(g.exact, overExact && texelsCover(layered->baseAt) ? 1 : 0);
-                    glDrawArrays(GL_TRIANGLES, 0, 3);
+                    for (const Scissor& r : drawn) {
+                        const Scissor part = overlap(kept, r);
+                        if (part.empty()) continue;
+                        scissorTo(part, height);
+                        glDrawArrays(GL_TRIANGLES, 0, 3);
+                    }
                     glActiveTexture(GL_TEXTURE1);
                     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(lastOver));
                     glActiveTexture(GL_TEXTURE0);
@@ -524,8 +613,8 @@ void ImGuiRenderer::render(ImDrawData* data, const ImVec4* clearedTo) {
             const ImVec2 clipMax((cmd->ClipRect.z - clipOffset.x) * clipScale.x,
                                  (cmd->ClipRect.w - clipOffset.y) * clipScale.y);
             if (clipMax.x <= clipMin.x || clipMax.y <= clipMin.y) continue;
-            const Scissor kept = scissorOf(cmd->ClipRect, clipOffset, clipScale, height);
-            glScissor(kept.x0, height - kept.y1, kept.x1 - kept.x0, kept.y1 - kept.y0);
+            const Scissor kept = overlap(scissorOf(cmd->ClipRect, clipOffset, clipScale, height), reach);
+            if (kept.empty()) continue;
             const auto texture = static_cast<GLuint>(reinterpret_cast<std::uintptr_t>(cmd->GetTexID()));
             if (!textureBound || texture != boundTexture) {
                 glBindTexture(GL_TEXTURE_2D, texture);
@@ -534,10 +623,36 @@ void ImGuiRenderer::render(ImDrawData* data, const ImVec4* clearedTo) {
             }
             const GLsizeiptr indexByte = firstIndexByte + static_cast<GLsizeiptr>(cmd->IdxOffset) *
                                                               static_cast<GLsizeiptr>(sizeof(ImDrawIdx));
-            glDrawElementsBaseVertex(GL_TRIANGLES, static_cast<GLsizei>(cmd->ElemCount),
-                                     sizeof(ImDrawIdx) == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT,
-                                     reinterpret_cast<void*>(static_cast<std::intptr_t>(indexByte)),
-                                     firstVertex + static_cast<GLint>(cmd->VtxOffset));
+            const GLenum indexType = sizeof(ImDrawIdx) == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
+            const GLint baseVertex = firstVertex + static_cast<GLint>(cmd->VtxOffset);
+            if (inPieces) {
+                // Only the runs of triangles that reach each rectangle.
+                int scissored = -1;
+                for (unsigned p = damage->firstPiece[commandIndex]; p < damage->firstPiece[commandIndex + 1];
+                     ++p) {
+                    const Piece& piece = damage->pieces[p];
+                    const Scissor part = overlap(kept, drawn[static_cast<std::size_t>(piece.rect)]);
+                    if (part.empty()) continue;
+                    if (piece.rect != scissored) {
+                        scissorTo(part, height);
+                        scissored = piece.rect;
+                    }
+                    const GLsizeiptr at = indexByte + static_cast<GLsizeiptr>(piece.firstElement) *
+                                                          static_cast<GLsizeiptr>(sizeof(ImDrawIdx));
+                    glDrawElementsBaseVertex(
+                        GL_TRIANGLES, static_cast<GLsizei>(piece.elementCount), indexType,
+                        reinterpret_cast<void*>(static_cast<std::intptr_t>(at)), baseVertex);
+                }
+                continue;
+            }
+            for (const Scissor& r : drawn) {
+                const Scissor part = overlap(kept, r);
+                if (part.empty()) continue;
+                scissorTo(part, height);
+                glDrawElementsBaseVertex(GL_TRIANGLES, static_cast<GLsizei>(cmd->ElemCount), indexType,
+                                         reinterpret_cast<void*>(static_cast<std::intptr_t>(indexByte)),
+                                         baseVertex);
+            }
         }
         firstVertex += list->VtxBuffer.Size;
         firstIndexByte +=

@@ -11,7 +11,9 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
+#include <vector>
 
 namespace tessaron {
 
@@ -30,9 +32,13 @@ public:
     void newFrame();
     // Gives back the GL objects and the font texture's id; the GL context must still be current.
     void shutdown();
+    struct Scissor;
+    struct Damage;
     // Draws `data` into the framebuffer bound (its size in pixels from the draw data). `clearedTo`: the
-    // colour the whole framebuffer was just cleared to, when it was (see fillsCoverClip).
-    void render(ImDrawData* data, const ImVec4* clearedTo = nullptr);
+    // colour the whole framebuffer was just cleared to, when it was (see fillsCoverClip). With `damage`
+    // only the pixels of its rectangles are drawn (and were cleared), each as the whole frame would
+    // draw it; the others are left as they are.
+    void render(ImDrawData* data, const ImVec4* clearedTo = nullptr, const Damage* damage = nullptr);
     // The bytes of vertex and index storage held now, for tests.
     long long bufferBytes() const;
 
@@ -42,7 +48,28 @@ public:
     // own back end cuts them; a clip rectangle on whole pixels keeps exactly those.
     struct Scissor {
         int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        bool empty() const { return x1 <= x0 || y1 <= y0; }
+        bool operator==(const Scissor&) const = default;
     };
+    // The pixels of a frame to draw (DrawDamage makes it): disjoint rectangles, and by command of the
+    // draw data in drawing order the pixels the command may touch (empty when not known). Where the
+    // triangles are known, `pieces` says which of a command's triangles reach which rectangle: those
+    // of command k are pieces[firstPiece[k]] up to pieces[firstPiece[k + 1]]; the others are not drawn.
+    struct Piece {
+        int rect = 0;               // index into rects
+        unsigned firstElement = 0;  // of the command's indices
+        unsigned elementCount = 0;
+    };
+    struct Damage {
+        std::vector<Scissor> rects;
+        std::vector<Scissor> bounds;
+        std::vector<Piece> pieces;
+        std::vector<unsigned> firstPiece;
+        // The pixels of the rectangles.
+        long long pixels() const;
+    };
+    // Clears the damage's rectangles of the framebuffer bound, `height` pixels tall, to `colour`.
+    static void clear(const Damage& damage, int height, const ImVec4& colour);
     static Scissor scissorOf(const ImVec4& clip, ImVec2 origin, ImVec2 scale, int height);
     // Runs `draw` (inside the current window's draw list) so that it shows everywhere it would except in
     // the box `holeMin`…`holeMax` (whole framebuffer pixels): once for each band around the hole (the rows
@@ -61,12 +88,16 @@ public:
     static void fillClip(ImDrawList* list, ImU32 colour);
     // Whether `command` is such a fill.
     static bool isClipFill(const ImDrawCmd& command);
+    // The colour of a fill command or of a cover mark (below).
+    static ImU32 fillColourOf(const ImDrawCmd& command);
     // Says that the fills of `colour` that follow in the list (fillClip's, in clip rectangles within the
     // list's clip rectangle now) fill that clip rectangle save for pixels that something opaque covers
     // later in the frame. As the frame's first drawing, on a framebuffer cleared to a colour the renderer
     // is told of, the renderer then clears the whole framebuffer to `colour` and puts the colour back
     // outside the clip rectangle, where a software renderer would shade every pixel of every fill.
     static void fillsCoverClip(ImDrawList* list, ImU32 colour);
+    // Whether `command` is such a mark.
+    static bool isCoverMark(const ImDrawCmd& command);
 
     // A premultiplied picture laid over an opaque one where both are shown one texel a framebuffer
     // pixel. Drawn by drawLayered, it shades each pixel once where the two drawn one over the other

@@ -25,10 +25,17 @@
 #include "platform/core/clock.h"
 #include "platform/gl/gl_api.h"
 #include "platform/gl/program.h"
+#include "platform/window/draw_damage.h"
 #include "platform/window/imgui_renderer.h"
+#include "platform/window/kept_back_buffer.h"
 
 namespace tessaron {
 namespace {
+
+// The state callback of beginPremultipliedBlending.
+void premultipliedBlending(const ImDrawList*, const ImDrawCmd*) {
+    glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+}
 
 bool g_hostOpen = false;  // SDL video and ImGui's context are process-wide: one host at a time
 // What draws the host's ImGui frames; there is one host at a time.
@@ -154,6 +161,8 @@ std::unique_ptr<WindowHost> WindowHost::open(WindowError* errorOut) {
     // Files handed over by drag and drop arrive as SDL_DROPFILE events.
     SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
 
+    // A back buffer that keeps its pixels lets a frame redraw only what changed.
+    KeptBackBuffer::preferCopyingVisual();
     const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     host->m_window =
         SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWidth, kHeight, flags);
@@ -162,6 +171,10 @@ std::unique_ptr<WindowHost> WindowHost::open(WindowError* errorOut) {
     if (!host->m_glContext) return fail(WindowError::Kind::createContext);
     SDL_GL_MakeCurrent(host->m_window, host->m_glContext);
     pinGlDriver();
+    host->m_backBuffer = std::make_unique<KeptBackBuffer>();
+    host->m_backBuffer->learn(host->m_window);
+    host->m_damage = std::make_unique<DrawDamage>();
+
     // Vsync where the display has it; the pacer sleeps to the deadline either way.
     SDL_GL_SetSwapInterval(1);
 
@@ -409,6 +422,7 @@ bool WindowHost::runFrame() {
             case SDL_WINDOWEVENT:
                 if (event.window.windowID != SDL_GetWindowID(m_window)) break;
                 quit = event.window.event == SDL_WINDOWEVENT_CLOSE;
+                if (event.window.event == SDL_WINDOWEVENT_EXPOSED) m_damage->invalidate();
                 // A size the application asked for is no resize by the user.
                 if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
                     const std::pair<int, int> size{event.window.data1, event.window.data2};
@@ -443,20 +457,47 @@ bool WindowHost::runFrame() {
     if (m_frame) m_frame();
     ImGui::Render();
 
-    int width = 0, height = 0;
-    SDL_GL_GetDrawableSize(m_window, &width, &height);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glViewport(0, 0, width, height);
-    const ImVec4 cleared(0.0f, 0.0f, 0.0f, 1.0f);
-    glClearColor(cleared.x, cleared.y, cleared.z, cleared.w);
-    glClear(GL_COLOR_BUFFER_BIT);
-    g_renderer->render(ImGui::GetDrawData(), &cleared);
+    drawFrame();
     SDL_GL_SwapWindow(m_window);
     if (m_output) presentOutput();
 
     const double wait = m_pacer.frameDone(hostSeconds());
     if (wait > 0.0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
     return m_open;
+}
+
+bool WindowHost::keepsBackBuffer() const {
+    return m_backBuffer && m_backBuffer->way() != KeptBackBuffer::Way::unknown;
+}
+
+void WindowHost::redrawWhole() {
+    if (m_damage) m_damage->invalidate();
+}
+
+void WindowHost::drawFrame() {
+    int width = 0, height = 0;
+    SDL_GL_GetDrawableSize(m_window, &width, &height);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, width, height);
+    const ImVec4 cleared(0.0f, 0.0f, 0.0f, 1.0f);
+    ImDrawData* data = ImGui::GetDrawData();
+    const int age = m_backBuffer->age();
+    if (data && age >= 1) {
+        m_damage->measure(*data);
+        // A frame of another size than the drawable (while it is resized) is drawn whole.
+        if (m_damage->width() == width && m_damage->height() == height) {
+            const ImGuiRenderer::Damage damage = m_damage->damageSince(age);
+            ImGuiRenderer::clear(damage, height, cleared);
+            g_renderer->render(data, &cleared, &damage);
+            m_pixelsDrawn = damage.pixels();
+            return;
+        }
+    }
+    m_damage->invalidate();
+    glClearColor(cleared.x, cleared.y, cleared.z, cleared.w);
+    glClear(GL_COLOR_BUFFER_BIT);
+    g_renderer->render(data, &cleared);
+    m_pixelsDrawn = static_cast<long long>(width) * height;
 }
 
 std::vector<WindowControl::Display> WindowHost::displays() const {
@@ -773,11 +814,10 @@ void showTexture(unsigned glTexture, float width, float height) {
 }
 
 void beginPremultipliedBlending(ImDrawList* list) {
-    list->AddCallback(
-        [](const ImDrawList*, const ImDrawCmd*) {
-            glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-        },
-        nullptr);
+    // It only sets how what follows blends: a frame's damage counts it as state.
+    static const bool known = (DrawDamage::setStateCallback(premultipliedBlending), true);
+    (void)known;
+    list->AddCallback(premultipliedBlending, nullptr);
 }
 
 void endPremultipliedBlending(ImDrawList* list) {

@@ -26,6 +26,9 @@ struct ImDrawList;
 
 namespace tessaron {
 
+class DrawDamage;
+class KeptBackBuffer;
+
 // Why the window could not be opened, with SDL's own message (SDL_GetError).
 struct WindowError {
     enum class Kind {
@@ -101,6 +104,13 @@ public:
     int framesPerSecond() const { return m_pacer.framesPerSecond(); }
     // Frames presented so far.
     std::uint64_t framesDrawn() const { return m_pacer.frames(); }
+    // The main window redraws only what changed since the frame its back buffer holds, where the back
+    // buffer is known to keep its pixels (see KeptBackBuffer); otherwise it draws every frame whole.
+    // Whether it is known, and the pixels the last frame drew (cleared and drew over).
+    bool keepsBackBuffer() const;
+    long long pixelsDrawnLastFrame() const { return m_pixelsDrawn; }
+    // The next frame is drawn whole: for anything that drew into the main window's framebuffer.
+    void redrawWhole();
 
     // Moves the window with the pointer from now until the left button is let go: each frame puts it
     // where the pointer's travel since this call takes it (the desktop's pointer, read from the window
@@ -212,6 +222,11 @@ private:
     // Follows the pointer for a move in progress, or ends it once the button is up.
     void followPointer();
     double m_nextDisplayCheck = 0;  // host seconds
+    std::unique_ptr<DrawDamage> m_damage;
+    std::unique_ptr<KeptBackBuffer> m_backBuffer;
+    long long m_pixelsDrawn = 0;
+    // Clears and draws ImGui's frame into the main window's back buffer, whole or where it changed.
+    void drawFrame();
 };
 
 // Shows a GL texture as an ImGui image of `width` × `height` points, upright: GL keeps the bottom row

@@ -403,6 +403,55 @@ TEST_F(WindowHostTest, FillsThatCoverTheirClipAreOneClearWithTheSamePicture) {
         << "the later fill";
 }
 
+// On Xvfb the window is made with a visual whose swap copies, so a frame redraws only what changed:
+// after two frames that differ in a few places the window's back buffer holds what drawing the second
+// frame whole into it gives, and a frame like the last redraws nothing.
+TEST_F(WindowHostTest, AFrameRedrawsOnlyWhatChangedAndShowsTheWholeFrame) {
+    ASSERT_TRUE(m_host->keepsBackBuffer()) << "Mesa's software GLX offers a copying swap";
+    bool second = false;
+    m_host->onFrame([&second] {
+        ImGui::SetNextWindowPos({0, 0});
+        ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
+        ImGui::Begin("scene", nullptr, ImGuiWindowFlags_NoDecoration);
+        ImDrawList* list = ImGui::GetWindowDrawList();
+        list->AddRectFilled({50, 50}, {400, 300}, IM_COL32(40, 90, 160, 255));
+        list->AddText({60, 60}, IM_COL32_WHITE, second ? "second" : "first");
+        list->AddCircleFilled({second ? 140.0f : 100.0f, 200}, 20, IM_COL32(255, 200, 0, 180));
+        ImGui::End();
+    });
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(m_host->runFrame());
+    int width = 0, height = 0;
+    SDL_GL_GetDrawableSize(m_host->window(), &width, &height);
+    const long long all = static_cast<long long>(width) * height;
+    // What the window's back buffer holds after a frame.
+    const auto backBuffer = [width, height] {
+        std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width * height * 4));
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glReadBuffer(GL_BACK);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        return pixels;
+    };
+    const std::vector<std::uint8_t> first = backBuffer();
+    second = true;
+    ASSERT_TRUE(m_host->runFrame());
+    const long long redrawn = m_host->pixelsDrawnLastFrame();
+    EXPECT_GT(redrawn, 0);
+    EXPECT_LT(redrawn, all / 10);
+    const std::vector<std::uint8_t> withDamage = backBuffer();
+    ASSERT_TRUE(m_host->runFrame());
+    EXPECT_EQ(m_host->pixelsDrawnLastFrame(), 0) << "nothing changed";
+
+    m_host->redrawWhole();
+    ASSERT_TRUE(m_host->runFrame());
+    EXPECT_EQ(m_host->pixelsDrawnLastFrame(), all);
+    const std::vector<std::uint8_t> whole = backBuffer();
+    EXPECT_NE(whole, first);
+    int differing = 0;
+    for (std::size_t i = 0; i < whole.size(); ++i) differing += whole[i] != withDamage[i];
+    EXPECT_EQ(differing, 0);
+}
+
 TEST(DisplayIdentities, NameAndIndexAmongDisplaysOfThatName) {
     EXPECT_EQ(displayIdentities({"HDMI-1", "DP-2", "HDMI-1", "HDMI-1", ""}),
               (std::vector<std::string>{"HDMI-1#0", "DP-2#0", "HDMI-1#1", "HDMI-1#2", "#0"}));

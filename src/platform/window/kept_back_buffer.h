@@ -1,0 +1,44 @@
+// Whether the main window's back buffer still holds an earlier frame when the next one is drawn, so
+// the window need redraw only what changed since. On GLX, either the drawable tells the age of its back
+// buffer (GLX_EXT_buffer_age: DRI3 drivers) or the window's framebuffer configuration promises that a
+// swap copies the back buffer and keeps it (GLX_SWAP_COPY_OML, which Mesa's software drivers offer; the
+// window is made with such a visual where one matches). Anywhere else (Wayland, no GLX, an age the
+// driver does not know and a swap that may exchange buffers) nothing is known and every frame is drawn
+// whole. Main thread.
+#pragma once
+
+struct SDL_Window;
+
+namespace tessaron {
+
+class KeptBackBuffer {
+public:
+    // How the back buffer's pixels are known.
+    enum class Way {
+        unknown,    // every frame is drawn whole
+        bufferAge,  // the drawable reports its back buffer's age
+        swapCopy,   // the swap copies the back buffer: it holds the last frame
+    };
+
+    // Before SDL creates the window, SDL's video started: on X11, asks SDL to make the window with a
+    // visual of a double-buffered RGBA8 configuration with 8 stencil bits whose swap copies, when the
+    // X server has one. Does nothing elsewhere or when none matches.
+    static void preferCopyingVisual();
+
+    // Once the window's GL context is current on it: learns the way for the window. Fails quietly to
+    // `unknown`.
+    void learn(SDL_Window* window);
+    Way way() const { return m_way; }
+
+    // Before drawing a frame into the window's back buffer: how many frames ago its pixels were drawn
+    // (1: the frame before), or 0 when they are not known.
+    int age() const;
+
+private:
+    Way m_way = Way::unknown;
+    void* m_display = nullptr;        // the X display GLX draws on
+    unsigned long m_drawable = 0;     // the window's GLX drawable
+    void* m_queryDrawable = nullptr;  // glXQueryDrawable
+};
+
+}  // namespace tessaron
