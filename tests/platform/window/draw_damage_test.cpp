@@ -25,13 +25,14 @@ namespace {
 
 constexpr int kWidth = 320, kHeight = 240;
 
-// A picture of kSide² texels whose colours follow `seed`.
-constexpr int kSide = 32;
+// A picture of kDamagePictureSide² texels whose colours follow `seed`.
+constexpr int kDamagePictureSide = 32;
 void paintPicture(gl::Texture& texture, int seed) {
-    std::vector<std::uint8_t> rgba(kSide * kSide * 4);
-    for (int i = 0; i < kSide * kSide; ++i) {
+    std::vector<std::uint8_t> rgba(kDamagePictureSide * kDamagePictureSide * 4);
+    for (int i = 0; i < kDamagePictureSide * kDamagePictureSide; ++i) {
         rgba[static_cast<std::size_t>(i * 4)] = static_cast<std::uint8_t>(i * 7 + seed * 40);
-        rgba[static_cast<std::size_t>(i * 4 + 1)] = static_cast<std::uint8_t>(i / kSide * 8 + seed * 90);
+        rgba[static_cast<std::size_t>(i * 4 + 1)] =
+            static_cast<std::uint8_t>(i / kDamagePictureSide * 8 + seed * 90);
         rgba[static_cast<std::size_t>(i * 4 + 2)] = static_cast<std::uint8_t>(seed * 60);
         rgba[static_cast<std::size_t>(i * 4 + 3)] = 200;
     }
@@ -53,9 +54,12 @@ protected:
         m_renderer = std::make_unique<ImGuiRenderer>();
         ASSERT_TRUE(m_renderer->init());
         m_renderer->newFrame();
-        m_steady = std::make_unique<gl::Texture>(kSide, kSide, gl::TextureFormat::rgba8);
-        m_changing = std::make_unique<gl::Texture>(kSide, kSide, gl::TextureFormat::rgba8);
-        m_opaque = std::make_unique<gl::Texture>(kSide, kSide, gl::TextureFormat::rgba8);
+        m_steady =
+            std::make_unique<gl::Texture>(kDamagePictureSide, kDamagePictureSide, gl::TextureFormat::rgba8);
+        m_changing =
+            std::make_unique<gl::Texture>(kDamagePictureSide, kDamagePictureSide, gl::TextureFormat::rgba8);
+        m_opaque =
+            std::make_unique<gl::Texture>(kDamagePictureSide, kDamagePictureSide, gl::TextureFormat::rgba8);
         paintPicture(*m_steady, 1);
         paintPicture(*m_changing, 2);
         paintPicture(*m_opaque, 3);
@@ -115,8 +119,8 @@ TEST_F(DrawDamageTest, TheSecondFrameDrawnWithItsDamageIsTheSecondFrameDrawnWhol
     static ImGuiRenderer::Layered layered;
     layered = {m_opaque->id(),
                m_changing->id(),
-               {200, 20, 200 + kSide, 20 + kSide},
-               {200, 20, 200 + kSide, 20 + kSide}};
+               {200, 20, 200 + kDamagePictureSide, 20 + kDamagePictureSide},
+               {200, 20, 200 + kDamagePictureSide, 20 + kDamagePictureSide}};
     struct Case {
         const char* what;
         std::function<void(ImDrawList*, bool second)> draw;
