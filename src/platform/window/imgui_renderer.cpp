@@ -362,8 +362,6 @@ bool texelsCover(const ImGuiRenderer::Scissor& at) {
     return width == at.x1 - at.x0 && height == at.y1 - at.y0;
 }
 
-// A cover mark's shortcut: the whole framebuffer cleared to its colour, then the pixels outside its clip
-// rectangle cleared back to `clearedTo`.
 // The pixels of `a` and `b` both (empty when none).
 ImGuiRenderer::Scissor overlap(const ImGuiRenderer::Scissor& a, const ImGuiRenderer::Scissor& b) {
     return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
@@ -373,7 +371,19 @@ void scissorTo(const ImGuiRenderer::Scissor& s, int height) {
     glScissor(s.x0, height - s.y1, s.x1 - s.x0, s.y1 - s.y0);
 }
 
-// A cover mark's shortcut, within the rectangles drawn.
+// Clears the pixels of `pixels` that lie within the rectangles drawn to the clear colour set.
+void clearWithin(const ImGuiRenderer::Scissor& pixels, const std::vector<ImGuiRenderer::Scissor>& drawn,
+                 int height) {
+    for (const ImGuiRenderer::Scissor& r : drawn) {
+        const ImGuiRenderer::Scissor part = overlap(pixels, r);
+        if (part.empty()) continue;
+        scissorTo(part, height);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+}
+
+// A cover mark's shortcut, within the rectangles drawn: the whole framebuffer cleared to its colour, then
+// the pixels outside its clip rectangle cleared back to `clearedTo`.
 void fillWhole(const ImDrawCmd* mark, ImVec2 origin, ImVec2 scale, int width, int height,
                const ImVec4& clearedTo, const std::vector<ImGuiRenderer::Scissor>& drawn) {
     const ImU32 colour = colourOf(*mark);
@@ -383,22 +393,13 @@ void fillWhole(const ImDrawCmd* mark, ImVec2 origin, ImVec2 scale, int width, in
     GLfloat last[4] = {0, 0, 0, 0};
     glGetFloatv(GL_COLOR_CLEAR_VALUE, last);
     glClearColor(channel(IM_COL32_R_SHIFT), channel(IM_COL32_G_SHIFT), channel(IM_COL32_B_SHIFT), 1);
-    for (const ImGuiRenderer::Scissor& r : drawn) {
-        if (r.empty()) continue;
-        scissorTo(r, height);
-        glClear(GL_COLOR_BUFFER_BIT);
-    }
+    clearWithin({0, 0, width, height}, drawn, height);
     const ImGuiRenderer::Scissor kept = ImGuiRenderer::scissorOf(mark->ClipRect, origin, scale, height);
     const int x0 = std::clamp(kept.x0, 0, width), x1 = std::clamp(kept.x1, x0, width);
     const int y0 = std::clamp(kept.y0, 0, height), y1 = std::clamp(kept.y1, y0, height);
     glClearColor(clearedTo.x, clearedTo.y, clearedTo.z, clearedTo.w);
     for (const ImGuiRenderer::Scissor& band : bandsAround({0, 0, width, height}, {x0, y0, x1, y1}))
-        for (const ImGuiRenderer::Scissor& r : drawn) {
-            const ImGuiRenderer::Scissor part = overlap(band, r);
-            if (part.empty()) continue;
-            scissorTo(part, height);
-            glClear(GL_COLOR_BUFFER_BIT);
-        }
+        clearWithin(band, drawn, height);
     glClearColor(last[0], last[1], last[2], last[3]);
 }
 
@@ -412,12 +413,7 @@ void clearFill(const ImGuiRenderer::Scissor& pixels, ImU32 colour, int height,
     glGetFloatv(GL_COLOR_CLEAR_VALUE, last);
     glClearColor(channel(IM_COL32_R_SHIFT), channel(IM_COL32_G_SHIFT), channel(IM_COL32_B_SHIFT),
                  channel(IM_COL32_A_SHIFT));
-    for (const ImGuiRenderer::Scissor& r : drawn) {
-        const ImGuiRenderer::Scissor part = overlap(pixels, r);
-        if (part.empty()) continue;
-        scissorTo(part, height);
-        glClear(GL_COLOR_BUFFER_BIT);
-    }
+    clearWithin(pixels, drawn, height);
     glClearColor(last[0], last[1], last[2], last[3]);
 }
 
