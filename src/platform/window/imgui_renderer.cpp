@@ -217,7 +217,41 @@ ImGuiRenderer::Scissor ImGuiRenderer::scissorOf(const ImVec4& clip, ImVec2 origi
 
 namespace {
 
-// The fill of ImGuiRenderer::fillClip, its colour in the callback's data.
+// The pixels of `a` and `b` both (empty when none).
+ImGuiRenderer::Scissor overlap(const ImGuiRenderer::Scissor& a, const ImGuiRenderer::Scissor& b) {
+    return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
+}
+
+void scissorTo(const ImGuiRenderer::Scissor& s, int height) {
+    glScissor(s.x0, height - s.y1, s.x1 - s.x0, s.y1 - s.y0);
+}
+
+// Clears the pixels of `pixels` that lie within the rectangles drawn to the clear colour set.
+void clearWithin(const ImGuiRenderer::Scissor& pixels, const std::vector<ImGuiRenderer::Scissor>& drawn,
+                 int height) {
+    for (const ImGuiRenderer::Scissor& r : drawn) {
+        const ImGuiRenderer::Scissor part = overlap(pixels, r);
+        if (part.empty()) continue;
+        scissorTo(part, height);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+}
+
+// A fill's clear of `pixels` within the rectangles drawn.
+void clearFill(const ImGuiRenderer::Scissor& pixels, ImU32 colour, int height,
+               const std::vector<ImGuiRenderer::Scissor>& drawn) {
+    const auto channel = [colour](int shift) {
+        return static_cast<float>((colour >> shift) & 0xFF) / 255.0f;
+    };
+    GLfloat last[4] = {0, 0, 0, 0};
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, last);
+    glClearColor(channel(IM_COL32_R_SHIFT), channel(IM_COL32_G_SHIFT), channel(IM_COL32_B_SHIFT),
+                 channel(IM_COL32_A_SHIFT));
+    clearWithin(pixels, drawn, height);
+    glClearColor(last[0], last[1], last[2], last[3]);
+}
+
+// The fill of ImGuiRenderer::fillClip, its colour in the callback's data, as ImGui's own back end meets it.
 void clearClip(const ImDrawList*, const ImDrawCmd* command) {
     GLint viewport[4] = {0, 0, 0, 0};  // the renderer's: the framebuffer's size
     glGetIntegerv(GL_VIEWPORT, viewport);
@@ -226,18 +260,9 @@ void clearClip(const ImDrawList*, const ImDrawCmd* command) {
     const ImVec2 scale = data ? data->FramebufferScale : ImGui::GetIO().DisplayFramebufferScale;
     const int height = viewport[3];
     const ImGuiRenderer::Scissor kept = ImGuiRenderer::scissorOf(command->ClipRect, origin, scale, height);
-    if (kept.x1 <= kept.x0 || kept.y1 <= kept.y0) return;
-    glScissor(kept.x0, height - kept.y1, kept.x1 - kept.x0, kept.y1 - kept.y0);
+    if (kept.empty()) return;
     const auto colour = static_cast<ImU32>(reinterpret_cast<std::uintptr_t>(command->UserCallbackData));
-    const auto channel = [colour](int shift) {
-        return static_cast<float>((colour >> shift) & 0xFF) / 255.0f;
-    };
-    GLfloat last[4] = {0, 0, 0, 0};
-    glGetFloatv(GL_COLOR_CLEAR_VALUE, last);
-    glClearColor(channel(IM_COL32_R_SHIFT), channel(IM_COL32_G_SHIFT), channel(IM_COL32_B_SHIFT),
-                 channel(IM_COL32_A_SHIFT));
-    glClear(GL_COLOR_BUFFER_BIT);
-    glClearColor(last[0], last[1], last[2], last[3]);
+    clearFill(kept, colour, height, {kept});
 }
 
 }  // namespace
@@ -362,26 +387,6 @@ bool texelsCover(const ImGuiRenderer::Scissor& at) {
     return width == at.x1 - at.x0 && height == at.y1 - at.y0;
 }
 
-// The pixels of `a` and `b` both (empty when none).
-ImGuiRenderer::Scissor overlap(const ImGuiRenderer::Scissor& a, const ImGuiRenderer::Scissor& b) {
-    return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
-}
-
-void scissorTo(const ImGuiRenderer::Scissor& s, int height) {
-    glScissor(s.x0, height - s.y1, s.x1 - s.x0, s.y1 - s.y0);
-}
-
-// Clears the pixels of `pixels` that lie within the rectangles drawn to the clear colour set.
-void clearWithin(const ImGuiRenderer::Scissor& pixels, const std::vector<ImGuiRenderer::Scissor>& drawn,
-                 int height) {
-    for (const ImGuiRenderer::Scissor& r : drawn) {
-        const ImGuiRenderer::Scissor part = overlap(pixels, r);
-        if (part.empty()) continue;
-        scissorTo(part, height);
-        glClear(GL_COLOR_BUFFER_BIT);
-    }
-}
-
 // A cover mark's shortcut, within the rectangles drawn: the whole framebuffer cleared to its colour, then
 // the pixels outside its clip rectangle cleared back to `clearedTo`.
 void fillWhole(const ImDrawCmd* mark, ImVec2 origin, ImVec2 scale, int width, int height,
@@ -400,20 +405,6 @@ void fillWhole(const ImDrawCmd* mark, ImVec2 origin, ImVec2 scale, int width, in
     glClearColor(clearedTo.x, clearedTo.y, clearedTo.z, clearedTo.w);
     for (const ImGuiRenderer::Scissor& band : bandsAround({0, 0, width, height}, {x0, y0, x1, y1}))
         clearWithin(band, drawn, height);
-    glClearColor(last[0], last[1], last[2], last[3]);
-}
-
-// A fill's clear of `pixels` within the rectangles drawn.
-void clearFill(const ImGuiRenderer::Scissor& pixels, ImU32 colour, int height,
-               const std::vector<ImGuiRenderer::Scissor>& drawn) {
-    const auto channel = [colour](int shift) {
-        return static_cast<float>((colour >> shift) & 0xFF) / 255.0f;
-    };
-    GLfloat last[4] = {0, 0, 0, 0};
-    glGetFloatv(GL_COLOR_CLEAR_VALUE, last);
-    glClearColor(channel(IM_COL32_R_SHIFT), channel(IM_COL32_G_SHIFT), channel(IM_COL32_B_SHIFT),
-                 channel(IM_COL32_A_SHIFT));
-    clearWithin(pixels, drawn, height);
     glClearColor(last[0], last[1], last[2], last[3]);
 }
 
