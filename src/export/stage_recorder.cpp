@@ -17,7 +17,6 @@ extern "C" {
 
 #include "platform/core/log.h"
 #include "platform/core/main_queue.h"
-#include "platform/core/thread_priority.h"
 #include "platform/core/uuid.h"
 #include "platform/media/movie_encoder.h"
 
@@ -78,9 +77,6 @@ std::unique_ptr<StageRecorder> StageRecorder::make(const Options& o) {
     // far longer on a busy machine: the sound waits for it (seconds of it are a few hundred kilobytes)
     // rather than leaving gaps. Frames are dropped as the stage drops them.
     if (o.realtime) s.soundQueueLimit = kLiveSoundBlocks;
-    // Live, the encoder yields the cores to the stage's drawing, which it would otherwise slow by as
-    // much as it takes: a recording holds the frames the stage draws, and the stage draws fewer.
-    s.background = o.realtime;
     // FFmpeg's MP4 muxer writes its own name as the encoder, so the program's name goes in the comment.
     s.metadata.emplace_back("comment", std::string("Tessaron ") + TESSARON_VERSION);
     if (o.title && !o.title->empty()) s.metadata.emplace_back("title", *o.title);
@@ -93,8 +89,6 @@ std::unique_ptr<StageRecorder> StageRecorder::make(const Options& o) {
     }
     r->m_pool = std::make_unique<gl::RecordFramePool>(size.width, size.height, kStageRecorderPoolFrames);
     r->m_queue = std::make_unique<SerialQueue>("tessaron.recorder");
-    // The colour conversion runs on the queue (its slices on the encoder's scaler threads).
-    if (o.realtime) r->m_queue->async([] { lowerThreadPriority(); });
     return r;
 }
 

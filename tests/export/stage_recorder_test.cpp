@@ -9,9 +9,7 @@
 #include <thread>
 
 #include "export/export_test_frames.h"
-#include "platform/core/thread_priority.h"
 #include "platform/media/movie_encoder.h"
-#include "testkit/thread_niceness.h"
 
 namespace tessaron {
 namespace {
@@ -189,25 +187,6 @@ TEST_F(StageRecorderTest, FinishWithoutAFrameLeavesNothing) {
     recorder->write(frame, 0);  // too late: ignored
     EXPECT_FALSE(recorder->started());
     EXPECT_EQ(recorder->nextFrame(), nullptr);
-}
-
-TEST_F(StageRecorderTest, ALiveRecordingsEncoderYieldsTheCoresAnExportsKeepsThem) {
-    const int callerNiceness = threadNiceness();
-    if (callerNiceness >= kBackgroundNiceness) GTEST_SKIP() << "the test runs at background niceness";
-    for (const bool live : {true, false}) {
-        const auto before = testkit::threadNicenesses();
-        StageRecorder::Options o = options(VideoKind::mp4, 30, false);
-        o.realtime = live;
-        auto recorder = StageRecorder::make(o);
-        ASSERT_TRUE(recorder);
-        recorder->started();  // runs what the recorder queued on its own queue first
-        const auto started = testkit::threadsStartedSince(before, testkit::threadNicenesses());
-        EXPECT_GE(started.size(), 2u) << live;  // the encoder's and the recorder's at least
-        for (const auto& [id, niceness] : started)
-            EXPECT_EQ(niceness, live ? kBackgroundNiceness : callerNiceness) << live << " thread " << id;
-        EXPECT_EQ(threadNiceness(), callerNiceness);
-        finishAndWait(*recorder);
-    }
 }
 
 TEST_F(StageRecorderTest, WaitsGiveUpOnAStuckEncoderAStopAndAFailure) {

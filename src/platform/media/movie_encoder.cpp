@@ -18,7 +18,6 @@ extern "C" {
 #include <system_error>
 #include <thread>
 
-#include "platform/core/thread_priority.h"
 #include "platform/media/audio_file.h"
 #include "platform/media/media_log.h"
 
@@ -190,19 +189,6 @@ struct MovieEncoder::State {
 };
 
 std::unique_ptr<MovieEncoder> MovieEncoder::open(const Settings& settings, std::string* error) {
-    if (!settings.background) return openHere(settings, error);
-    // The codec's and the scaler's worker threads are started as they open, and inherit the niceness of
-    // the thread that opens them: a helper at background priority opens them, and the encoder's own
-    // thread, started there too, inherits it as well.
-    std::unique_ptr<MovieEncoder> encoder;
-    std::thread([&] {
-        lowerThreadPriority();
-        encoder = openHere(settings, error);
-    }).join();
-    return encoder;
-}
-
-std::unique_ptr<MovieEncoder> MovieEncoder::openHere(const Settings& settings, std::string* error) {
     quietMediaLogs();
     auto state = std::make_unique<State>();
     state->settings = settings;

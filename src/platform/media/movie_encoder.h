@@ -41,10 +41,6 @@ public:
         std::vector<std::pair<std::string, std::string>> metadata;  // container items, in order
         int queueLimit = 2;                                         // frames that may wait for the encoder
         int soundQueueLimit = 2;  // sound blocks that may wait for the encoder
-        // The encoder's threads (its own, the codec's and the colour conversion's) run at background
-        // priority, leaving the cores to the caller's drawing first: for a live recording, whose frames
-        // are dropped rather than waited for. The file is the same.
-        bool background = false;
     };
 
     // Creates the file, sets up the encoders and writes the header. None with FFmpeg's error text in
@@ -89,7 +85,6 @@ public:
 private:
     struct State;
     explicit MovieEncoder(std::unique_ptr<State> state);
-    static std::unique_ptr<MovieEncoder> openHere(const Settings& settings, std::string* error);
     void run();
 
     std::unique_ptr<State> m_state;
