@@ -6,9 +6,11 @@
 // fresh temporary home, the song on its command line and the view of the case: "panel" (the default
 // window with the side panel), "hidden" (the panel hidden), "expanded" (the stage expanded), "recording"
 // (the default window recording the stage; a second line gives the frames a second its file holds),
-// "recording-size" (the default window drawing its stage at the recording's size, recording nothing) and
+// "recording-size" (the default window drawing its stage at the recording's size, recording nothing),
 // "exporting" (the default window while the song exports as a 1080 x 1920 H.264 reel; its line gives the
-// speed the exporting card shows); a case named with "-unpaced" after a view ("panel-unpaced") runs that
+// speed the exporting card shows) and "views" (the default window whose stage shows its last picture again
+// while the frames are measured: the views' own cost, the stage's picture still laid in every frame); a
+// case named with "-unpaced" after a view ("panel-unpaced") runs that
 // view with the window drawing each frame as soon as the last is swapped, not at the stage's pace of 60 a
 // second, so on a machine that draws faster than the pace the figure is what it can draw. The
 // program measures its own main thread once the song has played for the warm-up: frames a second, the
@@ -18,7 +20,8 @@
 //
 // Prints one JSON line per case and program, then one line per program with the default window's frame
 // rate over the reference's, a figure that carries across machines and loads (paced, and unpaced with
-// "panel-unpaced"), and, with the recording
+// "panel-unpaced"), with "views-unpaced" the reference's frame rate over the views' (what the views cost
+// a frame over what the stage costs), and, with the recording
 // case, the recording window's frame rate over the default window's and over the window drawing its
 // stage at the recording's size: what the recording itself costs.
 //   window_fps_bench [--program NAME=PATH]... [--seconds N] [--warmup N] [--cases panel,hidden,...]
@@ -73,8 +76,8 @@ struct Options {
     std::vector<Program> programs;
     double seconds = 10;
     double warmup = 2;
-    std::vector<std::string> cases{"panel",     "panel-unpaced",  "hidden",    "expanded",
-                                   "recording", "recording-size", "exporting", "starter"};
+    std::vector<std::string> cases{"panel",     "panel-unpaced",  "views-unpaced", "hidden", "expanded",
+                                   "recording", "recording-size", "exporting",     "starter"};
 };
 
 // A song of `seconds` at 44.1 kHz, 16-bit stereo, 120 BPM: a decaying low kick on each beat, a hat on
@@ -317,7 +320,8 @@ int main(int argc, char** argv) {
         std::fprintf(
             stderr,
             "usage: window_fps_bench [--program NAME=PATH]... [--seconds N] [--warmup N] "
-            "[--cases panel,panel-unpaced,hidden,expanded,recording,recording-size,exporting,starter]\n");
+            "[--cases panel,panel-unpaced,views-unpaced,hidden,expanded,recording,recording-size,exporting,"
+            "starter]\n");
         return 2;
     }
     printBuildLine();
@@ -344,6 +348,7 @@ int main(int argc, char** argv) {
 
     std::map<std::string, double> windowFps;               // by program: the default window's frames a second
     std::map<std::string, double> unpacedFps;              // and unpaced
+    std::map<std::string, double> viewsFps;                // and its views alone, unpaced
     std::map<std::string, std::pair<int, int>> stageSize;  // by program: its stage's size
     std::map<std::string, double> recordingFps;            // by program: the recording window's
     std::map<std::string, double> recordingSizeFps;        // and the window's at the recording's size
@@ -357,12 +362,13 @@ int main(int argc, char** argv) {
                 failed = true;
                 continue;
             }
-            if (view == "panel") {
-                windowFps[program.name] = field(*line, "fps");
-                stageSize[program.name] = {static_cast<int>(field(*line, "stage_width")),
-                                           static_cast<int>(field(*line, "stage_height"))};
-            }
+            if (view == "panel") windowFps[program.name] = field(*line, "fps");
+            // The stage's size is the default window's, whichever of its cases ran.
+            if (view == "panel" || view == "panel-unpaced" || view == "views" || view == "views-unpaced")
+                stageSize.try_emplace(program.name, static_cast<int>(field(*line, "stage_width")),
+                                      static_cast<int>(field(*line, "stage_height")));
             if (view == "panel-unpaced") unpacedFps[program.name] = field(*line, "fps");
+            if (view == "views-unpaced") viewsFps[program.name] = field(*line, "fps");
             if (view == "recording") recordingFps[program.name] = field(*line, "fps");
             if (view == "recording-size") recordingSizeFps[program.name] = field(*line, "fps");
             std::printf("{\"case\":\"%s\",\"program\":\"%s\",%s\n", view.c_str(), program.name.c_str(),
@@ -402,6 +408,11 @@ int main(int argc, char** argv) {
         if (starterFps <= 0) continue;
         std::printf("{\"ratio\":\"unpaced_window_over_starter\",\"program\":\"%s\",\"value\":%.2f}\n",
                     name.c_str(), fps / starterFps);
+    }
+    for (const auto& [name, fps] : viewsFps) {
+        if (starterFps <= 0 || fps <= 0) continue;
+        std::printf("{\"ratio\":\"views_cost_over_starter\",\"program\":\"%s\",\"value\":%.2f}\n",
+                    name.c_str(), starterFps / fps);
     }
     for (const auto& [name, fps] : recordingFps) {
         if (windowFps[name] <= 0) continue;

@@ -110,7 +110,9 @@ long framesBeforeExit() {
 // "hidden", the panel hidden; "expanded", the stage expanded; "recording", the default window recording
 // the stage; "recording-size", the default window drawing its stage at the size a recording would draw
 // it, recording nothing; "exporting", the default window with the song exporting as a 1080 x 1920 H.264
-// reel), and once the song given on the command line has played for TESSARON_BENCH_WARMUP seconds (2 by
+// reel; "views", the default window whose stage, once the measured frames begin, shows its last picture
+// again instead of drawing a new one, so that what is measured is the views' own cost), and once the song
+// given on the command line has played for TESSARON_BENCH_WARMUP seconds (2 by
 // default) the frames of the next TESSARON_BENCH_SECONDS (10) are measured; their figures go to the report
 // as one JSON line and the window closes. The recording and the export start as the measured frames do;
 // the report then also says the size the stage was drawn at, whether the stage was recording and the
@@ -188,6 +190,13 @@ public:
     bool unpaced() const { return m_unpaced; }
     // The size the stage was last drawn at, in pixels.
     void stageDrawn(int width, int height) { m_stage = {width, height}; }
+    // The stage's picture to show again instead of drawing one (view "views", while measuring), or 0.
+    unsigned heldStage(int width, int height) const {
+        return m_view == "views" && m_probe.started() && m_held.size == std::pair{width, height}
+                   ? m_held.texture
+                   : 0;
+    }
+    void stageShown(unsigned texture, int width, int height) { m_held = {texture, {width, height}}; }
     // Has the stage drawn at a size of pixels as a recording would (TessaronApp::drawStageAt).
     std::function<void(std::optional<std::pair<int, int>>)> drawStageAt;
     // The pixels the window redrew for its last frame (all of them when it draws whole).
@@ -254,6 +263,10 @@ private:
     double m_playingAt = -1;  // host seconds
     tessaron::FrameProbe m_probe;
     std::pair<int, int> m_stage{0, 0};
+    struct {
+        unsigned texture = 0;
+        std::pair<int, int> size{0, 0};
+    } m_held;                             // the stage's last picture and its size
     std::pair<int, int> m_drawnAt{0, 0};  // pixels the stage is drawn at while recording or as if
     double m_vertices = 0;                // ImGui's vertices and indices over the counted frames
     double m_indices = 0;
@@ -437,8 +450,14 @@ int main(int argc, char** argv) {
         bench->drawnPixels = [&] { return host->pixelsDrawnLastFrame(); };
     }
     root.hooks.stageTexture = [&](int width, int height) {
-        if (bench) bench->stageDrawn(width, height);
-        return app.drawStage(width, height, [](int fps) { tessaron::ModelWindow::setStagePace(fps); });
+        if (bench) {
+            bench->stageDrawn(width, height);
+            if (const unsigned held = bench->heldStage(width, height)) return held;
+        }
+        const unsigned texture =
+            app.drawStage(width, height, [](int fps) { tessaron::ModelWindow::setStagePace(fps); });
+        if (bench) bench->stageShown(texture, width, height);
+        return texture;
     };
     root.hooks.startScrollNudge = [&] { tessaron::ScrollNudge::shared().start(*host); };
     // A video on stage carries its loop controls in the picture list, in the panel's compact form.
