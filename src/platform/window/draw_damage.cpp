@@ -235,7 +235,6 @@ void DrawDamage::measure(const ImDrawData& data) {
                     damageMix(damageMix(damageMix(damageOfScissor(kept), texture), generation), state);
                 const ImDrawVert* vertices = list->VtxBuffer.Data + cmd.VtxOffset;
                 const ImDrawIdx* indices = list->IdxBuffer.Data + cmd.IdxOffset;
-                m_triangles.reserve(m_triangles.size() + cmd.ElemCount / 3);
                 for (unsigned i = 0; i + 2 < cmd.ElemCount; i += 3) {
                     const ImDrawVert& a = vertices[indices[i]];
                     const ImDrawVert& b = vertices[indices[i + 1]];
