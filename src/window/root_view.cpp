@@ -178,29 +178,43 @@ std::optional<ImGuiRenderer::Scissor> texelPixels(RootView::Box box, int width, 
     return ImGuiRenderer::Scissor{edges[0], edges[1], edges[2], edges[3]};
 }
 
-// The largest part of `hole` (whole pixels) that `drawn` leaves alone: all of it, or the rows above or
-// below `drawn` or the columns either side of it, each of whole pixels none of which `drawn` touches;
-// none when `drawn` leaves no pixel of it alone.
-std::optional<RootView::Box> largestPartBeside(RootView::Box hole, std::optional<RootView::Box> drawn) {
+// `hole` (whole pixels) split by what `drawn` covers of it: the parts it leaves alone — the rows above and
+// below it and the columns either side of it between those rows, each of whole pixels none of which
+// `drawn` touches, none of them empty — and the whole pixels of `hole` it may touch (none when it leaves
+// all of `hole` alone).
+struct HoleParts {
+    std::vector<RootView::Box> beside;
+    std::optional<RootView::Box> touched;
+};
+
+// Runs `draw` so that it shows everywhere it would but in the parts of `hole` beside what was drawn.
+void drawBesideParts(RootView::Box hole, const HoleParts& parts, const std::function<void()>& draw) {
+    ImGuiRenderer::drawAroundHole(hole.min, hole.max, draw);
+    if (!parts.touched) return;
+    ImGui::PushClipRect(parts.touched->min, parts.touched->max, true);
+    draw();
+    ImGui::PopClipRect();
+}
+HoleParts partsBeside(RootView::Box hole, std::optional<RootView::Box> drawn) {
     if (!drawn || drawn->max.x <= hole.min.x || drawn->min.x >= hole.max.x || drawn->max.y <= hole.min.y ||
         drawn->min.y >= hole.max.y)
-        return hole;
+        return {{hole}, std::nullopt};
     const ImVec2 scale = ImGui::GetIO().DisplayFramebufferScale;
     const ImVec2 origin = ImGui::GetMainViewport()->Pos;
     const auto below = [](float v, float o, float s) { return o + std::floor((v - o) * s) / s; };
     const auto above = [](float v, float o, float s) { return o + std::ceil((v - o) * s) / s; };
-    const RootView::Box parts[] = {
-        {hole.min, {hole.max.x, std::max(hole.min.y, below(drawn->min.y, origin.y, scale.y))}},
-        {{hole.min.x, std::min(hole.max.y, above(drawn->max.y, origin.y, scale.y))}, hole.max},
-        {hole.min, {std::max(hole.min.x, below(drawn->min.x, origin.x, scale.x)), hole.max.y}},
-        {{std::min(hole.max.x, above(drawn->max.x, origin.x, scale.x)), hole.min.y}, hole.max},
-    };
-    const RootView::Box* best = nullptr;
-    for (const RootView::Box& part : parts)
-        if (part.width() > 0 && part.height() > 0 &&
-            (!best || part.width() * part.height() > best->width() * best->height()))
-            best = &part;
-    return best ? std::optional<RootView::Box>(*best) : std::nullopt;
+    const float top = std::max(hole.min.y, below(drawn->min.y, origin.y, scale.y));
+    const float bottom = std::min(hole.max.y, above(drawn->max.y, origin.y, scale.y));
+    const float left = std::max(hole.min.x, below(drawn->min.x, origin.x, scale.x));
+    const float right = std::min(hole.max.x, above(drawn->max.x, origin.x, scale.x));
+    HoleParts parts;
+    for (const RootView::Box& part :
+         {RootView::Box{hole.min, {hole.max.x, top}}, RootView::Box{{hole.min.x, bottom}, hole.max},
+          RootView::Box{{hole.min.x, top}, {left, bottom}},
+          RootView::Box{{right, top}, {hole.max.x, bottom}}})
+        if (part.width() > 0 && part.height() > 0) parts.beside.push_back(part);
+    parts.touched = RootView::Box{{left, top}, {right, bottom}};
+    return parts;
 }
 
 RootLayout::Export exportOf(const std::optional<AppModel::ExportStage>& stage) {
@@ -710,7 +724,7 @@ void RootView::drawStageArea(ImVec2 pos, ImVec2 size, const RootLayout::Shows& s
     const GlassPane pane{static_cast<float>(RootLayout::kWellCorner), 0.3};
     // The glass at full strength over the hole, both pictures one texel a pixel: drawn as one where the
     // stage layer drew nothing between them.
-    std::optional<Box> layeredPart;
+    std::optional<HoleParts> layeredParts;
     if (hole && paneShown && m.glass.value() * ImGui::GetStyle().Alpha >= 1) {
         const ImageCache::Shown glass = pane.picture(paneSize, theme);
         const std::optional<ImGuiRenderer::Scissor> baseAt =
@@ -718,7 +732,8 @@ void RootView::drawStageArea(ImVec2 pos, ImVec2 size, const RootLayout::Shows& s
         const std::optional<ImGuiRenderer::Scissor> overAt = texelPixels(shape, glass.width, glass.height);
         if (glass.texture && baseAt && overAt) {
             m.layered = {m_stagePicture->texture, glass.texture, *baseAt, *overAt};
-            layeredPart = largestPartBeside(*hole, layerDrew);
+            layeredParts = partsBeside(*hole, layerDrew);
+            if (layeredParts->beside.empty()) layeredParts.reset();
         }
     }
 
@@ -731,8 +746,8 @@ void RootView::drawStageArea(ImVec2 pos, ImVec2 size, const RootLayout::Shows& s
                                   picture.box.min, picture.box.max, {0, 1}, {1, 0}, picture.tint,
                                   picture.corner);
         };
-        if (layeredPart) {
-            ImGuiRenderer::drawAroundHole(layeredPart->min, layeredPart->max, drawPicture);
+        if (layeredParts) {
+            drawBesideParts(*hole, *layeredParts, drawPicture);
         } else {
             drawPicture();
         }
@@ -765,11 +780,13 @@ void RootView::drawStageArea(ImVec2 pos, ImVec2 size, const RootLayout::Shows& s
         Alpha fade(m.glass.value());
         Painter painter(list);
         const auto drawPane = [&] { pane.draw(painter, shape.min, shape.max, theme); };
-        if (layeredPart) {
-            ImGuiRenderer::drawAroundHole(layeredPart->min, layeredPart->max, drawPane);
-            ImGui::PushClipRect(layeredPart->min, layeredPart->max, true);
-            ImGuiRenderer::drawLayered(list, &m.layered);
-            ImGui::PopClipRect();
+        if (layeredParts) {
+            drawBesideParts(*hole, *layeredParts, drawPane);
+            for (const Box& part : layeredParts->beside) {
+                ImGui::PushClipRect(part.min, part.max, true);
+                ImGuiRenderer::drawLayered(list, &m.layered);
+                ImGui::PopClipRect();
+            }
         } else {
             drawPane();
         }
