@@ -188,7 +188,9 @@ TEST(RootView, WhatTheStageCoversIsLeftOutWithoutAPixelChanging) {
         ASSERT_EQ(covered.height, whole.height);
         // Drawn whole, the picture's triangles sample it a hair off its texels' centres along the edges
         // between them (lines of pixels, a few levels apart from the texel with specks this rough); in
-        // one pass each pixel is its texel: those pixels may differ, and no other.
+        // one pass each pixel is its texel: those pixels may differ, and no other. The rounded picture
+        // is a fan of triangles, and every part beside the stage layer's drawing is drawn in one pass,
+        // so a few such lines cross it: at most sixteen of the picture's side, far from its area.
         int differing = 0, far = 0;
         std::string first;
         for (int y = 0; y < whole.height; ++y)
@@ -202,7 +204,7 @@ TEST(RootView, WhatTheStageCoversIsLeftOutWithoutAPixelChanging) {
         EXPECT_EQ(far, 0) << "first at " << first;
         const RootLayout::StageArea& drawnArea = r.drawn().stageArea;
         const double side = std::max(drawnArea.layer.width, drawnArea.layer.height) * c.scale;
-        EXPECT_LE(differing, c.onePass ? 8 * side : 0);
+        EXPECT_LE(differing, c.onePass ? 16 * side : 0);
         // The bg and the well under the stage went (the bg is cleared, not shaded), and the glass with
         // them where it is drawn with the picture.
         const RootLayout::StageArea& area = r.drawn().stageArea;
