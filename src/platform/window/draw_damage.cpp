@@ -47,6 +47,15 @@ std::uint64_t damageOfScissor(const Scissor& s) {
                      0x5C);
 }
 
+// The whole pixel at or below `v` (a framebuffer coordinate), held within ±65536 (NaN to the low end).
+// Through a double, whose add and truncation are exact here: without SSE4.1, std::floor on a float is
+// a long sequence, and the measure takes it four times a triangle.
+inline int damageFloor(float v) {
+    const double held = v > -65536.0f ? (v < 65536.0f ? static_cast<double>(v) : 65536.0) : -65536.0;
+    return static_cast<int>(held + 65536.0) - 65536;
+}
+inline int damageCeil(float v) { return -damageFloor(-v); }
+
 Scissor damageClipped(const Scissor& s, int width, int height) {
     return {std::max(s.x0, 0), std::max(s.y0, 0), std::min(s.x1, width), std::min(s.y1, height)};
 }
@@ -244,11 +253,10 @@ void DrawDamage::measure(const ImDrawData& data) {
                     const float minY = std::min({a.pos.y, b.pos.y, c.pos.y});
                     const float maxY = std::max({a.pos.y, b.pos.y, c.pos.y});
                     // The pixels whose centres the triangle may hold, a pixel wider each way.
-                    const Scissor box{
-                        static_cast<int>(std::max(std::floor((minX - origin.x) * scale.x) - 1, -1.0f)),
-                        static_cast<int>(std::max(std::floor((minY - origin.y) * scale.y) - 1, -1.0f)),
-                        static_cast<int>(std::min(std::ceil((maxX - origin.x) * scale.x) + 1, 65536.0f)),
-                        static_cast<int>(std::min(std::ceil((maxY - origin.y) * scale.y) + 1, 65536.0f))};
+                    const Scissor box{std::max(damageFloor((minX - origin.x) * scale.x) - 1, -1),
+                                      std::max(damageFloor((minY - origin.y) * scale.y) - 1, -1),
+                                      std::min(damageCeil((maxX - origin.x) * scale.x) + 1, 65536),
+                                      std::min(damageCeil((maxY - origin.y) * scale.y) + 1, 65536)};
                     const Scissor touched{std::max(box.x0, kept.x0), std::max(box.y0, kept.y0),
                                           std::min(box.x1, kept.x1), std::min(box.y1, kept.y1)};
                     m_triangles.push_back(touched);
@@ -297,8 +305,11 @@ ImGuiRenderer::Damage DrawDamage::damageSince(int age) const {
     for (std::size_t k = 0; k + 1 < m_firstTriangle.size(); ++k) {
         damage.firstPiece.push_back(static_cast<unsigned>(damage.pieces.size()));
         const unsigned first = m_firstTriangle[k], end = m_firstTriangle[k + 1];
+        const Scissor& reach = m_bounds[k];  // every triangle of the command lies inside it
         for (std::size_t r = 0; r < damage.rects.size(); ++r) {
             const Scissor& rect = damage.rects[r];
+            if (reach.x0 >= rect.x1 || rect.x0 >= reach.x1 || reach.y0 >= rect.y1 || rect.y0 >= reach.y1)
+                continue;
             bool open = false;
             unsigned runStart = 0, lastIn = 0;
             const auto close = [&] {

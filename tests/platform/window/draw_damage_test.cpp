@@ -187,6 +187,13 @@ TEST_F(DrawDamageTest, TheSecondFrameDrawnWithItsDamageIsTheSecondFrameDrawnWhol
              l->AddRectFilled({190, 10}, {210, 30}, IM_COL32(255, 255, 255, 100));
          },
          [&](bool b) { paintPicture(*m_changing, b ? 7 : 2); }, 4 * 32 * 32, 32 * 32},
+        {"a shape moving over the frame's edge, another reaching far past it",
+         [](ImDrawList* l, bool b) {
+             const float x = b ? -20.25f : -20.75f;
+             l->AddRectFilled({x, -7.5f}, {x + 30.5f, 12.5f}, IM_COL32(255, 0, 255, 200));
+             l->AddRectFilled({kWidth - 3.5f, 100}, {1e9f, 120}, IM_COL32(0, 255, 255, 200));
+         },
+         none, 32 * 32, 1},
         {"a clip rectangle moving",
          [](ImDrawList* l, bool b) {
              l->PushClipRect({b ? 40.0f : 36.0f, 100}, {140, 140});
