@@ -241,6 +241,9 @@ private:
     }
     static void measureDrawn(const ImDrawList*, const ImDrawCmd* command) {
         auto* self = static_cast<BenchMode*>(command->UserCallbackData);
+        // Counted on one frame in eight: the count costs the main thread about a twentieth of a frame,
+        // which counting every frame would add to the frame times it reports.
+        if (self->m_coverageTurn++ % 8 != 0) return;
         const ImDrawData* data = ImGui::GetDrawData();
         if (!data || !data->Valid) return;
         const tessaron::DrawCoverage coverage =
@@ -255,6 +258,7 @@ private:
         return frames > 0 ? total / static_cast<double>(frames) : 0;
     }
     std::string m_report;
+    long long m_coverageTurn = 0;  // the frames met by the pixel count, counted or not
     std::string m_view = "panel";
     double m_warmup = 2;
     double m_seconds = 10;
