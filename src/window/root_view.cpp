@@ -187,14 +187,6 @@ struct HoleParts {
     std::optional<RootView::Box> touched;
 };
 
-// Runs `draw` so that it shows everywhere it would but in the parts of `hole` beside what was drawn.
-void drawBesideParts(RootView::Box hole, const HoleParts& parts, const std::function<void()>& draw) {
-    ImGuiRenderer::drawAroundHole(hole.min, hole.max, draw);
-    if (!parts.touched) return;
-    ImGui::PushClipRect(parts.touched->min, parts.touched->max, true);
-    draw();
-    ImGui::PopClipRect();
-}
 HoleParts partsBeside(RootView::Box hole, std::optional<RootView::Box> drawn) {
     if (!drawn || drawn->max.x <= hole.min.x || drawn->min.x >= hole.max.x || drawn->max.y <= hole.min.y ||
         drawn->min.y >= hole.max.y)
@@ -215,6 +207,15 @@ HoleParts partsBeside(RootView::Box hole, std::optional<RootView::Box> drawn) {
         if (part.width() > 0 && part.height() > 0) parts.beside.push_back(part);
     parts.touched = RootView::Box{{left, top}, {right, bottom}};
     return parts;
+}
+
+// Runs `draw` so that it shows everywhere it would but in the parts of `hole` beside what was drawn.
+void drawBesideParts(RootView::Box hole, const HoleParts& parts, const std::function<void()>& draw) {
+    ImGuiRenderer::drawAroundHole(hole.min, hole.max, draw);
+    if (!parts.touched) return;
+    ImGui::PushClipRect(parts.touched->min, parts.touched->max, true);
+    draw();
+    ImGui::PopClipRect();
 }
 
 RootLayout::Export exportOf(const std::optional<AppModel::ExportStage>& stage) {
