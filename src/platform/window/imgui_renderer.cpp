@@ -50,25 +50,13 @@ void main() {
 // Each texel as the blending would meet it, in bytes: the opaque picture drawn with ImGui's blending
 // stays as it is (its alpha is 1), then the premultiplied one over it adds the one under times
 // (255 - alpha) / 255, rounded as Mesa's software renderer rounds it.
-// A picture whose texture is not one texel a pixel of its box is stretched over it, and the two are
-// blended in floating point.
-constexpr const char* kLayeredFragmentShader = R"(#version 330 core
+constexpr const char* kLayeredExactShader = R"(#version 330 core
 uniform sampler2D Base;
 uniform sampler2D Over;
 uniform ivec2 BaseOrigin;
 uniform ivec2 OverOrigin;
-uniform bool Exact;
-uniform vec4 BaseBox;
-uniform vec4 OverBox;
 layout (location = 0) out vec4 Out_Color;
 void main() {
-    if (!Exact) {
-        vec4 base = texture(Base, (gl_FragCoord.xy - BaseBox.xy) / BaseBox.zw);
-        vec2 at = (gl_FragCoord.xy - OverBox.xy) / OverBox.zw;
-        vec4 over = texture(Over, vec2(at.x, 1.0 - at.y));
-        Out_Color = over + base * (1.0 - over.a);
-        return;
-    }
     ivec2 p = ivec2(gl_FragCoord.xy);
     uvec4 base = uvec4(texelFetch(Base, p - BaseOrigin, 0) * 255.0 + 0.5);
     uvec4 over = uvec4(texelFetch(Over, ivec2(p.x - OverOrigin.x, OverOrigin.y - p.y), 0) * 255.0 + 0.5);
@@ -77,6 +65,22 @@ void main() {
 }
 )";
 
+// A picture whose texture is not one texel a pixel of its box is stretched over it, and the two are
+// blended in floating point. A program of its own: the software renderer runs both sides of a branch
+// on a uniform, so one program for both ways would cost the exact one the stretched one's sampling.
+constexpr const char* kLayeredStretchedShader = R"(#version 330 core
+uniform sampler2D Base;
+uniform sampler2D Over;
+uniform vec4 BaseBox;
+uniform vec4 OverBox;
+layout (location = 0) out vec4 Out_Color;
+void main() {
+    vec4 base = texture(Base, (gl_FragCoord.xy - BaseBox.xy) / BaseBox.zw);
+    vec2 at = (gl_FragCoord.xy - OverBox.xy) / OverBox.zw;
+    vec4 over = texture(Over, vec2(at.x, 1.0 - at.y));
+    Out_Color = over + base * (1.0 - over.a);
+}
+)";
 // Storage for `needed` bytes: a half again as much, so a frame a little larger than the last does not
 // grow it again.
 GLsizeiptr grown(GLsizeiptr needed) { return needed + needed / 2 + 4096; }
@@ -87,12 +91,15 @@ struct ImGuiRenderer::Gl {
     std::optional<gl::Program> program;
     GLint projection = -1;
     GLint texture = -1;
-    std::optional<gl::Program> layered;
-    GLint baseOrigin = -1;
-    GLint overOrigin = -1;
-    GLint exact = -1;
-    GLint baseBox = -1;
-    GLint overBox = -1;
+    // The layered pass's programs: [0] stretches the pictures, [1] lays them one texel a pixel.
+    struct Layered {
+        std::optional<gl::Program> program;
+        GLint baseOrigin = -1;
+        GLint overOrigin = -1;
+        GLint baseBox = -1;
+        GLint overBox = -1;
+    };
+    std::array<Layered, 2> layered;
     GLuint emptyArray = 0;  // the layered pass reads no vertices
     GLuint vertexArray = 0;
     GLuint vertices = 0;
@@ -108,24 +115,27 @@ ImGuiRenderer::~ImGuiRenderer() = default;
 
 bool ImGuiRenderer::init() {
     gl::Program::Build build = gl::Program::build(kVertexShader, kFragmentShader);
-    gl::Program::Build layered = gl::Program::build(kLayeredVertexShader, kLayeredFragmentShader);
-    if (!build || !layered) return false;
+    gl::Program::Build stretched = gl::Program::build(kLayeredVertexShader, kLayeredStretchedShader);
+    gl::Program::Build exact = gl::Program::build(kLayeredVertexShader, kLayeredExactShader);
+    if (!build || !stretched || !exact) return false;
     m_gl = std::make_unique<Gl>();
     Gl& g = *m_gl;
     g.program = std::move(build.program);
     g.projection = g.program->uniformLocation("ProjMtx");
     g.texture = g.program->uniformLocation("Texture");
-    g.layered = std::move(layered.program);
-    g.baseOrigin = g.layered->uniformLocation("BaseOrigin");
-    g.overOrigin = g.layered->uniformLocation("OverOrigin");
-    g.exact = g.layered->uniformLocation("Exact");
-    g.baseBox = g.layered->uniformLocation("BaseBox");
-    g.overBox = g.layered->uniformLocation("OverBox");
+    g.layered[0].program = std::move(stretched.program);
+    g.layered[1].program = std::move(exact.program);
     GLint lastProgram = 0;
     glGetIntegerv(GL_CURRENT_PROGRAM, &lastProgram);
-    glUseProgram(g.layered->id());
-    glUniform1i(g.layered->uniformLocation("Base"), 0);
-    glUniform1i(g.layered->uniformLocation("Over"), 1);
+    for (Gl::Layered& l : g.layered) {
+        l.baseOrigin = l.program->uniformLocation("BaseOrigin");
+        l.overOrigin = l.program->uniformLocation("OverOrigin");
+        l.baseBox = l.program->uniformLocation("BaseBox");
+        l.overBox = l.program->uniformLocation("OverBox");
+        glUseProgram(l.program->id());
+        glUniform1i(l.program->uniformLocation("Base"), 0);
+        glUniform1i(l.program->uniformLocation("Over"), 1);
+    }
     glUseProgram(static_cast<GLuint>(lastProgram));
 
     GLint lastArrayBuffer = 0, lastVertexArray = 0;
@@ -552,17 +562,6 @@ void ImGuiRenderer::render(ImDrawData* data, const ImVec4* clearedTo, const Dama
                 if (kept.x1 > kept.x0 && kept.y1 > kept.y0) {
                     // Written, not blended: each pixel is the two pictures' blend.
                     glDisable(GL_BLEND);
-                    glUseProgram(g.layered->id());
-                    glUniform2i(g.baseOrigin, layered->baseAt.x0, height - layered->baseAt.y1);
-                    glUniform2i(g.overOrigin, layered->overAt.x0, height - 1 - layered->overAt.y0);
-                    const auto box = [height](const Scissor& at) {
-                        return std::array<float, 4>{
-                            static_cast<float>(at.x0), static_cast<float>(height - at.y1),
-                            static_cast<float>(at.x1 - at.x0), static_cast<float>(at.y1 - at.y0)};
-                    };
-                    const std::array<float, 4> baseBox = box(layered->baseAt), overBox = box(layered->overAt);
-                    glUniform4f(g.baseBox, baseBox[0], baseBox[1], baseBox[2], baseBox[3]);
-                    glUniform4f(g.overBox, overBox[0], overBox[1], overBox[2], overBox[3]);
                     glBindVertexArray(g.emptyArray);
                     GLint lastOver = 0;
                     glActiveTexture(GL_TEXTURE1);
@@ -571,7 +570,18 @@ void ImGuiRenderer::render(ImDrawData* data, const ImVec4* clearedTo, const Dama
                     const bool overExact = texelsCover(layered->overAt);
                     glActiveTexture(GL_TEXTURE0);
                     glBindTexture(GL_TEXTURE_2D, layered->base);
-                    glUniform1i(g.exact, overExact && texelsCover(layered->baseAt) ? 1 : 0);
+                    const Gl::Layered& pass = g.layered[overExact && texelsCover(layered->baseAt) ? 1 : 0];
+                    glUseProgram(pass.program->id());
+                    glUniform2i(pass.baseOrigin, layered->baseAt.x0, height - layered->baseAt.y1);
+                    glUniform2i(pass.overOrigin, layered->overAt.x0, height - 1 - layered->overAt.y0);
+                    const auto box = [height](const Scissor& at) {
+                        return std::array<float, 4>{
+                            static_cast<float>(at.x0), static_cast<float>(height - at.y1),
+                            static_cast<float>(at.x1 - at.x0), static_cast<float>(at.y1 - at.y0)};
+                    };
+                    const std::array<float, 4> baseBox = box(layered->baseAt), overBox = box(layered->overAt);
+                    glUniform4f(pass.baseBox, baseBox[0], baseBox[1], baseBox[2], baseBox[3]);
+                    glUniform4f(pass.overBox, overBox[0], overBox[1], overBox[2], overBox[3]);
                     for (const Scissor& r : drawn) {
                         const Scissor part = overlap(kept, r);
                         if (part.empty()) continue;
