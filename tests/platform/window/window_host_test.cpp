@@ -258,7 +258,8 @@ TEST_F(WindowHostTest, EveryDrawListDrawsAtItsPlaceFromOneBuffer) {
 
 // A premultiplied picture laid over an opaque one in one pass gives, to the last bit, what drawing the
 // two one over the other gives: every alpha over many colours, the pictures at different places, only
-// the pixels both cover drawn, and ImGui's own drawing after it as before.
+// the pixels both cover drawn, and ImGui's own drawing after it as before. A picture stretched over its
+// place (not one texel a pixel) is laid by another program, within a level of the two drawn apart.
 TEST_F(WindowHostTest, ALayeredPictureIsTheTwoDrawnOneOverTheOther) {
     ASSERT_TRUE(m_host->runFrame());  // let ImGui learn the window's size
     ImGuiRenderer renderer;
@@ -292,7 +293,16 @@ TEST_F(WindowHostTest, ALayeredPictureIsTheTwoDrawnOneOverTheOther) {
     const ImGuiRenderer::Scissor overAt{47, 25, 47 + kSide, 25 + kSide};
     const ImGuiRenderer::Scissor both{47, 30, 40 + kSide, 25 + kSide};
     ImGuiRenderer::Layered layered{basePicture.id(), overPicture.id(), baseAt, overAt};
-    auto drawFrame = [&](bool inOnePass) {
+    // Every other texel of the opaque picture, to be stretched over the same place.
+    std::vector<std::uint8_t> half(kSide * kSide);
+    for (int y = 0; y < kSide / 2; ++y)
+        for (int x = 0; x < kSide / 2; ++x)
+            std::copy_n(&base[static_cast<std::size_t>((2 * y * kSide + 2 * x) * 4)], 4,
+                        &half[static_cast<std::size_t>((y * kSide / 2 + x) * 4)]);
+    gl::Texture halfPicture(kSide / 2, kSide / 2, gl::TextureFormat::rgba8);
+    halfPicture.upload(half.data());
+    ImGuiRenderer::Layered stretched{halfPicture.id(), overPicture.id(), baseAt, overAt};
+    auto drawFrame = [&](bool inOnePass, const gl::Texture& under, ImGuiRenderer::Layered& laid) {
         renderer.newFrame();
         ImGui_ImplSDL2_NewFrame();
         ImGui::NewFrame();
@@ -310,10 +320,10 @@ TEST_F(WindowHostTest, ALayeredPictureIsTheTwoDrawnOneOverTheOther) {
         const auto [overMin, overMax] = points(overAt);
         const auto [bothMin, bothMax] = points(both);
         if (inOnePass) {
-            ImGuiRenderer::drawLayered(list, &layered);  // the whole window: cut to what both cover
+            ImGuiRenderer::drawLayered(list, &laid);  // the whole window: cut to what both cover
         } else {
             list->PushClipRect(bothMin, bothMax);
-            list->AddImage(id(basePicture), baseMin, baseMax, {0, 1}, {1, 0});  // rows from the bottom
+            list->AddImage(id(under), baseMin, baseMax, {0, 1}, {1, 0});  // rows from the bottom
             beginPremultipliedBlending(list);
             list->AddImage(id(overPicture), overMin, overMax);
             endPremultipliedBlending(list);
@@ -325,8 +335,10 @@ TEST_F(WindowHostTest, ALayeredPictureIsTheTwoDrawnOneOverTheOther) {
         ImGui::End();
         return renderedFrame(renderer);
     };
-    const gl::Image twoPasses = drawFrame(false);
-    const gl::Image onePass = drawFrame(true);
+    const gl::Image twoPasses = drawFrame(false, basePicture, layered);
+    const gl::Image onePass = drawFrame(true, basePicture, layered);
+    const gl::Image stretchedTwoPasses = drawFrame(false, halfPicture, stretched);
+    const gl::Image stretchedOnePass = drawFrame(true, halfPicture, stretched);
     renderer.shutdown();
     ASSERT_EQ(onePass.width, twoPasses.width);
     ASSERT_EQ(onePass.height, twoPasses.height);
@@ -344,6 +356,17 @@ TEST_F(WindowHostTest, ALayeredPictureIsTheTwoDrawnOneOverTheOther) {
     EXPECT_EQ((std::array<int, 3>{opaqueRow[0], opaqueRow[1], opaqueRow[2]}),
               (std::array<int, 3>{glassTexel[0], glassTexel[1], glassTexel[2]}));
     EXPECT_EQ(onePass.pixel(20, 20)[0], 0) << "outside the pictures: left alone";
+
+    int apart = 0, stretchedChanged = 0;
+    for (int y = 0; y < onePass.height; ++y)
+        for (int x = 0; x < onePass.width; ++x)
+            for (int c = 0; c < 4; ++c) {
+                const int one = stretchedOnePass.pixel(x, y)[c];
+                if (std::abs(one - stretchedTwoPasses.pixel(x, y)[c]) > 1) ++apart;
+                if (one != onePass.pixel(x, y)[c]) ++stretchedChanged;
+            }
+    EXPECT_EQ(apart, 0);
+    EXPECT_GT(stretchedChanged, 1000) << "the stretched picture is the one drawn";
 }
 
 // Fills that cover their window but for what is covered later are, as the frame's first drawing on a
