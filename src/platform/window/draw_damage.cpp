@@ -176,6 +176,7 @@ void DrawDamage::measure(const ImDrawData& data) {
     m_next.assign(tiles, 0x7E55A50ull);
     m_changing.assign(tiles, 0);
     m_bounds.clear();
+    m_written.clear();
     m_triangles.clear();
     m_firstTriangle.clear();
     bool whole = !m_valid;
@@ -206,6 +207,7 @@ void DrawDamage::measure(const ImDrawData& data) {
                     damageClipped(ImGuiRenderer::layeredPixels(cmd, origin, scale, height), width, height);
                 into(pixels, 0x1A7E, true);
                 m_bounds.push_back(pixels);
+                m_written.push_back(pixels);
                 state = 0;  // drawn with the renderer's state, ImGui's put back after it
                 continue;
             }
@@ -298,6 +300,7 @@ ImGuiRenderer::Damage DrawDamage::damageSince(int age) const {
     for (const TileRect& r : damageRects(mask, m_columns, m_rows))
         damage.rects.push_back(
             damageClipped({r.x0 * kTile, r.y0 * kTile, r.x1 * kTile, r.y1 * kTile}, m_width, m_height));
+    damage.written = m_written;
     // Each command's triangles that reach each rectangle, in runs; a gap of a few triangles is drawn
     // through (scissored away) rather than split into one more draw.
     constexpr unsigned kGap = 16;

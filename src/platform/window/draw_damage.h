@@ -57,6 +57,7 @@ private:
     std::vector<std::vector<std::uint8_t>> m_masks;  // damaged tiles of the last frames, newest first
     int m_known = 0;                                 // how many of m_masks hold real frames since a whole one
     std::vector<ImGuiRenderer::Scissor> m_bounds;    // by command in drawing order, this frame
+    std::vector<ImGuiRenderer::Scissor> m_written;   // the layered passes' pixels, this frame
     std::vector<ImGuiRenderer::Scissor> m_triangles;  // the pixels each triangle may touch, this frame
     std::vector<unsigned> m_firstTriangle;  // by command (and one past the last): its first in m_triangles
 };

@@ -426,8 +426,26 @@ void ImGuiRenderer::clear(const Damage& damage, int height, const ImVec4& colour
     const GLboolean scissored = glIsEnabled(GL_SCISSOR_TEST);
     glEnable(GL_SCISSOR_TEST);
     glClearColor(colour.x, colour.y, colour.z, colour.w);
-    for (const Scissor& r : damage.rects) {
-        if (r.empty()) continue;
+    std::vector<Scissor> left;
+    for (const Scissor& r : damage.rects)
+        if (!r.empty()) left.push_back(r);
+    for (const Scissor& w : damage.written) {
+        std::vector<Scissor> parts;
+        for (const Scissor& r : left) {
+            if (overlap(r, w).empty()) {
+                parts.push_back(r);
+                continue;
+            }
+            // What of `r` lies above, below, left and right of `w`.
+            const int top = std::max(r.y0, w.y0), bottom = std::min(r.y1, w.y1);
+            for (const Scissor& part : {Scissor{r.x0, r.y0, r.x1, top}, Scissor{r.x0, bottom, r.x1, r.y1},
+                                        Scissor{r.x0, top, std::max(r.x0, w.x0), bottom},
+                                        Scissor{std::min(r.x1, w.x1), top, r.x1, bottom}})
+                if (!part.empty()) parts.push_back(part);
+        }
+        left = std::move(parts);
+    }
+    for (const Scissor& r : left) {
         scissorTo(r, height);
         glClear(GL_COLOR_BUFFER_BIT);
     }

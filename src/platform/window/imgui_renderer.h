@@ -65,10 +65,14 @@ public:
         std::vector<Scissor> bounds;
         std::vector<Piece> pieces;
         std::vector<unsigned> firstPiece;
+        // Pixels that a command writes whole, not blended, wherever the rectangles hold them (the
+        // layered passes'): what lies under them before is never seen.
+        std::vector<Scissor> written;
         // The pixels of the rectangles.
         long long pixels() const;
     };
-    // Clears the damage's rectangles of the framebuffer bound, `height` pixels tall, to `colour`.
+    // Clears the damage's rectangles of the framebuffer bound, `height` pixels tall, to `colour`, but for
+    // the pixels the damage says are written whole.
     static void clear(const Damage& damage, int height, const ImVec4& colour);
     static Scissor scissorOf(const ImVec4& clip, ImVec2 origin, ImVec2 scale, int height);
     // Runs `draw` (inside the current window's draw list) so that it shows everywhere it would except in
