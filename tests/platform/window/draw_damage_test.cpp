@@ -248,6 +248,35 @@ TEST_F(DrawDamageTest, TheSecondFrameDrawnWithItsDamageIsTheSecondFrameDrawnWhol
     }
 }
 
+// The damage's clear clears its rectangles but for the pixels a layered pass writes whole, which keep
+// what they held; nothing outside the rectangles is touched.
+TEST_F(DrawDamageTest, TheClearLeavesWhatALayeredPassWritesWhole) {
+    gl::Texture target(kWidth, kHeight, gl::TextureFormat::rgba8);
+    gl::Framebuffer into(target);
+    into.bind();
+    glClearColor(1, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    ImGuiRenderer::Damage damage;
+    damage.rects = {{10, 10, 100, 60}, {150, 20, 250, 120}};
+    damage.written = {{40, 0, 70, 200}, {200, 50, 230, 80}};  // across the first, inside the second
+    ImGuiRenderer::clear(damage, kHeight, black);
+    const gl::Image image = into.read();
+    gl::Framebuffer::unbind();
+    struct Point {
+        int x, y;
+        bool cleared;
+    };
+    for (const Point& p :
+         {Point{10, 10, true}, Point{39, 59, true}, Point{40, 30, false}, Point{69, 30, false},
+          Point{70, 30, true}, Point{99, 59, true}, Point{5, 30, false}, Point{50, 5, false},
+          Point{150, 20, true}, Point{199, 60, true}, Point{200, 50, false}, Point{229, 79, false},
+          Point{230, 60, true}, Point{215, 80, true}, Point{215, 49, true}, Point{249, 119, true},
+          Point{250, 119, false}, Point{300, 200, false}}) {
+        SCOPED_TRACE(std::to_string(p.x) + ", " + std::to_string(p.y));
+        EXPECT_EQ(image.pixel(p.x, p.y)[0], p.cleared ? 0 : 255);
+    }
+}
+
 // A back buffer two frames old is drawn with the damage of both frames since; an unknown callback, or
 // a buffer older than what is kept, draws whole.
 TEST_F(DrawDamageTest, AnOlderBackBufferTakesTheDamageOfEveryFrameSince) {
