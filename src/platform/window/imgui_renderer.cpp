@@ -81,6 +81,7 @@ void main() {
     Out_Color = over + base * (1.0 - over.a);
 }
 )";
+
 // Storage for `needed` bytes: a half again as much, so a frame a little larger than the last does not
 // grow it again.
 GLsizeiptr grown(GLsizeiptr needed) { return needed + needed / 2 + 4096; }
