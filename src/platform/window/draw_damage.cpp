@@ -311,8 +311,10 @@ ImGuiRenderer::Damage DrawDamage::damageSince(int age) const {
         const Scissor& reach = m_bounds[k];  // every triangle of the command lies inside it
         for (std::size_t r = 0; r < damage.rects.size(); ++r) {
             const Scissor& rect = damage.rects[r];
-            if (reach.x0 >= rect.x1 || rect.x0 >= reach.x1 || reach.y0 >= rect.y1 || rect.y0 >= reach.y1)
-                continue;
+            const auto misses = [&rect](const Scissor& box) {
+                return box.x0 >= rect.x1 || rect.x0 >= box.x1 || box.y0 >= rect.y1 || rect.y0 >= box.y1;
+            };
+            if (misses(reach)) continue;
             bool open = false;
             unsigned runStart = 0, lastIn = 0;
             const auto close = [&] {
@@ -320,9 +322,7 @@ ImGuiRenderer::Damage DrawDamage::damageSince(int age) const {
                     {static_cast<int>(r), (runStart - first) * 3, (lastIn + 1 - runStart) * 3});
             };
             for (unsigned t = first; t < end; ++t) {
-                const Scissor& box = m_triangles[t];
-                if (box.x0 >= rect.x1 || rect.x0 >= box.x1 || box.y0 >= rect.y1 || rect.y0 >= box.y1)
-                    continue;
+                if (misses(m_triangles[t])) continue;
                 if (open && t - lastIn > kGap) {
                     close();
                     open = false;

@@ -437,11 +437,7 @@ void ImGuiRenderer::clear(const Damage& damage, int height, const ImVec4& colour
                 parts.push_back(r);
                 continue;
             }
-            // What of `r` lies above, below, left and right of `w`.
-            const int top = std::max(r.y0, w.y0), bottom = std::min(r.y1, w.y1);
-            for (const Scissor& part : {Scissor{r.x0, r.y0, r.x1, top}, Scissor{r.x0, bottom, r.x1, r.y1},
-                                        Scissor{r.x0, top, std::max(r.x0, w.x0), bottom},
-                                        Scissor{std::min(r.x1, w.x1), top, r.x1, bottom}})
+            for (const Scissor& part : bandsAround(r, w))
                 if (!part.empty()) parts.push_back(part);
         }
         left = std::move(parts);
