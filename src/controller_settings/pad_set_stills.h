@@ -1,10 +1,13 @@
 // The pictures of the pad-set gallery's cards: a still of the controller with the set's jobs lit, by a key
 // made of the few things the picture shows (model, case and lit colours, the jobs), so sets that differ
 // only elsewhere share one picture. A card asks for its picture at every drawing; a missing one is drawn
-// on a later turn of the main queue, one picture a turn, by one renderer the cache keeps. Also the hook
-// that gives a shared pad set its picture. Main thread.
+// on the thread "tessaron.padsets" in a GL context of its own and handed back through the main queue, so
+// the window goes on while llvmpipe compiles the controller shader (seconds, the first time in a run).
+// That thread keeps its context and renderer for the run. Also the hook that gives a shared pad set its
+// picture, drawn on the same thread. Main thread.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -15,8 +18,6 @@
 #include "platform/gl/framebuffer.h"
 
 namespace tessaron {
-
-class ControllerRenderer;
 
 class PadSetStills : public std::enable_shared_from_this<PadSetStills> {
 public:
@@ -31,26 +32,39 @@ public:
     // The picture's key: the model, the case's colour, the lit colour (empty without one) and every
     // part's job in part order ("-" for none), space and comma apart.
     static std::string key(const ControllerProfile& profile);
-    // The picture of `profile` when drawn; else queues its render (once: on a later main-queue turn that
-    // does nothing once this cache has gone) and gives none. Make the cache with std::make_shared.
+    // The picture of `profile` when drawn; else gives none and, when the application draws with GL
+    // (ModelDevice::shared()) and the picture was not asked for already, queues its render. A picture
+    // that cannot be drawn is not asked for again by this cache. A render whose cache has gone when its
+    // turn comes draws nothing. Make the cache with std::make_shared.
     std::shared_ptr<const gl::Image> still(const ControllerProfile& profile);
-    // Draws `profile` now and keeps its picture under `key`: the renderer made on the first render in the
-    // window's GL context. Without one, or without a still, nothing is kept and nothing is reported.
-    void render(const ControllerProfile& profile, const std::string& key);
+
+    // Draws `withJobs` as a pad-set picture of width × height points on the drawing thread and waits for
+    // it: none when that thread has no GL context or renderer, or the still cannot be made. Any thread
+    // but the drawing thread.
+    static std::optional<gl::Image> drawNow(const ControllerProfile& withJobs, double width, double height);
+
+    // A seam for tests: when set, what draws a picture on the drawing thread instead of its renderer.
+    struct Hooks {
+        std::function<std::optional<gl::Image>(const ControllerProfile& withJobs, double width,
+                                               double height)>
+            draw;
+    };
+    static Hooks& hooks();
 
     const std::map<std::string, std::shared_ptr<const gl::Image>>& drawn() const { return m_drawn; }
     bool isQueued(const std::string& key) const { return m_queued.count(key) != 0; }
-    ControllerRenderer* renderer() const { return m_renderer.get(); }
-    int renders = 0;  // stills drawn, kept or not
+    bool failed(const std::string& key) const { return m_failed.count(key) != 0; }
 
 private:
-    std::shared_ptr<ControllerRenderer> m_renderer;
+    void arrived(const std::string& key, std::optional<gl::Image> picture);
+
     std::map<std::string, std::shared_ptr<const gl::Image>> m_drawn;
     std::set<std::string> m_queued;
+    std::set<std::string> m_failed;
 };
 
-// Gives shared pad sets their picture: a still of the set at the share size drawn by a renderer made for
-// it in the window's GL context (none without one). Main thread, at start-up.
+// Gives shared pad sets their picture: a still of the set at the share size, drawn on the pad-set
+// pictures' thread (none when it cannot draw). Main thread, at start-up.
 void installPadSetShareStill();
 
 }  // namespace tessaron

@@ -1,11 +1,12 @@
 // The kit's cache, its GL half and the prewarm. The pixels are made in controller_kit_pixels.cpp.
 //
-// The slot holds one kit. A kit's GL objects may only be deleted in its own device's context, so a kit
-// pushed out of the slot by another device's request is handed to its device (retire), which lets it go
-// with its own context current; and a device going away drops its kit from the slot first.
+// The cache keeps a kit for each device: the window's and a worker's draw side by side without making
+// their kits again in turn. A kit's GL objects may only be deleted in its own device's context, so a
+// device going away drops its kit from the cache, with its context current.
 #include "models3d/controller_kit.h"
 
 #include <algorithm>
+#include <map>
 #include <utility>
 
 #include "models3d/controller_kit_lock.h"
@@ -23,12 +24,9 @@
 namespace tessaron {
 namespace {
 
-std::shared_ptr<const ControllerKit> g_cached;  // guarded by kitLock()
-
-// Kits whose device was already on its way out when they left the slot: their objects belong to a
-// context that is not current here, so they are never deleted from here (the context takes them along).
-std::vector<std::shared_ptr<const ControllerKit>>& orphans() {
-    static auto* kits = new std::vector<std::shared_ptr<const ControllerKit>>();
+// Each device's kit (or none, when its last build failed) by the device's id. Guarded by kitLock().
+std::map<std::uint64_t, std::shared_ptr<const ControllerKit>>& cached() {
+    static auto* kits = new std::map<std::uint64_t, std::shared_ptr<const ControllerKit>>();
     return *kits;
 }
 
@@ -70,24 +68,20 @@ ControllerKit::Hooks& ControllerKit::hooks() {
 std::shared_ptr<const ControllerKit> ControllerKit::shared(const std::shared_ptr<ModelDevice>& device) {
     if (!device) return nullptr;
     const std::lock_guard lock(models3d::kitLock());
-    if (g_cached && g_cached->deviceId == device->id()) return g_cached;
-    if (g_cached) {
-        std::shared_ptr<const ControllerKit> previous = std::move(g_cached);
-        if (std::shared_ptr<ModelDevice> owner = previous->device.lock())
-            owner->retire(std::move(previous));
-        else
-            orphans().push_back(std::move(previous));
-    }
-    std::shared_ptr<const ControllerKit> kit = build(device);
-    g_cached = kit;
-    if (kit) Defaults::standard().set(settings::controllersDrawn, true);
-    return kit;
+    std::shared_ptr<const ControllerKit>& slot = cached()[device->id()];
+    if (slot) return slot;
+    slot = build(device);
+    if (slot) Defaults::standard().set(settings::controllersDrawn, true);
+    return slot;
 }
 
 void ControllerKit::forgetDevice(std::uint64_t id) {
-    std::shared_ptr<const ControllerKit> dropped;
+    std::shared_ptr<const ControllerKit> dropped;  // let go after the lock, its context current here
     const std::lock_guard lock(models3d::kitLock());
-    if (g_cached && g_cached->deviceId == id) dropped = std::move(g_cached);
+    const auto found = cached().find(id);
+    if (found == cached().end()) return;
+    dropped = std::move(found->second);
+    cached().erase(found);
 }
 
 void ControllerKit::prewarm(bool onlyIfDrawn, double delay) {

@@ -5,7 +5,7 @@
 //    from the resource folder on whichever thread first needs them, the bake drawn in the GL context
 //    current there; the prewarm makes them ahead of need on a worker with a context of its own;
 //  - the GL kit, shared(device): the programs compiled and the pixels uploaded in that device's context,
-//    kept in one slot for one device at a time.
+//    kept for each device until the device goes.
 // One lock (the kit lock) covers both, so a request waits for pixels being made and never makes a
 // second set.
 #pragma once
@@ -96,13 +96,13 @@ public:
     };
     static Hooks& hooks();
 
-    // The kit for `device`, whose context must be current on the calling thread: the cached one when it
-    // was made for this device, else a new one built now (the previous device's kit leaves the slot).
+    // The kit for `device`, whose context must be current on the calling thread: the one cached for this
+    // device, else a new one built now (other devices' kits stay cached beside it).
     // Builds under the kit lock: compiles the main program (an error prints one "controller shader:" line:
     // no kit), takes the pixels (made now if no one has; none: no kit), uploads the studio with its mip
     // chain and the bake's six levels, then for each surface its normal and roughness scans with mip
     // chains (a surface without both: no kit), the galvanized colour scan when there is one, and last the
-    // shadow program (a failure leaves the kit without it). The slot keeps the result, also when it is
+    // shadow program (a failure leaves the kit without it). The cache keeps the result, also when it is
     // none, so a failed build is tried again at the next request. A success sets the setting
     // controllersDrawn. Any thread that has the device's context current.
     static std::shared_ptr<const ControllerKit> shared(const std::shared_ptr<ModelDevice>& device);
@@ -120,7 +120,7 @@ public:
     // or unreadable or the bake fails; nothing is kept then. Any thread with a current GL context.
     static std::shared_ptr<const Pixels> pixels();
 
-    // Drops the cached kit when it was made for device `id` (ModelDevice's destructor, its context current).
+    // Drops the kit cached for device `id` (ModelDevice's destructor, its context current).
     static void forgetDevice(std::uint64_t id);
 
     ControllerKit(const ControllerKit&) = delete;

@@ -1,6 +1,7 @@
 #include "models3d/model_device.h"
 
 #include <atomic>
+#include <mutex>
 #include <utility>
 
 #include "models3d/controller_kit.h"
@@ -20,20 +21,7 @@ std::shared_ptr<ModelDevice> ModelDevice::make() {
     return std::shared_ptr<ModelDevice>(new ModelDevice(g_nextId.fetch_add(1, std::memory_order_relaxed)));
 }
 
-ModelDevice::~ModelDevice() {
-    ControllerKit::forgetDevice(m_id);
-    std::vector<std::shared_ptr<const void>> retired;
-    {
-        const std::lock_guard lock(m_lock);
-        retired.swap(m_retired);
-    }
-    retired.clear();
-}
-
-void ModelDevice::retire(std::shared_ptr<const void> resources) {
-    const std::lock_guard lock(m_lock);
-    m_retired.push_back(std::move(resources));
-}
+ModelDevice::~ModelDevice() { ControllerKit::forgetDevice(m_id); }
 
 std::shared_ptr<ModelDevice> ModelDevice::shared() {
     const std::lock_guard lock(g_sharedLock);

@@ -6,8 +6,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
-#include <vector>
 
 namespace tessaron {
 
@@ -17,19 +15,14 @@ public:
     // that context.
     static std::shared_ptr<ModelDevice> make();
 
-    // Drops what was made for this device (the cached controller kit when it is this device's, and
-    // everything retired to it), deleting its GL objects. Destroy a device on its context's thread, with
-    // the context current, before the context goes.
+    // Drops what was made for this device (its cached controller kit), deleting its GL objects. Destroy
+    // a device on its context's thread, with the context current, before the context goes.
     ~ModelDevice();
     ModelDevice(const ModelDevice&) = delete;
     ModelDevice& operator=(const ModelDevice&) = delete;
 
     // A number no other device of this process has; kits compare devices by it.
     std::uint64_t id() const { return m_id; }
-
-    // Keeps `resources` (objects of this device's context let go of while another context was current)
-    // until the device goes, when they are released with its context current. Any thread.
-    void retire(std::shared_ptr<const void> resources);
 
     // The application's device (the main window's), or null when it has none: no GL, or not set yet.
     // Any thread.
@@ -40,8 +33,6 @@ public:
 private:
     explicit ModelDevice(std::uint64_t id) : m_id(id) {}
     std::uint64_t m_id = 0;
-    std::mutex m_lock;  // guards m_retired
-    std::vector<std::shared_ptr<const void>> m_retired;
 };
 
 }  // namespace tessaron

@@ -4,6 +4,11 @@
 // controller renderer can be made).
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 #include "chrome/menu_anchor.h"
 #include "controller_settings/controller_settings.h"
 #include "controller_settings/pad_set_gallery.h"
@@ -74,26 +79,12 @@ TEST_F(PadSetGalleryTest, StillsShareOneRenderByKeyAndSetUpThePicture) {
     EXPECT_EQ(PadSetStills::key(relabelled), PadSetStills::key(standard));
     EXPECT_NE(PadSetStills::key(played), PadSetStills::key(standard));
 
-    // Two asks before the render: one render queued. Without a device nothing is kept, and the next ask
-    // queues again.
+    // Without the application's GL device no picture is asked for.
     ModelDevice::setShared(nullptr);
     auto stills = std::make_shared<PadSetStills>();
-    const std::size_t before = MainQueue::shared().pending();
     EXPECT_FALSE(stills->still(standard));
-    EXPECT_FALSE(stills->still(standard.applying({})));
-    EXPECT_EQ(MainQueue::shared().pending(), before + 1);
-    EXPECT_TRUE(stills->isQueued(PadSetStills::key(standard)));
-    MainQueue::shared().drain();
     EXPECT_FALSE(stills->isQueued(PadSetStills::key(standard)));
     EXPECT_TRUE(stills->drawn().empty());
-    EXPECT_FALSE(stills->renderer());
-    EXPECT_FALSE(stills->still(standard));
-    EXPECT_TRUE(stills->isQueued(PadSetStills::key(standard)));
-    // A cache that has gone draws nothing from what it queued.
-    std::weak_ptr<PadSetStills> gone = stills;
-    stills.reset();
-    MainQueue::shared().drain();
-    EXPECT_TRUE(gone.expired());
 
     // The picture's set-up: parts with a job lit, knobs and faders aside; its turn, margin and lights.
     ControllerProfile knobsOnly = standard;
@@ -119,6 +110,92 @@ TEST_F(PadSetGalleryTest, StillsShareOneRenderByKeyAndSetUpThePicture) {
                                        {500.0, PadSetPictureScale{2, false}},
                                        {320.0, PadSetPictureScale{4, true}}})
         EXPECT_EQ(padSetPictureScale(width), scale) << width;
+}
+
+// The stills' drawing thread with the window's device named and a drawing that stands in for the
+// renderer: it runs off the main thread, held shut until the test lets it go.
+class PadSetStillsQueue : public PadSetGalleryTest {
+protected:
+    void SetUp() override {
+        h.render([] {});
+        device = ModelDevice::make();
+        ASSERT_TRUE(device);
+        ModelDevice::setShared(device);
+        PadSetStills::hooks().draw = [this](const ControllerProfile& withJobs, double width, double height) {
+            std::unique_lock lock(m_lock);
+            m_wake.wait(lock, [&] { return open; });
+            drawnOn.push_back(std::this_thread::get_id());
+            sizes.emplace_back(width, height);
+            if (withJobs.parts.front().role) return std::optional<gl::Image>();  // a picture that fails
+            return std::optional<gl::Image>(gl::Image{2, 1, std::vector<std::uint8_t>(8, 200)});
+        };
+    }
+    void TearDown() override {
+        letGo();
+        PadSetStills::drawNow(lpd(), 1, 1);  // the queue has run all it held
+        PadSetStills::hooks() = {};
+        MainQueue::shared().drain();
+        ModelDevice::setShared(nullptr);
+        device.reset();
+    }
+    void letGo() {
+        {
+            const std::lock_guard lock(m_lock);
+            open = true;
+        }
+        m_wake.notify_all();
+    }
+    // Drains the main queue until `done` holds (or a generous while passes, for a failing test).
+    static bool waitFor(const std::function<bool()>& done) {
+        for (int i = 0; i < 20000 && !done(); ++i) {
+            MainQueue::shared().drain();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return done();
+    }
+    int draws() {
+        const std::lock_guard lock(m_lock);
+        return static_cast<int>(drawnOn.size());
+    }
+
+    std::shared_ptr<ModelDevice> device;
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    bool open = false;
+    std::vector<std::thread::id> drawnOn;
+    std::vector<std::pair<double, double>> sizes;
+};
+
+TEST_F(PadSetStillsQueue, OneRenderOffTheMainThreadAndAFailedPictureIsNotAskedAgain) {
+    const ControllerProfile standard = lpd();
+    ControllerProfile played = standard;
+    played.parts.front().role = ControllerJob(ControllerJob::Kind::play);
+    // A cache gone before its render's turn draws nothing.
+    auto gone = std::make_shared<PadSetStills>();
+    EXPECT_FALSE(gone->still(standard));
+    gone.reset();
+    // Two asks before the render: one render queued; the window is not held meanwhile.
+    auto stills = std::make_shared<PadSetStills>();
+    EXPECT_FALSE(stills->still(standard));
+    EXPECT_FALSE(stills->still(standard.applying({})));
+    EXPECT_FALSE(stills->still(played));
+    EXPECT_TRUE(stills->isQueued(PadSetStills::key(standard)));
+    letGo();
+
+    ASSERT_TRUE(waitFor([&] {
+        return !stills->isQueued(PadSetStills::key(standard)) && !stills->isQueued(PadSetStills::key(played));
+    }));
+    const std::shared_ptr<const gl::Image> picture = stills->still(standard);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->width, 2);
+    EXPECT_EQ(draws(), 2);
+    for (std::thread::id on : drawnOn) EXPECT_NE(on, std::this_thread::get_id());
+    EXPECT_EQ(sizes.front(), (std::pair{PadSetStills::kWidth, PadSetStills::kHeight}));
+    // The picture that could not be drawn stays without one and is not queued again.
+    EXPECT_TRUE(stills->failed(PadSetStills::key(played)));
+    EXPECT_FALSE(stills->still(played));
+    EXPECT_FALSE(stills->isQueued(PadSetStills::key(played)));
+    EXPECT_EQ(draws(), 2);
 }
 
 TEST_F(PadSetGalleryTest, ChipsShowForTwoControllersAndOnlyTheOtherChooses) {

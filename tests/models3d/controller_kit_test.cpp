@@ -100,7 +100,7 @@ protected:
     std::filesystem::path m_folder;
 };
 
-TEST_F(ControllerKitTest, OneKitPerDeviceAndAnotherDeviceReplacesIt) {
+TEST_F(ControllerKitTest, EachDeviceKeepsAKitOfItsOwnUntilItGoes) {
     controllerKitWriteResources(m_folder);
     const auto first = ControllerKit::shared(m_device);
     ASSERT_TRUE(first);
@@ -117,21 +117,25 @@ TEST_F(ControllerKitTest, OneKitPerDeviceAndAnotherDeviceReplacesIt) {
         auto other = gl::OffscreenContext::create();
         ASSERT_TRUE(other);
         auto otherDevice = ModelDevice::make();
-        const auto second = ControllerKit::shared(otherDevice);
+        auto second = ControllerKit::shared(otherDevice);
         ASSERT_TRUE(second);
         EXPECT_NE(second, first);
         EXPECT_EQ(second->deviceId, otherDevice->id());
         other->releaseCurrent();
         ASSERT_TRUE(m_context->makeCurrent());
-        // The first device's kit left the slot: asking again builds anew.
-        const auto again = ControllerKit::shared(m_device);
-        ASSERT_TRUE(again);
-        EXPECT_NE(again, first);
+        // The first device's kit stayed cached beside the second's.
+        EXPECT_EQ(ControllerKit::shared(m_device), first);
         m_context->releaseCurrent();
         ASSERT_TRUE(other->makeCurrent());
-        // The second device goes with its context (and takes its kit along).
+        EXPECT_EQ(ControllerKit::shared(otherDevice), second);
+        // The second device goes with its context current and takes its kit along.
+        const std::weak_ptr<const ControllerKit> gone = second;
+        second.reset();
+        otherDevice.reset();
+        EXPECT_TRUE(gone.expired());
     }
     ASSERT_TRUE(m_context->makeCurrent());
+    EXPECT_EQ(ControllerKit::shared(m_device), first);
 }
 
 TEST_F(ControllerKitTest, ShaderThatDoesNotCompileGivesNoKitAndIsTriedAgain) {
