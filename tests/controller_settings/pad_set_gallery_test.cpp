@@ -348,6 +348,18 @@ protected:
     std::shared_ptr<ModelDevice> device;
 };
 
+// A still drawn on the pictures' thread in its own context with the real renderer and resources (small:
+// the controller shader is slow on a software rasteriser): opaque where the controller stands.
+TEST_F(PaneModelGl, AStillIsDrawnOnThePicturesThread) {
+    const std::optional<gl::Image> still = PadSetStills::drawNow(lpd(), 60, 45);
+    ASSERT_TRUE(still);
+    EXPECT_EQ(still->width, 120);  // drawn at 4 pixels a point, then halved
+    EXPECT_EQ(still->height, 90);
+    int opaque = 0;
+    for (std::size_t i = 3; i < still->rgba.size(); i += 4) opaque += still->rgba[i] == 255;
+    EXPECT_GT(opaque, 120 * 90 / 10);
+}
+
 TEST_F(PaneModelGl, TheOwnModelStandsInTheStudioAndAClickOnItsScreenPicksIt) {
     ControllerSettings::State& state = paneState();
     state.editing = true;
