@@ -1,9 +1,9 @@
-// The device gallery's pictures: one still of each device, drawn by a device renderer of the gallery's
-// own in the window's GL context, one device per turn of the main queue, and kept with the device value
-// and the studio it was drawn for, so that a card shows its last picture until a new one is ready. Main
-// thread.
+// The device gallery's pictures: one still of each device, drawn on the stills' thread (stills_thread.h)
+// by a device renderer kept there for the run, and kept with the device value and the studio it was drawn
+// for, so that a card shows its last picture until a new one is ready. Main thread.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -13,16 +13,13 @@
 #include "devices/render/device_look.h"
 #include "devices/render/device_pictures.h"
 #include "platform/core/uuid.h"
+#include "platform/gl/framebuffer.h"
 
 namespace tessaron {
 
 class AppModel;
 class DeviceGeometry;
 class DeviceRenderer;
-class ModelDevice;
-namespace gl {
-struct Image;
-}
 
 class DeviceStills : public std::enable_shared_from_this<DeviceStills> {
 public:
@@ -39,30 +36,36 @@ public:
     DeviceStills& operator=(const DeviceStills&) = delete;
 
     // The picture to show now for `device` in `studio`: the one drawn for this very device value and
-    // studio; otherwise a render is queued (once, on a later turn of the main queue, and only while this
-    // cache and the model live) and the older picture, if any, shows until it is done. None before the first
-    // picture. Main thread; make the cache with std::make_shared so that its queued renders can tell it has
-    // gone.
+    // studio; otherwise, when the application draws with GL (ModelDevice::shared()), a render is queued
+    // (once; drawn only while this cache lives) and the older picture, if any, shows until it is done. A
+    // device value and studio whose still could not be drawn are not asked for again. None before the
+    // first picture. The render draws the device's look (stillLook, the model's stage shape) in
+    // `studio`, its readout drawn now from `model`, turned −22°, a still at stillScale pixels a point
+    // halved for smooth edges, Reduce Motion on. Main thread, inside a kit frame; make the cache with
+    // std::make_shared so that its queued renders can tell it has gone.
     std::shared_ptr<const gl::Image> still(const MiniDevice& device, AppModel& model,
                                            const DeviceStudio& studio);
-    // Draws `device` now and keeps its picture: the renderer (made on the first render in the window's
-    // GL context, Reduce Motion on) in `studio`, the device's look with the model's stage shape, turned
-    // −22°, a still at 4 pixels a point halved for smooth edges. Without a renderer or a still, nothing
-    // is kept and nothing is reported. Blocks until the GPU is done. Main thread.
-    void render(const MiniDevice& device, const AppModel& model, const DeviceStudio& studio);
     // The readout screen of a still: the device's face on a black plate of the geometry's readout size,
     // 14 points in, on dark in `finish`, at 3 pixels a point. Main thread.
     static std::optional<DevicePicture> readoutPicture(const DeviceGeometry& geometry,
                                                        const MiniDevice& device, const AppModel& model,
                                                        const Theme& finish);
+    // The look of `device` as a still: in the device's own finish, not playing, its key unlit, the
+    // readout stamped with the device's id and face. Any thread.
+    static DeviceLook stillLook(const MiniDevice& device, StageShape stageShape);
     // Sets `renderer` to draw `device` as a still: the readout from `readoutPicture` in the device's
-    // own finish, and a look made from the device, not playing, its key unlit, the readout stamped with the
-    // device's id and face. The readout reads `model`, which must outlive the renderer's next frames.
+    // own finish, and stillLook with the model's stage shape. The readout reads `model`, which must
+    // outlive the renderer's next frames.
     static void dressForStill(DeviceRenderer& renderer, const MiniDevice& device, const AppModel& model);
+
+    // A seam for tests: when set, what draws a still on the stills' thread instead of its renderer.
+    struct Hooks {
+        std::function<std::optional<gl::Image>(const DeviceLook& look, const DeviceStudio& studio)> draw;
+    };
+    static Hooks& hooks();
 
     const std::map<Uuid, Drawn>& drawn() const { return m_drawn; }
     bool isQueued(const Uuid& id) const { return m_queued.count(id) != 0; }
-    DeviceRenderer* renderer() const { return m_renderer.get(); }
 
     // The still's size: points and pixels a point (the gallery's is 300 × 260 at 4); tests draw less.
     double stillWidth = 300;
@@ -71,8 +74,10 @@ public:
     static constexpr float kYaw = -22;  // degrees
 
 private:
-    std::unique_ptr<DeviceRenderer> m_renderer;
+    void arrived(const MiniDevice& device, const DeviceStudio& studio, std::optional<gl::Image> image);
+
     std::map<Uuid, Drawn> m_drawn;
+    std::map<Uuid, Drawn> m_failed;  // what could not be drawn, without a picture
     std::set<Uuid> m_queued;
 };
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "controller_settings/stills_thread.h"
 #include "device_views/sharing.h"
 #include "models3d/controller_renderer.h"
 #include "models3d/model_device.h"
@@ -10,7 +11,6 @@
 #include "platform/core/json.h"
 #include "platform/core/main_queue.h"
 #include "platform/core/serial_queue.h"
-#include "platform/gl/offscreen_context.h"
 
 namespace tessaron {
 
@@ -22,33 +22,16 @@ std::string padSetStillColour(const RGB& c) {
     return text;
 }
 
-SerialQueue& drawingQueue() {
-    static SerialQueue queue("tessaron.padsets");
-    return queue;
-}
-
-// What the drawing thread draws with, made at its first picture and kept for the run (never let go: its
-// context would have to go on its own thread at exit). Drawing thread only.
-struct PadSetDrawing {
-    std::unique_ptr<gl::OffscreenContext> context;
-    std::shared_ptr<ModelDevice> device;
-    std::shared_ptr<ControllerRenderer> renderer;
-    bool tried = false;  // the context was asked for once; without one the thread draws nothing
-};
-
 std::optional<gl::Image> drawOnQueue(const ControllerProfile& withJobs, double width, double height) {
     if (const auto& draw = PadSetStills::hooks().draw) return draw(withJobs, width, height);
-    static auto* drawing = new PadSetDrawing();
-    if (!drawing->tried) {
-        drawing->tried = true;
-        drawing->context = gl::OffscreenContext::create();
-        if (drawing->context) drawing->device = ModelDevice::make();
-    }
-    if (!drawing->device) return std::nullopt;
-    // A renderer that could not be made (its kit failed) is asked for again at the next picture.
-    if (!drawing->renderer) drawing->renderer = ControllerRenderer::create(drawing->device);
-    if (!drawing->renderer) return std::nullopt;
-    return padSetPicture(*drawing->renderer, width, height, withJobs);
+    const std::shared_ptr<ModelDevice> device = stillsDevice();
+    if (!device) return std::nullopt;
+    // Kept for the run beside the thread's context (never let go, as the context is not); one that
+    // could not be made (its kit failed) is asked for again at the next picture.
+    static auto* renderer = new std::shared_ptr<ControllerRenderer>();
+    if (!*renderer) *renderer = ControllerRenderer::create(device);
+    if (!*renderer) return std::nullopt;
+    return padSetPicture(**renderer, width, height, withJobs);
 }
 
 }  // namespace
@@ -77,7 +60,7 @@ std::shared_ptr<const gl::Image> PadSetStills::still(const ControllerProfile& pr
     if (const auto found = m_drawn.find(k); found != m_drawn.end()) return found->second;
     if (m_failed.count(k) || !ModelDevice::shared() || !m_queued.insert(k).second) return nullptr;
     std::weak_ptr<PadSetStills> weak = weak_from_this();
-    drawingQueue().async([weak, profile, k] {
+    stillsQueue().async([weak, profile, k] {
         if (weak.expired()) return;  // the gallery has gone: nothing to draw for
         std::optional<gl::Image> picture = drawOnQueue(profile, kWidth, kHeight);
         MainQueue::shared().post([weak, k, picture = std::move(picture)]() mutable {
@@ -100,7 +83,7 @@ void PadSetStills::arrived(const std::string& k, std::optional<gl::Image> pictur
 std::optional<gl::Image> PadSetStills::drawNow(const ControllerProfile& withJobs, double width,
                                                double height) {
     std::optional<gl::Image> picture;
-    drawingQueue().sync([&] { picture = drawOnQueue(withJobs, width, height); });
+    stillsQueue().sync([&] { picture = drawOnQueue(withJobs, width, height); });
     return picture;
 }
 

@@ -1,10 +1,9 @@
 // The pictures of the pad-set gallery's cards: a still of the controller with the set's jobs lit, by a key
 // made of the few things the picture shows (model, case and lit colours, the jobs), so sets that differ
 // only elsewhere share one picture. A card asks for its picture at every drawing; a missing one is drawn
-// on the thread "tessaron.padsets" in a GL context of its own and handed back through the main queue, so
-// the window goes on while llvmpipe compiles the controller shader (seconds, the first time in a run).
-// That thread keeps its context and renderer for the run. Also the hook that gives a shared pad set its
-// picture, drawn on the same thread. Main thread.
+// on the stills' thread (stills_thread.h) by a renderer kept there for the run and handed back through
+// the main queue. Also the hook that gives a shared pad set its picture, drawn on the same thread. Main
+// thread.
 #pragma once
 
 #include <functional>
@@ -38,12 +37,12 @@ public:
     // turn comes draws nothing. Make the cache with std::make_shared.
     std::shared_ptr<const gl::Image> still(const ControllerProfile& profile);
 
-    // Draws `withJobs` as a pad-set picture of width × height points on the drawing thread and waits for
+    // Draws `withJobs` as a pad-set picture of width × height points on the stills' thread and waits for
     // it: none when that thread has no GL context or renderer, or the still cannot be made. Any thread
-    // but the drawing thread.
+    // but the stills' thread.
     static std::optional<gl::Image> drawNow(const ControllerProfile& withJobs, double width, double height);
 
-    // A seam for tests: when set, what draws a picture on the drawing thread instead of its renderer.
+    // A seam for tests: when set, what draws a picture on the stills' thread instead of its renderer.
     struct Hooks {
         std::function<std::optional<gl::Image>(const ControllerProfile& withJobs, double width,
                                                double height)>
@@ -63,8 +62,8 @@ private:
     std::set<std::string> m_failed;
 };
 
-// Gives shared pad sets their picture: a still of the set at the share size, drawn on the pad-set
-// pictures' thread (none when it cannot draw). Main thread, at start-up.
+// Gives shared pad sets their picture: a still of the set at the share size, drawn on the stills' thread
+// (none when it cannot draw). Main thread, at start-up.
 void installPadSetShareStill();
 
 }  // namespace tessaron

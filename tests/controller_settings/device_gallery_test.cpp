@@ -7,11 +7,15 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "app/app_model.h"
 #include "controller_settings/device_stills.h"
@@ -286,28 +290,69 @@ TEST_F(DeviceGalleryTest, AnchorsAreMadeOnceForEachCard) {
     EXPECT_FALSE(first.view());
 }
 
-TEST_F(DeviceGalleryTest, StillsQueueOneRenderAndWithoutARendererShowNothing) {
+// Drains the main queue until `done` holds (or a generous while passes, for a failing test).
+bool galleryWaitFor(const std::function<bool()>& done) {
+    for (int i = 0; i < 60000 && !done(); ++i) {
+        MainQueue::shared().drain();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return done();
+}
+
+TEST_F(DeviceGalleryTest, StillsAreDrawnOffTheMainThreadOnceAndWithoutAGlDeviceNotAskedFor) {
+    const MiniDevice device = model->devices.get()[0];
+    const DeviceStudio& light = DeviceStudio::lightStudio();
+    const DeviceStudio& dark = DeviceStudio::darkStudio();
     ModelDevice::setShared(nullptr);
     auto stills = std::make_shared<DeviceStills>();
-    const MiniDevice device = model->devices.get()[0];
-    const DeviceStudio& studio = DeviceStudio::lightStudio();
-    MainQueue::shared().drain();
-    EXPECT_FALSE(stills->still(device, *model, studio));
-    EXPECT_TRUE(stills->isQueued(device.id));
-    EXPECT_EQ(MainQueue::shared().pending(), 1u);
-    EXPECT_FALSE(stills->still(device, *model, studio));
-    EXPECT_EQ(MainQueue::shared().pending(), 1u);
-    // The render runs, finds no GL device, and keeps nothing; the next showing asks again.
-    EXPECT_EQ(MainQueue::shared().drain(), 1);
+    EXPECT_FALSE(stills->still(device, *model, light));
     EXPECT_FALSE(stills->isQueued(device.id));
-    EXPECT_TRUE(stills->drawn().empty());
-    EXPECT_FALSE(stills->renderer());
-    // A cache that has gone draws nothing from the renders it queued.
-    EXPECT_FALSE(stills->still(device, *model, studio));
-    std::weak_ptr<DeviceStills> gone = stills;
-    stills.reset();
-    EXPECT_EQ(MainQueue::shared().drain(), 1);
-    EXPECT_TRUE(gone.expired());
+
+    h.render([] {});  // the harness's context, which the window's device names
+    const std::shared_ptr<ModelDevice> gpu = ModelDevice::make();
+    ASSERT_TRUE(gpu);
+    ModelDevice::setShared(gpu);
+    // The drawing stands in for the renderer; the dark studio's still fails.
+    std::mutex lock;
+    std::vector<std::thread::id> drawnOn;
+    std::vector<std::string> stamps;
+    DeviceStills::hooks().draw = [&](const DeviceLook& look, const DeviceStudio& studio) {
+        const std::lock_guard held(lock);
+        drawnOn.push_back(std::this_thread::get_id());
+        stamps.push_back(look.readoutStamp);
+        if (studio.dark) return std::optional<gl::Image>();
+        return std::optional<gl::Image>(gl::Image{2, 1, std::vector<std::uint8_t>(8, 200)});
+    };
+    // A cache gone before its render's turn draws nothing; two asks queue one render.
+    auto gone = std::make_shared<DeviceStills>();
+    h.frame([&] { EXPECT_FALSE(gone->still(device, *model, light)); });
+    gone.reset();
+    h.frame([&] {
+        EXPECT_FALSE(stills->still(device, *model, light));
+        EXPECT_FALSE(stills->still(device, *model, light));
+    });
+    EXPECT_TRUE(stills->isQueued(device.id));
+    ASSERT_TRUE(galleryWaitFor([&] { return !stills->isQueued(device.id); }));
+    const std::shared_ptr<const gl::Image> first = stills->still(device, *model, light);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->width, 2);
+    {
+        const std::lock_guard held(lock);
+        ASSERT_EQ(drawnOn.size(), 1u);
+        EXPECT_NE(drawnOn[0], std::this_thread::get_id());
+        EXPECT_EQ(stamps[0], device.id.text() + " " + std::string(enumName(device.face)));
+    }
+    // A still that fails keeps the older picture showing and is not asked for again.
+    h.frame([&] { EXPECT_EQ(stills->still(device, *model, dark), first); });
+    ASSERT_TRUE(galleryWaitFor([&] { return !stills->isQueued(device.id); }));
+    EXPECT_EQ(stills->still(device, *model, dark), first);
+    EXPECT_FALSE(stills->isQueued(device.id));
+    {
+        const std::lock_guard held(lock);
+        EXPECT_EQ(drawnOn.size(), 2u);
+    }
+    DeviceStills::hooks() = {};
+    ModelDevice::setShared(nullptr);
 }
 
 // Stills from a real renderer in the harness's GL context, which the window's device names.
@@ -327,11 +372,15 @@ protected:
         device.reset();
         setResourceFolder({});
     }
-    // One frame that asks for the device's still as a card would, then a frame whose queue turn draws it.
+    // One frame that asks for the device's still as a card would.
     std::shared_ptr<const gl::Image> show(const MiniDevice& d, const DeviceStudio& studio) {
         std::shared_ptr<const gl::Image> image;
         h.frame([&] { image = stills->still(d, *model, studio); });
         return image;
+    }
+    // Waits until the still asked for `d` has come back from the stills' thread.
+    void drawn(const MiniDevice& d) {
+        ASSERT_TRUE(galleryWaitFor([&] { return !stills->isQueued(d.id); }));
     }
 
     std::shared_ptr<ModelDevice> device;
@@ -348,15 +397,11 @@ TEST_F(DeviceStillsGl, PicturesFollowTheDeviceAndTheStudioButNotTheStageShape) {
     ASSERT_EQ(d.face, MiniFace::clock);
 
     EXPECT_FALSE(show(d, light));
-    const std::shared_ptr<const gl::Image> first = show(d, light);  // the queue ran before this frame
+    drawn(d);
+    const std::shared_ptr<const gl::Image> first = show(d, light);
     ASSERT_TRUE(first);
     EXPECT_EQ(first->width, 60);
     EXPECT_EQ(first->height, 52);
-    ASSERT_TRUE(stills->renderer());
-    ASSERT_TRUE(stills->renderer()->look);
-    EXPECT_EQ(stills->renderer()->look->readoutStamp, d.id.text() + " clock");
-    EXPECT_FLOAT_EQ(stills->renderer()->yaw, DeviceStills::kYaw);
-    EXPECT_TRUE(stills->renderer()->reduceMotion);
     // The device stands on the studio's backdrop: a corner is the backdrop, the middle is not.
     const std::uint8_t* corner = first->pixel(0, 0);
     EXPECT_NEAR(corner[0], light.backdrop[0] * 255, 3);
@@ -367,7 +412,7 @@ TEST_F(DeviceStillsGl, PicturesFollowTheDeviceAndTheStudioButNotTheStageShape) {
 
     // The same device and studio again: the same picture, nothing queued.
     EXPECT_EQ(show(d, light), first);
-    EXPECT_EQ(MainQueue::shared().pending(), 0u);
+    EXPECT_FALSE(stills->isQueued(d.id));
 
     // A stage shape change alone draws nothing new.
     model->stageShape.set(model->stageShape.get() == StageShape::wide ? StageShape::window
@@ -380,6 +425,7 @@ TEST_F(DeviceStillsGl, PicturesFollowTheDeviceAndTheStudioButNotTheStageShape) {
     d = model->device();
     EXPECT_EQ(show(d, light), first);
     EXPECT_TRUE(stills->isQueued(d.id));
+    drawn(d);
     const std::shared_ptr<const gl::Image> renamed = show(d, light);
     ASSERT_TRUE(renamed);
     EXPECT_NE(renamed, first);
@@ -387,6 +433,7 @@ TEST_F(DeviceStillsGl, PicturesFollowTheDeviceAndTheStudioButNotTheStageShape) {
 
     // The dark studio draws again, on its own backdrop; the same studio again does not.
     EXPECT_EQ(show(d, dark), renamed);
+    drawn(d);
     const std::shared_ptr<const gl::Image> darker = show(d, dark);
     ASSERT_TRUE(darker && darker != renamed);
     EXPECT_NEAR(darker->pixel(0, 0)[0], dark.backdrop[0] * 255, 3);
@@ -415,7 +462,8 @@ TEST_F(DeviceStillsGl, TheGalleryInBothStudios) {
                           .stills = stills}
                 .show("##gallery", {640, 560});
         };
-        for (int i = 0; i < 3; ++i) h.frame(draw);  // the stills, one a turn
+        h.frame(draw);  // asks for the stills
+        for (const MiniDevice& d : model->devices.get()) drawn(d);
         EXPECT_EQ(stills->drawn().size(), 2u);
         const gl::Image image = h.render(draw);
         EXPECT_TRUE(testkit::near(testkit::colourAt(image, 4, 4),

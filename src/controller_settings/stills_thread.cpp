@@ -1,0 +1,29 @@
+#include "controller_settings/stills_thread.h"
+
+#include "models3d/model_device.h"
+#include "platform/core/serial_queue.h"
+#include "platform/gl/offscreen_context.h"
+
+namespace tessaron {
+
+SerialQueue& stillsQueue() {
+    static SerialQueue queue("tessaron.stills");
+    return queue;
+}
+
+std::shared_ptr<ModelDevice> stillsDevice() {
+    // Never let go: the context would have to go on this thread, which is stopped only at exit.
+    struct Drawing {
+        std::unique_ptr<gl::OffscreenContext> context;
+        std::shared_ptr<ModelDevice> device;
+    };
+    static Drawing* drawing = [] {
+        auto* made = new Drawing();
+        made->context = gl::OffscreenContext::create();
+        if (made->context) made->device = ModelDevice::make();
+        return made;
+    }();
+    return drawing->device;
+}
+
+}  // namespace tessaron

@@ -1,0 +1,22 @@
+// The thread that draws the settings galleries' stills (pad sets and devices), "tessaron.stills": the
+// window goes on while a still is drawn, and while llvmpipe compiles a shader's variants (seconds, the
+// first time in a run). The thread keeps a GL context of its own, made at its first still, for the run
+// (let go of at exit with the process), so those variants are compiled once. Stills go back to the main
+// thread through the main queue.
+#pragma once
+
+#include <memory>
+
+namespace tessaron {
+
+class ModelDevice;
+class SerialQueue;
+
+// The stills' queue. Any thread.
+SerialQueue& stillsQueue();
+
+// The device of the thread's own GL context, made at the first call; null when no context can be had
+// there (asked once). Stills' thread only.
+std::shared_ptr<ModelDevice> stillsDevice();
+
+}  // namespace tessaron
