@@ -3,6 +3,8 @@
 // goes into a per-frame uniform ring bound a step at a time for both stages.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 
 #include "models3d/controller_renderer.h"
 #include "models3d/controller_shader.h"
@@ -75,6 +77,8 @@ public:
         m_blend = glIsEnabled(GL_BLEND);
         m_depthTest = glIsEnabled(GL_DEPTH_TEST);
         m_cull = glIsEnabled(GL_CULL_FACE);
+        m_scissor = glIsEnabled(GL_SCISSOR_TEST);
+        glGetIntegerv(GL_SCISSOR_BOX, m_scissorBox);
         glGetIntegerv(GL_BLEND_SRC_RGB, &m_blendFunc[0]);
         glGetIntegerv(GL_BLEND_DST_RGB, &m_blendFunc[1]);
         glGetIntegerv(GL_BLEND_SRC_ALPHA, &m_blendFunc[2]);
@@ -104,6 +108,8 @@ public:
         m_blend ? glEnable(GL_BLEND) : glDisable(GL_BLEND);
         m_depthTest ? glEnable(GL_DEPTH_TEST) : glDisable(GL_DEPTH_TEST);
         m_cull ? glEnable(GL_CULL_FACE) : glDisable(GL_CULL_FACE);
+        m_scissor ? glEnable(GL_SCISSOR_TEST) : glDisable(GL_SCISSOR_TEST);
+        glScissor(m_scissorBox[0], m_scissorBox[1], m_scissorBox[2], m_scissorBox[3]);
         glBlendFuncSeparate(static_cast<GLenum>(m_blendFunc[0]), static_cast<GLenum>(m_blendFunc[1]),
                             static_cast<GLenum>(m_blendFunc[2]), static_cast<GLenum>(m_blendFunc[3]));
         glDepthFunc(static_cast<GLenum>(m_depthFunc));
@@ -132,7 +138,8 @@ public:
 private:
     GLint m_drawFramebuffer = 0, m_readFramebuffer = 0;
     GLint m_viewport[4]{};
-    GLboolean m_blend = GL_FALSE, m_depthTest = GL_FALSE, m_cull = GL_FALSE;
+    GLboolean m_blend = GL_FALSE, m_depthTest = GL_FALSE, m_cull = GL_FALSE, m_scissor = GL_FALSE;
+    GLint m_scissorBox[4]{};
     GLint m_blendFunc[4]{};
     GLint m_depthFunc = GL_LESS;
     GLboolean m_depthMask = GL_TRUE;
@@ -241,6 +248,8 @@ std::optional<std::pair<ControllerRenderer::Mesh, models3d::Vertices>> Controlle
 void ControllerRenderer::encodeFrame(gl::MultisampleTarget& into, double now, bool live, int width,
                                      int height) {
     const StateKeeper keep;
+    glDisable(GL_SCISSOR_TEST);  // the frame's own targets are drawn whole, unless the pass says
+    const bool mipsMade = !pendingMips.empty();
     for (const auto& texture : pendingMips) const_cast<gl::MipTexture&>(*texture).generateMipmaps();
     pendingMips.clear();
     if (!profile) return;
@@ -257,10 +266,12 @@ void ControllerRenderer::encodeFrame(gl::MultisampleTarget& into, double now, bo
     m_ring->begin(meshes.size() * 2 + 1);
 
     // The shadow map, when the pose changed.
+    bool shadowed = false;
     const Pose pose{built, frame.model, travel, pressedAt, state.values};
     if ((!shadowPose || *shadowPose != pose) && shadowMap && kit && kit->shadowPipeline && shadowDepth) {
         shadowPose = pose;
         ++shadowPasses;
+        shadowed = true;
         GLuint framebuffer = 0;
         glGenFramebuffers(1, &framebuffer);
         glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
@@ -290,7 +301,9 @@ void ControllerRenderer::encodeFrame(gl::MultisampleTarget& into, double now, bo
         glDeleteFramebuffers(1, &framebuffer);
     }
 
-    // The main pass.
+    // The main pass. Its draws are gathered first, in their order: when the last pass drew into this
+    // target with the same draws, uniforms and maps, and only some meshes' pictures changed (the screen's
+    // new picture), only those meshes' boxes on the target are cleared and drawn again.
     lastDrawn.clear();
     into.bind();
     glDisable(GL_CULL_FACE);
@@ -298,23 +311,10 @@ void ControllerRenderer::encodeFrame(gl::MultisampleTarget& into, double now, bo
     glDepthMask(GL_TRUE);
     glClearColor(0, 0, 0, 0);
     glClearDepth(1.0);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    if (!kit) return;
-    if (sampler) {
-        for (int unit = 0; unit < 3; ++unit) sampler->bind(unit);
-    }
-    if (tiling) {
-        tiling->bind(models3d::kUnitScanNormal);
-        tiling->bind(models3d::kUnitScanRough);
-    }
-    if (compare) compare->bind(models3d::kUnitShadow);
-    bindTexture(models3d::kUnitShadow, shadowMap ? shadowMap->id() : 0);
-    bindTexture(models3d::kUnitEnv, kit->studioMap ? kit->studioMap->id() : 0);
-    bindTexture(models3d::kUnitPrefiltered, kit->studioBlurred ? kit->studioBlurred->id() : 0);
-    const auto grey = kit->surfaceMaps.find(models3d::Surface::grey);
-    if (grey != kit->surfaceMaps.end() && grey->second.size() == 2) {
-        bindTexture(models3d::kUnitScanNormal, grey->second[0].id());
-        bindTexture(models3d::kUnitScanRough, grey->second[1].id());
+    if (!kit) {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        m_passTarget = nullptr;
+        return;
     }
 
     MeshFrame meshFrame;
@@ -330,38 +330,53 @@ void ControllerRenderer::encodeFrame(gl::MultisampleTarget& into, double now, bo
     meshFrame.facing = frame.model.at(2, 2);
     meshFrame.swell = powerMotion()[1];
 
-    const auto draw = [&](const Mesh& mesh) {
+    struct PassDraw {
+        bool opaque = false;  // the opaque pipeline with depth writes; else blended, reading depth
+        const Mesh* mesh = nullptr;
+        std::shared_ptr<const MeshBuffer> buffer;
+        U u{};
+        unsigned picture = 0;  // the mesh's own texture
+        unsigned normal = 0;   // the scan maps bound for it
+        unsigned rough = 0;
+        bool tiles = false;
+    };
+    std::vector<PassDraw> draws;
+    draws.reserve(meshes.size() + 1);
+    unsigned normal = 0, rough = 0;
+    const auto grey = kit->surfaceMaps.find(models3d::Surface::grey);
+    if (grey != kit->surfaceMaps.end() && grey->second.size() == 2) {
+        normal = grey->second[0].id();
+        rough = grey->second[1].id();
+    }
+    bool opaque = false;
+    const auto gather = [&](const Mesh& mesh) {
         if (!mesh.buffer) return;
         if (mesh.surface) {
             const auto maps = kit->surfaceMaps.find(*mesh.surface);
             if (maps != kit->surfaceMaps.end() && maps->second.size() == 2) {
-                bindTexture(models3d::kUnitScanNormal, maps->second[0].id());
-                bindTexture(models3d::kUnitScanRough, maps->second[1].id());
+                normal = maps->second[0].id();
+                rough = maps->second[1].id();
             }
         }
-        if (!m_ring->push(fillUniforms(*this, mesh, *profile, meshFrame))) return;
-        bindTexture(models3d::kUnitTex, mesh.texture ? mesh.texture->id() : 0);
-        const bool tiles = static_cast<int>(mesh.material) == 26;
-        if (tiles && tiling) tiling->bind(models3d::kUnitTex);
-        glBindVertexArray(mesh.buffer->vertexArray());
-        glDrawArrays(GL_TRIANGLES, 0, mesh.count);
-        if (tiles && sampler) sampler->bind(models3d::kUnitTex);
-        lastDrawn.push_back(mesh.material);
+        draws.push_back({.opaque = opaque,
+                         .mesh = &mesh,
+                         .buffer = mesh.buffer,
+                         .u = fillUniforms(*this, mesh, *profile, meshFrame),
+                         .picture = mesh.texture ? mesh.texture->id() : 0u,
+                         .normal = normal,
+                         .rough = rough,
+                         .tiles = static_cast<int>(mesh.material) == 26});
     };
     const auto each = [&](const auto& chosen) {
         for (const Mesh& mesh : meshes) {
-            if (chosen(mesh)) draw(mesh);
+            if (chosen(mesh)) gather(mesh);
         }
     };
     const auto material = [](const Mesh& mesh) { return static_cast<int>(mesh.material); };
-    kit->blend.apply();
-    applyDepth(depthRead);
     each([&](const Mesh& m) { return material(m) == 15; });
-    kit->opaque.apply();
-    applyDepth(depthOn);
+    opaque = true;
     each([](const Mesh& m) { return !m.blended; });
-    kit->blend.apply();
-    applyDepth(depthRead);
+    opaque = false;
     each([&](const Mesh& m) { return material(m) == 18; });
     each([&](const Mesh& m) {
         const int k = material(m);
@@ -372,9 +387,115 @@ void ControllerRenderer::encodeFrame(gl::MultisampleTarget& into, double now, bo
         return g != state.glow.end() && g->second > 0.01;
     });
     each([&](const Mesh& m) { return material(m) == 17; });
-    if (auto ring = selectionRing()) {
+    std::optional<std::pair<Mesh, models3d::Vertices>> ring = selectionRing();
+    if (ring) {
         ring->first.buffer = MeshBuffer::make(ring->second);
-        draw(ring->first);
+        gather(ring->first);
+    }
+
+    // Each draw as bytes: which draw it is (pipeline, buffer, count), then what it draws with (maps,
+    // picture, uniforms).
+    constexpr std::size_t kWhich = 3 * sizeof(unsigned);
+    constexpr std::size_t kStride = kWhich + 4 * sizeof(unsigned) + sizeof(U);
+    std::vector<std::uint8_t> key(draws.size() * kStride);
+    for (std::size_t i = 0; i < draws.size(); ++i) {
+        const PassDraw& d = draws[i];
+        const unsigned fields[] = {d.opaque ? 1u : 0u,
+                                   d.buffer->vertexArray(),
+                                   static_cast<unsigned>(d.mesh->count),
+                                   d.normal,
+                                   d.rough,
+                                   d.picture,
+                                   d.tiles ? 1u : 0u};
+        std::memcpy(key.data() + i * kStride, fields, sizeof fields);
+        std::memcpy(key.data() + i * kStride + sizeof fields, &d.u, sizeof d.u);
+    }
+    // Drawn again in part when the last pass drew the same draws into this, the renderer's own target:
+    // where the draws that now draw with something else lay in the last pass or lie now is drawn again
+    // (nothing when none did), and every other pixel stays as the same draws left it. Drawn whole after a new
+    // shadow map or new mipmaps (the maps changed under unchanged names) and with the selection ring (a new
+    // buffer each pass).
+    const bool own = live && &into == frameTarget.get();  // only the view's own target keeps its passes
+    bool partial = own && m_passTarget == &into && m_passWidth == width && m_passHeight == height &&
+                   !shadowed && !mipsMade && !ring && key.size() == m_passKey.size();
+    std::array<int, 4> box{width, height, 0, 0};  // x0, y0, x1, y1 in the target's pixels
+    const auto cover = [&](const std::array<float, 6>& b, const std::uint8_t* mvp) {
+        float m[16];
+        std::memcpy(m, mvp, sizeof m);  // column after column
+        for (int corner = 0; corner < 8 && partial; ++corner) {
+            const float p[3] = {b[(corner & 1) ? 3 : 0], b[(corner & 2) ? 4 : 1], b[(corner & 4) ? 5 : 2]};
+            float clip[4];
+            for (int row = 0; row < 4; ++row)
+                clip[row] = m[row] * p[0] + m[4 + row] * p[1] + m[8 + row] * p[2] + m[12 + row];
+            if (!(clip[3] > 1e-6f)) {
+                partial = false;  // behind the eye: no box to trust
+                return;
+            }
+            const double x = std::clamp((clip[0] / clip[3] * 0.5 + 0.5) * width, -1.0, width + 1.0);
+            const double y = std::clamp((clip[1] / clip[3] * 0.5 + 0.5) * height, -1.0, height + 1.0);
+            box[0] = std::min(box[0], static_cast<int>(std::floor(x)) - 1);
+            box[1] = std::min(box[1], static_cast<int>(std::floor(y)) - 1);
+            box[2] = std::max(box[2], static_cast<int>(std::ceil(x)) + 1);
+            box[3] = std::max(box[3], static_cast<int>(std::ceil(y)) + 1);
+        }
+    };
+    for (std::size_t i = 0; partial && i < draws.size(); ++i) {
+        const std::uint8_t* drawn = key.data() + i * kStride;
+        const std::uint8_t* last = m_passKey.data() + i * kStride;
+        if (std::memcmp(drawn, last, kWhich) != 0) {
+            partial = false;  // another draw in this place
+        } else if (std::memcmp(drawn, last, kStride) != 0) {
+            const std::size_t mvp = kStride - sizeof(U) + offsetof(U, mvp);
+            cover(draws[i].mesh->bounds, last + mvp);
+            cover(draws[i].mesh->bounds, drawn + mvp);
+        }
+    }
+    if (own) {
+        m_passTarget = &into;
+        m_passWidth = width;
+        m_passHeight = height;
+        m_passKey = std::move(key);
+    }
+    if (partial) {
+        ++partialPasses;
+        box = {std::max(box[0], 0), std::max(box[1], 0), std::min(box[2], width), std::min(box[3], height)};
+        if (box[2] <= box[0] || box[3] <= box[1]) {
+            // Nothing changed where it shows: the last pass's pixels stand.
+            for (const PassDraw& d : draws) lastDrawn.push_back(d.mesh->material);
+            return;
+        }
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(box[0], box[1], box[2] - box[0], box[3] - box[1]);
+    }
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+    if (sampler) {
+        for (int unit = 0; unit < 3; ++unit) sampler->bind(unit);
+    }
+    if (tiling) {
+        tiling->bind(models3d::kUnitScanNormal);
+        tiling->bind(models3d::kUnitScanRough);
+    }
+    if (compare) compare->bind(models3d::kUnitShadow);
+    bindTexture(models3d::kUnitShadow, shadowMap ? shadowMap->id() : 0);
+    bindTexture(models3d::kUnitEnv, kit->studioMap ? kit->studioMap->id() : 0);
+    bindTexture(models3d::kUnitPrefiltered, kit->studioBlurred ? kit->studioBlurred->id() : 0);
+    std::optional<bool> drawing;  // the pipeline in use: opaque or blended
+    for (const PassDraw& d : draws) {
+        if (drawing != d.opaque) {
+            drawing = d.opaque;
+            (d.opaque ? kit->opaque : kit->blend).apply();
+            applyDepth(d.opaque ? depthOn : depthRead);
+        }
+        bindTexture(models3d::kUnitScanNormal, d.normal);
+        bindTexture(models3d::kUnitScanRough, d.rough);
+        if (!m_ring->push(d.u)) continue;
+        bindTexture(models3d::kUnitTex, d.picture);
+        if (d.tiles && tiling) tiling->bind(models3d::kUnitTex);
+        glBindVertexArray(d.buffer->vertexArray());
+        glDrawArrays(GL_TRIANGLES, 0, d.mesh->count);
+        if (d.tiles && sampler) sampler->bind(models3d::kUnitTex);
+        lastDrawn.push_back(d.mesh->material);
     }
 }
 
@@ -383,6 +504,7 @@ void ControllerRenderer::drawFrame(double now, int width, int height) {
     if (width < 1 || height < 1) return;
     if (!frameTarget || frameTarget->width() != width || frameTarget->height() != height) {
         frameTarget = gl::MultisampleTarget::make(width, height);
+        m_passTarget = nullptr;  // a new target holds no last pass
     }
     refreshScreen();
     if (!frameTarget) return;

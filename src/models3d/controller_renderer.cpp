@@ -141,6 +141,13 @@ void ControllerRenderer::addMesh(const models3d::Vertices& vertices, float mater
     mesh.material = material;
     mesh.colour = colour;
     mesh.zBase = currentZBase;
+    const models3d::CV& first = vertices.front();
+    mesh.bounds = {first.px, first.py, first.pz, first.px, first.py, first.pz};
+    for (const models3d::CV& v : vertices) {
+        mesh.bounds[0] = std::min(mesh.bounds[0], v.px), mesh.bounds[3] = std::max(mesh.bounds[3], v.px);
+        mesh.bounds[1] = std::min(mesh.bounds[1], v.py), mesh.bounds[4] = std::max(mesh.bounds[4], v.py);
+        mesh.bounds[2] = std::min(mesh.bounds[2], v.pz), mesh.bounds[5] = std::max(mesh.bounds[5], v.pz);
+    }
     if (configure) configure(mesh);
     meshes.push_back(std::move(mesh));
 }

@@ -129,6 +129,8 @@ public:
         float dome = 0.07f;
         // The vertices, kept only on a renderer without a device (geometry only), where there is no buffer.
         std::shared_ptr<const models3d::Vertices> vertices;
+        // The box of the vertices in mesh coordinates: lowest x, y, z, then highest.
+        std::array<float, 6> bounds{};
     };
 
     // What the shadow map was last drawn for.
@@ -332,6 +334,8 @@ public:
     // last main pass in their order (the selection ring as 16).
     int shadowPasses = 0;
     std::vector<float> lastDrawn;
+    // Main passes drawn again only where draws changed (the screen's picture, a pad's light).
+    int partialPasses = 0;
     std::shared_ptr<gl::MultisampleTarget>
         frameTarget;  // the renderer's own target, made at the frame's size
     // Unless held, eases the turn one frame back to rest (the nearest half turn for a model with a back).
@@ -366,6 +370,13 @@ public:
     std::optional<ScreenPower> screenPower() const;
 
 private:
+    // What the last main pass drew, for the next pass to compare with: its target and size, and each
+    // draw's state, maps, picture and uniforms as bytes.
+    const gl::MultisampleTarget* m_passTarget = nullptr;
+    int m_passWidth = 0;
+    int m_passHeight = 0;
+    std::vector<std::uint8_t> m_passKey;
+
     ControllerRenderer();
     void observeWatch();
     void forgetObservation();

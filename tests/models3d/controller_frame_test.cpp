@@ -2,7 +2,9 @@
 // the shadow map is redrawn, the order of the mesh groups, the pending mipmaps and the GL state left
 // behind.
 #include <gtest/gtest.h>
+
 #include <stb_image_write.h>
+#include <cstring>
 
 #include <filesystem>
 
@@ -287,6 +289,60 @@ TEST_F(Frame, AViewFrameEasesAsksForTheScreenDrawsAndPaces) {
     EXPECT_EQ(m_renderer->framesPerSecond, 60);  // still turning back: full rate
     m_renderer->drawFrame(m_now, 0, 30);         // no size: nothing drawn
     EXPECT_EQ(m_renderer->frameTarget->width(), 48);
+}
+
+// A pass after one that drew the same meshes draws again only where a draw changed: its pixels are
+// those of a pass drawn whole in the same state, and the model's other pixels stay.
+TEST_F(Frame, APassDrawsAgainOnlyWhereDrawsChangedAsAWholePassWould) {
+    models3d::Vertices right = triangle();
+    for (models3d::CV& v : right) v.px = v.px * 0.4f + 30;
+    models3d::Vertices left = triangle();
+    for (models3d::CV& v : left) v.px = v.px * 0.4f - 30;
+    m_renderer->addMesh(left, 3, {0.5f, 0.5f, 0.5f}, [](Mesh& m) { m.part = 0; });
+    m_renderer->addMesh(right, 10, {0.5f, 0.5f, 0.5f});
+    m_renderer->screenMesh = 1;
+    m_renderer->screenRate = 60;
+    std::uint8_t shade = 40;
+    m_renderer->screenImage = [&shade]() -> std::optional<BytePixels> {
+        return BytePixels{2, 2, std::vector<std::uint8_t>(16, shade)};
+    };
+    m_renderer->hasView = true;
+    // Draws a view frame `step` seconds on; its picture, and one drawn whole in the same state.
+    const auto frame = [&](double step) {
+        m_now += step;
+        m_renderer->drawFrame(m_now, 64, 40);
+        gl::Image drawn = m_renderer->frameTarget->read();
+        m_renderer->encodeFrame(*m_target, m_now, true, 64, 40);  // another target: drawn whole
+        return std::pair{std::move(drawn), m_target->read()};
+    };
+    const auto differing = [](const gl::Image& a, const gl::Image& b, int fromX, int toX) {
+        int count = 0;
+        for (int y = 0; y < a.height; ++y)
+            for (int x = fromX; x < toX; ++x) count += std::memcmp(a.pixel(x, y), b.pixel(x, y), 4) != 0;
+        return count;
+    };
+    const auto [first, firstWhole] = frame(1);
+    EXPECT_EQ(m_renderer->partialPasses, 0);
+
+    // A new screen picture: only the screen's box is drawn again.
+    shade = 220;
+    const auto [screen, screenWhole] = frame(1);
+    EXPECT_EQ(m_renderer->partialPasses, 1);
+    EXPECT_EQ(differing(screen, screenWhole, 0, 64), 0);
+    EXPECT_GT(differing(screen, first, 32, 64), 0);  // the screen changed
+    EXPECT_EQ(differing(screen, first, 0, 24), 0);   // the body did not
+
+    // Nothing changed: nothing drawn again, the picture as drawn whole.
+    const auto [same, sameWhole] = frame(1.0 / 120);
+    EXPECT_EQ(m_renderer->partialPasses, 2);
+    EXPECT_EQ(differing(same, sameWhole, 0, 64), 0);
+    EXPECT_EQ(m_renderer->lastDrawn, (std::vector<float>{3, 10}));
+
+    // A turn moves every mesh and the shadow map: drawn whole.
+    m_renderer->held = true;
+    m_renderer->yaw = 20;
+    frame(1.0 / 60);
+    EXPECT_EQ(m_renderer->partialPasses, 2);
 }
 
 }  // namespace
