@@ -301,9 +301,8 @@ void ControllerRenderer::encodeFrame(gl::MultisampleTarget& into, double now, bo
         glDeleteFramebuffers(1, &framebuffer);
     }
 
-    // The main pass. Its draws are gathered first, in their order: when the last pass drew into this
-    // target with the same draws, uniforms and maps, and only some meshes' pictures changed (the screen's
-    // new picture), only those meshes' boxes on the target are cleared and drawn again.
+    // The main pass. Its draws are gathered first, in their order, so that the view's own target is
+    // drawn again only where they changed since its last pass (below).
     lastDrawn.clear();
     into.bind();
     glDisable(GL_CULL_FACE);
@@ -393,12 +392,13 @@ void ControllerRenderer::encodeFrame(gl::MultisampleTarget& into, double now, bo
         gather(ring->first);
     }
 
-    // Each draw as bytes: which draw it is (pipeline, buffer, count), then what it draws with (maps,
-    // picture, uniforms).
+    // Each draw as bytes, for the view's own target only (only it keeps its passes): which draw it is
+    // (pipeline, buffer, count), then what it draws with (maps, picture, uniforms).
+    const bool own = live && &into == frameTarget.get();
     constexpr std::size_t kWhich = 3 * sizeof(unsigned);
     constexpr std::size_t kStride = kWhich + 4 * sizeof(unsigned) + sizeof(U);
-    std::vector<std::uint8_t> key(draws.size() * kStride);
-    for (std::size_t i = 0; i < draws.size(); ++i) {
+    std::vector<std::uint8_t> key(own ? draws.size() * kStride : 0);
+    for (std::size_t i = 0; own && i < draws.size(); ++i) {
         const PassDraw& d = draws[i];
         const unsigned fields[] = {d.opaque ? 1u : 0u,
                                    d.buffer->vertexArray(),
@@ -415,7 +415,6 @@ void ControllerRenderer::encodeFrame(gl::MultisampleTarget& into, double now, bo
     // (nothing when none did), and every other pixel stays as the same draws left it. Drawn whole after a new
     // shadow map or new mipmaps (the maps changed under unchanged names) and with the selection ring (a new
     // buffer each pass).
-    const bool own = live && &into == frameTarget.get();  // only the view's own target keeps its passes
     bool partial = own && m_passTarget == &into && m_passWidth == width && m_passHeight == height &&
                    !shadowed && !mipsMade && !ring && key.size() == m_passKey.size();
     std::array<int, 4> box{width, height, 0, 0};  // x0, y0, x1, y1 in the target's pixels

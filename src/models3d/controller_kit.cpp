@@ -106,7 +106,6 @@ std::shared_ptr<ControllerKit> ControllerKit::build(const std::shared_ptr<ModelD
 
     std::shared_ptr<ControllerKit> kit(new ControllerKit());
     kit->deviceId = device->id();
-    kit->device = device;
     const auto main = std::make_shared<const gl::Program>(std::move(*program));
     const int samples = std::min(4, gl::MultisampleTarget::largestSamples());
     kit->opaque = {.program = main, .blending = ControllerPipeline::Blending::none, .samples = samples};

@@ -127,7 +127,6 @@ public:
     ControllerKit& operator=(const ControllerKit&) = delete;
 
     std::uint64_t deviceId = 0;                        // the device it was made for
-    std::weak_ptr<ModelDevice> device;                 // that device, while it lives
     ControllerPipeline opaque;                         // vmain + fmain, no blending
     ControllerPipeline blend;                          // the same program, premultiplied blending
     std::optional<ControllerPipeline> shadowPipeline;  // vshadow + fshadow, depth only; none when it failed
