@@ -19,6 +19,7 @@
 #include "export/stage_exporter.h"
 #include "export_sheet/export_file_facts.h"
 #include "kit/dropdown.h"
+#include "kit/values/file_size_text.h"
 #include "platform/core/main_queue.h"
 #include "platform/dbus/fake_file_manager.h"
 #include "platform/dbus/mpris_peers.h"
@@ -446,6 +447,13 @@ TEST_F(ExportingCardTest, WhatTheCardHidesIsLeftOutWithoutAPixelChanging) {
         else
             exporting();
         frame();
+        // The file's size is read on a worker: both pictures are drawn once it is in.
+        if (c.done) {
+            ASSERT_TRUE(testkit::eventually([&] {
+                frame();
+                return ExportingCard::drawn().facts.summary.find(fileSizeText(3)) != std::string::npos;
+            }));
+        }
         const auto render = [&](bool whole, DrawCoverage& coverage) {
             gl::Image picture = h.render(
                 [&] {
