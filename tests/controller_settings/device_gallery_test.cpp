@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -20,6 +21,7 @@
 #include "app/app_model.h"
 #include "controller_settings/device_stills.h"
 #include "controller_settings/gallery_cards.h"
+#include "controller_settings/stills_thread.h"
 #include "devices/render/device_look.h"
 #include "devices/render/device_renderer.h"
 #include "kit/painter.h"
@@ -27,6 +29,7 @@
 #include "models3d/model_device.h"
 #include "platform/core/main_queue.h"
 #include "platform/core/resources.h"
+#include "platform/core/serial_queue.h"
 #include "platform/gl/framebuffer.h"
 #include "platform/store/defaults.h"
 #include "testkit/temp_xdg.h"
@@ -323,10 +326,14 @@ TEST_F(DeviceGalleryTest, StillsAreDrawnOffTheMainThreadOnceAndWithoutAGlDeviceN
         if (studio.dark) return std::optional<gl::Image>();
         return std::optional<gl::Image>(gl::Image{2, 1, std::vector<std::uint8_t>(8, 200)});
     };
-    // A cache gone before its render's turn draws nothing; two asks queue one render.
+    // A cache gone before its render's turn draws nothing (the queue is held busy until it has gone);
+    // two asks queue one render.
+    std::promise<void> gate;
+    stillsQueue().async([opened = gate.get_future().share()] { opened.wait(); });
     auto gone = std::make_shared<DeviceStills>();
     h.frame([&] { EXPECT_FALSE(gone->still(device, *model, light)); });
     gone.reset();
+    gate.set_value();
     h.frame([&] {
         EXPECT_FALSE(stills->still(device, *model, light));
         EXPECT_FALSE(stills->still(device, *model, light));

@@ -13,6 +13,7 @@
 #include "controller_settings/controller_settings.h"
 #include "controller_settings/pad_set_gallery.h"
 #include "controller_settings/pad_set_stills.h"
+#include "controller_settings/stills_thread.h"
 #include "devices/render/device_look.h"
 #include "kit/dropdown.h"
 #include "mini/mini_fixture.h"
@@ -23,6 +24,7 @@
 #include "models3d_views/model_window.h"
 #include "platform/core/main_queue.h"
 #include "platform/core/resources.h"
+#include "platform/core/serial_queue.h"
 
 namespace tessaron {
 namespace {
@@ -170,7 +172,12 @@ TEST_F(PadSetStillsQueue, OneRenderOffTheMainThreadAndAFailedPictureIsNotAskedAg
     const ControllerProfile standard = lpd();
     ControllerProfile played = standard;
     played.parts.front().role = ControllerJob(ControllerJob::Kind::play);
-    // A cache gone before its render's turn draws nothing.
+    // A cache gone before its render's turn draws nothing (the queue is held busy until the test lets
+    // go, so the turn comes after).
+    stillsQueue().async([this] {
+        std::unique_lock lock(m_lock);
+        m_wake.wait(lock, [&] { return open; });
+    });
     auto gone = std::make_shared<PadSetStills>();
     EXPECT_FALSE(gone->still(standard));
     gone.reset();
