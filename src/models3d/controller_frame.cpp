@@ -265,40 +265,91 @@ void ControllerRenderer::encodeFrame(gl::MultisampleTarget& into, double now, bo
     if (!m_ring) m_ring = std::make_shared<UniformRing>();
     m_ring->begin(meshes.size() * 2 + 1);
 
-    // The shadow map, when the pose changed.
-    bool shadowed = false;
+    // The shadow map, when the pose changed: drawn again only where the casters that moved lay or lie
+    // (in the light's clip space), unless the model was rebuilt or turned, when it is drawn whole.
+    const std::uint64_t shadowBefore = m_shadowVersion;
+    bool shadowWhole = false;
+    std::optional<std::array<float, 4>> shadowMoved;  // x0, y0, x1, y1 in the light's clip space
     const Pose pose{built, frame.model, travel, pressedAt, state.values};
     if ((!shadowPose || *shadowPose != pose) && shadowMap && kit && kit->shadowPipeline && shadowDepth) {
-        shadowPose = pose;
-        ++shadowPasses;
-        shadowed = true;
-        GLuint framebuffer = 0;
-        glGenFramebuffers(1, &framebuffer);
-        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowMap->id(), 0);
-        glDrawBuffer(GL_NONE);
-        glReadBuffer(GL_NONE);
-        glViewport(0, 0, ShadowMap::kSize, ShadowMap::kSize);
-        glDisable(GL_CULL_FACE);
-        glDepthMask(GL_TRUE);
-        glClearDepth(1.0);
-        glClear(GL_DEPTH_BUFFER_BIT);
-        kit->shadowPipeline->apply();
-        applyDepth(*shadowDepth);
-        for (const Mesh& mesh : meshes) {
-            if (mesh.blended || !mesh.buffer) continue;
-            const Mat4 model = meshModel(mesh, frame, state.values);
-            U u;
-            u.mvp = (light * model).m;
-            u.model = model.m;
-            u.eye = {eye.x, eye.y, eye.z, eye.w};
-            u.light = Mat4::identity().m;
-            if (!m_ring->push(u)) break;
-            glBindVertexArray(mesh.buffer->vertexArray());
-            glDrawArrays(GL_TRIANGLES, 0, mesh.count);
+        std::vector<std::optional<Mat4>> casters(meshes.size());
+        for (std::size_t i = 0; i < meshes.size(); ++i) {
+            if (!meshes[i].blended && meshes[i].buffer)
+                casters[i] = light * meshModel(meshes[i], frame, state.values);
         }
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glDeleteFramebuffers(1, &framebuffer);
+        shadowWhole = !shadowPose || shadowPose->built != pose.built || shadowPose->model != pose.model ||
+                      m_shadowCasters.size() != casters.size();
+        std::array<float, 4> moved{1, 1, -1, -1};
+        const auto spread = [&moved](const std::array<float, 6>& b, const Mat4& m) {
+            for (int corner = 0; corner < 8; ++corner) {
+                const float p[3] = {b[(corner & 1) ? 3 : 0], b[(corner & 2) ? 4 : 1],
+                                    b[(corner & 4) ? 5 : 2]};
+                for (int axis = 0; axis < 2; ++axis) {
+                    const float v = m.at(axis, 0) * p[0] + m.at(axis, 1) * p[1] + m.at(axis, 2) * p[2] +
+                                    m.at(axis, 3);  // the light's projection is orthographic: w is 1
+                    moved[static_cast<std::size_t>(axis)] =
+                        std::min(moved[static_cast<std::size_t>(axis)], v);
+                    moved[static_cast<std::size_t>(axis) + 2] =
+                        std::max(moved[static_cast<std::size_t>(axis) + 2], v);
+                }
+            }
+        };
+        for (std::size_t i = 0; !shadowWhole && i < casters.size(); ++i) {
+            if (casters[i].has_value() != m_shadowCasters[i].has_value()) {
+                shadowWhole = true;
+            } else if (casters[i] && *casters[i] != *m_shadowCasters[i]) {
+                spread(meshes[i].bounds, *m_shadowCasters[i]);
+                spread(meshes[i].bounds, *casters[i]);
+            }
+        }
+        shadowPose = pose;
+        m_shadowCasters = std::move(casters);
+        // The map's texels that can change, one texel wider each way for the edges' rounding.
+        constexpr int kSize = ShadowMap::kSize;
+        const auto texel = [](float ndc) { return (ndc * 0.5f + 0.5f) * kSize; };
+        const int t0 = std::max(static_cast<int>(std::floor(texel(moved[0]))) - 1, 0);
+        const int s0 = std::max(static_cast<int>(std::floor(texel(moved[1]))) - 1, 0);
+        const int t1 = std::min(static_cast<int>(std::ceil(texel(moved[2]))) + 1, kSize);
+        const int s1 = std::min(static_cast<int>(std::ceil(texel(moved[3]))) + 1, kSize);
+        if (shadowWhole || (t1 > t0 && s1 > s0)) {
+            ++shadowPasses;
+            ++m_shadowVersion;
+            GLuint framebuffer = 0;
+            glGenFramebuffers(1, &framebuffer);
+            glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowMap->id(), 0);
+            glDrawBuffer(GL_NONE);
+            glReadBuffer(GL_NONE);
+            glViewport(0, 0, kSize, kSize);
+            if (!shadowWhole) {
+                glEnable(GL_SCISSOR_TEST);
+                glScissor(t0, s0, t1 - t0, s1 - s0);
+                shadowMoved = std::array<float, 4>{
+                    static_cast<float>(t0) / kSize * 2 - 1, static_cast<float>(s0) / kSize * 2 - 1,
+                    static_cast<float>(t1) / kSize * 2 - 1, static_cast<float>(s1) / kSize * 2 - 1};
+            }
+            glDisable(GL_CULL_FACE);
+            glDepthMask(GL_TRUE);
+            glClearDepth(1.0);
+            glClear(GL_DEPTH_BUFFER_BIT);
+            kit->shadowPipeline->apply();
+            applyDepth(*shadowDepth);
+            for (std::size_t i = 0; i < meshes.size(); ++i) {
+                if (!m_shadowCasters[i]) continue;
+                const Mat4 model = meshModel(meshes[i], frame, state.values);
+                U u;
+                u.mvp = m_shadowCasters[i]->m;
+                u.model = model.m;
+                u.eye = {eye.x, eye.y, eye.z, eye.w};
+                u.light = Mat4::identity().m;
+                if (!m_ring->push(u)) break;
+                glBindVertexArray(meshes[i].buffer->vertexArray());
+                glDrawArrays(GL_TRIANGLES, 0, meshes[i].count);
+            }
+            glDisable(GL_SCISSOR_TEST);
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            glDeleteFramebuffers(1, &framebuffer);
+        }
     }
 
     // The main pass. Its draws are gathered first, in their order, so that the view's own target is
@@ -330,6 +381,7 @@ void ControllerRenderer::encodeFrame(gl::MultisampleTarget& into, double now, bo
     meshFrame.swell = powerMotion()[1];
 
     struct PassDraw {
+        unsigned order = 0;   // its group, then the mesh's place: rising along the pass
         bool opaque = false;  // the opaque pipeline with depth writes; else blended, reading depth
         const Mesh* mesh = nullptr;
         std::shared_ptr<const MeshBuffer> buffer;
@@ -348,8 +400,12 @@ void ControllerRenderer::encodeFrame(gl::MultisampleTarget& into, double now, bo
         rough = grey->second[1].id();
     }
     bool opaque = false;
+    unsigned group = 0;
     const auto gather = [&](const Mesh& mesh) {
         if (!mesh.buffer) return;
+        const auto place = &mesh >= meshes.data() && &mesh < meshes.data() + meshes.size()
+                               ? static_cast<std::size_t>(&mesh - meshes.data())
+                               : meshes.size();
         if (mesh.surface) {
             const auto maps = kit->surfaceMaps.find(*mesh.surface);
             if (maps != kit->surfaceMaps.end() && maps->second.size() == 2) {
@@ -357,7 +413,8 @@ void ControllerRenderer::encodeFrame(gl::MultisampleTarget& into, double now, bo
                 rough = maps->second[1].id();
             }
         }
-        draws.push_back({.opaque = opaque,
+        draws.push_back({.order = static_cast<unsigned>(group * (meshes.size() + 1) + place),
+                         .opaque = opaque,
                          .mesh = &mesh,
                          .buffer = mesh.buffer,
                          .u = fillUniforms(*this, mesh, *profile, meshFrame),
@@ -370,6 +427,7 @@ void ControllerRenderer::encodeFrame(gl::MultisampleTarget& into, double now, bo
         for (const Mesh& mesh : meshes) {
             if (chosen(mesh)) gather(mesh);
         }
+        ++group;
     };
     const auto material = [](const Mesh& mesh) { return static_cast<int>(mesh.material); };
     each([&](const Mesh& m) { return material(m) == 15; });
@@ -393,66 +451,157 @@ void ControllerRenderer::encodeFrame(gl::MultisampleTarget& into, double now, bo
     }
 
     // Each draw as bytes, for the view's own target only (only it keeps its passes): which draw it is
-    // (pipeline, buffer, count), then what it draws with (maps, picture, uniforms).
+    // (its place in the pass, pipeline, buffer, count), then what it draws with (maps, picture, the
+    // mesh's box and uniforms).
     const bool own = live && &into == frameTarget.get();
-    constexpr std::size_t kWhich = 3 * sizeof(unsigned);
-    constexpr std::size_t kStride = kWhich + 4 * sizeof(unsigned) + sizeof(U);
+    constexpr std::size_t kWhich = 4 * sizeof(unsigned);
+    constexpr std::size_t kFields = kWhich + 4 * sizeof(unsigned);
+    constexpr std::size_t kStride = kFields + sizeof(Mesh::bounds) + sizeof(U);
+    constexpr std::size_t kMvp = kFields + sizeof(Mesh::bounds) + offsetof(U, mvp);
+    constexpr std::size_t kModel = kFields + sizeof(Mesh::bounds) + offsetof(U, model);
     std::vector<std::uint8_t> key(own ? draws.size() * kStride : 0);
     for (std::size_t i = 0; own && i < draws.size(); ++i) {
         const PassDraw& d = draws[i];
-        const unsigned fields[] = {d.opaque ? 1u : 0u,
+        const unsigned fields[] = {d.order,
+                                   d.opaque ? 1u : 0u,
                                    d.buffer->vertexArray(),
                                    static_cast<unsigned>(d.mesh->count),
                                    d.normal,
                                    d.rough,
                                    d.picture,
                                    d.tiles ? 1u : 0u};
-        std::memcpy(key.data() + i * kStride, fields, sizeof fields);
-        std::memcpy(key.data() + i * kStride + sizeof fields, &d.u, sizeof d.u);
+        static_assert(sizeof fields == kFields);
+        std::uint8_t* at = key.data() + i * kStride;
+        std::memcpy(at, fields, sizeof fields);
+        std::memcpy(at + kFields, d.mesh->bounds.data(), sizeof(Mesh::bounds));
+        std::memcpy(at + kFields + sizeof(Mesh::bounds), &d.u, sizeof d.u);
     }
-    // Drawn again in part when the last pass drew the same draws into this, the renderer's own target:
-    // where the draws that now draw with something else lay in the last pass or lie now is drawn again
-    // (nothing when none did), and every other pixel stays as the same draws left it. Drawn whole after a new
-    // shadow map or new mipmaps (the maps changed under unchanged names) and with the selection ring (a new
-    // buffer each pass).
+    // Drawn again in part when the last pass drew into this, the renderer's own target, at this size and
+    // with the shadow map as it was before this frame: where the draws that now draw with something else,
+    // or came or went, lay in the last pass or lie now, and where the shadow map changed under a draw, is
+    // drawn again (nothing when none did), and every other pixel stays as the same draws left it. Drawn
+    // whole after a whole shadow map or new mipmaps (the maps changed under unchanged names) and with the
+    // selection ring (a new buffer each pass).
     bool partial = own && m_passTarget == &into && m_passWidth == width && m_passHeight == height &&
-                   !shadowed && !mipsMade && !ring && key.size() == m_passKey.size();
+                   !shadowWhole && m_passShadow == shadowBefore && !mipsMade && !ring;
     std::array<int, 4> box{width, height, 0, 0};  // x0, y0, x1, y1 in the target's pixels
-    const auto cover = [&](const std::array<float, 6>& b, const std::uint8_t* mvp) {
-        float m[16];
-        std::memcpy(m, mvp, sizeof m);  // column after column
+    const auto coverClip = [&](const float clip[4]) {
+        if (!(clip[3] > 1e-6f)) {
+            partial = false;  // behind the eye: no box to trust
+            return;
+        }
+        const double x = std::clamp((clip[0] / clip[3] * 0.5 + 0.5) * width, -1.0, width + 1.0);
+        const double y = std::clamp((clip[1] / clip[3] * 0.5 + 0.5) * height, -1.0, height + 1.0);
+        box[0] = std::min(box[0], static_cast<int>(std::floor(x)) - 1);
+        box[1] = std::min(box[1], static_cast<int>(std::floor(y)) - 1);
+        box[2] = std::max(box[2], static_cast<int>(std::ceil(x)) + 1);
+        box[3] = std::max(box[3], static_cast<int>(std::ceil(y)) + 1);
+    };
+    const auto transform = [](const float m[16], const float p[3], float out[4]) {
+        for (int row = 0; row < 4; ++row)
+            out[row] = m[row] * p[0] + m[4 + row] * p[1] + m[8 + row] * p[2] + m[12 + row];
+    };
+    // A draw's mesh box through its matrix (as bytes, column after column).
+    const auto cover = [&](const std::uint8_t* draw, std::size_t matrix) {
+        float b[6], m[16];
+        std::memcpy(b, draw + kFields, sizeof b);
+        std::memcpy(m, draw + matrix, sizeof m);
         for (int corner = 0; corner < 8 && partial; ++corner) {
             const float p[3] = {b[(corner & 1) ? 3 : 0], b[(corner & 2) ? 4 : 1], b[(corner & 4) ? 5 : 2]};
             float clip[4];
-            for (int row = 0; row < 4; ++row)
-                clip[row] = m[row] * p[0] + m[4 + row] * p[1] + m[8 + row] * p[2] + m[12 + row];
-            if (!(clip[3] > 1e-6f)) {
-                partial = false;  // behind the eye: no box to trust
-                return;
-            }
-            const double x = std::clamp((clip[0] / clip[3] * 0.5 + 0.5) * width, -1.0, width + 1.0);
-            const double y = std::clamp((clip[1] / clip[3] * 0.5 + 0.5) * height, -1.0, height + 1.0);
-            box[0] = std::min(box[0], static_cast<int>(std::floor(x)) - 1);
-            box[1] = std::min(box[1], static_cast<int>(std::floor(y)) - 1);
-            box[2] = std::max(box[2], static_cast<int>(std::ceil(x)) + 1);
-            box[3] = std::max(box[3], static_cast<int>(std::ceil(y)) + 1);
+            transform(m, p, clip);
+            coverClip(clip);
         }
     };
-    for (std::size_t i = 0; partial && i < draws.size(); ++i) {
-        const std::uint8_t* drawn = key.data() + i * kStride;
-        const std::uint8_t* last = m_passKey.data() + i * kStride;
-        if (std::memcmp(drawn, last, kWhich) != 0) {
-            partial = false;  // another draw in this place
-        } else if (std::memcmp(drawn, last, kStride) != 0) {
-            const std::size_t mvp = kStride - sizeof(U) + offsetof(U, mvp);
-            cover(draws[i].mesh->bounds, last + mvp);
-            cover(draws[i].mesh->bounds, drawn + mvp);
+    const auto whichOf = [](const std::uint8_t* draw) {
+        unsigned order = 0;
+        std::memcpy(&order, draw, sizeof order);
+        return order;
+    };
+    // The two passes' draws side by side in the order of the pass: a draw in only one of them came or
+    // went, a draw in both with other bytes changed.
+    const std::size_t lastCount = m_passKey.size() / kStride;
+    for (std::size_t i = 0, j = 0; partial && (i < draws.size() || j < lastCount);) {
+        const std::uint8_t* drawn = i < draws.size() ? key.data() + i * kStride : nullptr;
+        const std::uint8_t* last = j < lastCount ? m_passKey.data() + j * kStride : nullptr;
+        if (drawn && (!last || whichOf(drawn) < whichOf(last))) {
+            cover(drawn, kMvp);
+            ++i;
+        } else if (last && (!drawn || whichOf(last) < whichOf(drawn))) {
+            cover(last, kMvp);
+            ++j;
+        } else {
+            if (std::memcmp(drawn, last, kWhich) != 0) {
+                partial = false;  // another draw in this place
+            } else if (std::memcmp(drawn, last, kStride) != 0) {
+                cover(last, kMvp);
+                cover(drawn, kMvp);
+            }
+            ++i, ++j;
+        }
+    }
+    // Where the shadow map changed: each draw whose box, seen from the light, reaches the changed part of
+    // the map (widened by the soft shadow's reach and a texel for the filtering) is drawn again over the
+    // part of its box that does.
+    if (partial && shadowMoved) {
+        constexpr float kReach = 2 * 0.0065f * 1.25f + 4.0f / ShadowMap::kSize;
+        const std::array<float, 4> moved{(*shadowMoved)[0] - kReach, (*shadowMoved)[1] - kReach,
+                                         (*shadowMoved)[2] + kReach, (*shadowMoved)[3] + kReach};
+        // The light's clip space back to world: its rows are scaled orthonormal axes.
+        const auto fromLight = [&light](const float c[3], float world[3]) {
+            for (int axis = 0; axis < 3; ++axis) world[axis] = 0;
+            for (int row = 0; row < 3; ++row) {
+                const float length2 = light.at(row, 0) * light.at(row, 0) +
+                                      light.at(row, 1) * light.at(row, 1) +
+                                      light.at(row, 2) * light.at(row, 2);
+                const float along = (c[row] - light.at(row, 3)) / length2;
+                for (int axis = 0; axis < 3; ++axis) world[axis] += light.at(row, axis) * along;
+            }
+        };
+        for (std::size_t i = 0; partial && i < draws.size(); ++i) {
+            const std::uint8_t* drawn = key.data() + i * kStride;
+            float b[6], model[16];
+            std::memcpy(b, drawn + kFields, sizeof b);
+            std::memcpy(model, drawn + kModel, sizeof model);
+            const Mat4 seen = light * Mat4{std::to_array(model)};
+            std::array<float, 6> reach{1e30f, 1e30f, 1e30f, -1e30f, -1e30f, -1e30f};
+            for (int corner = 0; corner < 8; ++corner) {
+                const float p[3] = {b[(corner & 1) ? 3 : 0], b[(corner & 2) ? 4 : 1],
+                                    b[(corner & 4) ? 5 : 2]};
+                float c[4];
+                transform(seen.m.data(), p, c);
+                for (int axis = 0; axis < 3; ++axis) {
+                    reach[static_cast<std::size_t>(axis)] =
+                        std::min(reach[static_cast<std::size_t>(axis)], c[axis]);
+                    reach[static_cast<std::size_t>(axis) + 3] =
+                        std::max(reach[static_cast<std::size_t>(axis) + 3], c[axis]);
+                }
+            }
+            // The shading looks up the light a little off the surface (along its normal, 0.35 mm).
+            for (int axis = 0; axis < 3; ++axis) {
+                const auto a = static_cast<std::size_t>(axis);
+                const float off = 0.36f * std::hypot(light.at(axis, 0), light.at(axis, 1), light.at(axis, 2));
+                reach[a] -= off, reach[a + 3] += off;
+            }
+            // Its box from the light, cut to the changed part.
+            reach[0] = std::max(reach[0], moved[0]), reach[3] = std::min(reach[3], moved[2]);
+            reach[1] = std::max(reach[1], moved[1]), reach[4] = std::min(reach[4], moved[3]);
+            if (reach[3] < reach[0] || reach[4] < reach[1]) continue;
+            for (int corner = 0; corner < 8 && partial; ++corner) {
+                const float c[3] = {reach[(corner & 1) ? 3 : 0], reach[(corner & 2) ? 4 : 1],
+                                    reach[(corner & 4) ? 5 : 2]};
+                float world[3], clip[4];
+                fromLight(c, world);
+                transform(frame.viewProjection.m.data(), world, clip);
+                coverClip(clip);
+            }
         }
     }
     if (own) {
         m_passTarget = &into;
         m_passWidth = width;
         m_passHeight = height;
+        m_passShadow = m_shadowVersion;
         m_passKey = std::move(key);
     }
     if (partial) {

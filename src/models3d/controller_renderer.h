@@ -376,6 +376,11 @@ private:
     int m_passWidth = 0;
     int m_passHeight = 0;
     std::vector<std::uint8_t> m_passKey;
+    std::uint64_t m_passShadow = 0;  // the shadow map's version it was shaded with
+    // The shadow map as last drawn: each caster's light matrix by mesh (none for a mesh that casts no
+    // shadow), and its version, counting its changes.
+    std::vector<std::optional<Mat4>> m_shadowCasters;
+    std::uint64_t m_shadowVersion = 0;
 
     ControllerRenderer();
     void observeWatch();

@@ -172,7 +172,10 @@ protected:
 
 TEST_F(Frame, TheShadowMapFollowsThePose) {
     m_renderer->addMesh(triangle(), 3, {0.5f, 0.5f, 0.5f}, [](Mesh& m) { m.part = 0; });
-    m_renderer->addMesh(triangle(), 12, {0.5f, 0.5f, 0.5f}, [](Mesh& m) { m.part = 1; });
+    m_renderer->addMesh(triangle(), 12, {0.5f, 0.5f, 0.5f}, [](Mesh& m) {
+        m.part = 1;
+        m.motion = Mesh::Fader{20};  // moved by its value
+    });
     // An idle model with an active pad at rest and a pulsing beat: once.
     m_renderer->active = {0};
     m_renderer->travel = {{0, 1.0f}};
@@ -343,6 +346,95 @@ TEST_F(Frame, APassDrawsAgainOnlyWhereDrawsChangedAsAWholePassWould) {
     m_renderer->yaw = 20;
     frame(1.0 / 60);
     EXPECT_EQ(m_renderer->partialPasses, 2);
+}
+
+// A pad that lights and sinks over a plate, and a knob that lights: their spills come into the pass and
+// go, the shadow map is drawn again only where the pad lay or lies, and the pass only where the parts,
+// their spills and the moving shadow lie; each picture is the one a whole pass over a whole shadow map
+// draws.
+TEST_F(Frame, LitPartsTheirSpillsAndAMovingShadowAreDrawnAgainInPartAsWholeMapsAndPassesWould) {
+    const auto quad = [](float x0, float y0, float x1, float y1, float z) {
+        return models3d::Vertices{{x0, y0, z, 0, 0, 1, 0, 0}, {x1, y0, z, 0, 0, 1, 1, 0},
+                                  {x1, y1, z, 0, 0, 1, 1, 1}, {x0, y0, z, 0, 0, 1, 0, 0},
+                                  {x1, y1, z, 0, 0, 1, 1, 1}, {x0, y1, z, 0, 0, 1, 0, 1}};
+    };
+    const auto spill = [](models3d::Vec4 rect, int part) {
+        return [rect, part](Mesh& m) {
+            m.part = part;
+            m.rect = rect;
+            m.blended = true;
+        };
+    };
+    m_renderer->addMesh(quad(-100, -50, 100, 50, 0), 11, {0.6f, 0.6f, 0.6f});
+    m_renderer->addMesh(quad(-80, -25, -40, 15, 24), 3, {0.8f, 0.8f, 0.8f}, [](Mesh& m) {
+        m.part = 0;
+        m.motion = Mesh::Press{30};
+    });
+    m_renderer->addMesh(quad(-100, -48, -20, 40, 1), 14, {0.8f, 0.8f, 0.8f}, spill({-60, -5, 20, 20}, 0));
+    m_renderer->addMesh(quad(55, -10, 75, 10, 6), 12, {0.3f, 0.3f, 0.3f}, [](Mesh& m) { m.part = 1; });
+    m_renderer->addMesh(quad(30, -35, 100, 35, 1), 14, {0.8f, 0.8f, 0.8f}, spill({65, 0, 10, 10}, 1));
+    m_renderer->hasView = true;
+    // A view frame 1/60 s on: its picture, with the shadow passes and the passes drawn in part so far.
+    struct Drawn {
+        gl::Image picture;
+        int shadows, partial;
+    };
+    const auto view = [&] {
+        m_now += 1.0 / 60;
+        m_renderer->drawFrame(m_now, 64, 40);
+        return Drawn{m_renderer->frameTarget->read(), m_renderer->shadowPasses, m_renderer->partialPasses};
+    };
+    // The same state drawn into another target over a shadow map drawn whole (so the next view frame is
+    // drawn whole).
+    const auto whole = [&] {
+        m_renderer->shadowPose.reset();
+        m_renderer->encodeFrame(*m_target, m_now, true, 64, 40);
+        return m_target->read();
+    };
+    const auto same = [](const gl::Image& a, const gl::Image& b) {
+        return std::memcmp(a.rgba.data(), b.rgba.data(), a.rgba.size()) == 0;
+    };
+    const Drawn rest = view();
+    EXPECT_TRUE(same(view().picture, rest.picture));
+    EXPECT_EQ(m_renderer->lastDrawn, (std::vector<float>{11, 3, 12}));
+
+    // The knob lit: its spill comes in, nothing moves.
+    m_renderer->active = {1};
+    const Drawn knob = view();
+    EXPECT_EQ(m_renderer->lastDrawn, (std::vector<float>{11, 3, 12, 14}));
+    EXPECT_EQ(knob.partial, rest.partial + 2);
+    EXPECT_EQ(knob.shadows, rest.shadows);
+    EXPECT_FALSE(same(knob.picture, rest.picture));
+    EXPECT_TRUE(same(knob.picture, whole()));
+    view();
+
+    // The pad lit: its spill comes in and the pad starts in.
+    m_renderer->active = {0, 1};
+    const Drawn before = view();
+    const Drawn lit = view();
+    EXPECT_EQ(m_renderer->lastDrawn, (std::vector<float>{11, 3, 12, 14, 14}));
+    EXPECT_EQ(lit.partial, before.partial + 1);
+    EXPECT_EQ(lit.shadows, before.shadows + 1);
+    EXPECT_FALSE(same(lit.picture, before.picture));
+    EXPECT_TRUE(same(lit.picture, whole()));
+    view();
+
+    // Sinking on: the shadow moves over the plate.
+    const Drawn sinkingFrom = view();
+    const Drawn sinking = view();
+    EXPECT_EQ(sinking.partial, sinkingFrom.partial + 1);
+    EXPECT_EQ(sinking.shadows, sinkingFrom.shadows + 1);
+    EXPECT_FALSE(same(sinking.picture, sinkingFrom.picture));
+    EXPECT_TRUE(same(sinking.picture, whole()));
+    view();
+
+    // Unlit: the spills go and the pad rises.
+    m_renderer->active.clear();
+    const Drawn outFrom = view();
+    const Drawn out = view();
+    EXPECT_EQ(m_renderer->lastDrawn, (std::vector<float>{11, 3, 12}));
+    EXPECT_EQ(out.partial, outFrom.partial + 1);
+    EXPECT_TRUE(same(out.picture, whole()));
 }
 
 }  // namespace
