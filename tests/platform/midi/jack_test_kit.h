@@ -177,11 +177,27 @@ public:
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
 
+    // Asks the program to end as its user would, with Ctrl+C: JACK's example clients close their client on
+    // SIGINT, where any other signal ends them with the client still in the server's graph, and a dead client
+    // holds up the test server's synchronous graph for some twenty seconds. The signal goes again until the
+    // program has gone, as one sent before its handler was set, or while it waits, may be missed. One that
+    // must be killed fails the test.
     void stop() {
         if (m_pid <= 0) return;
-        kill(m_pid, SIGTERM);
         int status = 0;
-        waitpid(m_pid, &status, 0);
+        bool ended = false;
+        for (int tries = 0; tries < 100 && !ended; ++tries) {
+            kill(m_pid, SIGINT);
+            for (int waits = 0; waits < 10 && !ended; ++waits) {
+                ended = waitpid(m_pid, &status, WNOHANG) == m_pid;
+                if (!ended) usleep(10'000);
+            }
+        }
+        if (!ended) {
+            ADD_FAILURE() << "a JACK example client did not end on SIGINT within 10 s";
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, &status, 0);
+        }
         m_pid = -1;
     }
     std::string output() const {

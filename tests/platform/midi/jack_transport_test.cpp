@@ -89,6 +89,8 @@ TEST_F(JackTransport, ADeviceListsItsSourcesAndDestinationUnderOneIdAndEachSourc
     ASSERT_NE(port, 0u);
     ASSERT_TRUE(transport->connectSource(port, sources[0].ref, 7));
     ASSERT_TRUE(transport->connectSource(port, sources[1].ref, 8));
+    // The connections are made on JACK's side after the call returns: what goes out before is lost.
+    ASSERT_TRUE(eventually([&] { return lpd.connected(0) && lpd.connected(1); }));
     // Our own ports are never listed, as sources or destinations.
     for (const auto& list : {transport->sources(), transport->destinations()})
         for (const MidiEndpoint& e : list) EXPECT_EQ(e.deviceName->find("Tessaron"), std::string::npos);
