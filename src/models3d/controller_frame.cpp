@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <optional>
 
 #include "models3d/controller_renderer.h"
 #include "models3d/controller_shader.h"
@@ -47,13 +48,21 @@ public:
     }
     // Writes `u` into the next step and binds it to the block's binding; false when the ring is full.
     bool push(const U& u) {
-        if (m_next >= m_capacity) return false;
-        const auto offset = static_cast<GLintptr>(m_next * m_stride);
+        const std::optional<std::size_t> step = write(u);
+        if (step) bind(*step);
+        return step.has_value();
+    }
+    // Writes `u` into the next step, to be bound (as often as it is drawn with) by bind(); nothing when
+    // the ring is full.
+    std::optional<std::size_t> write(const U& u) {
+        if (m_next >= m_capacity) return std::nullopt;
         glBindBuffer(GL_UNIFORM_BUFFER, m_buffer);
-        glBufferSubData(GL_UNIFORM_BUFFER, offset, sizeof(U), &u);
-        glBindBufferRange(GL_UNIFORM_BUFFER, models3d::kBindingU, m_buffer, offset, sizeof(U));
-        ++m_next;
-        return true;
+        glBufferSubData(GL_UNIFORM_BUFFER, static_cast<GLintptr>(m_next * m_stride), sizeof(U), &u);
+        return m_next++;
+    }
+    void bind(std::size_t step) const {
+        glBindBufferRange(GL_UNIFORM_BUFFER, models3d::kBindingU, m_buffer,
+                          static_cast<GLintptr>(step * m_stride), sizeof(U));
     }
 
 private:
@@ -484,34 +493,48 @@ void ControllerRenderer::encodeFrame(gl::MultisampleTarget& into, double now, bo
     // selection ring (a new buffer each pass).
     bool partial = own && m_passTarget == &into && m_passWidth == width && m_passHeight == height &&
                    !shadowWhole && m_passShadow == shadowBefore && !mipsMade && !ring;
-    std::array<int, 4> box{width, height, 0, 0};  // x0, y0, x1, y1 in the target's pixels
-    const auto coverClip = [&](const float clip[4]) {
-        if (!(clip[3] > 1e-6f)) {
-            partial = false;  // behind the eye: no box to trust
-            return;
-        }
+    using Box = std::array<int, 4>;  // x0, y0, x1, y1 in the target's pixels
+    const Box none{width, height, 0, 0};
+    // Each change's own box (a part lit at one end of the model and a key pressed at the other are two
+    // small boxes, not the large one around both).
+    std::vector<Box> changed;
+    Box box = none;
+    const auto endChange = [&] {
+        if (box[2] > box[0] && box[3] > box[1]) changed.push_back(box);
+        box = none;
+    };
+    // Widens `grown` by a point in clip space; false when it lies behind the eye (no box to trust).
+    const auto coverClip = [&](Box& grown, const float clip[4]) {
+        if (!(clip[3] > 1e-6f)) return false;
         const double x = std::clamp((clip[0] / clip[3] * 0.5 + 0.5) * width, -1.0, width + 1.0);
         const double y = std::clamp((clip[1] / clip[3] * 0.5 + 0.5) * height, -1.0, height + 1.0);
-        box[0] = std::min(box[0], static_cast<int>(std::floor(x)) - 1);
-        box[1] = std::min(box[1], static_cast<int>(std::floor(y)) - 1);
-        box[2] = std::max(box[2], static_cast<int>(std::ceil(x)) + 1);
-        box[3] = std::max(box[3], static_cast<int>(std::ceil(y)) + 1);
+        grown[0] = std::min(grown[0], static_cast<int>(std::floor(x)) - 1);
+        grown[1] = std::min(grown[1], static_cast<int>(std::floor(y)) - 1);
+        grown[2] = std::max(grown[2], static_cast<int>(std::ceil(x)) + 1);
+        grown[3] = std::max(grown[3], static_cast<int>(std::ceil(y)) + 1);
+        return true;
     };
     const auto transform = [](const float m[16], const float p[3], float out[4]) {
         for (int row = 0; row < 4; ++row)
             out[row] = m[row] * p[0] + m[4 + row] * p[1] + m[8 + row] * p[2] + m[12 + row];
     };
-    // A draw's mesh box through its matrix (as bytes, column after column).
+    // Widens `grown` by a mesh box through a matrix (column after column); false as coverClip.
+    const auto coverBounds = [&](Box& grown, const float b[6], const float m[16]) {
+        for (int corner = 0; corner < 8; ++corner) {
+            const float p[3] = {b[(corner & 1) ? 3 : 0], b[(corner & 2) ? 4 : 1], b[(corner & 4) ? 5 : 2]};
+            float clip[4];
+            transform(m, p, clip);
+            if (!coverClip(grown, clip)) return false;
+        }
+        return true;
+    };
+    // A draw's mesh box through its matrix (as bytes), as a change of its own.
     const auto cover = [&](const std::uint8_t* draw, std::size_t matrix) {
         float b[6], m[16];
         std::memcpy(b, draw + kFields, sizeof b);
         std::memcpy(m, draw + matrix, sizeof m);
-        for (int corner = 0; corner < 8 && partial; ++corner) {
-            const float p[3] = {b[(corner & 1) ? 3 : 0], b[(corner & 2) ? 4 : 1], b[(corner & 4) ? 5 : 2]};
-            float clip[4];
-            transform(m, p, clip);
-            coverClip(clip);
-        }
+        if (!coverBounds(box, b, m)) partial = false;
+        endChange();
     };
     const auto whichOf = [](const std::uint8_t* draw) {
         unsigned order = 0;
@@ -593,8 +616,9 @@ void ControllerRenderer::encodeFrame(gl::MultisampleTarget& into, double now, bo
                 float world[3], clip[4];
                 fromLight(c, world);
                 transform(frame.viewProjection.m.data(), world, clip);
-                coverClip(clip);
+                if (!coverClip(box, clip)) partial = false;
             }
+            endChange();
         }
     }
     if (own) {
@@ -604,18 +628,54 @@ void ControllerRenderer::encodeFrame(gl::MultisampleTarget& into, double now, bo
         m_passShadow = m_shadowVersion;
         m_passKey = std::move(key);
     }
+    // The boxes drawn again, cut to the target, and the box each draw lies in now: in a box, only the draws
+    // that reach it are drawn.
+    std::vector<Box> redrawn{{0, 0, width, height}};
+    std::vector<Box> lies;
     if (partial) {
         ++partialPasses;
-        box = {std::max(box[0], 0), std::max(box[1], 0), std::min(box[2], width), std::min(box[3], height)};
-        if (box[2] <= box[0] || box[3] <= box[1]) {
+        redrawn.clear();
+        for (Box b : changed) {
+            b = {std::max(b[0], 0), std::max(b[1], 0), std::min(b[2], width), std::min(b[3], height)};
+            if (b[2] > b[0] && b[3] > b[1]) redrawn.push_back(b);
+        }
+        // Boxes that overlap, or whose union is hardly larger than the two, are drawn as one: each box
+        // costs a clear and a walk of the draws.
+        constexpr long kSlack = 48 * 48;
+        const auto area = [](const Box& b) { return static_cast<long>(b[2] - b[0]) * (b[3] - b[1]); };
+        for (bool merged = true; merged;) {
+            merged = false;
+            for (std::size_t i = 0; i < redrawn.size(); ++i) {
+                for (std::size_t j = i + 1; j < redrawn.size();) {
+                    const Box& a = redrawn[i];
+                    const Box& b = redrawn[j];
+                    const Box both{std::min(a[0], b[0]), std::min(a[1], b[1]), std::max(a[2], b[2]),
+                                   std::max(a[3], b[3])};
+                    const bool overlap = a[0] < b[2] && b[0] < a[2] && a[1] < b[3] && b[1] < a[3];
+                    if (overlap || area(both) <= area(a) + area(b) + kSlack) {
+                        redrawn[i] = both;
+                        redrawn.erase(redrawn.begin() + static_cast<std::ptrdiff_t>(j));
+                        merged = true;
+                        j = i + 1;
+                    } else {
+                        ++j;
+                    }
+                }
+            }
+        }
+        partialBoxes = static_cast<int>(redrawn.size());
+        if (redrawn.empty()) {
             // Nothing changed where it shows: the last pass's pixels stand.
             for (const PassDraw& d : draws) lastDrawn.push_back(d.mesh->material);
             return;
         }
-        glEnable(GL_SCISSOR_TEST);
-        glScissor(box[0], box[1], box[2] - box[0], box[3] - box[1]);
+        lies.reserve(draws.size());
+        for (const PassDraw& d : draws) {
+            Box at = none;
+            if (!coverBounds(at, d.mesh->bounds.data(), d.u.mvp.data())) at = {0, 0, width, height};
+            lies.push_back(at);
+        }
     }
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
     if (sampler) {
         for (int unit = 0; unit < 3; ++unit) sampler->bind(unit);
@@ -628,22 +688,43 @@ void ControllerRenderer::encodeFrame(gl::MultisampleTarget& into, double now, bo
     bindTexture(models3d::kUnitShadow, shadowMap ? shadowMap->id() : 0);
     bindTexture(models3d::kUnitEnv, kit->studioMap ? kit->studioMap->id() : 0);
     bindTexture(models3d::kUnitPrefiltered, kit->studioBlurred ? kit->studioBlurred->id() : 0);
-    std::optional<bool> drawing;  // the pipeline in use: opaque or blended
+    // Each draw's uniforms are written once, however many boxes it is drawn in.
+    std::vector<std::optional<std::size_t>> steps;
+    steps.reserve(draws.size());
     for (const PassDraw& d : draws) {
-        if (drawing != d.opaque) {
-            drawing = d.opaque;
-            (d.opaque ? kit->opaque : kit->blend).apply();
-            applyDepth(d.opaque ? depthOn : depthRead);
+        steps.push_back(m_ring->write(d.u));
+        if (steps.back()) lastDrawn.push_back(d.mesh->material);
+    }
+    for (const Box& b : redrawn) {
+        if (partial) {
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(b[0], b[1], b[2] - b[0], b[3] - b[1]);
         }
-        bindTexture(models3d::kUnitScanNormal, d.normal);
-        bindTexture(models3d::kUnitScanRough, d.rough);
-        if (!m_ring->push(d.u)) continue;
-        bindTexture(models3d::kUnitTex, d.picture);
-        if (d.tiles && tiling) tiling->bind(models3d::kUnitTex);
-        glBindVertexArray(d.buffer->vertexArray());
-        glDrawArrays(GL_TRIANGLES, 0, d.mesh->count);
-        if (d.tiles && sampler) sampler->bind(models3d::kUnitTex);
-        lastDrawn.push_back(d.mesh->material);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glDepthMask(GL_TRUE);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        std::optional<bool> drawing;  // the pipeline in use: opaque or blended
+        for (std::size_t i = 0; i < draws.size(); ++i) {
+            const PassDraw& d = draws[i];
+            if (!steps[i]) continue;
+            if (partial) {
+                const Box& at = lies[i];
+                if (!(at[0] < b[2] && b[0] < at[2] && at[1] < b[3] && b[1] < at[3])) continue;
+            }
+            if (drawing != d.opaque) {
+                drawing = d.opaque;
+                (d.opaque ? kit->opaque : kit->blend).apply();
+                applyDepth(d.opaque ? depthOn : depthRead);
+            }
+            bindTexture(models3d::kUnitScanNormal, d.normal);
+            bindTexture(models3d::kUnitScanRough, d.rough);
+            m_ring->bind(*steps[i]);
+            bindTexture(models3d::kUnitTex, d.picture);
+            if (d.tiles && tiling) tiling->bind(models3d::kUnitTex);
+            glBindVertexArray(d.buffer->vertexArray());
+            glDrawArrays(GL_TRIANGLES, 0, d.mesh->count);
+            if (d.tiles && sampler) sampler->bind(models3d::kUnitTex);
+        }
     }
 }
 

@@ -334,8 +334,10 @@ public:
     // last main pass in their order (the selection ring as 16).
     int shadowPasses = 0;
     std::vector<float> lastDrawn;
-    // Main passes drawn again only where draws changed (the screen's picture, a pad's light).
+    // Main passes drawn again only where draws changed (the screen's picture, a pad's light), and the
+    // boxes the last of them was drawn again in.
     int partialPasses = 0;
+    int partialBoxes = 0;
     std::shared_ptr<gl::MultisampleTarget>
         frameTarget;  // the renderer's own target, made at the frame's size
     // Unless held, eases the turn one frame back to rest (the nearest half turn for a model with a back).

@@ -352,7 +352,9 @@ TEST_F(Frame, APassDrawsAgainOnlyWhereDrawsChangedAsAWholePassWould) {
 // go, the shadow map is drawn again only where the pad lay or lies, and the pass only where the parts,
 // their spills and the moving shadow lie; each picture is the one a whole pass over a whole shadow map
 // draws.
-TEST_F(Frame, LitPartsTheirSpillsAndAMovingShadowAreDrawnAgainInPartAsWholeMapsAndPassesWould) {
+// A plate with a pad (part 0) that sinks when lit at its left and a knob (part 1) at its right, each with
+// a spill of light that comes in while it is lit.
+void addPadAndKnobOverAPlate(ControllerRenderer& renderer) {
     const auto quad = [](float x0, float y0, float x1, float y1, float z) {
         return models3d::Vertices{{x0, y0, z, 0, 0, 1, 0, 0}, {x1, y0, z, 0, 0, 1, 1, 0},
                                   {x1, y1, z, 0, 0, 1, 1, 1}, {x0, y0, z, 0, 0, 1, 0, 0},
@@ -365,14 +367,18 @@ TEST_F(Frame, LitPartsTheirSpillsAndAMovingShadowAreDrawnAgainInPartAsWholeMapsA
             m.blended = true;
         };
     };
-    m_renderer->addMesh(quad(-100, -50, 100, 50, 0), 11, {0.6f, 0.6f, 0.6f});
-    m_renderer->addMesh(quad(-80, -25, -40, 15, 24), 3, {0.8f, 0.8f, 0.8f}, [](Mesh& m) {
+    renderer.addMesh(quad(-100, -50, 100, 50, 0), 11, {0.6f, 0.6f, 0.6f});
+    renderer.addMesh(quad(-80, -25, -40, 15, 24), 3, {0.8f, 0.8f, 0.8f}, [](Mesh& m) {
         m.part = 0;
         m.motion = Mesh::Press{30};
     });
-    m_renderer->addMesh(quad(-100, -48, -20, 40, 1), 14, {0.8f, 0.8f, 0.8f}, spill({-60, -5, 20, 20}, 0));
-    m_renderer->addMesh(quad(55, -10, 75, 10, 6), 12, {0.3f, 0.3f, 0.3f}, [](Mesh& m) { m.part = 1; });
-    m_renderer->addMesh(quad(30, -35, 100, 35, 1), 14, {0.8f, 0.8f, 0.8f}, spill({65, 0, 10, 10}, 1));
+    renderer.addMesh(quad(-100, -48, -20, 40, 1), 14, {0.8f, 0.8f, 0.8f}, spill({-60, -5, 20, 20}, 0));
+    renderer.addMesh(quad(55, -10, 75, 10, 6), 12, {0.3f, 0.3f, 0.3f}, [](Mesh& m) { m.part = 1; });
+    renderer.addMesh(quad(30, -35, 100, 35, 1), 14, {0.8f, 0.8f, 0.8f}, spill({65, 0, 10, 10}, 1));
+}
+
+TEST_F(Frame, LitPartsTheirSpillsAndAMovingShadowAreDrawnAgainInPartAsWholeMapsAndPassesWould) {
+    addPadAndKnobOverAPlate(*m_renderer);
     m_renderer->hasView = true;
     // A view frame 1/60 s on: its picture, with the shadow passes and the passes drawn in part so far.
     struct Drawn {
@@ -435,6 +441,33 @@ TEST_F(Frame, LitPartsTheirSpillsAndAMovingShadowAreDrawnAgainInPartAsWholeMapsA
     EXPECT_EQ(m_renderer->lastDrawn, (std::vector<float>{11, 3, 12}));
     EXPECT_EQ(out.partial, outFrom.partial + 1);
     EXPECT_TRUE(same(out.picture, whole()));
+}
+
+// Both parts lit at once, at either end of a wide view: each end is drawn again in a box of its own, with
+// only the draws that reach it, and the picture is the one a whole pass draws.
+TEST_F(Frame, ChangesAtEitherEndAreDrawnAgainInABoxEachAsAWholePassWould) {
+    addPadAndKnobOverAPlate(*m_renderer);
+    m_renderer->hasView = true;
+    constexpr int kWidth = 256, kHeight = 160;
+    std::unique_ptr<gl::MultisampleTarget> wide = gl::MultisampleTarget::make(kWidth, kHeight);
+    ASSERT_TRUE(wide);
+    const auto view = [&] {
+        m_now += 1.0 / 60;
+        m_renderer->drawFrame(m_now, kWidth, kHeight);
+        return m_renderer->frameTarget->read();
+    };
+    view();
+    const gl::Image rest = view();
+    m_renderer->active = {0, 1};
+    const int before = m_renderer->partialPasses;
+    const gl::Image lit = view();
+    EXPECT_EQ(m_renderer->partialPasses, before + 1);
+    EXPECT_EQ(m_renderer->partialBoxes, 2);
+    m_renderer->shadowPose.reset();  // the whole pass over a whole shadow map
+    m_renderer->encodeFrame(*wide, m_now, true, kWidth, kHeight);
+    const gl::Image whole = wide->read();
+    EXPECT_NE(std::memcmp(lit.rgba.data(), rest.rgba.data(), lit.rgba.size()), 0);
+    EXPECT_EQ(std::memcmp(lit.rgba.data(), whole.rgba.data(), lit.rgba.size()), 0);
 }
 
 }  // namespace
