@@ -6,6 +6,7 @@
 #include <cctype>
 
 #include "desktop/file_types.h"
+#include "platform/core/json.h"
 #include "platform/store/defaults.h"
 
 namespace tessaron {
