@@ -1,7 +1,9 @@
 // The whole controller model, for the own controller (paper finish) and the EP–133: building it from its
 // profile (meshes and printed pictures), a still picture of 1800 × 1200 pixels, and one live frame at
 // 1600 × 1000 with and without its shadow pass, each as a ratio to one frame at 60 fps (16.7 ms), all
-// measured in this run from the resources the build made. Every GL figure is taken after one warm-up
+// measured in this run from the resources the build made; then the frame without its shadow pass drawn
+// with a program made for each material (on a second device, whose kit has them) beside the same frame
+// with the program for all, in turns, and their ratio. Every GL figure is taken after one warm-up
 // draw, since a software renderer compiles the shader for each pipeline state at its first draw; that
 // first still is printed on its own.
 // Prints one JSON line per model with the GL renderer.
@@ -57,19 +59,24 @@ int main(int argc, char** argv) {
     }
     setResourceFolder(TESSARON_RESOURCE_DIR);
     std::shared_ptr<ModelDevice> device = ModelDevice::make();
+    std::shared_ptr<ModelDevice> eachDevice = ModelDevice::make();  // its kit makes a program per material
     auto renderer = ControllerRenderer::create(device);
-    if (!renderer) {
+    auto each = ControllerRenderer::create(eachDevice);
+    if (!renderer || !each) {
         std::fprintf(stderr, "no controller renderer (resources in %s?)\n", TESSARON_RESOURCE_DIR);
         return 1;
     }
     // As the pad-set pictures set it up.
-    renderer->margin = 16;
-    renderer->softShadow = true;
-    renderer->studioLights = 1;
-    renderer->yaw = -12;
-    renderer->tilt = 10;
+    for (ControllerRenderer* r : {renderer.get(), each.get()}) {
+        r->margin = 16;
+        r->softShadow = true;
+        r->studioLights = 1;
+        r->yaw = -12;
+        r->tilt = 10;
+    }
     auto target = gl::MultisampleTarget::make(1600, 1000);
-    if (!target) return 1;
+    auto eachTarget = gl::MultisampleTarget::make(1600, 1000);
+    if (!target || !eachTarget) return 1;
 
     for (const ControllerProfile& profile :
          {ControllerProfile::own(Theme::paper()), ControllerProfile::ep133()}) {
@@ -92,18 +99,33 @@ int main(int argc, char** argv) {
         const double withoutShadowMs = median(runs, [&] {
             renderer->encodeFrame(*target, now, true, 1600, 1000);  // same pose: no shadow pass
         });
+        each->load(profile);
+        for (const ControllerRenderer::Mesh& mesh : each->meshes)
+            each->kit->makeMaterialProgram(static_cast<int>(mesh.material));
+        each->encodeFrame(*eachTarget, now, true, 1600, 1000);  // warm-up: the programs' first draws
+        std::vector<double> oneProgram, programEach;
+        for (int i = 0; i < runs; ++i) {
+            oneProgram.push_back(median(1, [&] { renderer->encodeFrame(*target, now, true, 1600, 1000); }));
+            programEach.push_back(median(1, [&] { each->encodeFrame(*eachTarget, now, true, 1600, 1000); }));
+        }
+        std::sort(oneProgram.begin(), oneProgram.end());
+        std::sort(programEach.begin(), programEach.end());
+        const double oneMs = oneProgram[oneProgram.size() / 2], eachMs = programEach[programEach.size() / 2];
         std::printf(
             "{\"model\":\"%s\",\"meshes\":%zu,\"build_ms\":%.1f,\"build_per_60fps_frame\":%.2f,"
             "\"first_still_ms\":%.0f,\"still_1800x1200_ms\":%.1f,\"still_per_60fps_frame\":%.2f,"
             "\"frame_1600x1000_shadow_ms\":%.1f,\"frame_shadow_per_60fps_frame\":%.2f,"
-            "\"frame_1600x1000_no_shadow_ms\":%.1f,\"frame_no_shadow_per_60fps_frame\":%.2f,\"renderer\":\"%"
-            "s\"}\n",
+            "\"frame_1600x1000_no_shadow_ms\":%.1f,\"frame_no_shadow_per_60fps_frame\":%.2f,"
+            "\"in_turns_one_program_ms\":%.1f,\"in_turns_program_per_material_ms\":%.1f,"
+            "\"program_per_material_over_one_program\":%.2f,\"renderer\":\"%s\"}\n",
             profile.model.c_str(), renderer->meshes.size(), buildMs, buildMs / kFrameMs, firstStillMs,
             stillMs, stillMs / kFrameMs, withShadowMs, withShadowMs / kFrameMs, withoutShadowMs,
-            withoutShadowMs / kFrameMs, context->renderer().c_str());
+            withoutShadowMs / kFrameMs, oneMs, eachMs, eachMs / oneMs, context->renderer().c_str());
         std::fflush(stdout);
     }
     renderer.reset();
+    each.reset();
     device.reset();
+    eachDevice.reset();
     return 0;
 }

@@ -399,6 +399,7 @@ void ControllerRenderer::encodeFrame(gl::MultisampleTarget& into, double now, bo
         unsigned normal = 0;   // the scan maps bound for it
         unsigned rough = 0;
         bool tiles = false;
+        unsigned program = 0;  // its material's own program, or the one for all
     };
     std::vector<PassDraw> draws;
     draws.reserve(meshes.size() + 1);
@@ -410,8 +411,17 @@ void ControllerRenderer::encodeFrame(gl::MultisampleTarget& into, double now, bo
     }
     bool opaque = false;
     unsigned group = 0;
+    // The view's own live frames make the program of one material a frame that has none yet (the rest
+    // draw with the program for all meanwhile), so that no frame waits on many compiles.
+    const bool own = live && &into == frameTarget.get();
+    bool madeOne = false;
     const auto gather = [&](const Mesh& mesh) {
         if (!mesh.buffer) return;
+        const int kind = static_cast<int>(mesh.material);
+        if (own && !madeOne && !kit->triedMaterialProgram(kind)) {
+            kit->makeMaterialProgram(kind);
+            madeOne = true;
+        }
         const auto place = &mesh >= meshes.data() && &mesh < meshes.data() + meshes.size()
                                ? static_cast<std::size_t>(&mesh - meshes.data())
                                : meshes.size();
@@ -430,7 +440,8 @@ void ControllerRenderer::encodeFrame(gl::MultisampleTarget& into, double now, bo
                          .picture = mesh.texture ? mesh.texture->id() : 0u,
                          .normal = normal,
                          .rough = rough,
-                         .tiles = static_cast<int>(mesh.material) == 26});
+                         .tiles = kind == 26,
+                         .program = kit->programFor(kind).id()});
     };
     const auto each = [&](const auto& chosen) {
         for (const Mesh& mesh : meshes) {
@@ -460,11 +471,10 @@ void ControllerRenderer::encodeFrame(gl::MultisampleTarget& into, double now, bo
     }
 
     // Each draw as bytes, for the view's own target only (only it keeps its passes): which draw it is
-    // (its place in the pass, pipeline, buffer, count), then what it draws with (maps, picture, the
-    // mesh's box and uniforms).
-    const bool own = live && &into == frameTarget.get();
+    // (its place in the pass, pipeline, buffer, count), then what it draws with (maps, picture, program,
+    // the mesh's box and uniforms).
     constexpr std::size_t kWhich = 4 * sizeof(unsigned);
-    constexpr std::size_t kFields = kWhich + 4 * sizeof(unsigned);
+    constexpr std::size_t kFields = kWhich + 5 * sizeof(unsigned);
     constexpr std::size_t kStride = kFields + sizeof(Mesh::bounds) + sizeof(U);
     constexpr std::size_t kMvp = kFields + sizeof(Mesh::bounds) + offsetof(U, mvp);
     constexpr std::size_t kModel = kFields + sizeof(Mesh::bounds) + offsetof(U, model);
@@ -478,7 +488,8 @@ void ControllerRenderer::encodeFrame(gl::MultisampleTarget& into, double now, bo
                                    d.normal,
                                    d.rough,
                                    d.picture,
-                                   d.tiles ? 1u : 0u};
+                                   d.tiles ? 1u : 0u,
+                                   d.program};
         static_assert(sizeof fields == kFields);
         std::uint8_t* at = key.data() + i * kStride;
         std::memcpy(at, fields, sizeof fields);
@@ -704,6 +715,7 @@ void ControllerRenderer::encodeFrame(gl::MultisampleTarget& into, double now, bo
         glDepthMask(GL_TRUE);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         std::optional<bool> drawing;  // the pipeline in use: opaque or blended
+        unsigned inUse = 0;           // the program in use
         for (std::size_t i = 0; i < draws.size(); ++i) {
             const PassDraw& d = draws[i];
             if (!steps[i]) continue;
@@ -715,6 +727,11 @@ void ControllerRenderer::encodeFrame(gl::MultisampleTarget& into, double now, bo
                 drawing = d.opaque;
                 (d.opaque ? kit->opaque : kit->blend).apply();
                 applyDepth(d.opaque ? depthOn : depthRead);
+                inUse = 0;
+            }
+            if (inUse != d.program) {
+                glUseProgram(d.program);
+                inUse = d.program;
             }
             bindTexture(models3d::kUnitScanNormal, d.normal);
             bindTexture(models3d::kUnitScanRough, d.rough);

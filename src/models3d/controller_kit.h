@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -136,8 +137,20 @@ public:
     std::map<models3d::Surface, std::vector<gl::MipTexture>> surfaceMaps;
     std::optional<gl::MipTexture> galvanizedColour;  // none when the resource is missing
 
+    // The main program made for meshes of one material number, once made (makeMaterialProgram), else
+    // the one made for all (opaque's). Thread of the kit's context.
+    const gl::Program& programFor(int material) const;
+    // Whether a program for `material` was tried yet (made, or failed).
+    bool triedMaterialProgram(int material) const;
+    // Makes the program for `material` now, unless one was tried: compiling one costs a frame or more on a
+    // software rasteriser, so a view makes one a frame. A failure (its "controller shader:" line printed)
+    // leaves the program for all to draw that material. Thread of the kit's context.
+    void makeMaterialProgram(int material) const;
+
 private:
     ControllerKit() = default;
+    mutable std::mutex m_programsLock;
+    mutable std::map<int, std::shared_ptr<const gl::Program>> m_materialPrograms;  // null: failed
     static std::shared_ptr<ControllerKit> build(const std::shared_ptr<ModelDevice>& device);
 };
 

@@ -43,21 +43,30 @@ std::vector<std::string_view> fragmentFiles(ControllerProgram program) {
 }
 
 std::string composeShader(const std::vector<std::string_view>& names,
-                          const std::function<std::string(std::string_view)>& file) {
+                          const std::function<std::string(std::string_view)>& file,
+                          std::optional<int> material) {
     std::string text;
     for (std::size_t i = 0; i < names.size(); ++i) {
         // The prelude's first line is its "#version", which nothing may precede.
         if (i > 0) text += "#line 1 " + std::to_string(i) + "\n";
         text += file ? file(names[i]) : std::string(controllerShaderFile(names[i]));
         if (!text.empty() && text.back() != '\n') text += '\n';
+        if (i == 0 && material) {
+            const std::size_t line = text.find('\n');
+            text.insert(line == std::string::npos ? text.size() : line + 1,
+                        "#define MATERIAL " + std::to_string(*material) + "\n#line 2 0\n");
+        }
     }
     return text;
 }
 
 std::optional<gl::Program> buildControllerProgram(ControllerProgram program,
-                                                  const std::function<std::string(std::string_view)>& file) {
-    gl::Program::Build build = gl::Program::build(composeShader(vertexFiles(program), file),
-                                                  composeShader(fragmentFiles(program), file));
+                                                  const std::function<std::string(std::string_view)>& file,
+                                                  std::optional<int> material) {
+    gl::Program::Build build =
+        gl::Program::build(composeShader(vertexFiles(program), file),
+                           composeShader(fragmentFiles(program), file,
+                                         program == ControllerProgram::main ? material : std::nullopt));
     if (!build) {
         std::string log = build.error.log;
         for (char& c : log)

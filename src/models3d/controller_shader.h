@@ -29,16 +29,21 @@ std::vector<std::string_view> vertexFiles(ControllerProgram program);
 std::vector<std::string_view> fragmentFiles(ControllerProgram program);
 
 // The text of the files `names` joined, each after a "#line 1 <n>" (n its place in the list), read
-// through `file` (controllerShaderFile unless given). Any thread.
+// through `file` (controllerShaderFile unless given); with a `material`, MATERIAL is defined as its
+// number after the first file's first line. Any thread.
 std::string composeShader(const std::vector<std::string_view>& names,
-                          const std::function<std::string(std::string_view)>& file = {});
+                          const std::function<std::string(std::string_view)>& file = {},
+                          std::optional<int> material = std::nullopt);
 
 // Compiles and links `program` from the files read through `file` (the embedded ones unless given), with
 // its samplers and the block U tied to their units and binding. On failure prints the one line
 // "controller shader: " and the driver's log (newlines made spaces) to standard output and gives
-// nothing. Thread of the current GL context.
+// nothing. A main program made for one `material` draws only meshes of that material number, as the
+// program made for all draws them, at a fraction of the cost a pixel on a software rasteriser. Thread of
+// the current GL context.
 std::optional<gl::Program> buildControllerProgram(
-    ControllerProgram program, const std::function<std::string(std::string_view)>& file = {});
+    ControllerProgram program, const std::function<std::string(std::string_view)>& file = {},
+    std::optional<int> material = std::nullopt);
 
 // Texture units and the block binding of the programs: fmain's tex 0, envT 1, prefT 2, plN 3, plR 4,
 // shadowMap 5; fbake's studio map (envT) 0; U at binding 1.

@@ -470,5 +470,38 @@ TEST_F(Frame, ChangesAtEitherEndAreDrawnAgainInABoxEachAsAWholePassWould) {
     EXPECT_EQ(std::memcmp(lit.rgba.data(), whole.rgba.data(), lit.rgba.size()), 0);
 }
 
+// A view makes its materials' own programs one a frame, drawing the others with the program for all
+// meanwhile, and draws a mesh again when its program changes: once all are made, its picture is the one a
+// whole pass draws with them, and the one the program for all drew, within a level.
+TEST_F(Frame, AViewMakesAProgramForEachMaterialOneAFrame) {
+    addPadAndKnobOverAPlate(*m_renderer);  // at rest: the plate (11), the pad (3) and the knob (12)
+    m_renderer->hasView = true;
+    const std::shared_ptr<const ControllerKit> kit = m_renderer->kit;
+    const auto made = [&] {
+        int count = 0;
+        for (int material : {11, 3, 12}) count += kit->triedMaterialProgram(material);
+        return count;
+    };
+    m_now += 1.0 / 60;
+    m_renderer->encodeFrame(*m_target, m_now, true, 64, 40);  // another target makes none
+    const gl::Image forAll = m_target->read();
+    EXPECT_EQ(made(), 0);
+    for (int frame = 1; frame <= 3; ++frame) {
+        m_renderer->drawFrame(m_now, 64, 40);
+        EXPECT_EQ(made(), frame);
+    }
+    for (int material : {11, 3, 12}) EXPECT_NE(kit->programFor(material).id(), kit->opaque.program->id());
+    m_renderer->drawFrame(m_now, 64, 40);  // nothing left to make or draw again
+    const gl::Image view = m_renderer->frameTarget->read();
+    EXPECT_EQ(made(), 3);
+    m_renderer->encodeFrame(*m_target, m_now, true, 64, 40);
+    const gl::Image whole = m_target->read();
+    EXPECT_EQ(std::memcmp(view.rgba.data(), whole.rgba.data(), view.rgba.size()), 0);
+    int furthest = 0;
+    for (std::size_t i = 0; i < view.rgba.size(); ++i)
+        furthest = std::max(furthest, std::abs(int{view.rgba[i]} - int{forAll.rgba[i]}));
+    EXPECT_LE(furthest, 1);
+}
+
 }  // namespace
 }  // namespace tessaron

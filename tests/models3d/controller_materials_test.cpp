@@ -82,18 +82,24 @@ protected:
             "scannedGrain();\n"
             " sidesTowardFoot();\n playingParts();\n if (cutAway) discard;\n fragColor = " +
             probe + ";\n}\n";
-        auto built = m_programs.find(probe);
+        // Without a probe, the real fragment stage: the program for all, or m_material's own.
+        const std::optional<int> material = probe.empty() ? m_material : std::nullopt;
+        const std::string key = material ? "material " + std::to_string(*material) : probe;
+        auto built = m_programs.find(key);
         if (built == m_programs.end()) {
             std::vector<std::string_view> files = fragmentFiles(ControllerProgram::main);
             if (!probe.empty()) files.back() = "probe";
-            const std::string fragment = composeShader(files, [&](std::string_view name) {
-                return name == "probe" ? probeFile : std::string(controllerShaderFile(name));
-            });
+            const std::string fragment = composeShader(
+                files,
+                [&](std::string_view name) {
+                    return name == "probe" ? probeFile : std::string(controllerShaderFile(name));
+                },
+                material);
             gl::Program::Build build =
                 gl::Program::build(composeShader(vertexFiles(ControllerProgram::main)), fragment);
             EXPECT_TRUE(build) << build.error.message();
             if (!build) return {};
-            built = m_programs.emplace(probe, std::move(*build.program)).first;
+            built = m_programs.emplace(key, std::move(*build.program)).first;
         }
         gl::Program& program = built->second;
         glUniformBlockBinding(program.id(), glGetUniformBlockIndex(program.id(), "U"), kBindingU);
@@ -194,7 +200,8 @@ protected:
     std::unique_ptr<gl::OffscreenContext> m_context;
     GLuint m_clear = 0;
     std::vector<GLuint> m_textures;
-    std::map<std::string, gl::Program> m_programs;  // built once per probe
+    std::map<std::string, gl::Program> m_programs;  // built once per probe or material
+    std::optional<int> m_material;                  // draw() without a probe uses this material's program
     Quad m_quad;
 };
 
@@ -549,6 +556,70 @@ TEST_F(ControllerMaterialsTest, ScreenLightsTheMarkAsItPowers) {
     pixels = draw(q, u);
     EXPECT_EQ(at(pixels, 19.9f, 9.9f)[3], 0.0f);
     EXPECT_EQ(at(pixels, 0, 0)[3], 1.0f);
+}
+
+// A program made for one material draws what the program for all draws with that material's blocks: a
+// case side, the face with its openings, a lit dial ring, a slot, a speaker field and the back plate,
+// drawn both ways, each pixel the same within a float's rounding.
+TEST_F(ControllerMaterialsTest, AMaterialsOwnProgramDrawsWhatTheProgramForAllDraws) {
+    struct Case {
+        const char* name;
+        U u;
+        Quad quad;
+    };
+    std::vector<Case> cases;
+    U side;
+    side.base = f4(0.3f, 0.4f, 0.5f, 0);
+    side.extra = f4(0.5f, 0, 0, 0);
+    cases.push_back({"case side", side, Quad{Plane::xz, -10, 10, -5, 5, 0, 60, 30}});
+    U face;
+    face.base = f4(0.5f, 0.5f, 0.5f, 1);
+    face.dials0 = f4(20, 0, 0, 0);
+    face.dialSpec = f4(5, 8, 11, 0.6f);
+    face.cutScreen = f4(0, -20, 6, 3);
+    face.padGrid = f4(-20, 10, 10, 3);
+    face.padGrid2 = f4(2, 2, 10, 0);
+    face.cutSpec = f4(1, 0.5f, 30, 40);
+    cases.push_back({"face with openings", face, Quad{Plane::xy, -40, 40, -40, 40, 0, 80, 80}});
+    U ring;
+    ring.base = f4(0, 0, 0, 13);
+    ring.ink = f4(0, 0, 0, 1);
+    ring.led = f4(0, 0, 1, 0);
+    ring.rect = f4(0, 0, 10, 10);
+    ring.params = f4(0.6f, 5, 0, 0);
+    cases.push_back({"dial ring", ring, Quad{Plane::xy, -15, 15, -15, 15, 0, 90, 90}});
+    U slot;
+    slot.base = f4(0.8f, 0.2f, 0.1f, 19);
+    slot.rect = f4(0, 0, 6, 2);
+    slot.sheen = f4(0, 2, 0, 0);
+    cases.push_back({"slot", slot, Quad{Plane::xz, -10, 10, -5, 5, 0, 80, 40}});
+    U speaker;
+    speaker.base = f4(0.6f, 0.6f, 0.6f, 22);
+    speaker.rect = f4(0, 0, 20, 8);
+    speaker.params = f4(2, 0, 0, 8);
+    cases.push_back({"speaker", speaker, Quad{Plane::xy, -21, 21, -9, 9, 0, 126, 54}});
+    U plate;
+    plate.base = f4(0.5f, 0.5f, 0.5f, 28);
+    plate.rect = f4(0, 0, 2, 0);
+    plate.hole = f4(20, 20, 0, 0);
+    cases.push_back({"back plate", plate, Quad{Plane::xy, -8, 8, -8, 8, 0, 96, 96}});
+
+    for (const Case& c : cases) {
+        m_material.reset();
+        const std::vector<Rgba> forAll = draw(c.quad, c.u);
+        m_material = static_cast<int>(c.u.base[3]);
+        const std::vector<Rgba> own = draw(c.quad, c.u);
+        ASSERT_EQ(own.size(), forAll.size()) << c.name;
+        int differing = 0, lit = 0;
+        for (std::size_t i = 0; i < own.size(); ++i) {
+            lit += forAll[i][3] > 0;
+            for (int k = 0; k < 4; ++k)
+                differing += std::abs(own[i][static_cast<std::size_t>(k)] -
+                                      forAll[i][static_cast<std::size_t>(k)]) > 1e-4f;
+        }
+        EXPECT_EQ(differing, 0) << c.name;
+        EXPECT_GT(lit, 0) << c.name;  // something was drawn
+    }
 }
 
 }  // namespace

@@ -75,6 +75,17 @@ TEST_F(ControllerShaderTest, EveryProgramBuilds) {
         EXPECT_TRUE(built) << printed;
         EXPECT_EQ(printed, "");
     }
+    // The main program made for each material number the meshes use (the shadow and bake programs take
+    // none).
+    for (int material = 0; material <= 53; ++material) {
+        testing::internal::CaptureStdout();
+        const bool built = buildControllerProgram(ControllerProgram::main, {}, material).has_value();
+        const std::string printed = testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(built) << material << ": " << printed;
+    }
+    EXPECT_NE(composeShader(fragmentFiles(ControllerProgram::main), {}, 7).find("#define MATERIAL 7\n"),
+              std::string::npos);
+    EXPECT_EQ(composeShader(fragmentFiles(ControllerProgram::shadow)).find("MATERIAL"), std::string::npos);
 }
 
 TEST_F(ControllerShaderTest, BlockOffsetsFromGlEqualTheRecord) {

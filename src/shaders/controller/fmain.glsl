@@ -4,7 +4,9 @@
 out vec4 fragColor;
 
 void main() {
+#ifndef MATERIAL
     m = int(u.base.w);
+#endif
     cutOuts();
     materialSetUp();
     vec4 over;

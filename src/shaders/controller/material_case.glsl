@@ -10,8 +10,14 @@ in vec3 oNormal;
 in vec2 oUv;
 in vec3 oLocal;
 
-// What the material steps leave for the lighting.
+// What the material steps leave for the lighting. A program made for one material has its number
+// fixed, so that every other material's steps fold away when it is compiled (a software rasteriser runs
+// both sides of a branch, even on a uniform, for every pixel).
+#ifdef MATERIAL
+const int m = MATERIAL;
+#else
 int m;
+#endif
 vec3 base;
 float metal;
 float rough;
