@@ -1,7 +1,9 @@
 // The mini player device's frame and still on the main thread's GL: one frame of the portrait device
 // at 360 × 392 points at scale 2 (720 × 784 pixels) as a ratio to a 30 fps frame (1/30 s), and a gallery
 // card's still (300 × 260 points at scale 4) as a ratio to a 60 fps frame (1/60 s), the time the main
-// thread waits for it. Medians of N runs, measured in this run. Prints one JSON line with the renderer.
+// thread waits for it; and the frame drawn with each material's own program over the same frame drawn
+// with the program for all (a second device's renderer), in turns. Medians of N runs, measured in this
+// run. Prints one JSON line with the renderer.
 //   device_frame_bench [--runs N]
 #include <algorithm>
 #include <chrono>
@@ -52,20 +54,38 @@ int main(int argc, char** argv) {
     look.key = MiniKey::freeze;
     renderer.apply(look);
     renderer.reduceMotion = true;
-    // Warm: the first frame compiles the pipelines' state variants.
-    renderer.draw(nullptr, 360, 392, 2, true);
+    // The same device on a second graphics device, whose frames keep to the program for all.
+    std::shared_ptr<ModelDevice> otherDevice = ModelDevice::make();
+    DeviceRenderer::Setup other = DeviceRenderer::create(otherDevice);
+    if (!other.renderer) return 1;
+    DeviceRenderer& forAll = *other.renderer;
+    forAll.apply(look);
+    forAll.reduceMotion = true;
+    forAll.materialPrograms = false;
+    // Warm: the first frames make each material's program (one a frame) and compile the pipelines'
+    // state variants.
+    for (int i = 0; i < 20; ++i) renderer.draw(nullptr, 360, 392, 2, true);
+    forAll.draw(nullptr, 360, 392, 2, true);
     glFinish();
-    std::vector<double> frames, stills;
-    for (int i = 0; i < runs; ++i) {
-        auto start = Clock::now();
-        renderer.draw(nullptr, 360, 392, 2, true);
+    std::vector<double> frames, oneProgram, stills;
+    const auto time = [](const auto& work) {
+        const auto start = Clock::now();
+        work();
         glFinish();
-        frames.push_back(std::chrono::duration<double>(Clock::now() - start).count());
-        start = Clock::now();
-        if (!renderer.still(300, 260, 4)) return 1;
-        stills.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+        return std::chrono::duration<double>(Clock::now() - start).count();
+    };
+    for (int i = 0; i < runs; ++i) {
+        frames.push_back(time([&] { renderer.draw(nullptr, 360, 392, 2, true); }));
+        oneProgram.push_back(time([&] { forAll.draw(nullptr, 360, 392, 2, true); }));
+        bool drawn = true;
+        stills.push_back(time([&] { drawn = renderer.still(300, 260, 4).has_value(); }));
+        if (!drawn) return 1;
     }
-    std::printf("{\"frame_per_30fps_frame\":%.2f,\"still_per_60fps_frame\":%.2f,\"renderer\":\"%s\"}\n",
-                median(frames) * 30, median(stills) * 60, context->renderer().c_str());
+    std::printf(
+        "{\"frame_per_30fps_frame\":%.2f,\"one_program_frame_per_30fps_frame\":%.2f,"
+        "\"program_per_material_over_one_program\":%.2f,\"still_per_60fps_frame\":%.2f,"
+        "\"renderer\":\"%s\"}\n",
+        median(frames) * 30, median(oneProgram) * 30, median(frames) / median(oneProgram),
+        median(stills) * 60, context->renderer().c_str());
     return 0;
 }

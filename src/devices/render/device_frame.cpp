@@ -413,7 +413,9 @@ bool DeviceRenderer::draw(gl::MultisampleTarget* into, double width, double heig
     glClearColor(studio.backdrop[0], studio.backdrop[1], studio.backdrop[2], 1);
     glClearDepth(1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    m_mayMakeProgram = materialPrograms;
     encodeFrame(width, height);
+    m_mayMakeProgram = false;
     const int fps = framesPerSecond(windowVisible);
     if (fps != preferredFps) preferredFps = fps;
     paused = !needsFrames() && !held;

@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -81,8 +82,20 @@ public:
     // Binds the studio, its bake and the maps to their units, and the repeating sampler to every unit.
     void bindShared() const;
 
+    // The main program made for parts of one material code, once made (makeMaterialProgram), else the
+    // one for all. Thread of the kit's context.
+    const gl::Program& programFor(int material) const;
+    // Whether a program for `material` was tried yet (made, or failed).
+    bool triedMaterialProgram(int material) const;
+    // Makes the program for `material` now, unless one was tried: compiling one costs a frame or more on a
+    // software rasteriser, so a view makes one a frame. A failure leaves the program for all to draw
+    // that material. Thread of the kit's context.
+    void makeMaterialProgram(int material) const;
+
 private:
     DeviceKit(gl::Program program, gl::MipTexture studioMap, gl::MipTexture studioBlurred);
+    mutable std::mutex m_programsLock;
+    mutable std::map<int, std::shared_ptr<const gl::Program>> m_materialPrograms;  // null: failed
 };
 
 }  // namespace tessaron

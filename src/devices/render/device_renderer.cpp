@@ -149,9 +149,14 @@ void DeviceRenderer::buildParts(const DeviceLook& newLook) {
     ground = std::move(floor);
 }
 
-void DeviceRenderer::drawPart(const Part& part, const device::U& u) const {
+void DeviceRenderer::drawPart(const Part& part, const device::U& u) {
     if (!part.buffer || part.count < 1) return;
-    m_kit->program.use();
+    const int material = static_cast<int>(u.params[0] + 0.5f);  // as the shader reads it
+    if (m_mayMakeProgram && !m_kit->triedMaterialProgram(material)) {
+        m_kit->makeMaterialProgram(material);
+        m_mayMakeProgram = false;
+    }
+    m_kit->programFor(material).use();
     m_kit->bindShared();
     const bool live =
         part.material == static_cast<float>(static_cast<int>(device::Material::screen)) && part.accent[2] > 0;

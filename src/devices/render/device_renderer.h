@@ -90,7 +90,7 @@ public:
     // Draws one part with the uniform record `u` into the bound framebuffer: opaque parts without writing
     // alpha, with alpha to coverage, depth written; glass parts blended, depth read only; depth test
     // less, no culling. `u.mvp` keeps depth 0…1. Main thread.
-    void drawPart(const Part& part, const device::U& u) const;
+    void drawPart(const Part& part, const device::U& u);
 
     // The multisampled target of `width` × `height` pixels (4 samples, RGBA8 and 32-bit float depth),
     // remade when the size changes; null when it cannot be had.
@@ -192,6 +192,7 @@ public:
 
     std::function<double()> clock;      // seconds, monotonic: the host clock unless a test sets one
     bool reduceMotion = false;          // every change immediate, no swap, sweep or blend
+    bool materialPrograms = true;       // draw() makes each material's own program, one a frame
     double readoutRate = 0;             // readout redraws a second while live; 0 only on change
     double readoutDrawn = 0;            // host time the readout was last drawn
     std::optional<DeviceLook> pending;  // the look waiting for the swap's middle
@@ -226,6 +227,9 @@ private:
     std::unique_ptr<gl::UniformBuffer> m_uniforms;
     std::unique_ptr<gl::MultisampleTarget> m_target;
     std::optional<double> m_lastActive;
+    // A view's frame (draw()) makes the program of one material a frame that has none yet; stills make
+    // none, drawing with the programs there are.
+    bool m_mayMakeProgram = false;
 };
 
 }  // namespace tessaron

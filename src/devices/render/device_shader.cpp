@@ -29,11 +29,14 @@ std::vector<std::string_view> fragmentFiles(DeviceProgram program) {
 }
 
 DeviceProgramBuild buildDeviceProgram(DeviceProgram program,
-                                      const std::function<std::string(std::string_view)>& file) {
+                                      const std::function<std::string(std::string_view)>& file,
+                                      std::optional<int> material) {
     const std::function<std::string(std::string_view)> read =
         file ? file : [](std::string_view name) { return std::string(deviceShaderFile(name)); };
-    gl::Program::Build build = gl::Program::build(models3d::composeShader(vertexFiles(program), read),
-                                                  models3d::composeShader(fragmentFiles(program), read));
+    gl::Program::Build build =
+        gl::Program::build(models3d::composeShader(vertexFiles(program), read),
+                           models3d::composeShader(fragmentFiles(program), read,
+                                                   program == DeviceProgram::main ? material : std::nullopt));
     if (!build) return {std::nullopt, build.error.log};
     gl::Program built = std::move(*build.program);
     const GLuint id = built.id();

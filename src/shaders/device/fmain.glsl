@@ -1,7 +1,13 @@
 // Every piece of the device by its material code: the ground, the screens and the glass return early;
 // the rest take the grain, their own material, the scoop cut and the common finishing.
 void main() {
+    // A program made for one material has its code fixed, so that every other material's steps fold away
+    // when it is compiled (a software rasteriser runs both sides of a branch, even on a uniform).
+#ifdef MATERIAL
+    const int m = MATERIAL;
+#else
     int m = int(u.params.x + 0.5);
+#endif
     vec3 V = normalize(u.eye.xyz - vWorld);
     if (m == 10) {
         // The floor, neither lit nor tone-mapped: the backdrop itself away from the shadow and the pool.

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 #include <stb_image_write.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <set>
 
+#include "devices/render/device_kit.h"
 #include "devices/render/device_look.h"
 #include "devices/render/device_printed_pictures.h"
 #include "devices/render/device_renderer.h"
@@ -301,6 +303,37 @@ TEST_F(DeviceFrame, AStillIsTheDeviceOverTheBackdrop) {
     ASSERT_TRUE(back);
     writeForTheEye(*back, "device_back");
     EXPECT_NE(back->rgba, image->rgba);
+}
+
+// A view's frames make each material's own program, one a frame; stills make none. A still drawn with
+// them is the one drawn with the program for all, within a level.
+TEST_F(DeviceFrame, AViewMakesAProgramForEachMaterialOneAFrame) {
+    r->reduceMotion = true;
+    r->apply(look(MiniLayout::portrait));
+    std::set<int> materials;
+    if (r->ground) materials.insert(static_cast<int>(r->ground->material + 0.5f));
+    for (const DeviceRenderer::Part& part : r->parts)
+        if (part.buffer && part.count > 0) materials.insert(static_cast<int>(part.material + 0.5f));
+    const auto made = [&] {
+        std::size_t count = 0;
+        for (int material : materials) count += r->kit().triedMaterialProgram(material);
+        return count;
+    };
+    const std::optional<gl::Image> forAll = r->still(60, 52, 2);
+    ASSERT_TRUE(forAll);
+    EXPECT_EQ(made(), 0u);
+    for (std::size_t frame = 1; frame <= materials.size(); ++frame) {
+        ASSERT_TRUE(r->draw(nullptr, 60, 52, 1, true));
+        EXPECT_EQ(made(), frame);
+    }
+    for (int material : materials) EXPECT_NE(r->kit().programFor(material).id(), r->kit().program.id());
+    const std::optional<gl::Image> own = r->still(60, 52, 2);
+    ASSERT_TRUE(own);
+    ASSERT_EQ(own->rgba.size(), forAll->rgba.size());
+    int furthest = 0;
+    for (std::size_t i = 0; i < own->rgba.size(); ++i)
+        furthest = std::max(furthest, std::abs(int{own->rgba[i]} - int{forAll->rgba[i]}));
+    EXPECT_LE(furthest, 1);
 }
 
 TEST_F(DeviceFrame, ReduceMotionAndTheCardCameraSettleInOneFrame) {

@@ -69,6 +69,12 @@ TEST_F(DeviceRendererTest, BothProgramsBuild) {
         const device::DeviceProgramBuild build = device::buildDeviceProgram(program);
         EXPECT_TRUE(build.program) << build.log;
     }
+    // The main program made for each material code.
+    for (int material = 0; material <= device::kMaterialCodes; ++material) {
+        const device::DeviceProgramBuild build =
+            device::buildDeviceProgram(device::DeviceProgram::main, {}, material);
+        EXPECT_TRUE(build.program) << material << ": " << build.log;
+    }
 }
 
 TEST_F(DeviceRendererTest, TheStudioKeepsItsLightsAndItsBakeIsFinite) {
