@@ -172,6 +172,10 @@ void bindTexture(int unit, unsigned id) {
 }
 
 std::array<float, 3> xyz(Vec4 v) { return {v.x, v.y, v.z}; }
+// Corner `i` (0 to 7) of a box given by its least and greatest corners (x0, y0, z0, x1, y1, z1).
+std::array<float, 3> boxCorner(const float b[6], int i) {
+    return {b[(i & 1) ? 3 : 0], b[(i & 2) ? 4 : 1], b[(i & 4) ? 5 : 2]};
+}
 std::array<float, 3> sub(std::array<float, 3> a, std::array<float, 3> b) {
     return {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
 }
@@ -291,8 +295,7 @@ void ControllerRenderer::encodeFrame(gl::MultisampleTarget& into, double now, bo
         std::array<float, 4> moved{1, 1, -1, -1};
         const auto spread = [&moved](const std::array<float, 6>& b, const Mat4& m) {
             for (int corner = 0; corner < 8; ++corner) {
-                const float p[3] = {b[(corner & 1) ? 3 : 0], b[(corner & 2) ? 4 : 1],
-                                    b[(corner & 4) ? 5 : 2]};
+                const std::array<float, 3> p = boxCorner(b.data(), corner);
                 for (int axis = 0; axis < 2; ++axis) {
                     const float v = m.at(axis, 0) * p[0] + m.at(axis, 1) * p[1] + m.at(axis, 2) * p[2] +
                                     m.at(axis, 3);  // the light's projection is orthographic: w is 1
@@ -532,9 +535,8 @@ void ControllerRenderer::encodeFrame(gl::MultisampleTarget& into, double now, bo
     // Widens `grown` by a mesh box through a matrix (column after column); false as coverClip.
     const auto coverBounds = [&](Box& grown, const float b[6], const float m[16]) {
         for (int corner = 0; corner < 8; ++corner) {
-            const float p[3] = {b[(corner & 1) ? 3 : 0], b[(corner & 2) ? 4 : 1], b[(corner & 4) ? 5 : 2]};
             float clip[4];
-            transform(m, p, clip);
+            transform(m, boxCorner(b, corner).data(), clip);
             if (!coverClip(grown, clip)) return false;
         }
         return true;
@@ -600,10 +602,8 @@ void ControllerRenderer::encodeFrame(gl::MultisampleTarget& into, double now, bo
             const Mat4 seen = light * Mat4{std::to_array(model)};
             std::array<float, 6> reach{1e30f, 1e30f, 1e30f, -1e30f, -1e30f, -1e30f};
             for (int corner = 0; corner < 8; ++corner) {
-                const float p[3] = {b[(corner & 1) ? 3 : 0], b[(corner & 2) ? 4 : 1],
-                                    b[(corner & 4) ? 5 : 2]};
                 float c[4];
-                transform(seen.m.data(), p, c);
+                transform(seen.m.data(), boxCorner(b, corner).data(), c);
                 for (int axis = 0; axis < 3; ++axis) {
                     reach[static_cast<std::size_t>(axis)] =
                         std::min(reach[static_cast<std::size_t>(axis)], c[axis]);
@@ -622,10 +622,8 @@ void ControllerRenderer::encodeFrame(gl::MultisampleTarget& into, double now, bo
             reach[1] = std::max(reach[1], moved[1]), reach[4] = std::min(reach[4], moved[3]);
             if (reach[3] < reach[0] || reach[4] < reach[1]) continue;
             for (int corner = 0; corner < 8 && partial; ++corner) {
-                const float c[3] = {reach[(corner & 1) ? 3 : 0], reach[(corner & 2) ? 4 : 1],
-                                    reach[(corner & 4) ? 5 : 2]};
                 float world[3], clip[4];
-                fromLight(c, world);
+                fromLight(boxCorner(reach.data(), corner).data(), world);
                 transform(frame.viewProjection.m.data(), world, clip);
                 if (!coverClip(box, clip)) partial = false;
             }

@@ -97,23 +97,15 @@ void ControllerKit::prewarm(bool onlyIfDrawn, double delay) {
 }
 
 const gl::Program& ControllerKit::programFor(int material) const {
-    const std::lock_guard hold(m_programsLock);
-    const auto made = m_materialPrograms.find(material);
-    return made != m_materialPrograms.end() && made->second ? *made->second : *opaque.program;
+    return m_materialPrograms.programFor(material, *opaque.program);
 }
 
-bool ControllerKit::triedMaterialProgram(int material) const {
-    const std::lock_guard hold(m_programsLock);
-    return m_materialPrograms.count(material) > 0;
-}
+bool ControllerKit::triedMaterialProgram(int material) const { return m_materialPrograms.tried(material); }
 
 void ControllerKit::makeMaterialProgram(int material) const {
-    if (triedMaterialProgram(material)) return;
-    std::optional<gl::Program> program =
-        models3d::buildControllerProgram(models3d::ControllerProgram::main, hooks().file, material);
-    const std::lock_guard hold(m_programsLock);
-    m_materialPrograms[material] =
-        program ? std::make_shared<const gl::Program>(std::move(*program)) : nullptr;
+    m_materialPrograms.make(material, [material] {
+        return models3d::buildControllerProgram(models3d::ControllerProgram::main, hooks().file, material);
+    });
 }
 
 std::shared_ptr<ControllerKit> ControllerKit::build(const std::shared_ptr<ModelDevice>& device) {

@@ -16,12 +16,12 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "models3d/material_programs.h"
 #include "models3d/surface.h"
 #include "platform/gl/mip_texture.h"
 #include "platform/gl/program.h"
@@ -149,8 +149,7 @@ public:
 
 private:
     ControllerKit() = default;
-    mutable std::mutex m_programsLock;
-    mutable std::map<int, std::shared_ptr<const gl::Program>> m_materialPrograms;  // null: failed
+    mutable models3d::MaterialPrograms m_materialPrograms;
     static std::shared_ptr<ControllerKit> build(const std::shared_ptr<ModelDevice>& device);
 };
 

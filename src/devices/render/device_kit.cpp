@@ -217,23 +217,15 @@ DeviceKit::DeviceKit(gl::Program mainProgram, gl::MipTexture studio, gl::MipText
 }
 
 const gl::Program& DeviceKit::programFor(int material) const {
-    const std::lock_guard hold(m_programsLock);
-    const auto made = m_materialPrograms.find(material);
-    return made != m_materialPrograms.end() && made->second ? *made->second : program;
+    return m_materialPrograms.programFor(material, program);
 }
 
-bool DeviceKit::triedMaterialProgram(int material) const {
-    const std::lock_guard hold(m_programsLock);
-    return m_materialPrograms.count(material) > 0;
-}
+bool DeviceKit::triedMaterialProgram(int material) const { return m_materialPrograms.tried(material); }
 
 void DeviceKit::makeMaterialProgram(int material) const {
-    if (triedMaterialProgram(material)) return;
-    device::DeviceProgramBuild made =
-        device::buildDeviceProgram(device::DeviceProgram::main, hooks().file, material);
-    const std::lock_guard hold(m_programsLock);
-    m_materialPrograms[material] =
-        made.program ? std::make_shared<const gl::Program>(std::move(*made.program)) : nullptr;
+    m_materialPrograms.make(material, [material] {
+        return device::buildDeviceProgram(device::DeviceProgram::main, hooks().file, material).program;
+    });
 }
 
 std::shared_ptr<const DeviceKit> DeviceKit::shared(const std::shared_ptr<ModelDevice>& device,

@@ -11,12 +11,12 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "models3d/controller_kit.h"
+#include "models3d/material_programs.h"
 #include "platform/gl/mip_texture.h"
 #include "platform/gl/program.h"
 #include "platform/gl/sampler.h"
@@ -94,8 +94,7 @@ public:
 
 private:
     DeviceKit(gl::Program program, gl::MipTexture studioMap, gl::MipTexture studioBlurred);
-    mutable std::mutex m_programsLock;
-    mutable std::map<int, std::shared_ptr<const gl::Program>> m_materialPrograms;  // null: failed
+    mutable models3d::MaterialPrograms m_materialPrograms;
 };
 
 }  // namespace tessaron
