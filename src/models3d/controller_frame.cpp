@@ -13,6 +13,7 @@
 #include "platform/gl/gl_api.h"
 #include "platform/gl/mip_texture.h"
 #include "platform/gl/multisample_target.h"
+#include "platform/gl/state_keeper.h"
 
 namespace tessaron {
 
@@ -74,91 +75,8 @@ private:
 
 namespace {
 
+// The texture units the controller's programs sample.
 constexpr int kUnits = 6;
-
-// The GL state a frame touches, put back when it ends: the frame draws inside the window's own frame.
-class StateKeeper {
-public:
-    StateKeeper() {
-        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &m_drawFramebuffer);
-        glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &m_readFramebuffer);
-        glGetIntegerv(GL_VIEWPORT, m_viewport);
-        m_blend = glIsEnabled(GL_BLEND);
-        m_depthTest = glIsEnabled(GL_DEPTH_TEST);
-        m_cull = glIsEnabled(GL_CULL_FACE);
-        m_scissor = glIsEnabled(GL_SCISSOR_TEST);
-        glGetIntegerv(GL_SCISSOR_BOX, m_scissorBox);
-        glGetIntegerv(GL_BLEND_SRC_RGB, &m_blendFunc[0]);
-        glGetIntegerv(GL_BLEND_DST_RGB, &m_blendFunc[1]);
-        glGetIntegerv(GL_BLEND_SRC_ALPHA, &m_blendFunc[2]);
-        glGetIntegerv(GL_BLEND_DST_ALPHA, &m_blendFunc[3]);
-        glGetIntegerv(GL_DEPTH_FUNC, &m_depthFunc);
-        glGetBooleanv(GL_DEPTH_WRITEMASK, &m_depthMask);
-        glGetBooleanv(GL_COLOR_WRITEMASK, m_colourMask);
-        glGetIntegerv(GL_CURRENT_PROGRAM, &m_program);
-        glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &m_vertexArray);
-        glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &m_arrayBuffer);
-        glGetIntegerv(GL_UNIFORM_BUFFER_BINDING, &m_uniformBuffer);
-        glGetIntegeri_v(GL_UNIFORM_BUFFER_BINDING, models3d::kBindingU, &m_blockBuffer);
-        glGetInteger64i_v(GL_UNIFORM_BUFFER_START, models3d::kBindingU, &m_blockStart);
-        glGetInteger64i_v(GL_UNIFORM_BUFFER_SIZE, models3d::kBindingU, &m_blockSize);
-        glGetIntegerv(GL_ACTIVE_TEXTURE, &m_activeTexture);
-        for (int unit = 0; unit < kUnits; ++unit) {
-            glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + unit));
-            glGetIntegerv(GL_TEXTURE_BINDING_2D, &m_textures[unit]);
-            glGetIntegerv(GL_SAMPLER_BINDING, &m_samplers[unit]);
-        }
-        glActiveTexture(static_cast<GLenum>(m_activeTexture));
-    }
-    ~StateKeeper() {
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(m_drawFramebuffer));
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(m_readFramebuffer));
-        glViewport(m_viewport[0], m_viewport[1], m_viewport[2], m_viewport[3]);
-        m_blend ? glEnable(GL_BLEND) : glDisable(GL_BLEND);
-        m_depthTest ? glEnable(GL_DEPTH_TEST) : glDisable(GL_DEPTH_TEST);
-        m_cull ? glEnable(GL_CULL_FACE) : glDisable(GL_CULL_FACE);
-        m_scissor ? glEnable(GL_SCISSOR_TEST) : glDisable(GL_SCISSOR_TEST);
-        glScissor(m_scissorBox[0], m_scissorBox[1], m_scissorBox[2], m_scissorBox[3]);
-        glBlendFuncSeparate(static_cast<GLenum>(m_blendFunc[0]), static_cast<GLenum>(m_blendFunc[1]),
-                            static_cast<GLenum>(m_blendFunc[2]), static_cast<GLenum>(m_blendFunc[3]));
-        glDepthFunc(static_cast<GLenum>(m_depthFunc));
-        glDepthMask(m_depthMask);
-        glColorMask(m_colourMask[0], m_colourMask[1], m_colourMask[2], m_colourMask[3]);
-        glUseProgram(static_cast<GLuint>(m_program));
-        glBindVertexArray(static_cast<GLuint>(m_vertexArray));
-        glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(m_arrayBuffer));
-        if (m_blockBuffer != 0 && m_blockSize > 0) {
-            glBindBufferRange(GL_UNIFORM_BUFFER, models3d::kBindingU, static_cast<GLuint>(m_blockBuffer),
-                              static_cast<GLintptr>(m_blockStart), static_cast<GLsizeiptr>(m_blockSize));
-        } else {
-            glBindBufferBase(GL_UNIFORM_BUFFER, models3d::kBindingU, static_cast<GLuint>(m_blockBuffer));
-        }
-        glBindBuffer(GL_UNIFORM_BUFFER, static_cast<GLuint>(m_uniformBuffer));
-        for (int unit = 0; unit < kUnits; ++unit) {
-            glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + unit));
-            glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(m_textures[unit]));
-            glBindSampler(static_cast<GLuint>(unit), static_cast<GLuint>(m_samplers[unit]));
-        }
-        glActiveTexture(static_cast<GLenum>(m_activeTexture));
-    }
-    StateKeeper(const StateKeeper&) = delete;
-    StateKeeper& operator=(const StateKeeper&) = delete;
-
-private:
-    GLint m_drawFramebuffer = 0, m_readFramebuffer = 0;
-    GLint m_viewport[4]{};
-    GLboolean m_blend = GL_FALSE, m_depthTest = GL_FALSE, m_cull = GL_FALSE, m_scissor = GL_FALSE;
-    GLint m_scissorBox[4]{};
-    GLint m_blendFunc[4]{};
-    GLint m_depthFunc = GL_LESS;
-    GLboolean m_depthMask = GL_TRUE;
-    GLboolean m_colourMask[4]{GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE};
-    GLint m_program = 0, m_vertexArray = 0, m_arrayBuffer = 0, m_uniformBuffer = 0, m_blockBuffer = 0;
-    GLint64 m_blockStart = 0, m_blockSize = 0;
-    GLint m_activeTexture = GL_TEXTURE0;
-    GLint m_textures[kUnits]{};
-    GLint m_samplers[kUnits]{};
-};
 
 void applyDepth(const ControllerRenderer::DepthState& d) {
     glEnable(GL_DEPTH_TEST);
@@ -260,7 +178,7 @@ std::optional<std::pair<ControllerRenderer::Mesh, models3d::Vertices>> Controlle
 
 void ControllerRenderer::encodeFrame(gl::MultisampleTarget& into, double now, bool live, int width,
                                      int height) {
-    const StateKeeper keep;
+    const gl::StateKeeper keep(kUnits, models3d::kBindingU);
     glDisable(GL_SCISSOR_TEST);  // the frame's own targets are drawn whole, unless the pass says
     const bool mipsMade = !pendingMips.empty();
     for (const auto& texture : pendingMips) const_cast<gl::MipTexture&>(*texture).generateMipmaps();

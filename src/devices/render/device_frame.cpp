@@ -14,6 +14,7 @@
 #include "platform/gl/gl_api.h"
 #include "platform/gl/mip_texture.h"
 #include "platform/gl/multisample_target.h"
+#include "platform/gl/state_keeper.h"
 #include "platform/gl/texture.h"
 #include "stage/stage_renderer.h"
 
@@ -403,6 +404,9 @@ bool DeviceRenderer::draw(gl::MultisampleTarget* into, double width, double heig
                           bool windowVisible) {
     springYaw();
     if (parts.empty()) return false;
+    // The frame is drawn inside the window's own: the samplers it binds would otherwise filter the
+    // textures the window and the stage's passes (the live screen's among them) sample after it.
+    const gl::StateKeeper keep(device::kUnitCount, device::kBindingU);
     scale = std::max(scale, 1.0);
     updateScreens(scale);
     const int w = std::max(1, static_cast<int>(width * scale));

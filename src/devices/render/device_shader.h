@@ -111,6 +111,7 @@ inline constexpr int kUnitPlasticNormal = 9;
 inline constexpr int kUnitPlasticRough = 10;
 inline constexpr int kUnitPrefiltered = 11;
 inline constexpr int kUnitBakeStudio = 0;
+inline constexpr int kUnitCount = 12;  // units 0 to 11: those a frame binds
 inline constexpr int kBindingU = 1;
 
 }  // namespace tessaron::device

@@ -7,6 +7,7 @@
 #include "platform/core/main_queue.h"
 #include "platform/gl/gl_api.h"
 #include "platform/gl/multisample_target.h"
+#include "platform/gl/state_keeper.h"
 
 namespace tessaron {
 namespace {
@@ -26,10 +27,7 @@ std::optional<gl::Image> DeviceRenderer::still(double width, double height, doub
     const std::unique_ptr<gl::MultisampleTarget> target = gl::MultisampleTarget::make(w, h, 4);
     if (!target) return std::nullopt;
     // The still is drawn in whatever context is current: its bindings and state are put back after.
-    GLint framebuffer = 0, viewport[4] = {};
-    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &framebuffer);
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    const GLboolean blend = glIsEnabled(GL_BLEND), depth = glIsEnabled(GL_DEPTH_TEST);
+    const gl::StateKeeper keep(device::kUnitCount, device::kBindingU);
     GLuint query = 0;
     glGenQueries(1, &query);
     glBeginQuery(GL_TIME_ELAPSED, query);
@@ -44,10 +42,6 @@ std::optional<gl::Image> DeviceRenderer::still(double width, double height, doub
     glGetQueryObjectui64v(query, GL_QUERY_RESULT, &elapsed);
     glDeleteQueries(1, &query);
     lastGPUTime = static_cast<double>(elapsed) / 1e9;
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(framebuffer));
-    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
-    blend ? glEnable(GL_BLEND) : glDisable(GL_BLEND);
-    depth ? glEnable(GL_DEPTH_TEST) : glDisable(GL_DEPTH_TEST);
     // The still is opaque: alpha is not written by the opaque pass.
     for (std::size_t i = 3; i < image.rgba.size(); i += 4) image.rgba[i] = 255;
     return image;

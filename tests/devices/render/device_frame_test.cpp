@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <memory>
 #include <set>
+#include <vector>
 
 #include "devices/render/device_kit.h"
 #include "devices/render/device_look.h"
@@ -18,8 +19,11 @@
 #include "platform/core/main_queue.h"
 #include "platform/core/power_source.h"
 #include "platform/core/resources.h"
+#include "platform/gl/gl_api.h"
 #include "platform/gl/mip_texture.h"
 #include "platform/gl/offscreen_context.h"
+#include "platform/gl/render_target.h"
+#include "platform/gl/texture.h"
 
 namespace tessaron {
 namespace {
@@ -334,6 +338,66 @@ TEST_F(DeviceFrame, AViewMakesAProgramForEachMaterialOneAFrame) {
     for (std::size_t i = 0; i < own->rgba.size(); ++i)
         furthest = std::max(furthest, std::abs(int{own->rgba[i]} - int{forAll->rgba[i]}));
     EXPECT_LE(furthest, 1);
+}
+
+// A frame and a still are drawn inside the window's frame, in its context: they put back the state they
+// found. The samplers a frame left bound once filtered the stage's targets, which have no mipmaps, into
+// black: the live screen of the next frame showed nothing.
+TEST_F(DeviceFrame, AFrameAndAStillPutBackTheStateTheyFound) {
+    r->reduceMotion = true;
+    r->apply(look(MiniLayout::portrait));
+    const std::unique_ptr<gl::RenderTarget> window = gl::RenderTarget::make(8, 8);
+    const gl::Texture picture(1, 1, gl::TextureFormat::rgba8);
+    ASSERT_TRUE(window);
+    window->framebuffer().bind();
+    glViewport(1, 2, 3, 4);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(2, 3, 4, 5);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_ONE, GL_ONE, GL_ZERO, GL_ONE);
+    glDisable(GL_DEPTH_TEST);
+    glColorMask(GL_TRUE, GL_FALSE, GL_TRUE, GL_TRUE);
+    glUseProgram(0);
+    for (int unit = 0; unit < device::kUnitCount; ++unit) {
+        glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + unit));
+        glBindTexture(GL_TEXTURE_2D, picture.id());
+        glBindSampler(static_cast<GLuint>(unit), 0);
+    }
+    glActiveTexture(GL_TEXTURE3);
+    // What the window's drawing reads of the state, one number each.
+    const auto state = [] {
+        std::vector<GLint> values;
+        const auto get = [&](GLenum name, int count = 1) {
+            GLint v[4] = {};
+            glGetIntegerv(name, v);
+            values.insert(values.end(), v, v + count);
+        };
+        for (GLenum name : {GL_DRAW_FRAMEBUFFER_BINDING, GL_READ_FRAMEBUFFER_BINDING, GL_CURRENT_PROGRAM,
+                            GL_VERTEX_ARRAY_BINDING, GL_ACTIVE_TEXTURE, GL_BLEND_SRC_RGB, GL_BLEND_DST_ALPHA,
+                            GL_DEPTH_WRITEMASK})
+            get(name);
+        get(GL_VIEWPORT, 4);
+        get(GL_SCISSOR_BOX, 4);
+        get(GL_COLOR_WRITEMASK, 4);
+        for (GLenum capability : {GL_BLEND, GL_DEPTH_TEST, GL_SCISSOR_TEST, GL_SAMPLE_ALPHA_TO_COVERAGE})
+            values.push_back(glIsEnabled(capability));
+        GLint active = 0;
+        glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
+        for (int unit = 0; unit < device::kUnitCount; ++unit) {
+            glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + unit));
+            get(GL_TEXTURE_BINDING_2D);
+            get(GL_SAMPLER_BINDING);
+        }
+        glActiveTexture(static_cast<GLenum>(active));
+        return values;
+    };
+    const std::vector<GLint> before = state();
+    for (int frame = 0; frame < 3; ++frame) {
+        ASSERT_TRUE(r->draw(nullptr, 40, 30, 1, true));
+        EXPECT_EQ(state(), before) << "frame " << frame;
+    }
+    ASSERT_TRUE(r->still(40, 30, 1));
+    EXPECT_EQ(state(), before);
 }
 
 TEST_F(DeviceFrame, ReduceMotionAndTheCardCameraSettleInOneFrame) {
