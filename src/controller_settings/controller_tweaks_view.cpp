@@ -308,10 +308,12 @@ void ControllerTweaks::show(ImVec2 size, const char* id) const {
                 break;
             case SectionKind::finish: {
                 const FinishDiscs discs{.forController = true};
-                d.blocks.push_back(fixedBlock(discs.size(model), [this, discs](ImVec2 at) {
-                    ImGui::SetCursorScreenPos(at);
-                    discs.show(model, "finish");
-                }));
+                const float height = discs.size(model).y;
+                d.blocks.push_back({[height](float) { return height; },
+                                    [this, discs](ImVec2 at, float width) {
+                                        ImGui::SetCursorScreenPos(at);
+                                        discs.show(model, "finish", width);
+                                    }});
                 break;
             }
             case SectionKind::layout:

@@ -106,6 +106,21 @@ std::string middleTruncated(const FontFace& face, std::string_view text, float w
     return best;
 }
 
+std::string tailTruncated(const FontFace& face, std::string_view text, float width) {
+    if (face.measure(text).x <= width) return std::string(text);
+    constexpr std::string_view kEllipsis = "\u2026";
+    std::string best(kEllipsis);
+    for (std::size_t i = 1; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;  // inside a character
+        std::string_view head = text.substr(0, i);
+        while (!head.empty() && head.back() == ' ') head.remove_suffix(1);
+        std::string candidate = std::string(head) + std::string(kEllipsis);
+        if (face.measure(candidate).x > width) break;
+        best = std::move(candidate);
+    }
+    return best;
+}
+
 std::vector<std::string_view> wrappedLines(const FontFace& face, std::string_view text, float width) {
     std::vector<std::string_view> lines;
     if (!face.font) return {text};

@@ -51,6 +51,10 @@ struct Font {
 // end kept, as much of each as fits, joined by "…" (the cut falls between whole characters).
 std::string middleTruncated(const FontFace& face, std::string_view text, float width);
 
+// `text` as it fits in `width` points of `face` on one line: whole when it fits, else as much of its
+// start as fits (without trailing spaces) followed by "…"; a cut never splits a character.
+std::string tailTruncated(const FontFace& face, std::string_view text, float width);
+
 // `text` broken at spaces into lines no wider than `width` points of `face` (a word wider than that
 // gets a line of its own); each line without its trailing spaces and line breaks. Views that wrap
 // measure and draw through the same lines, so a measured height is the drawn one.

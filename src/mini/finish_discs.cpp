@@ -167,7 +167,7 @@ ImVec2 FinishDiscs::size(const AppModel& model) const {
     return {width, height};
 }
 
-void FinishDiscs::show(AppModel& model, const char* id) const {
+void FinishDiscs::show(AppModel& model, const char* id, float width) const {
     KitContext& kit = KitContext::current();
     const Theme& theme = kit.theme();
     ImGui::PushID(id);
@@ -249,7 +249,8 @@ void FinishDiscs::show(AppModel& model, const char* id) const {
     const Blurb b = blurb(model, state.hovered);
     const FontFace line = Font::ui10_5();
     painter.text(line, {origin.x, y}, b.name, theme.ink);
-    painter.text(line, {origin.x + line.measure(b.name).x + kLineSpacing, y}, b.detail,
+    const float detailAt = line.measure(b.name).x + kLineSpacing;
+    painter.text(line, {origin.x + detailAt, y}, tailTruncated(line, b.detail, width - detailAt),
                  theme.ink.movedTowards(theme.bg, 0.66));
 
     ImGui::SetCursorScreenPos(origin);

@@ -8,6 +8,7 @@
 
 #include <imgui.h>
 
+#include <cfloat>
 #include <optional>
 #include <string>
 
@@ -70,8 +71,9 @@ struct FinishDiscs {
     // Its size in points.
     ImVec2 size(const AppModel& model) const;
     // Draws it at the cursor and acts on clicks: a new swatch ticks and sets the finish, the chosen one
-    // does nothing; "Follow the app" ticks and clears the controller's finish when it has one.
-    void show(AppModel& model, const char* id) const;
+    // does nothing; "Follow the app" ticks and clears the controller's finish when it has one. The line
+    // keeps to `width` points, its detail cut at the end with "…" where it would run past them.
+    void show(AppModel& model, const char* id, float width = FLT_MAX) const;
 };
 
 }  // namespace tessaron

@@ -129,9 +129,9 @@ std::vector<Row> rows(AppModel& model) {
     std::vector<Row> out;
 
     const FinishDiscs discs{.forController = false};
-    out.push_back({"Finish", discs.size(model).y, [&model, discs](ImVec2 at, float) {
+    out.push_back({"Finish", discs.size(model).y, [&model, discs](ImVec2 at, float width) {
                        ImGui::SetCursorScreenPos(at);
-                       discs.show(model, "finish");
+                       discs.show(model, "finish", width);
                    }});
 
     const float shapeHeight = shapeTile(model, MiniLayout::portrait, pictures).size().y;

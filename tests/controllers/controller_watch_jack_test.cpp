@@ -96,6 +96,7 @@ TEST_F(ControllerWatchJack, AClosedClientReleasesItsNotesAndLeavesTheList) {
     auto pads =
         std::make_unique<JackPeer>("Pads", std::vector<std::string>{"out"}, std::vector<std::string>{});
     const std::int32_t id = startWith(1);
+    ASSERT_TRUE(eventually([&] { return pads->connected(0); }));
     pads->send(0, {{0x90, 0x24, 0x64}, {0x90, 0x25, 0x64}, {0xB0, 0x07, 0x40}});
     ASSERT_TRUE(drainUntil([&] { return heard.size() == 3; }));
     watch->press(ControllerWatch::ownController, 40, true, 0.8);
@@ -135,6 +136,7 @@ TEST_F(ControllerWatchJack, PlayedMessagesReachTheStateAndOnEvent) {
     EXPECT_EQ(*noteOn(), (Heard{sequencer, MIDIControlKey::note(60), true, 64 / 127.0}));
     EXPECT_EQ(watch->lastEvent().at(sequencer), "Note 60, velocity 64");
 
+    ASSERT_TRUE(eventually([&] { return clock.connected(0); }));
     clock.send(0, {{0xB2, 0x07, 0x40}, {0xF8}, {0xF8}, {0xF8}, {0xFA}});
     ASSERT_TRUE(drainUntil([&] { return watch->lastEvent().contains(drums); }));
     EXPECT_EQ(watch->value(drums, 7), 64 / 127.0);
@@ -150,6 +152,7 @@ TEST_F(ControllerWatchJack, PlayedMessagesReachTheStateAndOnEvent) {
 TEST_F(ControllerWatchJack, AFloodWaitsAsOneBatchWithNotesInOrderAndTheLatestFaderValue) {
     JackPeer flood("Flood", {"out"}, {});
     const std::int32_t id = startWith(1);
+    ASSERT_TRUE(eventually([&] { return flood.connected(0); }));
     constexpr int kCycles = 200;
     for (int cycle = 0; cycle < kCycles; ++cycle) {
         std::vector<Bytes> messages;

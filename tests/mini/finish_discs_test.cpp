@@ -82,6 +82,33 @@ TEST_F(FinishDiscsTest, TheLineNamesTheChosenFinishAndThePointedOneUntilThePoint
     EXPECT_FALSE(hasText(marks, "Paper"));
 }
 
+// The line keeps to the width it is given: a detail that would run past it is cut at the end with "…"
+// (a controller following the app names itself the longest way); with room it is whole.
+TEST_F(FinishDiscsTest, TheLineIsCutAtTheEndOfTheWidthItIsGiven) {
+    const std::string detail = "· " + std::string(Theme::finishDescription("paper")) + " · painted";
+    const auto shown = [&](float width) {
+        h.pointer(kAway);
+        for (const Mark& m : recorded([&] {
+                 ImGui::SetCursorScreenPos(kAt);
+                 FinishDiscs{.forController = true}.show(*model, "finishes", width);
+             }))
+            if (m.kind == Mark::Kind::text && m.text.rfind("·", 0) == 0) return m;
+        ADD_FAILURE() << "no detail at " << width;
+        return Mark{};
+    };
+    model->followsSystem.set(false);
+    model->themeID.set("paper");
+    model->setControllerFinish(std::nullopt);
+    EXPECT_EQ(shown(400).text, detail);
+    for (float width : {190.0f, 140.0f}) {
+        const Mark cut = shown(width);
+        EXPECT_LT(cut.text.size(), detail.size());
+        EXPECT_EQ(cut.text.substr(cut.text.size() - 3), "\u2026");
+        EXPECT_EQ(detail.rfind(cut.text.substr(0, cut.text.size() - 3), 0), 0u);
+        EXPECT_LE(cut.max.x, kAt.x + width + 0.5f) << width;
+    }
+}
+
 TEST_F(FinishDiscsTest, OnlyAnotherSwatchTicksAndSetsTheFinish) {
     model->setMiniFinish(std::string("device.lemon"));
     const auto d = draw(false);

@@ -21,7 +21,6 @@
 #include "kit/tab_path.h"
 #include "kit/values/time_texts.h"
 #include "kit/with_spring.h"
-#include "window/listening/listen_texts.h"
 #include "window/stage/chip_parts.h"
 #include "window/util/occurrence_ids.h"
 

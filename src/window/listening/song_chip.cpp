@@ -25,7 +25,6 @@
 #include "window/listening/input_menu_items.h"
 #include "window/listening/listen_icon.h"
 #include "window/listening/listen_note.h"
-#include "window/listening/listen_texts.h"
 #include "window/listening/playlist_view.h"
 #include "window/stage/chip_parts.h"
 
