@@ -21,6 +21,7 @@
 #include <pthread.h>
 #include <semaphore.h>
 
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -47,6 +48,9 @@ constexpr int kConnectTries = 250;               // 5 s of waiting for a client 
 constexpr long kRetryNanoseconds = 20'000'000;   // between tries
 
 constexpr std::chrono::milliseconds kFlushWait{250};  // the longest wait for sent messages on closing
+// Cycles a new connection's outbox waits at most for the connection to be in the graph (seconds on a
+// busy server): what a port writes before then reaches no one.
+constexpr std::uint64_t kConnectHoldCycles = 2000;
 
 // A record in the inbox: one source's events of one cycle.
 struct RecordHeader {
@@ -98,8 +102,12 @@ private:
     struct OutSlot {
         std::atomic<jack_port_t*> port{nullptr};
         jack_ringbuffer_t* outbox = nullptr;  // main thread writes, process thread reads
-        // JACK takes a new connection into its graph at a cycle's start: the outbox waits till this cycle.
+        // JACK takes a new connection into its graph at a cycle's start: the outbox waits till this cycle,
+        // and then, till holdUntil, for the port to be connected in the graph the cycle runs.
         std::atomic<std::uint64_t> readyCycle{0};
+        std::atomic<std::uint64_t> holdUntil{0};
+        // Moves on when the slot takes another destination: messages written for the last one are dropped.
+        std::atomic<std::uint32_t> generation{0};
         // Under m_lock:
         MidiPortRef owner = 0;
         MidiEndpointRef destination = 0;  // 0: free
@@ -446,6 +454,8 @@ bool JackMidi::send(MidiPortRef portRef, MidiEndpointRef destination, std::span<
         }
         OutSlot& slot = m_out[index];
         connect = slot.destination != destination || slot.owner != portRef || !connected;
+        if (slot.destination != destination || slot.owner != portRef)
+            slot.generation.fetch_add(1, std::memory_order_acq_rel);
         slot.owner = portRef;
         slot.destination = destination;
         slot.destinationName = *destinationName;
@@ -458,18 +468,22 @@ bool JackMidi::send(MidiPortRef portRef, MidiEndpointRef destination, std::span<
             slot.destination = 0;
             return false;
         }
-        slot.readyCycle.store(m_cycle.load() + 2, std::memory_order_release);
+        const std::uint64_t now = m_cycle.load();
+        slot.holdUntil.store(now + kConnectHoldCycles, std::memory_order_release);
+        slot.readyCycle.store(now + 2, std::memory_order_release);
     }
     std::lock_guard<std::mutex> hold(m_sendLock);
     bool all = true;
     for (const std::vector<std::uint8_t>& message : midiWordsToMessages(words)) {
-        const std::uint32_t size = static_cast<std::uint32_t>(message.size());
-        if (jack_ringbuffer_write_space(slot.outbox) < sizeof size + size) {
+        // A record: its size and the slot's generation, then its bytes.
+        const std::array<std::uint32_t, 2> head{static_cast<std::uint32_t>(message.size()),
+                                                slot.generation.load(std::memory_order_acquire)};
+        if (jack_ringbuffer_write_space(slot.outbox) < sizeof head + message.size()) {
             all = false;  // the outbox is full: the rest is not sent
             break;
         }
-        jack_ringbuffer_write(slot.outbox, reinterpret_cast<const char*>(&size), sizeof size);
-        jack_ringbuffer_write(slot.outbox, reinterpret_cast<const char*>(message.data()), size);
+        jack_ringbuffer_write(slot.outbox, reinterpret_cast<const char*>(head.data()), sizeof head);
+        jack_ringbuffer_write(slot.outbox, reinterpret_cast<const char*>(message.data()), message.size());
     }
     return all;
 }
@@ -558,13 +572,25 @@ int JackMidi::process(jack_nframes_t frames, void* arg) {
         if (!buffer) continue;
         jack_midi_clear_buffer(buffer);
         if (cycle < slot.readyCycle.load(std::memory_order_acquire)) continue;
-        std::uint32_t size = 0;
-        while (jack_ringbuffer_read_space(slot.outbox) >= sizeof size) {
-            jack_ringbuffer_peek(slot.outbox, reinterpret_cast<char*>(&size), sizeof size);
-            if (jack_ringbuffer_read_space(slot.outbox) < sizeof size + size) break;
+        if (cycle < slot.holdUntil.load(std::memory_order_acquire) && jack_port_connected(port) <= 0)
+            continue;
+        const std::uint32_t generation = slot.generation.load(std::memory_order_acquire);
+        std::array<std::uint32_t, 2> head{};
+        while (jack_ringbuffer_read_space(slot.outbox) >= sizeof head) {
+            jack_ringbuffer_peek(slot.outbox, reinterpret_cast<char*>(head.data()), sizeof head);
+            const std::uint32_t size = head[0];
+            if (jack_ringbuffer_read_space(slot.outbox) < sizeof head + size) break;
+            // Written for a destination the slot had before: dropped. Written since this cycle began:
+            // next cycle.
+            const auto age = static_cast<std::int32_t>(head[1] - generation);
+            if (age < 0) {
+                jack_ringbuffer_read_advance(slot.outbox, sizeof head + size);
+                continue;
+            }
+            if (age > 0) break;
             jack_midi_data_t* room = jack_midi_event_reserve(buffer, 0, size);
             if (!room) break;  // the port's buffer is full: the rest goes next cycle
-            jack_ringbuffer_read_advance(slot.outbox, sizeof size);
+            jack_ringbuffer_read_advance(slot.outbox, sizeof head);
             jack_ringbuffer_read(slot.outbox, reinterpret_cast<char*>(room), size);
         }
     }
