@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "devices/render/device_kit.h"
 #include "devices/render/device_renderer.h"
@@ -308,6 +309,9 @@ void DeviceRenderer::encodeFrame(double width, double height) {
     shared.crownA = {12, 2.4f, 8.2f, 4.5f};
     shared.crownB = {3.6f, 0.62f, 13, painted};
 
+    // The draws of the frame: the floor, the opaque pieces, then the glass.
+    std::vector<std::pair<const Part*, device::U>> draws;
+    draws.reserve(parts.size() + 1);
     // The floor, with the shadow following the device as it floats.
     if (ground) {
         device::U u = shared;
@@ -318,7 +322,7 @@ void DeviceRenderer::encodeFrame(double width, double height) {
         u.params = {10, 0.45f * seen * s, 140 * s, 0};
         u.base = partColours(*ground, from, mix).first;
         u.accent = {studio.shadow / (s * s), studio.pool / s, 0, 0};
-        drawPart(*ground, u);
+        draws.emplace_back(&*ground, u);
     }
     const Mat4 spin = Mat4::translation(0, geometry.wheel[1], 0) * Mat4::rotationX(-*wheelAngle) *
                       Mat4::translation(0, -geometry.wheel[1], 0);
@@ -333,9 +337,68 @@ void DeviceRenderer::encodeFrame(double width, double height) {
             u.base = base;
             u.accent = accent;
             u.params = {part.material, keyNone, 1 - keyNone, sweep};
-            drawPart(part, u);
+            draws.emplace_back(&part, u);
         }
     }
+    encodeDraws(draws);
+}
+
+namespace {
+
+bool isScreen(const DeviceRenderer::Part& part) {
+    return part.material == static_cast<float>(static_cast<int>(device::Material::screen));
+}
+
+template <typename T>
+void appendBytes(std::vector<unsigned char>& key, const T& value) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&value);
+    key.insert(key.end(), bytes, bytes + sizeof value);
+}
+
+}  // namespace
+
+void DeviceRenderer::encodeDraws(const std::vector<std::pair<const Part*, device::U>>& draws) {
+    // The screens (the live stage and the readout) change far more often than the rest: a view's frame
+    // keeps what lies under them, the floor and the opaque pieces, and while none of those changes (no
+    // turn, drift, ease, colour or program) copies it back instead of drawing it again. Opaque pieces
+    // give the same samples in any order, so drawing the screens after the rest is the frame drawn in
+    // list order.
+    gl::MultisampleTarget* frame = m_frameTarget;
+    std::vector<unsigned char> key;
+    bool keep = frame != nullptr;
+    if (keep) {
+        appendBytes(key, frame->width());
+        appendBytes(key, frame->height());
+        appendBytes(key, studio.backdrop);
+        for (const auto& [part, u] : draws) {
+            if (part->glass || isScreen(*part)) continue;
+            const int material = static_cast<int>(u.params[0] + 0.5f);
+            // A program still to be made this frame changes the pieces' pixels: no copy is kept then.
+            if (m_mayMakeProgram && !m_kit->triedMaterialProgram(material)) keep = false;
+            appendBytes(key, part->buffer.get());
+            appendBytes(key, part->count);
+            appendBytes(key, part->texture.get());
+            appendBytes(key, m_kit->programFor(material).id());
+            appendBytes(key, u);
+        }
+    }
+    const bool copied = keep && m_under && key == m_underKey && m_under->copyTo(*frame);
+    if (!copied) {
+        for (const auto& [part, u] : draws)
+            if (!part->glass && !isScreen(*part)) drawPart(*part, u);
+        if (frame) m_underKey.clear();  // a still draws elsewhere and leaves the view's copy as it is
+        if (keep) {
+            if (!m_under || m_under->width() != frame->width() || m_under->height() != frame->height())
+                m_under = gl::MultisampleTarget::make(frame->width(), frame->height(), frame->samples());
+            if (m_under && frame->copyTo(*m_under)) m_underKey = std::move(key);
+            frame->bind();
+        }
+    }
+    if (frame) ++(copied ? underCopies : underDrawn);
+    for (const auto& [part, u] : draws)
+        if (!part->glass && isScreen(*part)) drawPart(*part, u);
+    for (const auto& [part, u] : draws)
+        if (part->glass) drawPart(*part, u);
 }
 
 std::pair<int, int> DeviceRenderer::liveSize(float hx, float hy, double scale) {
@@ -413,12 +476,15 @@ bool DeviceRenderer::draw(gl::MultisampleTarget* into, double width, double heig
     const int h = std::max(1, static_cast<int>(height * scale));
     gl::MultisampleTarget* out = into ? into : target(w, h);
     if (!out) return false;
+    glDisable(GL_SCISSOR_TEST);  // the frame's targets are drawn whole
     out->bind();
     glClearColor(studio.backdrop[0], studio.backdrop[1], studio.backdrop[2], 1);
     glClearDepth(1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     m_mayMakeProgram = materialPrograms;
+    m_frameTarget = out;
     encodeFrame(width, height);
+    m_frameTarget = nullptr;
     m_mayMakeProgram = false;
     const int fps = framesPerSecond(windowVisible);
     if (fps != preferredFps) preferredFps = fps;

@@ -139,6 +139,11 @@ public:
     // framebuffer: the look animations stepped, the camera, crown and colours eased, then the floor,
     // the opaque parts and the glass. Main thread.
     void encodeFrame(double width, double height);
+    // Draws a frame's draws (part and uniform values, in list order) into the bound framebuffer; in a
+    // view's frame, what lies under the screens is copied from the last frame's when none of it changed.
+    void encodeDraws(const std::vector<std::pair<const Part*, device::U>>& draws);
+    int underCopies = 0;  // frames whose floor and opaque pieces were copied from the frame before
+    int underDrawn = 0;   // frames that drew them
     // Refreshes the screens while the face is toward the camera: the live stage rendered by `liveStage`
     // into a texture of the stage screen's size less 4 points a side at `scale` pixels a point, and the
     // readout at `readoutRate` into three textures used in turn. Main thread.
@@ -226,6 +231,11 @@ private:
     std::shared_ptr<const DeviceKit> m_kit;
     std::unique_ptr<gl::UniformBuffer> m_uniforms;
     std::unique_ptr<gl::MultisampleTarget> m_target;
+    // The view's frame being drawn (none for a still), and its floor and opaque pieces as last drawn,
+    // with the bytes that drew them.
+    gl::MultisampleTarget* m_frameTarget = nullptr;
+    std::unique_ptr<gl::MultisampleTarget> m_under;
+    std::vector<unsigned char> m_underKey;
     std::optional<double> m_lastActive;
     // A view's frame (draw()) makes the program of one material a frame that has none yet; stills make
     // none, drawing with the programs there are.

@@ -70,6 +70,16 @@ void MultisampleTarget::resolve() const {
     glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
 }
 
+bool MultisampleTarget::copyTo(const MultisampleTarget& other) const {
+    if (other.m_width != m_width || other.m_height != m_height || other.m_samples != m_samples) return false;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, m_framebuffer);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, other.m_framebuffer);
+    glBlitFramebuffer(0, 0, m_width, m_height, 0, 0, m_width, m_height,
+                      GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+    other.bind();
+    return true;
+}
+
 Image MultisampleTarget::read() const {
     resolve();
     return m_resolved->framebuffer().read();

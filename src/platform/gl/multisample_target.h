@@ -31,6 +31,9 @@ public:
     const RenderTarget& resolved() const { return *m_resolved; }
     // resolve(), then the resolved picture read back top row first.
     Image read() const;
+    // Copies every sample of colour and depth into `other`, which must have this target's size and
+    // samples (false, copying nothing, when it has not); leaves `other` bound for drawing.
+    bool copyTo(const MultisampleTarget& other) const;
 
     int width() const { return m_width; }
     int height() const { return m_height; }

@@ -21,6 +21,7 @@
 #include "platform/core/resources.h"
 #include "platform/gl/gl_api.h"
 #include "platform/gl/mip_texture.h"
+#include "platform/gl/multisample_target.h"
 #include "platform/gl/offscreen_context.h"
 #include "platform/gl/render_target.h"
 #include "platform/gl/texture.h"
@@ -398,6 +399,55 @@ TEST_F(DeviceFrame, AFrameAndAStillPutBackTheStateTheyFound) {
     }
     ASSERT_TRUE(r->still(40, 30, 1));
     EXPECT_EQ(state(), before);
+    // The suite's context goes on to the next test as it came.
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_BLEND);
+    glBlendFuncSeparate(GL_ONE, GL_ZERO, GL_ONE, GL_ZERO);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glActiveTexture(GL_TEXTURE0);
+}
+
+// While nothing under the screens changes, a view's frame copies the floor and the opaque pieces from
+// the frame before and draws the screens afresh over them: the frame is the one drawn whole, byte for
+// byte, and the readout still changes. A turn draws the pieces again.
+TEST_F(DeviceFrame, AViewCopiesWhatLiesUnderTheScreensWhileItHoldsStill) {
+    std::uint8_t level = 40;
+    const auto setUp = [&](DeviceRenderer& d) {
+        d.reduceMotion = true;
+        d.readout = [&level](const DeviceGeometry&) {
+            return std::optional<DevicePicture>(
+                DevicePicture{8, 4, std::vector<std::uint8_t>(8 * 16, level)});
+        };
+        d.apply(look(MiniLayout::portrait));
+        d.readoutRate = 1e6;  // a new readout every frame
+    };
+    setUp(*r);
+    // Frames that still make a material's program draw whole.
+    for (int i = 0; i < 30; ++i) ASSERT_TRUE(r->draw(nullptr, 90, 98, 1, true));
+    ASSERT_GT(r->underCopies, 0);
+    const gl::Image before = r->target(90, 98)->read();
+    const int drawn = r->underDrawn;
+    level = 220;
+    ASSERT_TRUE(r->still(30, 26, 1));  // a still between frames leaves the copy be
+    ASSERT_TRUE(r->draw(nullptr, 90, 98, 1, true));
+    EXPECT_EQ(r->underDrawn, drawn);
+    const gl::Image copied = r->target(90, 98)->read();
+    EXPECT_NE(copied.rgba, before.rgba) << "the readout changed";
+
+    DeviceRenderer::Setup whole = DeviceRenderer::create(*s_device);  // shares the kit and its programs
+    ASSERT_TRUE(whole.renderer);
+    whole.renderer->clock = [this] { return now; };
+    whole.renderer->powerSource = m_power;
+    whole.renderer->pictures = nullptr;
+    setUp(*whole.renderer);
+    ASSERT_TRUE(whole.renderer->draw(nullptr, 90, 98, 1, true));
+    EXPECT_EQ(whole.renderer->underDrawn, 1);
+    EXPECT_EQ(whole.renderer->target(90, 98)->read().rgba, copied.rgba);
+
+    r->yaw = 20;
+    r->held = true;
+    ASSERT_TRUE(r->draw(nullptr, 90, 98, 1, true));
+    EXPECT_EQ(r->underDrawn, drawn + 1);
 }
 
 TEST_F(DeviceFrame, ReduceMotionAndTheCardCameraSettleInOneFrame) {
