@@ -82,6 +82,7 @@ int main(int argc, char** argv) {
         renderer.yaw = forAll.yaw = (i % 2) ? 0.5f : 0.0f;
         frames.push_back(time([&] { renderer.draw(nullptr, 360, 392, 2, true); }));
         oneProgram.push_back(time([&] { forAll.draw(nullptr, 360, 392, 2, true); }));
+        renderer.draw(nullptr, 360, 392, 2, true);  // held still a frame: the pieces' copy is kept
         steady.push_back(time([&] { renderer.draw(nullptr, 360, 392, 2, true); }));
         bool drawn = true;
         stills.push_back(time([&] { drawn = renderer.still(300, 260, 4).has_value(); }));

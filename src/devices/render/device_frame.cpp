@@ -360,7 +360,8 @@ void appendBytes(std::vector<unsigned char>& key, const T& value) {
 void DeviceRenderer::encodeDraws(const std::vector<std::pair<const Part*, device::U>>& draws) {
     // The screens (the live stage and the readout) change far more often than the rest: a view's frame
     // keeps what lies under them, the floor and the opaque pieces, and while none of those changes (no
-    // turn, drift, ease, colour or program) copies it back instead of drawing it again. Opaque pieces
+    // turn, drift, ease, colour or program) copies it back instead of drawing it again. The copy is kept
+    // once the pieces have held still for a frame, so that a moving device pays no copy. Opaque pieces
     // give the same samples in any order, so drawing the screens after the rest is the frame drawn in
     // list order.
     gl::MultisampleTarget* frame = m_frameTarget;
@@ -382,17 +383,20 @@ void DeviceRenderer::encodeDraws(const std::vector<std::pair<const Part*, device
             appendBytes(key, u);
         }
     }
-    const bool copied = keep && m_under && key == m_underKey && m_under->copyTo(*frame);
+    const bool still = keep && key == m_underKey;  // the pieces are as the view's last frame drew them
+    const bool copied = still && m_underHeld && m_under->copyTo(*frame);
     if (!copied) {
         for (const auto& [part, u] : draws)
             if (!part->glass && !isScreen(*part)) drawPart(*part, u);
-        if (frame) m_underKey.clear();  // a still draws elsewhere and leaves the view's copy as it is
-        if (keep) {
+        // A still draws elsewhere and leaves the view's copy as it is.
+        if (frame) m_underHeld = false;
+        if (still) {
             if (!m_under || m_under->width() != frame->width() || m_under->height() != frame->height())
                 m_under = gl::MultisampleTarget::make(frame->width(), frame->height(), frame->samples());
-            if (m_under && frame->copyTo(*m_under)) m_underKey = std::move(key);
+            m_underHeld = m_under && frame->copyTo(*m_under);
             frame->bind();
         }
+        if (frame) m_underKey = keep ? std::move(key) : std::vector<unsigned char>();
     }
     if (frame) ++(copied ? underCopies : underDrawn);
     for (const auto& [part, u] : draws)

@@ -231,11 +231,12 @@ private:
     std::shared_ptr<const DeviceKit> m_kit;
     std::unique_ptr<gl::UniformBuffer> m_uniforms;
     std::unique_ptr<gl::MultisampleTarget> m_target;
-    // The view's frame being drawn (none for a still), and its floor and opaque pieces as last drawn,
-    // with the bytes that drew them.
+    // The view's frame being drawn (none for a still); the bytes that drew its floor and opaque pieces
+    // last, and whether m_under holds a copy of what they drew.
     gl::MultisampleTarget* m_frameTarget = nullptr;
     std::unique_ptr<gl::MultisampleTarget> m_under;
     std::vector<unsigned char> m_underKey;
+    bool m_underHeld = false;
     std::optional<double> m_lastActive;
     // A view's frame (draw()) makes the program of one material a frame that has none yet; stills make
     // none, drawing with the programs there are.
