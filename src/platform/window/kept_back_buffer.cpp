@@ -42,6 +42,7 @@ struct GlxCalls {
     void (*queryDrawable)(::Display*, unsigned long, int, unsigned int*) = nullptr;
     ::Display* (*getCurrentDisplay)() = nullptr;
     unsigned long (*getCurrentDrawable)() = nullptr;
+    void* (*getProcAddress)(const unsigned char*) = nullptr;
     bool complete() const {
         return chooseFBConfig && getFBConfigAttrib && getFBConfigs && getVisualFromFBConfig &&
                queryExtensionsString && queryDrawable && getCurrentDisplay && getCurrentDrawable;
@@ -65,6 +66,7 @@ const GlxCalls& glxCalls() {
         load(c.queryDrawable, "glXQueryDrawable");
         load(c.getCurrentDisplay, "glXGetCurrentDisplay");
         load(c.getCurrentDrawable, "glXGetCurrentDrawable");
+        load(c.getProcAddress, "glXGetProcAddressARB");
         return c;
     }();
     return calls;
@@ -137,6 +139,7 @@ void KeptBackBuffer::preferCopyingVisual() {
 
 void KeptBackBuffer::learn(SDL_Window* window) {
     m_way = Way::unknown;
+    m_copySubBuffer = nullptr;
     if (!onX11() || !window) return;
     const GlxCalls& glx = glxCalls();
     if (!glx.complete()) return;
@@ -167,6 +170,10 @@ void KeptBackBuffer::learn(SDL_Window* window) {
         break;
     }
     if (configs) XFree(configs);
+    // A copying swap keeps the back buffer, so showing a part of it in the window leaves it whole too.
+    if (m_way == Way::swapCopy && glx.getProcAddress &&
+        hasExtension(glx.queryExtensionsString(display, screen), "GLX_MESA_copy_sub_buffer"))
+        m_copySubBuffer = glx.getProcAddress(reinterpret_cast<const unsigned char*>("glXCopySubBufferMESA"));
     // Otherwise the driver may tell each frame (an age of 0 there: not known, drawn whole).
     if (m_way == Way::unknown &&
         hasExtension(glx.queryExtensionsString(display, screen), "GLX_EXT_buffer_age"))
@@ -180,6 +187,40 @@ int KeptBackBuffer::age() const {
     reinterpret_cast<void (*)(::Display*, unsigned long, int, unsigned int*)>(m_queryDrawable)(
         static_cast<::Display*>(m_display), m_drawable, kGlxBackBufferAge, &age);
     return static_cast<int>(age);
+}
+
+bool KeptBackBuffer::presentRegions(const std::vector<Region>& regions, int width, int height) const {
+    if (!m_copySubBuffer) return false;
+    auto* display = static_cast<::Display*>(m_display);
+    // GL's back buffer takes the window's size when the frame starts drawing, and a part of it is placed
+    // by its height: a window resized since the frame was laid out (going full screen from a key, say)
+    // must be shown whole. The X server refuses a part outside the back buffer with an error that would
+    // end the program, so one that slips through (a resize by another client just now) is caught and
+    // reported as a failure.
+    ::Window root = 0;
+    int x = 0, y = 0;
+    unsigned int windowWidth = 0, windowHeight = 0, border = 0, depth = 0;
+    if (!XGetGeometry(display, m_drawable, &root, &x, &y, &windowWidth, &windowHeight, &border, &depth) ||
+        static_cast<int>(windowWidth) != width || static_cast<int>(windowHeight) != height)
+        return false;
+    static bool failed = false;
+    failed = false;
+    XSync(display, False);
+    const auto catcher = [](::Display*, XErrorEvent*) -> int {
+        failed = true;
+        return 0;
+    };
+    XErrorHandler previous = XSetErrorHandler(catcher);
+    const auto copy =
+        reinterpret_cast<void (*)(::Display*, unsigned long, int, int, int, int)>(m_copySubBuffer);
+    for (const Region& region : regions)
+        // GLX counts rows from the bottom, as GL does.
+        if (region.x1 > region.x0 && region.y1 > region.y0)
+            copy(display, m_drawable, region.x0, height - region.y1, region.x1 - region.x0,
+                 region.y1 - region.y0);
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    return !failed;
 }
 
 }  // namespace tessaron

@@ -458,7 +458,7 @@ bool WindowHost::runFrame() {
     ImGui::Render();
 
     drawFrame();
-    SDL_GL_SwapWindow(m_window);
+    present();
     if (m_output) presentOutput();
 
     const double wait = m_pacer.frameDone(hostSeconds());
@@ -490,6 +490,10 @@ void WindowHost::drawFrame() {
             ImGuiRenderer::clear(damage, height, cleared);
             g_renderer->render(data, &cleared, &damage);
             m_pixelsDrawn = damage.pixels();
+            m_presentRects.clear();
+            for (const ImGuiRenderer::Scissor& rect : damage.rects)
+                m_presentRects.push_back({rect.x0, rect.y0, rect.x1, rect.y1});
+            m_presentWhole = !m_backBuffer->presentsRegions();
             return;
         }
     }
@@ -498,6 +502,25 @@ void WindowHost::drawFrame() {
     glClear(GL_COLOR_BUFFER_BIT);
     g_renderer->render(data, &cleared);
     m_pixelsDrawn = static_cast<long long>(width) * height;
+    m_presentWhole = true;
+}
+
+void WindowHost::present() {
+    int width = 0, height = 0;
+    SDL_GL_GetDrawableSize(m_window, &width, &height);
+    if (!m_presentWhole) {
+        // Only what was redrawn; a frame that redrew nothing shows nothing new.
+        if (m_backBuffer->presentRegions(m_presentRects, width, height)) {
+            m_pixelsPresented = 0;
+            for (const KeptBackBuffer::Region& rect : m_presentRects)
+                m_pixelsPresented += static_cast<long long>(rect.x1 - rect.x0) * (rect.y1 - rect.y0);
+            return;
+        }
+        // Shown whole now, and drawn whole next, for whatever the window's size has become.
+        m_damage->invalidate();
+    }
+    SDL_GL_SwapWindow(m_window);
+    m_pixelsPresented = static_cast<long long>(width) * height;
 }
 
 std::vector<WindowControl::Display> WindowHost::displays() const {

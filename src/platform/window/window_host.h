@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/window/frame_pacer.h"
+#include "platform/window/kept_back_buffer.h"
 #include "platform/window/window_control.h"
 
 struct SDL_Window;
@@ -109,6 +110,9 @@ public:
     // Whether it is known, and the pixels the last frame drew (cleared and drew over).
     bool keepsBackBuffer() const;
     long long pixelsDrawnLastFrame() const { return m_pixelsDrawn; }
+    // The pixels the last frame sent to the window: where the back buffer is kept and GLX can show a part
+    // of it, only those redrawn; else the whole window.
+    long long pixelsPresentedLastFrame() const { return m_pixelsPresented; }
     // The next frame is drawn whole: for anything that drew into the main window's framebuffer.
     void redrawWhole();
 
@@ -225,8 +229,13 @@ private:
     std::unique_ptr<DrawDamage> m_damage;
     std::unique_ptr<KeptBackBuffer> m_backBuffer;
     long long m_pixelsDrawn = 0;
+    long long m_pixelsPresented = 0;
+    std::vector<KeptBackBuffer::Region> m_presentRects;  // what the last frame redrew, when not whole
+    bool m_presentWhole = true;
     // Clears and draws ImGui's frame into the main window's back buffer, whole or where it changed.
     void drawFrame();
+    // Shows the frame drawFrame drew in the window: the whole back buffer, or only what it redrew.
+    void present();
 };
 
 // Shows a GL texture as an ImGui image of `width` × `height` points, upright: GL keeps the bottom row

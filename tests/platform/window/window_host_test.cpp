@@ -61,6 +61,53 @@ void pushDrop(const char* path) {
     ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
 }
 
+// The main window's size on the X server, which GL's back buffer takes (SDL's own idea of it can lag or,
+// with no window manager, stay wrong after a full-screen change).
+std::pair<int, int> windowPixels(WindowHost& host) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    XWindowAttributes attributes{};
+    if (!SDL_GetWindowWMInfo(host.window(), &info) ||
+        !XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &attributes))
+        return {0, 0};
+    return {attributes.width, attributes.height};
+}
+
+// The window's back buffer, RGBA rows from the bottom.
+std::vector<std::uint8_t> backBufferPixels(WindowHost& host) {
+    const auto [width, height] = windowPixels(host);
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width * height * 4));
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    return pixels;
+}
+
+// How many pixels of what the X server shows of the window differ from `backBuffer` (as
+// backBufferPixels gives it); -1 when the window cannot be read.
+int pixelsUnlikeTheWindow(WindowHost& host, const std::vector<std::uint8_t>& backBuffer) {
+    const auto [width, height] = windowPixels(host);
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (width <= 0 || backBuffer.size() != static_cast<std::size_t>(width * height * 4) ||
+        !SDL_GetWindowWMInfo(host.window(), &info))
+        return -1;
+    XImage* image = XGetImage(info.info.x11.display, info.info.x11.window, 0, 0, static_cast<unsigned>(width),
+                              static_cast<unsigned>(height), AllPlanes, ZPixmap);
+    if (!image) return -1;
+    int unlike = image->red_mask == 0xFF0000ul ? 0 : -1;  // Xvfb's 24-bit visual
+    for (int y = 0; y < height && unlike >= 0; ++y)
+        for (int x = 0; x < width; ++x) {
+            const unsigned long shown = XGetPixel(image, x, height - 1 - y);
+            const std::uint8_t* drawn = &backBuffer[static_cast<std::size_t>((y * width + x) * 4)];
+            unlike += ((shown >> 16) & 0xFF) != drawn[0] || ((shown >> 8) & 0xFF) != drawn[1] ||
+                      (shown & 0xFF) != drawn[2];
+        }
+    XDestroyImage(image);
+    return unlike;
+}
+
 // Ends ImGui's frame and draws it with `renderer` into a framebuffer of its size cleared to black, read
 // back; `clearedTo` tells the renderer the frame starts black.
 gl::Image renderedFrame(ImGuiRenderer& renderer, bool clearedTo = false) {
@@ -428,7 +475,8 @@ TEST_F(WindowHostTest, FillsThatCoverTheirClipAreOneClearWithTheSamePicture) {
 
 // On Xvfb the window is made with a visual whose swap copies, so a frame redraws only what changed:
 // after two frames that differ in a few places the window's back buffer holds what drawing the second
-// frame whole into it gives, and a frame like the last redraws nothing.
+// frame whole into it gives, and a frame like the last redraws nothing. Only what was redrawn is sent
+// to the X server, and the window there then shows the whole back buffer.
 TEST_F(WindowHostTest, AFrameRedrawsOnlyWhatChangedAndShowsTheWholeFrame) {
     ASSERT_TRUE(m_host->keepsBackBuffer()) << "Mesa's software GLX offers a copying swap";
     bool second = false;
@@ -446,24 +494,19 @@ TEST_F(WindowHostTest, AFrameRedrawsOnlyWhatChangedAndShowsTheWholeFrame) {
     int width = 0, height = 0;
     SDL_GL_GetDrawableSize(m_host->window(), &width, &height);
     const long long all = static_cast<long long>(width) * height;
-    // What the window's back buffer holds after a frame.
-    const auto backBuffer = [width, height] {
-        std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width * height * 4));
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glReadBuffer(GL_BACK);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-        return pixels;
-    };
+    const auto backBuffer = [this] { return backBufferPixels(*m_host); };
     const std::vector<std::uint8_t> first = backBuffer();
     second = true;
     ASSERT_TRUE(m_host->runFrame());
     const long long redrawn = m_host->pixelsDrawnLastFrame();
     EXPECT_GT(redrawn, 0);
     EXPECT_LT(redrawn, all / 10);
+    EXPECT_EQ(m_host->pixelsPresentedLastFrame(), redrawn);
     const std::vector<std::uint8_t> withDamage = backBuffer();
+    EXPECT_EQ(pixelsUnlikeTheWindow(*m_host, withDamage), 0) << "the window shows the back buffer";
     ASSERT_TRUE(m_host->runFrame());
     EXPECT_EQ(m_host->pixelsDrawnLastFrame(), 0) << "nothing changed";
+    EXPECT_EQ(m_host->pixelsPresentedLastFrame(), 0);
 
     m_host->redrawWhole();
     ASSERT_TRUE(m_host->runFrame());
@@ -473,6 +516,29 @@ TEST_F(WindowHostTest, AFrameRedrawsOnlyWhatChangedAndShowsTheWholeFrame) {
     int differing = 0;
     for (std::size_t i = 0; i < whole.size(); ++i) differing += whole[i] != withDamage[i];
     EXPECT_EQ(differing, 0);
+}
+
+// A frame laid out for another size than the window has on the X server, whose size GL's back buffer
+// takes: as when the expanded stage goes full screen (with no window manager, as here, SDL lays frames
+// out for the whole display from then on while the window keeps its size). The window shows such
+// frames whole, never a part placed for the other size (which the X server refuses, ending the program).
+TEST_F(WindowHostTest, AFrameOfAnotherSizeThanTheWindowIsShownWhole) {
+    ASSERT_TRUE(m_host->keepsBackBuffer());
+    int frame = 0;
+    m_host->onFrame([this, &frame] {
+        ImGui::SetNextWindowPos({0, 0});
+        ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
+        ImGui::Begin("scene", nullptr, ImGuiWindowFlags_NoDecoration);
+        ImDrawList* list = ImGui::GetWindowDrawList();
+        list->AddRectFilled({20, 20}, {300, 200}, IM_COL32(40, 90, 160, 255));
+        list->AddCircleFilled({60.0f + 10.0f * static_cast<float>(frame), 120}, 20,
+                              IM_COL32(255, 200, 0, 255));
+        ImGui::End();
+        if (frame == 3) m_host->setFullScreen(true);
+        ++frame;
+    });
+    for (int i = 0; i < 10; ++i) ASSERT_TRUE(m_host->runFrame());
+    EXPECT_EQ(pixelsUnlikeTheWindow(*m_host, backBufferPixels(*m_host)), 0);
 }
 
 TEST(DisplayIdentities, NameAndIndexAmongDisplaysOfThatName) {
