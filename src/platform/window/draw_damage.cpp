@@ -3,8 +3,13 @@
 #include "platform/gl/texture.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tessaron {
 namespace {
@@ -29,16 +34,11 @@ inline std::uint64_t damageMix(std::uint64_t h, std::uint64_t v) {
     return h ^ (h >> 32);
 }
 
-std::uint64_t damageBits(float v) {
-    std::uint32_t bits = 0;
-    std::memcpy(&bits, &v, sizeof bits);
-    return bits;
-}
-
-std::uint64_t damageOfVertex(const ImDrawVert& v) {
-    return (damageBits(v.pos.x) << 32 | damageBits(v.pos.y)) ^
-           ((damageBits(v.uv.x) << 32 | damageBits(v.uv.y)) * 0xC2B2AE3D27D4EB4Full) ^
-           (static_cast<std::uint64_t>(v.col) * 0x165667B19E3779F9ull);
+// One step of a tile's hash over the triangles drawn into it: order-dependent, and a bijection of the
+// tile's hash for each triangle, so one triangle's change always changes the tile's hash; a step is one
+// multiply of latency, where a tile holds a run of glyphs one after another.
+inline std::uint64_t damageStep(std::uint64_t h, std::uint64_t triangle) {
+    return (h ^ triangle) * 0x9E3779B97F4A7C15ull;
 }
 
 std::uint64_t damageOfScissor(const Scissor& s) {
@@ -49,12 +49,64 @@ std::uint64_t damageOfScissor(const Scissor& s) {
 
 // The whole pixel at or below `v` (a framebuffer coordinate), held within ±65536 (NaN to the low end).
 // Through a double, whose add and truncation are exact here: without SSE4.1, std::floor on a float is
-// a long sequence, and the measure takes it four times a triangle.
+// a long sequence. Where there is no SSE2 (damageOfVertices).
+#if !defined(__SSE2__)
 inline int damageFloor(float v) {
     const double held = v > -65536.0f ? (v < 65536.0f ? static_cast<double>(v) : 65536.0) : -65536.0;
     return static_cast<int>(held + 65536.0) - 65536;
 }
 inline int damageCeil(float v) { return -damageFloor(-v); }
+#endif
+
+// Each vertex's hash and the pixels whose centres a triangle through it may hold as far as that corner
+// goes: x0 the whole pixel at or below its framebuffer point less one, x1 the one at or above it plus
+// one, as a triangle's box takes them of its min and max corner, held as {x0, y0, -x1, -y1} (whole
+// numbers, exact in a float) so that a triangle's box is the least of its corners' in every place (the
+// same box, since a point's pixel only grows with the point). The pixels are held within ±65536 as
+// damageFloor holds them, a NaN to the lowest x0 and the highest x1 (the whole scissor); the scissor
+// clips them, so the framebuffer's -1 and 65536 need not. The hash folds the position with the texture
+// coordinates and the colour each multiplied through (as a bijection), then mixes the whole bijectively,
+// so a change of any one of them always changes it; its top bits are mixed down so that rotating it (a
+// triangle's corners) keeps every bit's change.
+inline std::uint64_t damageOfCorner(const ImDrawVert& v) {
+    std::uint64_t pos = 0, uv = 0;
+    std::memcpy(&pos, &v.pos, sizeof pos);
+    std::memcpy(&uv, &v.uv, sizeof uv);
+    const std::uint64_t h =
+        pos ^ (uv * 0xC2B2AE3D27D4EB4Full) ^ (static_cast<std::uint64_t>(v.col) * 0x165667B19E3779F9ull);
+    const std::uint64_t m = (h ^ (h >> 32)) * 0xFF51AFD7ED558CCDull;
+    return m ^ (m >> 29);
+}
+
+void damageOfVertices(const ImDrawVert* v, int count, ImVec2 origin, ImVec2 scale,
+                      DrawDamage::VertexDamage* out) {
+#if defined(__SSE2__)
+    // Both coordinates and their negations at once (the ceiling is the negated floor of the negation),
+    // four float conversions where the double ones cost four times the vertex's hash.
+    const __m128 at = _mm_setr_ps(origin.x, origin.y, origin.x, origin.y);
+    const __m128 by = _mm_setr_ps(scale.x, scale.y, -scale.x, -scale.y);
+    const __m128 low = _mm_set1_ps(-65536.0f), high = _mm_set1_ps(65536.0f), one = _mm_set1_ps(1.0f);
+    for (int i = 0; i < count; ++i) {
+        out[i].hash = damageOfCorner(v[i]);
+        const __m128 p = _mm_setr_ps(v[i].pos.x, v[i].pos.y, v[i].pos.x, v[i].pos.y);
+        // max then min: a NaN becomes -65536 in every place, the lowest x0 and the highest x1.
+        const __m128 held = _mm_min_ps(_mm_max_ps(_mm_mul_ps(_mm_sub_ps(p, at), by), low), high);
+        const __m128 cut =
+            _mm_cvtepi32_ps(_mm_cvttps_epi32(held));  // exact; one over the floor if rounded up
+        const __m128 floor = _mm_sub_ps(cut, _mm_and_ps(_mm_cmpgt_ps(cut, held), one));
+        _mm_storeu_ps(out[i].box, _mm_sub_ps(floor, one));
+    }
+#else
+    for (int i = 0; i < count; ++i) {
+        const float x = (v[i].pos.x - origin.x) * scale.x, y = (v[i].pos.y - origin.y) * scale.y;
+        out[i] = {{static_cast<float>(damageFloor(x) - 1), static_cast<float>(damageFloor(y) - 1),
+                   static_cast<float>(-damageCeil(x) - 1), static_cast<float>(-damageCeil(y) - 1)},
+                  damageOfCorner(v[i])};
+    }
+#endif
+}
+
+static_assert(sizeof(Scissor) == 4 * sizeof(int), "measure stores a triangle's pixels as four ints at once");
 
 Scissor damageClipped(const Scissor& s, int width, int height) {
     return {std::max(s.x0, 0), std::max(s.y0, 0), std::min(s.x1, width), std::min(s.y1, height)};
@@ -177,10 +229,17 @@ void DrawDamage::measure(const ImDrawData& data) {
     m_changing.assign(tiles, 0);
     m_bounds.clear();
     m_written.clear();
-    m_triangles.clear();
     m_firstTriangle.clear();
-    bool whole = !m_valid;
+    // The vertices' boxes below take the min and max of each corner's pixel as the box of the min and
+    // max corner, which holds only while a point's pixel grows with the point.
+    bool whole = !m_valid || !(scale.x > 0 && scale.y > 0);
     const ImVec2 origin = data.DisplayPos;
+    // m_triangles only grows: what lies past this frame's triangles is never read.
+    std::size_t triangles = 0;
+    for (int n = 0; n < data.CmdListsCount; ++n)
+        for (const ImDrawCmd& cmd : data.CmdLists[n]->CmdBuffer) triangles += cmd.ElemCount / 3;
+    if (m_triangles.size() < triangles) m_triangles.resize(triangles);
+    triangles = 0;
 
     // Hashes `value` into the tiles of `pixels` (framebuffer pixels, within the framebuffer).
     const auto into = [&](const Scissor& pixels, std::uint64_t value, bool changing) {
@@ -198,8 +257,9 @@ void DrawDamage::measure(const ImDrawData& data) {
     std::uint64_t state = 0;  // the blending set by state callbacks, 0 for ImGui's own
     for (int n = 0; n < data.CmdListsCount; ++n) {
         const ImDrawList* list = data.CmdLists[n];
+        bool hashed = false;  // m_vertices holds this list's vertices
         for (const ImDrawCmd& cmd : list->CmdBuffer) {
-            m_firstTriangle.push_back(static_cast<unsigned>(m_triangles.size()));
+            m_firstTriangle.push_back(static_cast<unsigned>(triangles));
             const Scissor kept =
                 damageClipped(ImGuiRenderer::scissorOf(cmd.ClipRect, origin, scale, height), width, height);
             if (ImGuiRenderer::layeredOf(cmd)) {
@@ -239,49 +299,107 @@ void DrawDamage::measure(const ImDrawData& data) {
             }
             Scissor bounds{width, height, 0, 0};
             if (!kept.empty() && cmd.ElemCount >= 3) {
+                if (!hashed) {
+                    // Each vertex once: most are shared by two or three triangles.
+                    if (m_vertices.size() < static_cast<std::size_t>(list->VtxBuffer.Size))
+                        m_vertices.resize(static_cast<std::size_t>(list->VtxBuffer.Size));
+                    damageOfVertices(list->VtxBuffer.Data, list->VtxBuffer.Size, origin, scale,
+                                     m_vertices.data());
+                    hashed = true;
+                }
                 const auto texture = static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(cmd.GetTexID()));
                 const std::uint64_t generation = gl::steadyGeneration(texture);
                 const bool changing = generation == 0;
                 const std::uint64_t context =
                     damageMix(damageMix(damageMix(damageOfScissor(kept), texture), generation), state);
-                const ImDrawVert* vertices = list->VtxBuffer.Data + cmd.VtxOffset;
+                const VertexDamage* vertices = m_vertices.data() + cmd.VtxOffset;
                 const ImDrawIdx* indices = list->IdxBuffer.Data + cmd.IdxOffset;
-                for (unsigned i = 0; i + 2 < cmd.ElemCount; i += 3) {
-                    const ImDrawVert& a = vertices[indices[i]];
-                    const ImDrawVert& b = vertices[indices[i + 1]];
-                    const ImDrawVert& c = vertices[indices[i + 2]];
-                    const float minX = std::min({a.pos.x, b.pos.x, c.pos.x});
-                    const float maxX = std::max({a.pos.x, b.pos.x, c.pos.x});
-                    const float minY = std::min({a.pos.y, b.pos.y, c.pos.y});
-                    const float maxY = std::max({a.pos.y, b.pos.y, c.pos.y});
-                    // The pixels whose centres the triangle may hold, a pixel wider each way.
-                    const Scissor box{std::max(damageFloor((minX - origin.x) * scale.x) - 1, -1),
-                                      std::max(damageFloor((minY - origin.y) * scale.y) - 1, -1),
-                                      std::min(damageCeil((maxX - origin.x) * scale.x) + 1, 65536),
-                                      std::min(damageCeil((maxY - origin.y) * scale.y) + 1, 65536)};
-                    const Scissor touched{std::max(box.x0, kept.x0), std::max(box.y0, kept.y0),
-                                          std::min(box.x1, kept.x1), std::min(box.y1, kept.y1)};
-                    m_triangles.push_back(touched);
+                std::uint64_t* hashes = m_next.data();
+                const std::size_t columns = static_cast<std::size_t>(m_columns);
+                Scissor* out = m_triangles.data() + triangles;
+#if defined(__SSE2__)
+                const __m128 keptBox =
+                    _mm_setr_ps(static_cast<float>(kept.x0), static_cast<float>(kept.y0),
+                                static_cast<float>(-kept.x1), static_cast<float>(-kept.y1));
+                const __m128i negated = _mm_setr_epi32(0, 0, -1, -1);
+#endif
+                // The hash of the tile the last triangles kept to, held here until a triangle reaches
+                // another: a run of glyphs steps it without a store and a load between.
+                std::size_t runTile = tiles;
+                std::uint64_t run = 0;
+                const auto endRun = [&] {
+                    if (runTile < tiles) hashes[runTile] = run;
+                    runTile = tiles;
+                };
+                const unsigned count = cmd.ElemCount / 3;
+                for (unsigned i = 0; i < count; ++i) {
+                    const VertexDamage& a = vertices[indices[3 * i]];
+                    const VertexDamage& b = vertices[indices[3 * i + 1]];
+                    const VertexDamage& c = vertices[indices[3 * i + 2]];
+#if defined(__SSE2__)
+                    const __m128 box = _mm_max_ps(
+                        _mm_min_ps(_mm_min_ps(_mm_loadu_ps(a.box), _mm_loadu_ps(b.box)), _mm_loadu_ps(c.box)),
+                        keptBox);
+                    const __m128i pixels = _mm_cvttps_epi32(box);
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                                     _mm_sub_epi32(_mm_xor_si128(pixels, negated), negated));
+                    const Scissor touched = out[i];
+#else
+                    const Scissor touched{
+                        std::max(static_cast<int>(std::min({a.box[0], b.box[0], c.box[0]})), kept.x0),
+                        std::max(static_cast<int>(std::min({a.box[1], b.box[1], c.box[1]})), kept.y0),
+                        std::min(-static_cast<int>(std::min({a.box[2], b.box[2], c.box[2]})), kept.x1),
+                        std::min(-static_cast<int>(std::min({a.box[3], b.box[3], c.box[3]})), kept.y1)};
+                    out[i] = touched;
+#endif
                     if (touched.empty()) continue;
+                    // The corners' hashes are whole mixes, so rotated apart they keep their order.
                     const std::uint64_t triangle =
-                        damageMix(damageMix(damageMix(context, damageOfVertex(a)), damageOfVertex(b)),
-                                  damageOfVertex(c));
-                    into(touched, triangle, changing);
+                        context ^ a.hash ^ std::rotl(b.hash, 21) ^ std::rotl(c.hash, 42);
+                    // Within the framebuffer: the divisions are shifts.
+                    const auto tx0 = static_cast<std::size_t>(touched.x0) / kTile;
+                    const auto tx1 = static_cast<std::size_t>(touched.x1 - 1) / kTile;
+                    const auto ty0 = static_cast<std::size_t>(touched.y0) / kTile;
+                    const auto ty1 = static_cast<std::size_t>(touched.y1 - 1) / kTile;
+                    if (tx0 == tx1 && ty0 == ty1) {  // most triangles: glyphs, edges, small shapes
+                        const std::size_t t = ty0 * columns + tx0;
+                        if (t != runTile) {
+                            endRun();
+                            runTile = t;
+                            run = hashes[t];
+                            if (changing) m_changing[t] = 1;
+                        }
+                        run = damageStep(run, triangle);
+                    } else {
+                        endRun();
+                        for (std::size_t ty = ty0; ty <= ty1; ++ty)
+                            for (std::size_t tx = tx0; tx <= tx1; ++tx) {
+                                const std::size_t t = ty * columns + tx;
+                                hashes[t] = damageStep(hashes[t], triangle);
+                                if (changing) m_changing[t] = 1;
+                            }
+                    }
                     bounds = {std::min(bounds.x0, touched.x0), std::min(bounds.y0, touched.y0),
                               std::max(bounds.x1, touched.x1), std::max(bounds.y1, touched.y1)};
                 }
+                endRun();
+                triangles += count;
             }
             m_bounds.push_back(bounds.empty() ? Scissor{} : bounds);
         }
     }
 
-    m_firstTriangle.push_back(static_cast<unsigned>(m_triangles.size()));
-    std::vector<std::uint8_t> mask(tiles, 1);
-    if (!whole)
-        for (std::size_t t = 0; t < tiles; ++t) mask[t] = m_next[t] != m_hashes[t] || m_changing[t];
+    m_firstTriangle.push_back(static_cast<unsigned>(triangles));
+    // The oldest mask's storage takes the newest.
+    m_newest = (m_newest + kHistory - 1) % kHistory;
+    std::vector<std::uint8_t>& mask = m_masks[static_cast<std::size_t>(m_newest)];
+    if (whole) {
+        mask.assign(tiles, 1);
+    } else {
+        mask.resize(tiles);
+        for (std::size_t t = 0; t < tiles; ++t) mask[t] = (m_next[t] != m_hashes[t]) | m_changing[t];
+    }
     m_hashes.swap(m_next);
-    m_masks.insert(m_masks.begin(), std::move(mask));
-    if (m_masks.size() > static_cast<std::size_t>(kHistory)) m_masks.pop_back();
     m_known = whole ? 1 : std::min(m_known + 1, kHistory);
     m_valid = true;
 }
@@ -290,13 +408,15 @@ ImGuiRenderer::Damage DrawDamage::damageSince(int age) const {
     ImGuiRenderer::Damage damage;
     damage.bounds = m_bounds;
     const Scissor everything{0, 0, m_width, m_height};
-    if (age < 1 || age > m_known || m_masks.empty()) {
+    if (age < 1 || age > m_known) {
         damage.rects.push_back(everything);
         return damage;
     }
-    std::vector<std::uint8_t> mask = m_masks[0];
-    for (int k = 1; k < age; ++k)
-        for (std::size_t t = 0; t < mask.size(); ++t) mask[t] |= m_masks[static_cast<std::size_t>(k)][t];
+    std::vector<std::uint8_t> mask = m_masks[static_cast<std::size_t>(m_newest)];
+    for (int k = 1; k < age; ++k) {
+        const std::vector<std::uint8_t>& older = m_masks[static_cast<std::size_t>((m_newest + k) % kHistory)];
+        for (std::size_t t = 0; t < mask.size(); ++t) mask[t] |= older[t];
+    }
     for (const TileRect& r : damageRects(mask, m_columns, m_rows))
         damage.rects.push_back(
             damageClipped({r.x0 * kTile, r.y0 * kTile, r.x1 * kTile, r.y1 * kTile}, m_width, m_height));

@@ -10,6 +10,7 @@
 
 #include <imgui.h>
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -46,20 +47,28 @@ public:
     int width() const { return m_width; }
     int height() const { return m_height; }
 
+    // A vertex's hash and the pixels a triangle through it may reach (draw_damage.cpp).
+    struct VertexDamage {
+        float box[4];
+        std::uint64_t hash;
+    };
+
 private:
     int m_width = 0, m_height = 0;
     ImVec2 m_scale{0, 0};
     int m_columns = 0, m_rows = 0;
     bool m_valid = false;
-    std::vector<std::uint64_t> m_hashes;             // the last frame's, by tile (rows from the top)
-    std::vector<std::uint64_t> m_next;               // being made
-    std::vector<std::uint8_t> m_changing;            // tiles drawn from a changing texture, this frame
-    std::vector<std::vector<std::uint8_t>> m_masks;  // damaged tiles of the last frames, newest first
-    int m_known = 0;                                 // how many of m_masks hold real frames since a whole one
-    std::vector<ImGuiRenderer::Scissor> m_bounds;    // by command in drawing order, this frame
-    std::vector<ImGuiRenderer::Scissor> m_written;   // the layered passes' pixels, this frame
+    std::vector<std::uint64_t> m_hashes;   // the last frame's, by tile (rows from the top)
+    std::vector<std::uint64_t> m_next;     // being made
+    std::vector<std::uint8_t> m_changing;  // tiles drawn from a changing texture, this frame
+    std::array<std::vector<std::uint8_t>, kHistory> m_masks;  // damaged tiles of the last frames, a ring
+    int m_newest = 0;  // the newest in m_masks, the one after it the one before, ...
+    int m_known = 0;   // how many of m_masks hold real frames since a whole one
+    std::vector<ImGuiRenderer::Scissor> m_bounds;     // by command in drawing order, this frame
+    std::vector<ImGuiRenderer::Scissor> m_written;    // the layered passes' pixels, this frame
     std::vector<ImGuiRenderer::Scissor> m_triangles;  // the pixels each triangle may touch, this frame
     std::vector<unsigned> m_firstTriangle;  // by command (and one past the last): its first in m_triangles
+    std::vector<VertexDamage> m_vertices;   // the draw list's being measured, by vertex
 };
 
 }  // namespace tessaron

@@ -194,6 +194,27 @@ TEST_F(DrawDamageTest, TheSecondFrameDrawnWithItsDamageIsTheSecondFrameDrawnWhol
              l->AddRectFilled({kWidth - 3.5f, 100}, {1e9f, 120}, IM_COL32(0, 255, 255, 200));
          },
          none, 32 * 32, 1},
+        {"two overlapping shapes trading places in the drawing order",
+         [](ImDrawList* l, bool b) {
+             for (int i = 0; i < 2; ++i)
+                 if ((i == 0) == b)
+                     l->AddCircleFilled({82, 82}, 8, IM_COL32(40, 40, 255, 160));
+                 else
+                     l->AddRectFilled({70, 70}, {84, 84}, IM_COL32(255, 40, 40, 160));
+         },
+         none, 32 * 32, 1},
+        {"a translucent shape drawn twice, then once",
+         [](ImDrawList* l, bool b) {
+             for (int i = 0; i < (b ? 1 : 2); ++i)
+                 l->AddRectFilled({70, 70}, {80, 80}, IM_COL32(255, 255, 255, 90));
+         },
+         none, 32 * 32, 1},
+        {"a shape's edge a fraction of a pixel over a tile's edge",
+         [](ImDrawList* l, bool b) {
+             l->AddRectFilled({40, 100}, {b ? 64.25f : 63.75f, 110}, IM_COL32(255, 200, 0, 255));
+             l->AddRectFilled({100, b ? 127.75f : 128.25f}, {110, 140}, IM_COL32(0, 200, 255, 255));
+         },
+         none, 4 * 32 * 32, 1},
         {"a clip rectangle moving",
          [](ImDrawList* l, bool b) {
              l->PushClipRect({b ? 40.0f : 36.0f, 100}, {140, 140});
