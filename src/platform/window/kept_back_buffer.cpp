@@ -191,6 +191,7 @@ int KeptBackBuffer::age() const {
 
 bool KeptBackBuffer::presentRegions(const std::vector<Region>& regions, int width, int height) const {
     if (!m_copySubBuffer) return false;
+    if (regions.empty()) return true;  // nothing changed: nothing to ask of the X server
     auto* display = static_cast<::Display*>(m_display);
     // GL's back buffer takes the window's size when the frame starts drawing, and a part of it is placed
     // by its height: a window resized since the frame was laid out (going full screen from a key, say)
