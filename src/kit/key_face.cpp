@@ -7,6 +7,7 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 #include <numbers>
@@ -54,7 +55,7 @@ RGBA inkOrBlack(const Theme& theme, Finish f, double lightPlain, double darkPlai
 ImU32 withAlpha(const RGB& colour, double alpha) { return toImColour(colour, alpha); }
 
 // The outward normal at each point of a ring made by FaceShape::ring.
-std::vector<ImVec2> normals(int segments) {
+std::vector<ImVec2> makeNormals(int segments) {
     std::vector<ImVec2> out;
     const float start[4] = {std::numbers::pi_v<float>, 1.5f * std::numbers::pi_v<float>, 0,
                             0.5f * std::numbers::pi_v<float>};
@@ -65,6 +66,22 @@ std::vector<ImVec2> normals(int segments) {
             out.push_back({std::cos(a), std::sin(a)});
         }
     return out;
+}
+
+// The same, made once for the usual counts: every face's rings take them, every frame, and a ring's
+// cosines cost more than its points. Any thread (the table is made before its first use returns); a
+// count beyond the table is made anew, valid until the next such call on the same thread.
+constexpr int kTabledSegments = 16;
+const std::vector<ImVec2>& normals(int segments) {
+    static const std::array<std::vector<ImVec2>, kTabledSegments> tables = [] {
+        std::array<std::vector<ImVec2>, kTabledSegments> made;
+        for (int i = 0; i < kTabledSegments; ++i) made[static_cast<std::size_t>(i)] = makeNormals(i + 1);
+        return made;
+    }();
+    if (segments >= 1 && segments <= kTabledSegments) return tables[static_cast<std::size_t>(segments - 1)];
+    thread_local std::vector<ImVec2> other;
+    other = makeNormals(segments);
+    return other;
 }
 
 // Triangles between two rings of the same length, each vertex with its own colour.
@@ -121,7 +138,7 @@ void innerShadow(ImDrawList* list, const FaceShape& shape, const FaceShadow& s, 
     const double alpha = s.colour.opacity * opacity;
     if (alpha <= 0) return;
     const std::vector<ImVec2> edge = shape.ring(0, {0, 0}, kCornerSegments);
-    const std::vector<ImVec2> outward = normals(kCornerSegments);
+    const std::vector<ImVec2>& outward = normals(kCornerSegments);
     const float limit = std::min(shape.max.x - shape.min.x, shape.max.y - shape.min.y) / 2;
     std::vector<ImVec2> inside(edge.size());
     std::vector<ImU32> edgeColour(edge.size());
@@ -164,7 +181,7 @@ std::vector<ImVec2> FaceShape::ring(float grow, ImVec2 offset, int segments) con
                                {hi.x - rad, lo.y + rad},
                                {hi.x - rad, hi.y - rad},
                                {lo.x + rad, hi.y - rad}};
-    const std::vector<ImVec2> n = normals(segments);
+    const std::vector<ImVec2>& n = normals(segments);
     std::vector<ImVec2> out;
     out.reserve(n.size());
     for (int corner = 0; corner < 4; ++corner)
