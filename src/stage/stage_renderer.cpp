@@ -98,6 +98,8 @@ void StageRenderer::draw(View& view) {
     if (isStage) m_model.setStagePixels(view.width, view.height);
 
     const PixelSize size = settleSize(now, view.width, view.height);
+    // A view showing one of the targets shows it no longer once the targets are made anew.
+    const gl::RenderTarget* firstTarget = m_targets.empty() ? nullptr : m_targets.front().get();
     bool haveTargets = false;
     if (isStage && state.recording) {
         haveTargets = ensureTargets(state.recording->width, state.recording->height);
@@ -105,6 +107,7 @@ void StageRenderer::draw(View& view) {
         const double scale = isStage && state.quality == StageQuality::lighter ? kLighterScale : 1.0;
         haveTargets = ensureTargets(scaled(scale, size.width), scaled(scale, size.height));
     }
+    if (!m_targets.empty() && m_targets.front().get() != firstTarget) view.m_shownTarget = nullptr;
     if (!haveTargets) return;
 
     const double dt = stepTime(now);
@@ -116,7 +119,7 @@ void StageRenderer::draw(View& view) {
         m_model.stepSceneArming(now);
         // Scene arming may have changed the model: ask again.
         if (m_model.state().frozen && m_lastOutput) {
-            present(m_lastOutput, *drawable);
+            present(m_lastOutput, *drawable, &view);
             return;
         }
         frame = m_model.frame(referenceSeconds());
@@ -130,6 +133,7 @@ void StageRenderer::draw(View& view) {
 
     const std::optional<Look> shown = look();
     if (!shown) {
+        view.m_shownTarget = nullptr;
         gl::PassEncoder::clear(drawable->framebuffer(), stageColour());
         return;
     }
@@ -144,7 +148,7 @@ void StageRenderer::draw(View& view) {
     m_live = m_model.liveIntensity();
     std::optional<int> output = renderStack(frame, size.width, size.height, *shown, dissolve, glide, dt);
     if (!output) output = m_lastOutput;
-    present(output, *drawable);
+    present(output, *drawable, &view);
 }
 
 void StageRenderer::paceFrames(View& view) {
@@ -205,9 +209,17 @@ bool StageRenderer::ensureTargets(int width, int height) {
     return true;
 }
 
-void StageRenderer::present(std::optional<int> output, const gl::RenderTarget& drawable) {
+void StageRenderer::present(std::optional<int> output, const gl::RenderTarget& drawable, View* view) {
     const gl::Program* copy = pipeline("fx_copy");
-    if (output && *output >= 0 && *output < static_cast<int>(m_targets.size()) && copy && m_encoder) {
+    if (view) view->m_shownTarget = nullptr;
+    const bool isStage = m_mode.kind() == Mode::Kind::stage;
+    if (output && *output >= 0 && *output < static_cast<int>(m_targets.size()) && copy && m_encoder && view &&
+        isStage && m_targets[static_cast<std::size_t>(*output)]->width() == drawable.width() &&
+        m_targets[static_cast<std::size_t>(*output)]->height() == drawable.height()) {
+        // The window lays the target itself: a full-size pass a frame saved. Nothing draws into the
+        // targets again before the next draw, so it holds this frame's picture while it is shown.
+        view->m_shownTarget = m_targets[static_cast<std::size_t>(*output)].get();
+    } else if (output && *output >= 0 && *output < static_cast<int>(m_targets.size()) && copy && m_encoder) {
         gl::FullScreenPass pass;
         pass.load = gl::LoadAction::dontCare;
         pass.textures[0] = m_targets[static_cast<std::size_t>(*output)]->texture();
@@ -215,7 +227,7 @@ void StageRenderer::present(std::optional<int> output, const gl::RenderTarget& d
     } else {
         gl::PassEncoder::clear(drawable.framebuffer(), stageColour());
     }
-    if (m_mode.kind() == Mode::Kind::stage) {
+    if (isStage) {
         recordFrame(output);
         presentOutput(output);
     }
@@ -332,6 +344,7 @@ const gl::RenderTarget* StageRenderer::View::currentDrawable() {
 }
 
 const gl::Texture* StageRenderer::View::texture() const {
+    if (m_shownTarget) return &m_shownTarget->texture();
     return m_drawable ? &m_drawable->texture() : nullptr;
 }
 

@@ -141,8 +141,10 @@ public:
     bool ensureTargets(int width, int height);
 
     // Copies targets[output] onto `drawable` with "fx_copy", scaled to its size; fills it with the
-    // theme's stage colour instead when there is no such output or no copy program.
-    void present(std::optional<int> output, const gl::RenderTarget& drawable);
+    // theme's stage colour instead when there is no such output or no copy program. In mode stage, with
+    // `view` (whose drawable `drawable` is) and a target of the drawable's size, the view shows the target
+    // itself instead (the copy would be the same texels), until the next draw.
+    void present(std::optional<int> output, const gl::RenderTarget& drawable, View* view = nullptr);
 
     // Draws the stage into `texture` from the stage's last frame (the device screen). Only in mode
     // mirror; false, drawing nothing, in any other mode, or when there are no targets of the texture's
@@ -361,12 +363,15 @@ public:
     // The drawable for this frame at width × height, kept while the size stays (a new one starts opaque
     // black); null when the size is below 1 × 1 or no target can be made.
     const gl::RenderTarget* currentDrawable();
-    // The picture presented last; null before the first frame.
+    // The picture presented last: the drawable's, or the renderer's target that holds it; null before
+    // the first frame. Kept until the renderer draws again.
     const gl::Texture* texture() const;
 
 private:
+    friend class StageRenderer;
     int m_framesPerSecond = 60;
     std::unique_ptr<gl::RenderTarget> m_drawable;
+    const gl::RenderTarget* m_shownTarget = nullptr;  // the renderer's target shown in place of the drawable
 };
 
 // What one frame draws, made by look(): the stack as drawn with its base cards, the kind of its base

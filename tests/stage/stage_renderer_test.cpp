@@ -253,6 +253,12 @@ TEST_F(StageRendererTest, SizeSettlesTwoTenthsOfASecondAfterTheLastChange) {
     drawFrames(drawing, view, 12);
     EXPECT_EQ(drawing.targets()[0]->width(), 300);
     EXPECT_EQ(m_model.stagePixels, (Size{300, 100}));
+    // Settled, the view shows the target that holds the frame itself (made anew for the new size), not a
+    // copy of it in its drawable; while the sizes differed it showed its drawable.
+    const gl::Texture* shown = view.texture();
+    bool aTarget = false;
+    for (const auto& target : drawing.targets()) aTarget = aTarget || &target->texture() == shown;
+    EXPECT_TRUE(aTarget);
 }
 
 TEST_F(StageRendererTest, PaceFollowsTheModelAndTheWindow) {
