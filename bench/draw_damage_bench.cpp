@@ -75,7 +75,7 @@ std::unique_ptr<KeptFrame> buildFrame(int step) {
             ImGui::Button("Reset");
             ImGui::PlotLines("##level", plot, 64, 0, nullptr, 0, 1, {w - 20, 40});
             // A row of swatches, knobs and strokes, then lines of text to the window's foot.
-            for (int row = 0; row < 1; ++row) {
+            {
                 ImDrawList* list = ImGui::GetWindowDrawList();
                 const ImVec2 o = ImGui::GetCursorScreenPos();
                 for (int i = 0; i < 16; ++i) {
@@ -135,7 +135,7 @@ int main(int argc, char** argv) {
     // Blocks of frames in alternation, the median block's time a frame.
     DrawDamage unchanged, changing;
     long long damaged[2] = {0, 0};
-    int at[2] = {0, 0};
+    int variant = 0;  // the changing case's next frame
     constexpr int kBlock = 50;
     const auto block = [&](int which) {
         DrawDamage& damage = which == 0 ? unchanged : changing;
@@ -143,7 +143,7 @@ int main(int argc, char** argv) {
         long long pixels = 0;
         for (int i = 0; i < kBlock; ++i) {
             const KeptFrame& frame =
-                *variants[which == 0 ? 0 : static_cast<std::size_t>(at[1]++ % kVariants)];
+                *variants[which == 0 ? 0 : static_cast<std::size_t>(variant++ % kVariants)];
             damage.measure(frame.data);
             pixels = damage.damageSince(1).pixels();
         }

@@ -213,16 +213,17 @@ void StageRenderer::present(std::optional<int> output, const gl::RenderTarget& d
     const gl::Program* copy = pipeline("fx_copy");
     if (view) view->m_shownTarget = nullptr;
     const bool isStage = m_mode.kind() == Mode::Kind::stage;
-    if (output && *output >= 0 && *output < static_cast<int>(m_targets.size()) && copy && m_encoder && view &&
-        isStage && m_targets[static_cast<std::size_t>(*output)]->width() == drawable.width() &&
-        m_targets[static_cast<std::size_t>(*output)]->height() == drawable.height()) {
+    const gl::RenderTarget* target =
+        isTarget(output) && copy && m_encoder ? m_targets[static_cast<std::size_t>(*output)].get() : nullptr;
+    if (target && view && isStage && target->width() == drawable.width() &&
+        target->height() == drawable.height()) {
         // The window lays the target itself: a full-size pass a frame saved. Nothing draws into the
         // targets again before the next draw, so it holds this frame's picture while it is shown.
-        view->m_shownTarget = m_targets[static_cast<std::size_t>(*output)].get();
-    } else if (output && *output >= 0 && *output < static_cast<int>(m_targets.size()) && copy && m_encoder) {
+        view->m_shownTarget = target;
+    } else if (target) {
         gl::FullScreenPass pass;
         pass.load = gl::LoadAction::dontCare;
-        pass.textures[0] = m_targets[static_cast<std::size_t>(*output)]->texture();
+        pass.textures[0] = target->texture();
         m_encoder->draw(drawable.framebuffer(), *copy, pass);
     } else {
         gl::PassEncoder::clear(drawable.framebuffer(), stageColour());

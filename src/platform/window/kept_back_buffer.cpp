@@ -206,7 +206,7 @@ bool KeptBackBuffer::presentRegions(const std::vector<Region>& regions, int widt
         return false;
     static bool failed = false;
     failed = false;
-    XSync(display, False);
+    XSync(display, False);  // errors of requests made before are not this one's to catch
     const auto catcher = [](::Display*, XErrorEvent*) -> int {
         failed = true;
         return 0;
