@@ -98,6 +98,7 @@ KeyOutcome dispatchKey(const KeyFacts& facts, AppModel& model) {
     // The release of a held key comes first, whatever holds the keyboard.
     if (!down && model.liveKeyUp(facts.code)) return consumed(KeyAction::releasedHold);
     if (facts.dropdownOpen) return passed(KeyAction::toDropdown);
+    if (facts.menuOpen) return passed(KeyAction::toMenu);
     if (down && model.padKeyListener) {
         const auto listener = model.padKeyListener;  // it may set another one
         listener(eventOf(facts));

@@ -37,6 +37,7 @@ struct KeyFacts {
     // empty for keys that type nothing.
     std::string text;
     bool dropdownOpen = false;  // a dropdown list is open: it takes the keys
+    bool menuOpen = false;      // a menu or other popup is open over the window (no sheet): it takes them
     bool otherWindow = false;   // a modal popup is open, or the event belongs to another window
     bool textInput = false;     // a text field is being typed in
 };
@@ -46,6 +47,7 @@ enum class KeyAction {
     passed,                 // nothing matched: the event goes on
     releasedHold,           // liveKeyUp: the key up let go of what its key down held
     toDropdown,             // passed on to the open dropdown
+    toMenu,                 // passed on to the open menu (Esc closes it)
     toKeyListener,          // given to the settings view that waits for a key
     learningCancelled,      // Esc while learning
     learned,                // learnKey while learning

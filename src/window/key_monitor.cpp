@@ -12,6 +12,7 @@
 #include "kit/dropdown.h"
 #include "platform/core/modal_alert.h"
 #include "platform/window/window_host.h"
+#include "window/menu_bar_view.h"
 
 namespace tessaron {
 
@@ -95,6 +96,7 @@ KeyFacts KeyMonitor::factsOf(const SDL_KeyboardEvent& key, std::uint32_t mainWin
     facts.command = (key.keysym.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) != 0;
     facts.text = characterOf(key.keysym.sym);
     facts.dropdownOpen = Dropdown::shared().isOpen();
+    facts.menuOpen = MenuBarView::popupOpen();
     const bool modal = ImGui::GetCurrentContext() && ImGui::GetTopMostPopupModal() != nullptr;
     facts.otherWindow =
         (mainWindow != 0 && key.windowID != mainWindow) || modal || ModalAlert::app().current() != nullptr;

@@ -1,10 +1,14 @@
 // The in-window menu bar and the About window.
 #include "window/menu_bar_view.h"
 
+#include <SDL.h>
+#include <imgui_internal.h>
+
 #include <cfloat>
 #include <utility>
 
 #include "app/version.h"
+#include "platform/window/window_host.h"
 #include "window/effect_menu_label.h"
 
 namespace tessaron {
@@ -14,12 +18,50 @@ namespace {
 // How near the top edge the pointer brings the floating bar out, in points.
 constexpr float kTopEdge = 2;
 
+// The popups open over the window that are no sheet: the level ImGui's popup stack keeps below them,
+// which is the topmost sheet's level and one (0 with no sheet).
+int firstPopupAboveSheets() {
+    const ImVector<ImGuiPopupData>& open = ImGui::GetCurrentContext()->OpenPopupStack;
+    for (int level = open.Size; level > 0; --level) {
+        const ImGuiWindow* window = open[level - 1].Window;
+        if (window && (window->Flags & ImGuiWindowFlags_Modal)) return level;
+    }
+    return 0;
+}
+
 }  // namespace
+
+MenuBarView::~MenuBarView() {
+    if (m_host) m_host->removeEventFilter(m_filter);
+}
+
+void MenuBarView::start(WindowHost& host) {
+    if (m_host == &host) return;
+    if (m_host) m_host->removeEventFilter(m_filter);
+    m_host = &host;
+    m_filter = host.addEventFilter([this](const SDL_Event& event) { return filter(event); });
+}
+
+bool MenuBarView::filter(const SDL_Event& event) {
+    if (event.type == SDL_KEYDOWN && !event.key.repeat && event.key.keysym.sym == SDLK_ESCAPE && popupOpen())
+        m_tappedEscape = true;
+    return false;
+}
+
+bool MenuBarView::popupOpen() {
+    if (!ImGui::GetCurrentContext()) return false;
+    return firstPopupAboveSheets() < ImGui::GetCurrentContext()->OpenPopupStack.Size;
+}
 
 float MenuBarView::height() { return ImGui::GetFrameHeight(); }
 
 float MenuBarView::draw(const std::vector<Menu>& menus, Placement placement) {
     drawnAt.clear();
+    // Esc closes the menus, as it does a menu anywhere; the key itself went on to ImGui while one was
+    // open (KeyMonitor).
+    const bool escape = std::exchange(m_tappedEscape, false) ||
+                        ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false);
+    if (escape && popupOpen()) ImGui::ClosePopupToLevel(firstPopupAboveSheets(), true);
     if (m_about) drawAbout();
     if (placement == Placement::none) {
         m_floating = false;

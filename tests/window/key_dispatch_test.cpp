@@ -56,6 +56,10 @@ KeyFacts overDropdown(KeyFacts facts) {
     facts.dropdownOpen = true;
     return facts;
 }
+KeyFacts overMenu(KeyFacts facts) {
+    facts.menuOpen = true;
+    return facts;
+}
 
 const KeyFacts kF = down(code::f, "f");
 const KeyFacts kEsc = down(code::escape, "");
@@ -179,6 +183,24 @@ TEST_F(KeyDispatchTest, EscClosesOneThingAtATime) {
                  m().expanded.get());
     EXPECT_TRUE(m().selectedCards.get().empty());
     EXPECT_EQ(key(kEsc), (KeyOutcome{false, KeyAction::passed}));
+}
+
+// An open menu takes the keys, Esc included (it closes the menu, not what lies under it), as it does
+// while learning; the up of a key held before it opened still lets go of its hold.
+TEST_F(KeyDispatchTest, AnOpenMenuTakesTheKeys) {
+    m().expanded.set(true);
+    EXPECT_EQ(action(kF), KeyAction::freezeOn);
+    EXPECT_EQ(key(overMenu(kEsc)), (KeyOutcome{false, KeyAction::toMenu}));
+    EXPECT_TRUE(m().expanded.get());
+    EXPECT_EQ(action(overMenu(up(code::f, "f"))), KeyAction::releasedHold);
+    EXPECT_FALSE(m().frozen.get());
+    EXPECT_EQ(action(overMenu(kF)), KeyAction::toMenu);
+    EXPECT_FALSE(m().frozen.get());
+    EXPECT_EQ(action(overMenu(down(code::space, " "))), KeyAction::toMenu);
+    EXPECT_EQ(action(overDropdown(overMenu(kEsc))), KeyAction::toDropdown);
+    m().learning.set(ControlMapping::Action::layerOn(Uuid::random()));
+    EXPECT_EQ(action(overMenu(down(kKeyX, "x"))), KeyAction::toMenu);
+    EXPECT_TRUE(m().learning.get());
 }
 
 // While learning, Esc only cancels and one character goes to the link, even in a text field or with an

@@ -1,5 +1,6 @@
 // The in-window menu bar on the kit's harness: where it shows, that a click on an enabled item runs its
 // action once and only after the frame, and that a disabled item's click runs nothing.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -69,6 +70,66 @@ TEST_F(MenuBarViewTest, AClickRunsAnEnabledItemOnceAfterTheFrame) {
     EXPECT_EQ(ran, std::vector<std::string>{"undo"});
     frame();
     EXPECT_FALSE(bar.drawnAt.count("Undo Add Layer"));  // the menu closed
+}
+
+// Esc closes an open menu, tapped between two frames (heard by the host's filter) or held over a frame,
+// and every other popup over the window with it, but neither a sheet nor what lies under the sheet.
+TEST_F(MenuBarViewTest, EscClosesTheOpenMenusButNotASheet) {
+    const auto menuShows = [this] { return bar.drawnAt.count("Undo Add Layer") == 1; };
+    SDL_Event escape{};
+    escape.type = SDL_KEYDOWN;
+    escape.key.keysym.sym = SDLK_ESCAPE;
+    frame();
+    EXPECT_FALSE(MenuBarView::popupOpen());
+    EXPECT_FALSE(bar.filter(escape));  // with nothing open it is nobody's: the next menu stays
+    click("Edit");
+    frame();
+    ASSERT_TRUE(menuShows());
+    EXPECT_TRUE(MenuBarView::popupOpen());
+    EXPECT_FALSE(bar.filter(escape));  // never taken from the others
+    frame();
+    frame();
+    EXPECT_FALSE(menuShows());
+    EXPECT_FALSE(MenuBarView::popupOpen());
+
+    // A sheet with a popup of its own over it.
+    bool sheetShows = false, popupShows = false;
+    const auto sheetFrame = [&](bool open) {
+        harness.frame([&] {
+            ImGui::SetNextWindowPos({100, 100});
+            ImGui::Begin("under");
+            if (open) ImGui::OpenPopup("sheet");
+            sheetShows = ImGui::BeginPopupModal("sheet", nullptr, ImGuiWindowFlags_AlwaysAutoResize);
+            if (sheetShows) {
+                ImGui::TextUnformatted("A sheet");
+                if (open) ImGui::OpenPopup("picker");
+                popupShows = ImGui::BeginPopup("picker");
+                if (popupShows) {
+                    ImGui::TextUnformatted("A picker");
+                    ImGui::EndPopup();
+                }
+                ImGui::EndPopup();
+            }
+            ImGui::End();
+            bar.draw(menus(), Placement::atop);
+        });
+    };
+    sheetFrame(true);
+    sheetFrame(false);
+    ASSERT_TRUE(sheetShows && popupShows);
+    EXPECT_TRUE(MenuBarView::popupOpen());
+    harness.holdKey(SDL_SCANCODE_ESCAPE);
+    sheetFrame(false);
+    harness.holdKey(SDL_SCANCODE_ESCAPE, false);
+    sheetFrame(false);
+    EXPECT_TRUE(sheetShows);
+    EXPECT_FALSE(popupShows);
+    EXPECT_FALSE(MenuBarView::popupOpen());  // the sheet alone takes no keys as a menu
+    harness.holdKey(SDL_SCANCODE_ESCAPE);
+    sheetFrame(false);
+    harness.holdKey(SDL_SCANCODE_ESCAPE, false);
+    sheetFrame(false);
+    EXPECT_TRUE(sheetShows);
 }
 
 // Atop it takes its strip from the window; floating it shows only with the pointer at the top edge and
