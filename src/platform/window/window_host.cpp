@@ -481,8 +481,17 @@ void WindowHost::drawFrame() {
     glViewport(0, 0, width, height);
     const ImVec4 cleared(0.0f, 0.0f, 0.0f, 1.0f);
     ImDrawData* data = ImGui::GetDrawData();
+    // GL's back buffer takes a new size of the window only as it is swapped: the first frame at a new
+    // size still draws into the buffer of the old size, and the next into one of the new size that
+    // keeps nothing yet, so both are drawn and swapped whole.
+    if (std::pair{width, height} != m_frameSize) {
+        m_frameSize = {width, height};
+        m_wholeFrames = 2;
+    }
+    const bool whole = m_wholeFrames > 0;
+    if (whole) --m_wholeFrames;
     const int age = m_backBuffer->age();
-    if (data && age >= 1) {
+    if (data && age >= 1 && !whole) {
         m_damage->measure(*data);
         // A frame of another size than the drawable (while it is resized) is drawn whole.
         if (m_damage->width() == width && m_damage->height() == height) {

@@ -232,6 +232,8 @@ private:
     long long m_pixelsPresented = 0;
     std::vector<KeptBackBuffer::Region> m_presentRects;  // what the last frame redrew, when not whole
     bool m_presentWhole = true;
+    std::pair<int, int> m_frameSize{0, 0};  // the last frame's drawable size, pixels
+    int m_wholeFrames = 0;                  // frames still to draw and swap whole after a new size
     // Clears and draws ImGui's frame into the main window's back buffer, whole or where it changed.
     void drawFrame();
     // Shows the frame drawFrame drew in the window: the whole back buffer, or only what it redrew.

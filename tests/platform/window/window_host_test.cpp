@@ -541,6 +541,56 @@ TEST_F(WindowHostTest, AFrameOfAnotherSizeThanTheWindowIsShownWhole) {
     EXPECT_EQ(pixelsUnlikeTheWindow(*m_host, backBufferPixels(*m_host)), 0);
 }
 
+// A window made smaller (as for the mini player) or larger between frames shows the frames drawn
+// at its new size from then on: GL's back buffer takes the new size only once it is swapped, so a
+// window showing just what changed would otherwise place its parts in a buffer of the old size and
+// show nothing new at all.
+TEST_F(WindowHostTest, AResizedWindowShowsTheFramesOfItsNewSize) {
+    ASSERT_TRUE(m_host->keepsBackBuffer());
+    ImU32 colour = IM_COL32(40, 90, 160, 255);
+    int frame = 0;
+    m_host->onFrame([&] {
+        ImGui::SetNextWindowPos({0, 0});
+        ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
+        ImGui::Begin("scene", nullptr, ImGuiWindowFlags_NoDecoration);
+        ImDrawList* list = ImGui::GetWindowDrawList();
+        list->AddRectFilled({10, 10}, {110, 90}, colour);
+        // Something moving, so each frame redraws a part only.
+        list->AddCircleFilled({150.0f + static_cast<float>(frame++ % 40), 150}, 12,
+                              IM_COL32(255, 200, 0, 255));
+        ImGui::End();
+    });
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(m_host->runFrame());
+    struct Step {
+        int width, height;
+        ImU32 colour;
+        std::array<int, 3> rgb;
+    };
+    for (const Step& step : {Step{300, 240, IM_COL32(30, 200, 60, 255), {30, 200, 60}},
+                             Step{520, 420, IM_COL32(220, 40, 40, 255), {220, 40, 40}}}) {
+        SDL_SetWindowSize(m_host->window(), step.width, step.height);
+        for (int i = 0; i < 200 && windowPixels(*m_host) != std::pair{step.width, step.height}; ++i)
+            ASSERT_TRUE(m_host->runFrame());
+        ASSERT_EQ(windowPixels(*m_host), (std::pair{step.width, step.height}));
+        colour = step.colour;
+        for (int i = 0; i < 4; ++i) ASSERT_TRUE(m_host->runFrame());
+        EXPECT_EQ(pixelsUnlikeTheWindow(*m_host, backBufferPixels(*m_host)), 0) << step.width;
+        // The rectangle's middle, as the X server shows it, has the new colour.
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        ASSERT_TRUE(SDL_GetWindowWMInfo(m_host->window(), &info));
+        XImage* image =
+            XGetImage(info.info.x11.display, info.info.x11.window, 60, 50, 1, 1, AllPlanes, ZPixmap);
+        ASSERT_NE(image, nullptr);
+        const unsigned long shown = XGetPixel(image, 0, 0);
+        XDestroyImage(image);
+        EXPECT_EQ((std::array<int, 3>{static_cast<int>((shown >> 16) & 0xFF),
+                                      static_cast<int>((shown >> 8) & 0xFF), static_cast<int>(shown & 0xFF)}),
+                  step.rgb)
+            << step.width << " x " << step.height;
+    }
+}
+
 TEST(DisplayIdentities, NameAndIndexAmongDisplaysOfThatName) {
     EXPECT_EQ(displayIdentities({"HDMI-1", "DP-2", "HDMI-1", "HDMI-1", ""}),
               (std::vector<std::string>{"HDMI-1#0", "DP-2#0", "HDMI-1#1", "HDMI-1#2", "#0"}));
