@@ -453,6 +453,15 @@ bool WindowHost::runFrame() {
     makeCurrent();
     g_renderer->newFrame();
     ImGui_ImplSDL2_NewFrame();
+    // ImGui's SDL backend reads the pointer from SDL's global state, which on X11 only raw motion events
+    // renew: a pointer moved without them (by XTest, as remote desktops and automation move it) would
+    // stay where it last clicked for ImGui. Over the window, SDL's own place from the window's motion
+    // events is the pointer's.
+    if (SDL_GetMouseFocus() == m_window) {
+        int x = 0, y = 0;
+        SDL_GetMouseState(&x, &y);
+        ImGui::GetIO().MousePos = ImVec2(static_cast<float>(x), static_cast<float>(y));
+    }
     ImGui::NewFrame();
     if (m_frame) m_frame();
     ImGui::Render();

@@ -843,5 +843,25 @@ TEST_F(WindowHostTest, TheGlobalPointerFollowsEveryMove) {
     XCloseDisplay(display);
 }
 
+// ImGui sees the pointer wherever it moves over the window, moved by input that brings no raw motion
+// events (a warp here; remote desktops and automation move it with XTest), not only where it last
+// clicked.
+TEST_F(WindowHostTest, ImGuiFollowsThePointerOverTheWindow) {
+    ::Display* display = XOpenDisplay(nullptr);
+    ASSERT_TRUE(display);
+    int left = 0, top = 0;
+    SDL_GetWindowPosition(m_host->window(), &left, &top);
+    ImVec2 seen{-1, -1};
+    m_host->onFrame([&seen] { seen = ImGui::GetIO().MousePos; });
+    for (const std::pair<int, int>& at : {std::pair{50, 60}, std::pair{200, 120}, std::pair{201, 120}}) {
+        XWarpPointer(display, 0, DefaultRootWindow(display), 0, 0, 0, 0, left + at.first, top + at.second);
+        XSync(display, False);
+        for (int i = 0; i < 3; ++i) ASSERT_TRUE(m_host->runFrame());
+        EXPECT_EQ(seen.x, static_cast<float>(at.first));
+        EXPECT_EQ(seen.y, static_cast<float>(at.second));
+    }
+    XCloseDisplay(display);
+}
+
 }  // namespace
 }  // namespace tessaron
