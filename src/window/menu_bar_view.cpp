@@ -18,8 +18,8 @@ namespace {
 // How near the top edge the pointer brings the floating bar out, in points.
 constexpr float kTopEdge = 2;
 
-// The popups open over the window that are no sheet: the level ImGui's popup stack keeps below them,
-// which is the topmost sheet's level and one (0 with no sheet).
+// The level of ImGui's popup stack just above its topmost sheet (a modal popup), 0 with no sheet: the
+// popups from there up are menus, pickers and the like.
 int firstPopupAboveSheets() {
     const ImVector<ImGuiPopupData>& open = ImGui::GetCurrentContext()->OpenPopupStack;
     for (int level = open.Size; level > 0; --level) {
