@@ -20,13 +20,17 @@ install(DIRECTORY ${TESSARON_RESOURCE_DIR}/ DESTINATION ${CMAKE_INSTALL_DATADIR}
 # was rebuilt or one of its files is missing. It must write every file named in OUTPUTS into the folder
 # it is given (and exit with a status other than 0 when it cannot). The files become part of
 # tessaron_resources, which the executable and every target marked by tessaron_uses_resources wait for;
-# with PROGRAM_ONLY part of tessaron_program_resources, which only the executable waits for.
+# with PROGRAM_ONLY part of tessaron_program_resources, which only the executable waits for (and then
+# neither the program nor its files are made with TESSARON_PROGRAM_RESOURCES off).
 function(tessaron_resource_tool name)
   cmake_parse_arguments(A "PROGRAM_ONLY" "" "SOURCES;LINK;OUTPUTS;ARGS" ${ARGN})
   if(NOT A_SOURCES OR NOT A_OUTPUTS)
     message(FATAL_ERROR "tessaron_resource_tool(${name}): SOURCES and OUTPUTS are needed")
   endif()
   add_executable(${name} ${A_SOURCES})
+  if(A_PROGRAM_ONLY AND NOT TESSARON_PROGRAM_RESOURCES)
+    set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
+  endif()
   target_link_libraries(${name} PRIVATE ${A_LINK} tessaron_warnings)
   list(TRANSFORM A_OUTPUTS PREPEND ${TESSARON_RESOURCE_DIR}/ OUTPUT_VARIABLE outputs)
   add_custom_command(OUTPUT ${outputs}

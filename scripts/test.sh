@@ -30,8 +30,9 @@ fi
 stage_done "layers and format"
 build="$top/build/test"
 # Line tables are all the sanitizers' reports need, and full debug information costs a third of the build.
+# The Welcome's clips, which no test reads, are not drawn here.
 test_config=(-DCMAKE_BUILD_TYPE=Debug -DTESSARON_SANITIZE=address,undefined -DTESSARON_TESTS=ON
-    -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1)
+    -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 -DTESSARON_PROGRAM_RESOURCES=OFF)
 # A unity build parses the headers a target's files share once a batch rather than once a file
 # (cmake/Unity.cmake); TESSARON_UNITY=OFF builds file by file, as an edit-and-rebuild loop wants. A batch
 # that fails to build (most often two files' file-local names meeting in one unit) is reported, and the
