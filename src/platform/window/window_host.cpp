@@ -524,8 +524,7 @@ void WindowHost::drawFrame() {
 }
 
 void WindowHost::present() {
-    int width = 0, height = 0;
-    SDL_GL_GetDrawableSize(m_window, &width, &height);
+    const auto [width, height] = m_frameSize;  // the size the frame was drawn and its parts measured at
     if (!m_presentWhole) {
         // Only what was redrawn; a frame that redrew nothing shows nothing new.
         if (m_backBuffer->presentRegions(m_presentRects, width, height)) {
