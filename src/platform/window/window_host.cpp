@@ -387,63 +387,84 @@ std::pair<int, int> WindowHost::globalPointer() const {
     return {state.x, state.y};
 }
 
+bool WindowHost::handleEvent(SDL_Event& event, bool& displaysChanged) {
+    // The desktop also reports the pointer where it already was (the window entered, the cursor
+    // changed): only a real move shows it again.
+    if (event.type == SDL_MOUSEMOTION && m_cursorHidden &&
+        (event.motion.x != m_hiddenAtX || event.motion.y != m_hiddenAtY)) {
+        m_cursorHidden = false;
+        SDL_ShowCursor(SDL_ENABLE);
+        applyCursor();
+    }
+    bool consumed = false;
+    if (!m_filters.empty()) {
+        const std::vector<EventFilter> filters = m_filters;  // a filter may add or remove filters
+        for (std::size_t i = 0; i < filters.size() && !consumed; ++i) consumed = filters[i].filter(event);
+    }
+    if (consumed) {
+        if (event.type == SDL_DROPFILE || event.type == SDL_DROPTEXT) SDL_free(event.drop.file);
+        return false;
+    }
+    ImGui_ImplSDL2_ProcessEvent(&event);
+    bool quit = false;
+    switch (event.type) {
+        case SDL_QUIT:
+            quit = true;
+            break;
+        case SDL_DISPLAYEVENT:
+            displaysChanged = true;
+            break;
+        case SDL_WINDOWEVENT:
+            if (event.window.windowID != SDL_GetWindowID(m_window)) break;
+            quit = event.window.event == SDL_WINDOWEVENT_CLOSE;
+            if (event.window.event == SDL_WINDOWEVENT_EXPOSED) m_damage->invalidate();
+            // A size the application asked for is no resize by the user.
+            if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                const std::pair<int, int> size{event.window.data1, event.window.data2};
+                if (m_sizeAsked == size) {
+                    m_sizeAsked.reset();
+                } else if (hostSeconds() >= m_resizeQuietUntil) {
+                    m_lastUserResize = hostSeconds();
+                }
+            }
+            break;
+        case SDL_DROPFILE:
+            if (event.drop.file) {
+                const std::string path = event.drop.file;
+                SDL_free(event.drop.file);
+                if (m_fileDropped) m_fileDropped(path);
+            }
+            break;
+        default:
+            break;
+    }
+    if (quit && (!m_quitRequested || m_quitRequested())) m_open = false;
+    return true;
+}
+
 bool WindowHost::runFrame() {
     if (!m_open) return false;
 
-    SDL_Event event;
     bool displaysChanged = false;
-    while (SDL_PollEvent(&event)) {
-        // The desktop also reports the pointer where it already was (the window entered, the cursor
-        // changed): only a real move shows it again.
-        if (event.type == SDL_MOUSEMOTION && m_cursorHidden &&
-            (event.motion.x != m_hiddenAtX || event.motion.y != m_hiddenAtY)) {
-            m_cursorHidden = false;
-            SDL_ShowCursor(SDL_ENABLE);
-            applyCursor();
-        }
-        bool consumed = false;
-        if (!m_filters.empty()) {
-            const std::vector<EventFilter> filters = m_filters;  // a filter may add or remove filters
-            for (std::size_t i = 0; i < filters.size() && !consumed; ++i) consumed = filters[i].filter(event);
-        }
-        if (consumed) {
-            if (event.type == SDL_DROPFILE || event.type == SDL_DROPTEXT) SDL_free(event.drop.file);
+    m_frameEvents.clear();
+    m_frameEvents.swap(m_heldEvents);
+    SDL_Event polled;
+    while (SDL_PollEvent(&polled)) m_frameEvents.push_back(polled);
+    m_keysChanged.clear();
+    for (SDL_Event& event : m_frameEvents) {
+        const bool keyEvent = event.type == SDL_KEYDOWN || event.type == SDL_KEYUP;
+        const bool typing = keyEvent || event.type == SDL_TEXTINPUT || event.type == SDL_TEXTEDITING;
+        const int key = keyEvent ? event.key.keysym.scancode : 0;
+        // Once one key waits, the typing after it waits too, so that keys and text keep their order
+        // (a Backspace before the letters typed after it).
+        if (typing &&
+            (!m_heldEvents.empty() || (keyEvent && std::find(m_keysChanged.begin(), m_keysChanged.end(),
+                                                             key) != m_keysChanged.end()))) {
+            m_heldEvents.push_back(event);
             continue;
         }
-        ImGui_ImplSDL2_ProcessEvent(&event);
-        bool quit = false;
-        switch (event.type) {
-            case SDL_QUIT:
-                quit = true;
-                break;
-            case SDL_DISPLAYEVENT:
-                displaysChanged = true;
-                break;
-            case SDL_WINDOWEVENT:
-                if (event.window.windowID != SDL_GetWindowID(m_window)) break;
-                quit = event.window.event == SDL_WINDOWEVENT_CLOSE;
-                if (event.window.event == SDL_WINDOWEVENT_EXPOSED) m_damage->invalidate();
-                // A size the application asked for is no resize by the user.
-                if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-                    const std::pair<int, int> size{event.window.data1, event.window.data2};
-                    if (m_sizeAsked == size) {
-                        m_sizeAsked.reset();
-                    } else if (hostSeconds() >= m_resizeQuietUntil) {
-                        m_lastUserResize = hostSeconds();
-                    }
-                }
-                break;
-            case SDL_DROPFILE:
-                if (event.drop.file) {
-                    const std::string path = event.drop.file;
-                    SDL_free(event.drop.file);
-                    if (m_fileDropped) m_fileDropped(path);
-                }
-                break;
-            default:
-                break;
-        }
-        if (quit && (!m_quitRequested || m_quitRequested())) m_open = false;
+        if (handleEvent(event, displaysChanged) && keyEvent && !event.key.repeat)
+            m_keysChanged.push_back(key);
     }
 
     if (m_open) tellChanges(displaysChanged);

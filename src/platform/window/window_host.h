@@ -199,6 +199,15 @@ private:
     };
     std::vector<EventFilter> m_filters;
     int m_nextFilter = 1;
+    // Hands one event to the filters, then to ImGui and the window's own handling unless a filter took
+    // it; whether it went on to ImGui.
+    bool handleEvent(SDL_Event& event, bool& displaysChanged);
+    // ImGui keeps only whether a key is down when a frame starts, so a frame takes one change of a key
+    // from its events: a later press or release of that key (a tap's release, when press and release
+    // come between two frames) waits for the next frame, with all typing after it.
+    std::vector<SDL_Event> m_frameEvents;  // this frame's: those held over first, then the new ones
+    std::vector<SDL_Event> m_heldEvents;   // for the next frame
+    std::vector<int> m_keysChanged;        // scancodes pressed or released to ImGui in this frame
     // Shows the stack's top cursor, or hands the cursor back to ImGui when the stack is empty.
     void applyCursor();
     std::vector<WindowCursor> m_cursorStack;

@@ -863,5 +863,57 @@ TEST_F(WindowHostTest, ImGuiFollowsThePointerOverTheWindow) {
     XCloseDisplay(display);
 }
 
+// ImGui sees only whether a key is down when a frame starts: a key pressed and released between two
+// frames (a quick tap while frames are slow, or a key sent by automation) is seen down for one frame, and
+// two taps in one frame's events are two presses. The typing after a key that waits waits with it, so
+// keys and text keep their order; a key held down stays down.
+TEST_F(WindowHostTest, AKeyTappedBetweenFramesIsSeenDownForAFrame) {
+    std::string events;  // as the filters see them: "+" a press, "-" a release, the text typed; "|" a frame
+    m_host->addEventFilter([&events](const SDL_Event& event) {
+        if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP)
+            events += std::string(event.type == SDL_KEYDOWN ? "+" : "-") +
+                      SDL_GetScancodeName(event.key.keysym.scancode)[0];
+        if (event.type == SDL_TEXTINPUT) events += event.text.text;
+        return false;
+    });
+    std::vector<std::string> seen;  // a frame each: "E" for Escape pressed, "e" for it down; "S" for Shift
+    m_host->onFrame([&seen, &events] {
+        std::string frame;
+        if (ImGui::IsKeyPressed(SDL_SCANCODE_ESCAPE, false)) frame += "E";
+        if (ImGui::IsKeyDown(SDL_SCANCODE_ESCAPE)) frame += "e";
+        if (ImGui::IsKeyDown(SDL_SCANCODE_LSHIFT)) frame += "S";
+        seen.push_back(frame);
+        events += "|";
+    });
+    const Uint32 window = SDL_GetWindowID(m_host->window());
+    const auto push = [window](Uint32 type, SDL_Scancode key) {
+        SDL_Event event{};
+        event.type = type;
+        event.key.windowID = window;
+        event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+        event.key.keysym.scancode = key;
+        event.key.keysym.sym = SDL_GetKeyFromScancode(key);
+        ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+    };
+    push(SDL_KEYDOWN, SDL_SCANCODE_LSHIFT);
+    for (int tap = 0; tap < 2; ++tap) {
+        push(SDL_KEYDOWN, SDL_SCANCODE_ESCAPE);
+        push(SDL_KEYUP, SDL_SCANCODE_ESCAPE);
+    }
+    SDL_Event text{};
+    text.type = SDL_TEXTINPUT;
+    text.text.windowID = window;
+    std::strcpy(text.text.text, "x");
+    ASSERT_EQ(SDL_PushEvent(&text), 1) << SDL_GetError();
+
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(m_host->runFrame());
+    EXPECT_EQ(seen, (std::vector<std::string>{"EeS", "S", "EeS", "S"}));
+    EXPECT_EQ(events, "+L+E|-E|+E|-Ex|");
+
+    push(SDL_KEYUP, SDL_SCANCODE_LSHIFT);
+    ASSERT_TRUE(m_host->runFrame());
+    EXPECT_EQ(seen.back(), "");
+}
+
 }  // namespace
 }  // namespace tessaron
