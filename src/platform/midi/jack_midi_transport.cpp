@@ -427,10 +427,15 @@ bool JackMidi::send(MidiPortRef portRef, MidiEndpointRef destination, std::span<
         // A port of a client that went and came back can come back under the same reference (JACK
         // numbers ports by their place in its table): its connection went with the old client.
         const bool connected = index != kOutSlots && jack_port_connected(m_out[index].port.load()) > 0;
-        // A destination that has gone leaves its port free for the next one.
+        // A destination that has gone leaves its port free for the next one. A connection just made is
+        // not gone: JACK shows it in the graph its clients read only from a later cycle on, and till
+        // then (the hold) the port is not connected there.
+        const std::uint64_t cycle = m_cycle.load();
         for (std::uint32_t i = 0; i < used && index == kOutSlots; ++i) {
             OutSlot& slot = m_out[i];
-            if (slot.destination == 0 || jack_port_connected(slot.port.load()) == 0) index = i;
+            if (slot.destination == 0 || (cycle >= slot.holdUntil.load(std::memory_order_acquire) &&
+                                          jack_port_connected(slot.port.load()) == 0))
+                index = i;
         }
         if (index == kOutSlots && used < kOutSlots) {
             Port& p = owner->second;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -267,6 +268,62 @@ TEST_F(JackTransport, APeerThatCameBackHearsAgainAndWhatWasSentGoesOutBeforeTheP
     EXPECT_TRUE(eventually([&] { return peer->received(0).size() == 3; }));
     EXPECT_EQ(peer->received(0),
               (std::vector<Bytes>{{0x90, 0x25, 0x05}, {0x90, 0x26, 0x07}, {0x90, 0x27, 0x00}}));
+}
+
+// A JACK client whose cycles take a third of a second while it is told to stall, holding up the test
+// server's synchronous graph and with it every change of the graph that its clients read.
+class StallingClient {
+public:
+    StallingClient() {
+        jack_status_t status{};
+        m_client = jack_client_open(
+            "Stall", static_cast<jack_options_t>(JackNoStartServer | JackUseExactName), &status);
+        EXPECT_NE(m_client, nullptr);
+        if (!m_client) return;
+        jack_set_process_callback(m_client, process, this);
+        EXPECT_EQ(jack_activate(m_client), 0);
+    }
+    ~StallingClient() {
+        if (m_client) jack_client_close(m_client);
+    }
+    StallingClient(const StallingClient&) = delete;
+    StallingClient& operator=(const StallingClient&) = delete;
+    std::atomic<bool> stall{false};
+    std::atomic<int> stalled{0};  // cycles that stalled
+
+private:
+    static int process(jack_nframes_t, void* arg) {
+        auto* self = static_cast<StallingClient*>(arg);
+        if (self->stall.load()) {
+            ++self->stalled;
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        }
+        return 0;
+    }
+    jack_client_t* m_client = nullptr;
+};
+
+// A controller with two inputs hears words sent to both at once on each, also when JACK is late to show
+// the first connection in the graph its clients read: the second destination gets a port of its own and
+// does not take the first one's, which JACK does not show as connected yet.
+TEST_F(JackTransport, DestinationsSentToAtOnceEachKeepAPortOfTheirOwn) {
+    JackPeer pads("Pads", {}, {"in 1", "in 2"});
+    std::vector<MidiEndpoint> inputs;
+    ASSERT_TRUE(eventually([&] {
+        inputs = named(transport->destinations(), "Pads");
+        return inputs.size() == 2;
+    }));
+    const MidiPortRef out = transport->makeOutputPort("Tessaron Out");
+    StallingClient stalling;
+    stalling.stall = true;
+    ASSERT_TRUE(eventually([&] { return stalling.stalled.load() > 0; }));
+    const std::vector<std::uint32_t> note{0x20902403};
+    for (const MidiEndpoint& input : inputs) ASSERT_TRUE(transport->send(out, input.ref, note));
+    stalling.stall = false;
+    EXPECT_TRUE(eventually([&] { return pads.received(0).size() == 1 && pads.received(1).size() == 1; }))
+        << pads.received(0).size() << " and " << pads.received(1).size() << " notes arrived";
+    EXPECT_EQ(pads.received(0), (std::vector<Bytes>{{0x90, 0x24, 0x03}}));
+    EXPECT_EQ(pads.received(1), (std::vector<Bytes>{{0x90, 0x24, 0x03}}));
 }
 
 }  // namespace
