@@ -350,6 +350,9 @@ void RootView::draw(ImVec2 pos, ImVec2 size) {
         } else {
             ImGui::StyleColorsDark();
         }
+        // A sheet dims the window behind it as the overlays' backdrops do, towards black (ImGui's own
+        // veil is a light grey that would wash a dark palette out).
+        ImGui::GetStyle().Colors[ImGuiCol_ModalWindowDimBg] = {0, 0, 0, target.isLight ? 0.22f : 0.45f};
     }
 
     RootLayout::ShowsInput in;

@@ -7,10 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/app_model.h"
@@ -513,6 +515,30 @@ TEST(RootView, APaletteChangeEasesTheColours) {
     EXPECT_TRUE(r.drawn().theme.isLight) << "the appearance switches at once";
     r.settle(2);
     EXPECT_EQ(r.drawn().theme.bg, Theme::paper().bg);
+}
+
+// A sheet dims the window behind it towards black, as the overlays' backdrops do, in a dark palette as
+// in a light one.
+TEST(RootView, ASheetDimsTheWindowBehindItTowardsBlack) {
+    for (const auto& [palette, kept] : {std::pair{"night", 0.55}, std::pair{"paper", 0.78}}) {
+        SCOPED_TRACE(palette);
+        Root r;
+        r.root->views.welcome = [] { return false; };
+        r.m().followsSystem.set(false);
+        r.m().themeID.set(palette);
+        r.settle(2);
+        const auto corner = [&](bool sheet) {
+            r.m().welcome.set(sheet);
+            r.settle(0.5);  // the veil fades in
+            return testkit::colourAt(r.h().render([&] { r.draw(); }), 6, 450);
+        };
+        const testkit::Rgb8 bare = corner(false);
+        const testkit::Rgb8 dimmed = corner(true);
+        const auto times = [kept](int c) { return static_cast<int>(std::lround(c * kept)); };
+        EXPECT_TRUE(testkit::near(dimmed, {times(bare.r), times(bare.g), times(bare.b)}, 3))
+            << bare.r << " " << bare.g << " " << bare.b << " became " << dimmed.r << " " << dimmed.g << " "
+            << dimmed.b;
+    }
 }
 
 }  // namespace
