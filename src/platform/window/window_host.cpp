@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cfloat>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -477,11 +478,14 @@ bool WindowHost::runFrame() {
     // ImGui's SDL backend reads the pointer from SDL's global state, which on X11 only raw motion events
     // renew: a pointer moved without them (by XTest, as remote desktops and automation move it) would
     // stay where it last clicked for ImGui. Over the window, SDL's own place from the window's motion
-    // events is the pointer's.
+    // events is the pointer's, and a pointer that has left the window, no button held, is nowhere over
+    // it (a hover there ends).
+    int pointerX = 0, pointerY = 0;
+    const Uint32 held = SDL_GetMouseState(&pointerX, &pointerY);
     if (SDL_GetMouseFocus() == m_window) {
-        int x = 0, y = 0;
-        SDL_GetMouseState(&x, &y);
-        ImGui::GetIO().MousePos = ImVec2(static_cast<float>(x), static_cast<float>(y));
+        ImGui::GetIO().MousePos = ImVec2(static_cast<float>(pointerX), static_cast<float>(pointerY));
+    } else if (held == 0) {
+        ImGui::GetIO().MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
     }
     ImGui::NewFrame();
     if (m_frame) m_frame();

@@ -845,7 +845,7 @@ TEST_F(WindowHostTest, TheGlobalPointerFollowsEveryMove) {
 
 // ImGui sees the pointer wherever it moves over the window, moved by input that brings no raw motion
 // events (a warp here; remote desktops and automation move it with XTest), not only where it last
-// clicked.
+// clicked, and nowhere once it has left the window.
 TEST_F(WindowHostTest, ImGuiFollowsThePointerOverTheWindow) {
     ::Display* display = XOpenDisplay(nullptr);
     ASSERT_TRUE(display);
@@ -860,6 +860,15 @@ TEST_F(WindowHostTest, ImGuiFollowsThePointerOverTheWindow) {
         EXPECT_EQ(seen.x, static_cast<float>(at.first));
         EXPECT_EQ(seen.y, static_cast<float>(at.second));
     }
+    // Out of the window it is over nothing of it.
+    int width = 0, height = 0;
+    SDL_GetWindowSize(m_host->window(), &width, &height);
+    XWarpPointer(display, 0, DefaultRootWindow(display), 0, 0, 0, 0, left + width + 40, top + height / 2);
+    XSync(display, False);
+    bool valid = true;
+    m_host->onFrame([&valid] { valid = ImGui::IsMousePosValid(); });
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(m_host->runFrame());
+    EXPECT_FALSE(valid);
     XCloseDisplay(display);
 }
 
