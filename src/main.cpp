@@ -515,7 +515,6 @@ int main(int argc, char** argv) {
     // The alert that asks the user something; the menus' keys wait while one shows.
     tessaron::ModalAlertView alertView;
     alertView.start(*host);
-    menuBarView.start(*host);
     root.templatesView().start(*host);
     root.whatsNewView().start(*host);
     root.welcomeView().start(*host);

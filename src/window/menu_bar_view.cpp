@@ -1,14 +1,12 @@
 // The in-window menu bar and the About window.
 #include "window/menu_bar_view.h"
 
-#include <SDL.h>
 #include <imgui_internal.h>
 
 #include <cfloat>
 #include <utility>
 
 #include "app/version.h"
-#include "platform/window/window_host.h"
 #include "window/effect_menu_label.h"
 
 namespace tessaron {
@@ -31,23 +29,6 @@ int firstPopupAboveSheets() {
 
 }  // namespace
 
-MenuBarView::~MenuBarView() {
-    if (m_host) m_host->removeEventFilter(m_filter);
-}
-
-void MenuBarView::start(WindowHost& host) {
-    if (m_host == &host) return;
-    if (m_host) m_host->removeEventFilter(m_filter);
-    m_host = &host;
-    m_filter = host.addEventFilter([this](const SDL_Event& event) { return filter(event); });
-}
-
-bool MenuBarView::filter(const SDL_Event& event) {
-    if (event.type == SDL_KEYDOWN && !event.key.repeat && event.key.keysym.sym == SDLK_ESCAPE && popupOpen())
-        m_tappedEscape = true;
-    return false;
-}
-
 bool MenuBarView::popupOpen() {
     if (!ImGui::GetCurrentContext()) return false;
     return firstPopupAboveSheets() < ImGui::GetCurrentContext()->OpenPopupStack.Size;
@@ -58,9 +39,8 @@ float MenuBarView::height() { return ImGui::GetFrameHeight(); }
 float MenuBarView::draw(const std::vector<Menu>& menus, Placement placement) {
     drawnAt.clear();
     // Esc closes the menus, as it does a menu anywhere; the key itself went on to ImGui while one was
-    // open (KeyMonitor).
-    const bool escape = std::exchange(m_tappedEscape, false) ||
-                        ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false);
+    // open (KeyMonitor), a tap between two frames too (the window host hands it over a frame down).
+    const bool escape = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false);
     if (escape && popupOpen()) ImGui::ClosePopupToLevel(firstPopupAboveSheets(), true);
     if (m_about) drawAbout();
     if (placement == Placement::none) {

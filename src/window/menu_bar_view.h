@@ -16,11 +16,7 @@
 
 #include "app/menu_commands.h"
 
-union SDL_Event;
-
 namespace tessaron {
-
-class WindowHost;
 
 // Draws `entries` as ImGui menu rows: items with their chord's text, check mark, enabled state or effect
 // label, dividers, section headers and submenus as they nest. The chosen row's action goes into `chosen`
@@ -31,11 +27,6 @@ void drawMenuEntries(const std::vector<MenuEntry>& entries, std::function<void()
 
 class MenuBarView {
 public:
-    MenuBarView() = default;
-    MenuBarView(const MenuBarView&) = delete;
-    MenuBarView& operator=(const MenuBarView&) = delete;
-    ~MenuBarView();
-
     enum class Placement {
         atop,      // the full window: a strip at the top
         floating,  // full screen: over the stage, at the top edge
@@ -50,11 +41,6 @@ public:
     // Whether a menu or other popup is open over the window with no sheet over it: it takes the keys,
     // as a menu does while it is open. Main thread, between frames too.
     static bool popupOpen();
-    // Hears the host's keys from now on (ImGui keeps only whether a key is down as a frame starts, so a
-    // quick Esc between two frames would be lost). Outside a frame.
-    void start(WindowHost& host);
-    // Notes an Esc pressed while a popup is open, for the next draw; never takes the event.
-    bool filter(const SDL_Event& event);
     // The bar's height in points with the present font and style.
     static float height();
     // Runs the action chosen in the frame just built, once. Outside the menus' drawing.
@@ -80,9 +66,6 @@ private:
     std::function<void()> m_chosen;
     bool m_about = false;
     bool m_floating = false;
-    bool m_tappedEscape = false;
-    WindowHost* m_host = nullptr;
-    int m_filter = 0;
 };
 
 }  // namespace tessaron

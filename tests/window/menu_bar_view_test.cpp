@@ -72,22 +72,23 @@ TEST_F(MenuBarViewTest, AClickRunsAnEnabledItemOnceAfterTheFrame) {
     EXPECT_FALSE(bar.drawnAt.count("Undo Add Layer"));  // the menu closed
 }
 
-// Esc closes an open menu, tapped between two frames (heard by the host's filter) or held over a frame,
-// and every other popup over the window with it, but neither a sheet nor what lies under the sheet.
+// Esc closes an open menu (a tap between two frames reaches ImGui as a key down over one frame; the window
+// host's tests hold that), and every other popup over the window with it, but neither a sheet nor what lies
+// under the sheet.
 TEST_F(MenuBarViewTest, EscClosesTheOpenMenusButNotASheet) {
     const auto menuShows = [this] { return bar.drawnAt.count("Undo Add Layer") == 1; };
-    SDL_Event escape{};
-    escape.type = SDL_KEYDOWN;
-    escape.key.keysym.sym = SDLK_ESCAPE;
+    const auto escape = [this] {
+        harness.holdKey(SDL_SCANCODE_ESCAPE);
+        frame();
+        harness.holdKey(SDL_SCANCODE_ESCAPE, false);
+    };
     frame();
     EXPECT_FALSE(MenuBarView::popupOpen());
-    EXPECT_FALSE(bar.filter(escape));  // with nothing open it is nobody's: the next menu stays
     click("Edit");
     frame();
     ASSERT_TRUE(menuShows());
     EXPECT_TRUE(MenuBarView::popupOpen());
-    EXPECT_FALSE(bar.filter(escape));  // never taken from the others
-    frame();
+    escape();
     frame();
     EXPECT_FALSE(menuShows());
     EXPECT_FALSE(MenuBarView::popupOpen());
