@@ -107,6 +107,10 @@ Image Framebuffer::read() const {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, m_id);
     glReadBuffer(GL_COLOR_ATTACHMENT0);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    // Everything queued is finished first. Mesa's software rasteriser can hand a read the pixels of a
+    // target it is still drawing a chain of passes into (a stage picture read right after its frame came
+    // back as the first pass's clear left it, one read in four); the read waits for the GPU anyway.
+    glFinish();
     glReadPixels(0, 0, m_width, m_height, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
     glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previous));
     image.rgba.resize(bottomUp.size());
