@@ -36,11 +36,14 @@ bool readable(const std::string& path) {
     return file.good() && file.peek() != std::ifstream::traits_type::eof();
 }
 
-// Latin-1 and the signs the panels show: – — ‹ › … ← ↑ → ↓ ⇧ − ⋯ ▸ ✓ ⌘ ⌥.
+// Latin-1, the spaces ICU puts in dates, times and numbers, and the signs the panels show: – — ‹ › … ← ↑ →
+// ↓ ⇧ − ⋯ ▸ ✓ ⌘ ⌥.
 const ImWchar* glyphRanges() {
-    static const std::array<ImWchar, 31> ranges{0x0020, 0x00FF,  // Basic Latin and Latin-1
+    static const std::array<ImWchar, 35> ranges{0x0020, 0x00FF,  // Basic Latin and Latin-1
+                                                0x2009, 0x2009,  // thin space
                                                 0x2013, 0x2014,  // en and em dash
                                                 0x2026, 0x2026,  // ellipsis
+                                                0x202F, 0x202F,  // narrow no-break space (before AM / PM)
                                                 0x2039, 0x203A,  // single guillemets
                                                 0x2190, 0x2193,  // arrows
                                                 0x21E7, 0x21E7,  // shift

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <imgui_internal.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 
 #include "app/app_model_fixture.h"
@@ -13,6 +15,7 @@
 #include "export/export_request.h"
 #include "export_sheet/export_players.h"
 #include "kit/dot_digits.h"
+#include "kit/fonts.h"
 #include "kit_harness.h"
 #include "library/export_queue_list.h"
 #include "library/library_case.h"
@@ -176,6 +179,31 @@ TEST(LibraryTextsTest, LabelsDetailsAndPanel) {
     EXPECT_EQ(LibraryCase::help(false, false), "Moved or deleted outside Tessaron: play it to locate it");
     EXPECT_EQ(LibraryCase::help(true, true), "Playing. Click to pause or play it");
     EXPECT_EQ(LibraryCase::help(true, false), "Play it");
+}
+
+// Every character of the details line has a glyph in the face it is drawn with: ICU's times in English put
+// a narrow no-break space before AM and PM (Debian 12's ICU does), which a face without it drew as "?".
+TEST(LibraryTextsTest, TheDetailsLineHasAGlyphForEveryCharacter) {
+    testkit::KitHarness h({64, 64});
+    const char* before = std::getenv("LC_ALL");
+    const std::string kept = before ? before : "";
+    setenv("LC_ALL", "en_US.UTF-8", 1);
+    ExportRecord movie = record("Rain", {{"/v/Rain.mp4", std::nullopt, "reel", 1080, 1920, 30}});
+    const std::string line =
+        LibraryView::details(movie, &movie.videos[0], std::filesystem::path("/v/Rain.mp4"), 2'500'000);
+    if (before) {
+        setenv("LC_ALL", kept.c_str(), 1);
+    } else {
+        unsetenv("LC_ALL");
+    }
+    const ImFont* face = Font::ui10_5().font;
+    ASSERT_NE(face, nullptr);
+    for (const char* at = line.c_str(); *at;) {
+        unsigned int c = 0;
+        at += ImTextCharFromUtf8(&c, at, nullptr);
+        EXPECT_NE(face->FindGlyphNoFallback(static_cast<ImWchar>(c)), nullptr)
+            << std::hex << c << " in " << line;
+    }
 }
 
 TEST(LibraryTextsTest, DeckBar) {
