@@ -36,10 +36,12 @@ bool readable(const std::string& path) {
     return file.good() && file.peek() != std::ifstream::traits_type::eof();
 }
 
-// Latin-1, the spaces ICU puts in dates, times and numbers, and the signs the panels show: – — ‹ › … ← ↑ →
-// ↓ ⇧ − ⋯ ▸ ✓ ⌘ ⌥.
+// The letters of songs' and artists' names in the Latin, Greek and Cyrillic scripts, the spaces ICU puts in
+// dates, times and numbers, and the signs the panels show: – — ‹ › … ← ↑ → ↓ ⇧ − ⋯ ▸ ✓ ⌘ ⌥.
 const ImWchar* glyphRanges() {
-    static const std::array<ImWchar, 35> ranges{0x0020, 0x00FF,  // Basic Latin and Latin-1
+    static const std::array<ImWchar, 41> ranges{0x0020, 0x017F,  // Basic Latin, Latin-1 and Latin Extended-A
+                                                0x0370, 0x03FF,  // Greek
+                                                0x0400, 0x04FF,  // Cyrillic
                                                 0x2009, 0x2009,  // thin space
                                                 0x2013, 0x2014,  // en and em dash
                                                 0x2026, 0x2026,  // ellipsis

@@ -33,6 +33,11 @@ TEST(Fonts, SizesAndFallbacks) {
         EXPECT_NE(Font::glyphic17().font->FindGlyphNoFallback(0x22EF), nullptr);
         for (ImWchar sign : {0x2013, 0x2039, 0x2193, 0x21E7, 0x2212, 0x2713, 0x2318, 0x2325})
             EXPECT_NE(Font::ui13().font->FindGlyphNoFallback(sign), nullptr) << sign;
+        // Songs' and artists' names beyond Latin-1 ("Dvořák", "Łódź", "Σίσσυ", "Москва") and the spaces
+        // ICU's dates and numbers hold, in the faces names and texts are drawn with.
+        for (const FontFace& face : {Font::ui10_5(), Font::ui13(), Font::ui17(), Font::glyphic17()})
+            for (ImWchar c : {0x0159, 0x0141, 0x017A, 0x03A3, 0x03AF, 0x041C, 0x0432, 0x2009, 0x202F})
+                EXPECT_NE(face.font->FindGlyphNoFallback(c), nullptr) << std::hex << c << " at " << face.size;
     }
     KitHarness h({64, 64}, withoutDisplayFace());
     EXPECT_FALSE(h.displayFace());
