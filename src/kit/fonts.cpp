@@ -37,24 +37,23 @@ bool readable(const std::string& path) {
 }
 
 // The letters of songs' and artists' names in the Latin, Greek and Cyrillic scripts, the spaces ICU puts in
-// dates, times and numbers, and the signs the panels show: – — ‹ › … ← ↑ → ↓ ⇧ − ⋯ ▸ ✓ ⌘ ⌥.
+// dates, times and numbers, and the signs the panels show: – — ‘ ’ “ ” … ‹ › ← ↑ → ↓ ↔ ⇧ − ⋯ ▲ ▶ ▸ ▼ ◀ ✓ ⌘ ⌥.
 const ImWchar* glyphRanges() {
-    static const std::array<ImWchar, 41> ranges{0x0020, 0x017F,  // Basic Latin, Latin-1 and Latin Extended-A
+    static const std::array<ImWchar, 39> ranges{0x0020, 0x017F,  // Basic Latin, Latin-1 and Latin Extended-A
                                                 0x0370, 0x03FF,  // Greek
                                                 0x0400, 0x04FF,  // Cyrillic
                                                 0x2009, 0x2009,  // thin space
-                                                0x2013, 0x2014,  // en and em dash
-                                                0x2026, 0x2026,  // ellipsis
+                                                0x2010, 0x2027,  // dashes, quotation marks, bullet, ellipsis
                                                 0x202F, 0x202F,  // narrow no-break space (before AM / PM)
                                                 0x2039, 0x203A,  // single guillemets
-                                                0x2190, 0x2193,  // arrows
+                                                0x2190, 0x2199,  // arrows
                                                 0x21E7, 0x21E7,  // shift
                                                 0x2212, 0x2212,  // minus
                                                 0x22EF, 0x22EF,  // midline ellipsis
                                                 0x2304, 0x2304,  // down arrowhead (dropdown keys)
                                                 0x2318, 0x2318,  // command
                                                 0x2325, 0x2325,  // option
-                                                0x25B8, 0x25B8,  // small triangle (menu paths)
+                                                0x25B2, 0x25C0,  // triangles (keys, menu paths)
                                                 0x2713, 0x2713,  // check mark
                                                 0x0000, 0x0000, 0x0000, 0x0000, 0x0000};
     return ranges.data();

@@ -31,7 +31,8 @@ TEST(Fonts, SizesAndFallbacks) {
         EXPECT_EQ(ImGui::GetIO().FontDefault, Font::ui13().font);
         // Inter has no midline ellipsis of its own: DejaVu's is merged in.
         EXPECT_NE(Font::glyphic17().font->FindGlyphNoFallback(0x22EF), nullptr);
-        for (ImWchar sign : {0x2013, 0x2039, 0x2193, 0x21E7, 0x2212, 0x2713, 0x2318, 0x2325})
+        for (ImWchar sign :
+             {0x2013, 0x201C, 0x2039, 0x2193, 0x2194, 0x21E7, 0x2212, 0x25B6, 0x25C0, 0x2713, 0x2318, 0x2325})
             EXPECT_NE(Font::ui13().font->FindGlyphNoFallback(sign), nullptr) << sign;
         // Songs' and artists' names beyond Latin-1 ("Dvořák", "Łódź", "Σίσσυ", "Москва") and the spaces
         // ICU's dates and numbers hold, in the faces names and texts are drawn with.
