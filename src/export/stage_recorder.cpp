@@ -77,6 +77,7 @@ std::unique_ptr<StageRecorder> StageRecorder::make(const Options& o) {
     // far longer on a busy machine: the sound waits for it (seconds of it are a few hundred kilobytes)
     // rather than leaving gaps. Frames are dropped as the stage drops them.
     if (o.realtime) s.soundQueueLimit = kLiveSoundBlocks;
+    s.live = o.realtime;
     // FFmpeg's MP4 muxer writes its own name as the encoder, so the program's name goes in the comment.
     s.metadata.emplace_back("comment", std::string("Tessaron ") + TESSARON_VERSION);
     if (o.title && !o.title->empty()) s.metadata.emplace_back("title", *o.title);

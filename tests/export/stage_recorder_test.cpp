@@ -5,7 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <thread>
 
 #include "export/export_test_frames.h"
@@ -174,6 +182,37 @@ TEST_F(StageRecorderTest, FramesComeFromABoundedPoolAndGoBackWhenReleased) {
     EXPECT_EQ(recorder->nextFrame().get(), first);
 }
 
+// The nice value of each of this process's threads whose name starts with `prefix`.
+std::vector<int> threadNiceValues(const std::string& prefix) {
+    std::vector<int> values;
+    for (const fs::directory_entry& task : fs::directory_iterator("/proc/self/task")) {
+        std::ifstream in(task.path() / "stat");
+        std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::size_t open = stat.find('('), close = stat.rfind(')');
+        if (open == std::string::npos || close == std::string::npos) continue;
+        if (stat.compare(open + 1, prefix.size(), prefix) != 0) continue;
+        std::istringstream fields(stat.substr(close + 2));
+        std::string field;
+        for (int i = 0; i <= 16 && fields >> field; ++i) {}  // the nice value is the 17th after the name
+        values.push_back(std::stoi(field));
+    }
+    return values;
+}
+
+TEST_F(StageRecorderTest, TheEncoderRunsBelowTheDrawingsPriority) {
+    errno = 0;
+    const int callerNice = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+    ASSERT_EQ(errno, 0);
+    auto recorder = StageRecorder::make(options(VideoKind::mp4, 30, false));
+    ASSERT_TRUE(recorder);
+    // The queue's thread and x264's workers, all of them below the caller, which keeps its own priority.
+    const std::vector<int> encoders = threadNiceValues("tessaron.encode");
+    EXPECT_GE(encoders.size(), 2u);
+    for (int nice : encoders) EXPECT_GT(nice, std::min(callerNice, 9));
+    EXPECT_EQ(getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())), callerNice);
+    EXPECT_EQ(finishAndWait(*recorder), std::nullopt);
+}
+
 TEST_F(StageRecorderTest, FinishWithoutAFrameLeavesNothing) {
     auto recorder = StageRecorder::make(options(VideoKind::mp4, 30, false));
     ASSERT_TRUE(recorder);
@@ -230,6 +269,48 @@ TEST_F(StageRecorderTest, WaitsGiveUpOnAStuckEncoderAStopAndAFailure) {
     EXPECT_EQ(second->failure(), std::nullopt);
     second->encoderForTesting().holdForTesting(false);
     EXPECT_TRUE(finishAndWait(*second));
+}
+
+TEST_F(StageRecorderTest, LiveFramesEachTakeOneFramesShareOfTheRateAcrossAGap) {
+    // A busy machine drops frames; the frame before a gap must not be given the bits of the whole gap,
+    // which would make it slower to encode and the next gap longer still.
+    StageRecorder::Options o = options(VideoKind::mp4, 30, false);
+    o.realtime = true;
+    auto recorder = StageRecorder::make(o);
+    ASSERT_TRUE(recorder);
+    int taken = 0;
+    for (int i = 0; i < 12; ++i) {
+        const double at = 100.0 + i / 30.0 + (i >= 8 ? 2.0 : 0.0);  // two seconds missing before the ninth
+        SinkFrame frame;
+        for (int tries = 0; !frame && tries < 500; ++tries) {
+            frame = recorder->nextFrame();
+            if (!frame) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ASSERT_TRUE(frame);
+        draw(frame, i);
+        recorder->appendFrame(frame, at);
+        frame.reset();
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));  // the encoder takes each frame
+        ++taken;
+    }
+    const std::optional<fs::path> url = finishAndWait(*recorder);
+    ASSERT_TRUE(url);
+    std::map<double, double> sizes;  // bytes by time
+    std::istringstream packets(
+        run("ffprobe -v error -select_streams v -show_entries packet=pts_time,size -of csv=p=0 '" +
+            url->string() + "'"));
+    for (std::string line; std::getline(packets, line);) {
+        const std::size_t comma = line.find(',');
+        if (comma != std::string::npos)
+            sizes[std::stod(line.substr(0, comma))] = std::stod(line.substr(comma + 1));
+    }
+    ASSERT_EQ(static_cast<int>(sizes.size()), taken);
+    // The frames keep their own times, the gap too.
+    EXPECT_TRUE(std::any_of(sizes.begin(), sizes.end(),
+                            [](const auto& entry) { return std::abs(entry.first - (8 / 30.0 + 2.0)) < 0.005; }));
+    // At 20 Mbit/s and 30 frames a second a frame's share is about 83 kB, which x264 fills up to; the
+    // frame before the gap, which lasts until the next, would be given 2.5 MB or more.
+    for (const auto& [at, bytes] : sizes) EXPECT_LT(bytes, 300'000.0) << "the frame at " << at << " s";
 }
 
 TEST_F(StageRecorderTest, LiveSoundStartsWithTheFirstFrameAndKeepsStepAcrossAGap) {

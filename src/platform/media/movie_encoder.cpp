@@ -13,7 +13,12 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <pthread.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <system_error>
 #include <thread>
@@ -45,6 +50,9 @@ int conversionThreads() {
     const int cores = static_cast<int>(std::thread::hardware_concurrency());
     return std::clamp(cores - 1, 1, 8);
 }
+
+// The priority of the encoder's threads (a nice value): below the drawing's, which keeps the default.
+constexpr int kEncoderNice = 10;
 
 // The caller's pixels as a frame the scaler reads in place: the buffer reference frees nothing.
 void noRelease(void*, std::uint8_t*) {}
@@ -189,6 +197,24 @@ struct MovieEncoder::State {
 };
 
 std::unique_ptr<MovieEncoder> MovieEncoder::open(const Settings& settings, std::string* error) {
+    // Opened on a short-lived thread of lower priority, whose threads the encoder's own inherit: x264's
+    // and x265's workers, the threaded conversion's and the queue's. Where the GPU is software, drawing
+    // and encoding share the cores, and the drawing is what paces an export or a recording: the encoder
+    // takes what the drawing leaves, and catches up behind its queue. Linux lets a thread lower its own
+    // priority but not raise it again, hence the thread.
+    std::unique_ptr<MovieEncoder> encoder;
+    std::thread([&] {
+        pthread_setname_np(pthread_self(), "tessaron.encode");
+        errno = 0;
+        const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+        if (errno == 0 && nice < kEncoderNice)
+            setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kEncoderNice);
+        encoder = openHere(settings, error);
+    }).join();
+    return encoder;
+}
+
+std::unique_ptr<MovieEncoder> MovieEncoder::openHere(const Settings& settings, std::string* error) {
     quietMediaLogs();
     auto state = std::make_unique<State>();
     state->settings = settings;
@@ -241,7 +267,9 @@ std::unique_ptr<MovieEncoder> MovieEncoder::open(const Settings& settings, std::
             case Codec::h264:
                 av_opt_set(v->priv_data, "preset", "veryfast", 0);
                 av_opt_set(v->priv_data, "profile", "high", 0);
-                if (settings.bitRate) av_opt_set(v->priv_data, "x264-params", "nal-hrd=cbr", 0);
+                if (settings.bitRate)
+                    av_opt_set(v->priv_data, "x264-params",
+                               settings.live ? "nal-hrd=cbr:force-cfr=1" : "nal-hrd=cbr", 0);
                 break;
             case Codec::hevc:
                 av_opt_set(v->priv_data, "preset", "superfast", 0);

@@ -39,12 +39,17 @@ public:
         std::optional<std::int64_t> bitRate;                        // bits a second, kept; none for ProRes
         bool sound = false;                                         // whether the file has a sound stream
         std::vector<std::pair<std::string, std::string>> metadata;  // container items, in order
+        // Frames come on the host clock as the stage draws them and may be dropped (a live recording):
+        // the rate is kept over the frame rate, each frame given one frame's share of it, not a share of
+        // the time until the next frame, which before a gap would ask for a picture the size of the gap.
+        bool live = false;
         int queueLimit = 2;                                         // frames that may wait for the encoder
         int soundQueueLimit = 2;  // sound blocks that may wait for the encoder
     };
 
     // Creates the file, sets up the encoders and writes the header. None with FFmpeg's error text in
-    // `error` on failure (the file is removed then). Any thread.
+    // `error` on failure (the file is removed then). The encoder's threads run at a lower priority than
+    // the caller's. Any thread.
     static std::unique_ptr<MovieEncoder> open(const Settings& settings, std::string* error = nullptr);
 
     // Stops the encoder thread. A file that was neither finished nor cancelled is removed.
@@ -85,6 +90,8 @@ public:
 private:
     struct State;
     explicit MovieEncoder(std::unique_ptr<State> state);
+    // open()'s work, on the thread whose priority the encoder's threads take.
+    static std::unique_ptr<MovieEncoder> openHere(const Settings& settings, std::string* error);
     void run();
 
     std::unique_ptr<State> m_state;
