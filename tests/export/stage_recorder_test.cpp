@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cmath>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <thread>
@@ -192,9 +193,9 @@ std::vector<int> threadNiceValues(const std::string& prefix) {
         if (open == std::string::npos || close == std::string::npos) continue;
         if (stat.compare(open + 1, prefix.size(), prefix) != 0) continue;
         std::istringstream fields(stat.substr(close + 2));
-        std::string field;
-        for (int i = 0; i <= 16 && fields >> field; ++i) {}  // the nice value is the 17th after the name
-        values.push_back(std::stoi(field));
+        std::vector<std::string> after((std::istream_iterator<std::string>(fields)),
+                                       std::istream_iterator<std::string>());
+        if (after.size() > 16) values.push_back(std::stoi(after[16]));  // the 17th after the name
     }
     return values;
 }
@@ -306,8 +307,9 @@ TEST_F(StageRecorderTest, LiveFramesEachTakeOneFramesShareOfTheRateAcrossAGap) {
     }
     ASSERT_EQ(static_cast<int>(sizes.size()), taken);
     // The frames keep their own times, the gap too.
-    EXPECT_TRUE(std::any_of(sizes.begin(), sizes.end(),
-                            [](const auto& entry) { return std::abs(entry.first - (8 / 30.0 + 2.0)) < 0.005; }));
+    EXPECT_TRUE(std::any_of(sizes.begin(), sizes.end(), [](const auto& entry) {
+        return std::abs(entry.first - (8 / 30.0 + 2.0)) < 0.005;
+    }));
     // At 20 Mbit/s and 30 frames a second a frame's share is about 83 kB, which x264 fills up to; the
     // frame before the gap, which lasts until the next, would be given 2.5 MB or more.
     for (const auto& [at, bytes] : sizes) EXPECT_LT(bytes, 300'000.0) << "the frame at " << at << " s";

@@ -43,7 +43,7 @@ public:
         // the rate is kept over the frame rate, each frame given one frame's share of it, not a share of
         // the time until the next frame, which before a gap would ask for a picture the size of the gap.
         bool live = false;
-        int queueLimit = 2;                                         // frames that may wait for the encoder
+        int queueLimit = 2;       // frames that may wait for the encoder
         int soundQueueLimit = 2;  // sound blocks that may wait for the encoder
     };
 
