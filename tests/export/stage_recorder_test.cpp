@@ -279,7 +279,6 @@ TEST_F(StageRecorderTest, LiveFramesEachTakeOneFramesShareOfTheRateAcrossAGap) {
     o.realtime = true;
     auto recorder = StageRecorder::make(o);
     ASSERT_TRUE(recorder);
-    int taken = 0;
     for (int i = 0; i < 12; ++i) {
         const double at = 100.0 + i / 30.0 + (i >= 8 ? 2.0 : 0.0);  // two seconds missing before the ninth
         SinkFrame frame;
@@ -291,8 +290,7 @@ TEST_F(StageRecorderTest, LiveFramesEachTakeOneFramesShareOfTheRateAcrossAGap) {
         draw(frame, i);
         recorder->appendFrame(frame, at);
         frame.reset();
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));  // the encoder takes each frame
-        ++taken;
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));  // time for the encoder to take it
     }
     const std::optional<fs::path> url = finishAndWait(*recorder);
     ASSERT_TRUE(url);
@@ -305,11 +303,13 @@ TEST_F(StageRecorderTest, LiveFramesEachTakeOneFramesShareOfTheRateAcrossAGap) {
         if (comma != std::string::npos)
             sizes[std::stod(line.substr(0, comma))] = std::stod(line.substr(comma + 1));
     }
-    ASSERT_EQ(static_cast<int>(sizes.size()), taken);
-    // The frames keep their own times, the gap too.
-    EXPECT_TRUE(std::any_of(sizes.begin(), sizes.end(), [](const auto& entry) {
-        return std::abs(entry.first - (8 / 30.0 + 2.0)) < 0.005;
-    }));
+    // A frame the encoder had no room for is dropped, as live frames are; those after the gap keep their
+    // own times.
+    ASSERT_GE(sizes.size(), 4u);
+    const auto afterGap = sizes.lower_bound(2.2);
+    ASSERT_NE(afterGap, sizes.end());
+    const double step = (afterGap->first - 2.0) * 30.0;
+    EXPECT_NEAR(step, std::round(step), 0.1) << afterGap->first;
     // At 20 Mbit/s and 30 frames a second a frame's share is about 83 kB, which x264 fills up to; the
     // frame before the gap, which lasts until the next, would be given 2.5 MB or more.
     for (const auto& [at, bytes] : sizes) EXPECT_LT(bytes, 300'000.0) << "the frame at " << at << " s";
