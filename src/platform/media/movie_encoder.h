@@ -48,8 +48,8 @@ public:
     };
 
     // Creates the file, sets up the encoders and writes the header. None with FFmpeg's error text in
-    // `error` on failure (the file is removed then). The encoder's threads run at a lower priority than
-    // the caller's. Any thread.
+    // `error` on failure (the file is removed then). The encoder's threads run at nice 10, below the
+    // drawing's default priority, or at the caller's where that is lower still. Any thread.
     static std::unique_ptr<MovieEncoder> open(const Settings& settings, std::string* error = nullptr);
 
     // Stops the encoder thread. A file that was neither finished nor cancelled is removed.
