@@ -97,11 +97,28 @@ if [ -z "${TESSARON_SKIP_PIPEWIRE:-}" ] && [ $# -eq 0 ]; then
             for test in "${again[@]}"; do
                 if "tests/$program" --gtest_filter="$test" >"$build/pipewire-test.log" 2>&1; then
                     echo "On PipeWire: $test passed"
-                else
-                    echo "On PipeWire: $test FAILED"
-                    cat "$build/pipewire-test.log"
-                    status=1
+                    continue
                 fi
+                # Debian's PipeWire (0.3.65) now and then crashes in its PulseAudio service while a test
+                # changes the default output. A test that failed because the server itself died runs once
+                # more on freshly started servers; a failure with the servers running stands.
+                crashed=""
+                for service in pipewire wireplumber pipewire-pulse; do
+                    _ci_alive "$(_ci_pid "$service")" || crashed+="$service "
+                done
+                if [ -n "$crashed" ]; then
+                    echo "On PipeWire: $test failed as ${crashed% } died under it; running it again on new servers"
+                    cat "$build/pipewire-test.log"
+                    stop_services
+                    if AUDIO_SERVER=pipewire start_services audio &&
+                        "tests/$program" --gtest_filter="$test" >"$build/pipewire-test.log" 2>&1; then
+                        echo "On PipeWire: $test passed"
+                        continue
+                    fi
+                fi
+                echo "On PipeWire: $test FAILED"
+                cat "$build/pipewire-test.log"
+                status=1
             done
         done
     else
