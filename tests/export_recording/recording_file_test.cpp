@@ -87,11 +87,17 @@ protected:
         m.stagePixels = {1920, 240};  // a wide, low stage keeps the frames small
         m.setVideoFPS(30);
     }
-    // Hands the recorder `count` frames, 1/30 s apart on the host clock.
+    // Hands the recorder `count` frames, 1/30 s apart on the host clock. When every frame is with the
+    // encoder (its threads run below the caller's priority, so on a busy machine it may lag), waits for
+    // one to come back rather than dropping it, so each test's frames all reach the file.
     void handFrames(AppModel& m, int count) {
         for (int i = 0; i < count; ++i) {
             SinkFrame frame = m.recorder->nextFrame();
-            ASSERT_TRUE(frame);
+            for (int tries = 0; tries < 2000 && !frame; ++tries) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                frame = m.recorder->nextFrame();
+            }
+            ASSERT_TRUE(frame) << "no frame came back from the encoder in 10 s";
             drawFrame(frame, i % 2 == 0);
             m.recorder->appendFrame(frame, 100.0 + i / 30.0);
         }
