@@ -543,6 +543,10 @@ public:
     std::shared_ptr<StageRecorder> recorder;  // the running recording's writer; set exactly while recording
     std::pair<std::int64_t, std::int64_t> stagePixels{0, 0};
     Uuid analysisToken = Uuid::random();
+    // The token of the analysis start-up began for the song it restored, paused. While only that run
+    // goes on, nothing is about to play, so a song opened then (one a file manager hands over at launch)
+    // is opened at once rather than only joining the playlist.
+    std::optional<Uuid> restoredAnalysisToken;
     std::optional<MainQueue::Token> pendingSave;
     std::shared_ptr<void> appearanceObservation;
 

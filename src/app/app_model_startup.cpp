@@ -323,6 +323,7 @@ void AppModel::chooseAndOpenSong(const std::vector<std::string>& stored,
         }
     }
     loadSong(open, false);
+    if (analyzing.get()) restoredAnalysisToken = analysisToken;
 }
 
 void AppModel::cleanTemporaryFolder() {

@@ -75,7 +75,10 @@ void AppModel::openGathered(const std::vector<Path>& files, bool capped) {
             [&](std::vector<Path>& list) { list.insert(list.end(), songs.begin(), songs.end()); });
         loadSongTags();
         savePlaylist();
-        if (!player->isPlaying() && !analyzing.get()) {
+        // A song that plays, or one being analysed before it plays, is not cut off; the analysis of the
+        // song start-up restored, paused, holds nothing back.
+        const bool analysisHolds = analyzing.get() && restoredAnalysisToken != analysisToken;
+        if (!player->isPlaying() && !analysisHolds) {
             loadSong(n, true);
         }
     }

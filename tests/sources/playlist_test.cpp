@@ -78,6 +78,31 @@ TEST_F(PlaylistTest, SongsDroppedWhilePlayingOrAnalysingAreOnlyAppended) {
     EXPECT_EQ(fake->loads.size(), 1u);
 }
 
+TEST_F(PlaylistTest, ASongOpenedWhileTheRestoredSongIsStillAnalysedOpensAndPlays) {
+    // A song handed over at launch arrives while start-up's analysis of the song it restored, paused,
+    // still runs: it is opened and played, not only appended behind the restored one.
+    std::string a = touch("a.mp3");
+    store().set(settings::playlist, std::vector<std::string>{a});
+    startSongs();
+    ASSERT_EQ(fake->loaded, a);
+    settle();
+    model->analyzing.set(true);  // that run still going, whatever the dummy file's real analysis did
+    open({touch("b.mp3")});
+    EXPECT_EQ(model->index.get(), 1);
+    EXPECT_EQ(fake->loaded.filename(), "b.mp3");
+    model->analysisFinished(model->analysisToken, analysisWith(120.0), model->playlist.get()[1], true);
+    EXPECT_TRUE(fake->playing);
+
+    // Any other song's analysis holds a dropped song back, even one opened paused.
+    fake->playing = false;
+    model->loadSong(0, false);
+    settle();
+    model->analyzing.set(true);
+    open({touch("c.mp3")});
+    EXPECT_EQ(model->index.get(), 0);
+    EXPECT_EQ(fake->loaded, a);
+}
+
 TEST_F(PlaylistTest, AStaleAnalysisIsDroppedAndAFailedOneStillPlays) {
     startSongs();
     open({touch("a.mp3"), touch("b.mp3")});
