@@ -315,12 +315,16 @@ void AppModel::chooseAndOpenSong(const std::vector<std::string>& stored,
     std::int64_t last = static_cast<std::int64_t>(stored.size()) - 1;
     std::int64_t i = std::clamp(m_defaults.get(settings::playlistIndex), std::int64_t{0}, last);
     std::int64_t open = 0;
-    for (std::int64_t s = i; s <= last; ++s) {
-        auto at = std::find(existing.begin(), existing.end(), stored[static_cast<std::size_t>(s)]);
-        if (at != existing.end()) {
-            open = at - existing.begin();
+    // `existing` is `stored` without the songs that have gone, in the same order: walking both side by
+    // side gives each stored entry its own place, also when a song is listed more than once.
+    std::size_t e = 0;
+    for (std::int64_t s = 0; s <= last && e < existing.size(); ++s) {
+        if (existing[e] != stored[static_cast<std::size_t>(s)]) continue;  // gone
+        if (s >= i) {
+            open = static_cast<std::int64_t>(e);
             break;
         }
+        ++e;
     }
     loadSong(open, false);
     if (analyzing.get()) restoredAnalysisToken = analysisToken;

@@ -200,6 +200,19 @@ TEST_F(PlaylistTest, AMissingSongStaysInTheSavedListAfterARestart) {
     EXPECT_EQ(store().get(settings::playlist), (std::vector<std::string>{a, c, b}));
 }
 
+TEST_F(PlaylistTest, ASongListedTwiceIsRestoredAtItsOwnPlace) {
+    // The stored index names one entry of a song listed twice, after a song that has gone: the next
+    // song after a restart is the one that followed that entry, not the first copy's neighbour.
+    std::string a = touch("a.mp3"), b = touch("b.mp3"), c = touch("c.mp3"), gone = touch("gone.mp3");
+    store().set(settings::playlist, std::vector<std::string>{a, gone, b, a, c});
+    store().set(settings::playlistIndex, std::int64_t{3});
+    std::filesystem::remove(gone);
+    startSongs();
+    EXPECT_EQ(model->playlist.get(), (PlaylistPaths{a, b, a, c}));
+    EXPECT_EQ(model->index.get(), 2);
+    EXPECT_EQ(fake->loaded, a);
+}
+
 TEST_F(PlaylistTest, PickingSongsGoesThroughThePanel) {
     startSongs();
     std::string a = touch("a.flac");
