@@ -543,10 +543,6 @@ public:
     std::shared_ptr<StageRecorder> recorder;  // the running recording's writer; set exactly while recording
     std::pair<std::int64_t, std::int64_t> stagePixels{0, 0};
     Uuid analysisToken = Uuid::random();
-    // The token of the analysis start-up began for the song it restored, paused. While only that run
-    // goes on, nothing is about to play, so a song opened then (one a file manager hands over at launch)
-    // is opened at once rather than only joining the playlist.
-    std::optional<Uuid> restoredAnalysisToken;
     std::optional<MainQueue::Token> pendingSave;
     std::shared_ptr<void> appearanceObservation;
 
@@ -1837,6 +1833,10 @@ private:
     std::optional<std::filesystem::path> m_bookKeptAt;        // the stored scene book did not read: its copy
     std::vector<std::pair<std::string, Json>> m_unreadable;   // stored records that did not decode
     std::shared_ptr<void> m_life = std::make_shared<int>(0);  // expires with the model (see Weak)
+    // The token of the analysis start-up began for the song it restored, paused. While only that run
+    // goes on, nothing is about to play, so a song opened then (one a file manager hands over at launch)
+    // is opened at once rather than only joining the playlist.
+    std::optional<Uuid> m_restoredAnalysisToken;
 
     // Files start-up would not read (no plain file, too large), as the message names them.
     std::vector<std::string> m_refusedAtStart;

@@ -327,7 +327,7 @@ void AppModel::chooseAndOpenSong(const std::vector<std::string>& stored,
         ++e;
     }
     loadSong(open, false);
-    if (analyzing.get()) restoredAnalysisToken = analysisToken;
+    if (analyzing.get()) m_restoredAnalysisToken = analysisToken;
 }
 
 void AppModel::cleanTemporaryFolder() {

@@ -77,7 +77,7 @@ void AppModel::openGathered(const std::vector<Path>& files, bool capped) {
         savePlaylist();
         // A song that plays, or one being analysed before it plays, is not cut off; the analysis of the
         // song start-up restored, paused, holds nothing back.
-        const bool analysisHolds = analyzing.get() && restoredAnalysisToken != analysisToken;
+        const bool analysisHolds = analyzing.get() && m_restoredAnalysisToken != analysisToken;
         if (!player->isPlaying() && !analysisHolds) {
             loadSong(n, true);
         }
