@@ -8,8 +8,10 @@
 // (the default window recording the stage; a second line gives the frames a second its file holds),
 // "recording-size" (the default window drawing its stage at the recording's size, recording nothing),
 // "exporting" (the default window while the song exports as a 1080 x 1920 H.264 reel; its line gives the
-// speed the exporting card shows) and "views" (the default window whose stage shows its last picture again
-// while the frames are measured: the views' own cost, the stage's picture still laid in every frame); a
+// speed the exporting card shows), "live" (the Live deck, its controller model drawn with the stage; its
+// warm-up is at least 15 s, which the model's first frames take on a software renderer) and "views" (the
+// default window whose stage shows its last picture again while the frames are measured: the views' own
+// cost, the stage's picture still laid in every frame); a
 // case named with "-unpaced" after a view ("panel-unpaced") runs that
 // view with the window drawing each frame as soon as the last is swapped, not at the stage's pace of 60 a
 // second, so on a machine that draws faster than the pace the figure is what it can draw. The
@@ -23,7 +25,8 @@
 // "panel-unpaced"), with "views-unpaced" the reference's frame rate over the views' (what the views cost
 // a frame over what the stage costs), and, with the recording
 // case, the recording window's frame rate over the default window's and over the window drawing its
-// stage at the recording's size: what the recording itself costs.
+// stage at the recording's size: what the recording itself costs; with the live case, the Live deck's
+// frame rate over the default window's.
 //   window_fps_bench [--program NAME=PATH]... [--seconds N] [--warmup N] [--cases panel,hidden,...]
 // Defaults: the tessaron beside the bench's folder as "tessaron", 10 measured seconds after 2 seconds of
 // playing, every case. Several --program flags compare builds in one run (cases interleaved).
@@ -76,9 +79,17 @@ struct Options {
     std::vector<Program> programs;
     double seconds = 10;
     double warmup = 2;
-    std::vector<std::string> cases{"panel",     "panel-unpaced",  "views-unpaced", "hidden", "expanded",
-                                   "recording", "recording-size", "exporting",     "starter"};
+    std::vector<std::string> cases{"panel", "panel-unpaced", "views-unpaced",  "hidden",    "expanded",
+                                   "live",  "recording",     "recording-size", "exporting", "starter"};
 };
+
+// The Live deck's first frames make the controller model's programs, one a frame, each taking a software
+// renderer up to a second: its case plays at least this long before its frames are measured.
+constexpr double kLiveWarmup = 15;
+
+double warmupOf(const std::string& view, const Options& options) {
+    return view == "live" ? std::max(options.warmup, kLiveWarmup) : options.warmup;
+}
 
 // A song of `seconds` at 44.1 kHz, 16-bit stereo, 120 BPM: a decaying low kick on each beat, a hat on
 // the off-beats and a soft chord that changes every two bars, so every band of the analysis moves.
@@ -155,14 +166,14 @@ std::optional<std::string> runWindow(const Program& program, const std::string& 
         else
             unsetenv("TESSARON_BENCH_UNPACED");
         setenv("TESSARON_BENCH_SECONDS", std::to_string(options.seconds).c_str(), 1);
-        setenv("TESSARON_BENCH_WARMUP", std::to_string(options.warmup).c_str(), 1);
+        setenv("TESSARON_BENCH_WARMUP", std::to_string(warmupOf(view, options)).c_str(), 1);
         if (std::FILE* out = std::freopen(log.c_str(), "w", stdout)) dup2(fileno(out), STDERR_FILENO);
         execl(program.path.c_str(), program.path.c_str(), song.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     // The program ends itself after the run; one that hangs is stopped.
     const auto deadline =
-        Clock::now() + std::chrono::duration<double>(options.warmup + options.seconds + 120);
+        Clock::now() + std::chrono::duration<double>(warmupOf(view, options) + options.seconds + 120);
     int status = 0;
     bool ended = false;
     while (!ended) {
@@ -320,7 +331,8 @@ int main(int argc, char** argv) {
         std::fprintf(
             stderr,
             "usage: window_fps_bench [--program NAME=PATH]... [--seconds N] [--warmup N] "
-            "[--cases panel,panel-unpaced,views-unpaced,hidden,expanded,recording,recording-size,exporting,"
+            "[--cases "
+            "panel,panel-unpaced,views-unpaced,hidden,expanded,live,recording,recording-size,exporting,"
             "starter]\n");
         return 2;
     }
@@ -341,7 +353,7 @@ int main(int argc, char** argv) {
     const fs::path work = folder;
     const fs::path song = work / "song.wav";
     // The song outlasts the run: its analysis comes first, then the warm-up and the measured seconds.
-    if (!writeSong(song, options.warmup + options.seconds + 60)) {
+    if (!writeSong(song, std::max(options.warmup, kLiveWarmup) + options.seconds + 60)) {
         std::fprintf(stderr, "window_fps_bench: could not write the song\n");
         return 1;
     }
@@ -350,6 +362,7 @@ int main(int argc, char** argv) {
     std::map<std::string, double> unpacedFps;              // and unpaced
     std::map<std::string, double> viewsFps;                // and its views alone, unpaced
     std::map<std::string, std::pair<int, int>> stageSize;  // by program: its stage's size
+    std::map<std::string, double> liveFps;                 // by program: the Live deck's
     std::map<std::string, double> recordingFps;            // by program: the recording window's
     std::map<std::string, double> recordingSizeFps;        // and the window's at the recording's size
     bool failed = false;
@@ -369,6 +382,7 @@ int main(int argc, char** argv) {
                                       static_cast<int>(field(*line, "stage_height")));
             if (view == "panel-unpaced") unpacedFps[program.name] = field(*line, "fps");
             if (view == "views-unpaced") viewsFps[program.name] = field(*line, "fps");
+            if (view == "live") liveFps[program.name] = field(*line, "fps");
             if (view == "recording") recordingFps[program.name] = field(*line, "fps");
             if (view == "recording-size") recordingSizeFps[program.name] = field(*line, "fps");
             std::printf("{\"case\":\"%s\",\"program\":\"%s\",%s\n", view.c_str(), program.name.c_str(),
@@ -413,6 +427,11 @@ int main(int argc, char** argv) {
         if (starterFps <= 0 || fps <= 0) continue;
         std::printf("{\"ratio\":\"views_cost_over_starter\",\"program\":\"%s\",\"value\":%.2f}\n",
                     name.c_str(), starterFps / fps);
+    }
+    for (const auto& [name, fps] : liveFps) {
+        if (windowFps[name] <= 0) continue;
+        std::printf("{\"ratio\":\"live_over_window\",\"program\":\"%s\",\"value\":%.2f}\n", name.c_str(),
+                    fps / windowFps[name]);
     }
     for (const auto& [name, fps] : recordingFps) {
         if (windowFps[name] <= 0) continue;

@@ -111,7 +111,8 @@ long framesBeforeExit() {
 // the stage; "recording-size", the default window drawing its stage at the size a recording would draw
 // it, recording nothing; "exporting", the default window with the song exporting as a 1080 x 1920 H.264
 // reel; "views", the default window whose stage, once the measured frames begin, shows its last picture
-// again instead of drawing a new one, so that what is measured is the views' own cost), and once the song
+// again instead of drawing a new one, so that what is measured is the views' own cost; "live", the Live
+// deck with its controller model), and once the song
 // given on the command line has played for TESSARON_BENCH_WARMUP seconds (2 by
 // default) the frames of the next TESSARON_BENCH_SECONDS (10) are measured; their figures go to the report
 // as one JSON line and the window closes. The recording and the export start as the measured frames do;
@@ -146,6 +147,7 @@ public:
             model.welcome.set(false);
             if (m_view == "hidden") model.setPanelHidden(true);
             if (m_view == "expanded") model.setExpanded(true);
+            if (m_view == "live") model.setLiveMode(true);
         }
         if (m_playingAt < 0) {
             if (model.player->isPlaying()) m_playingAt = now;
