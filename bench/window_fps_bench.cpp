@@ -9,7 +9,7 @@
 // "recording-size" (the default window drawing its stage at the recording's size, recording nothing),
 // "exporting" (the default window while the song exports as a 1080 x 1920 H.264 reel; its line gives the
 // speed the exporting card shows), "live" (the Live deck, its controller model drawn with the stage; its
-// warm-up is at least 15 s, which the model's first frames take on a software renderer) and "views" (the
+// warm-up is at least 40 s, which the model's first frames take on a software renderer) and "views" (the
 // default window whose stage shows its last picture again while the frames are measured: the views' own
 // cost, the stage's picture still laid in every frame); a
 // case named with "-unpaced" after a view ("panel-unpaced") runs that
@@ -84,11 +84,13 @@ struct Options {
 };
 
 // The Live deck's first frames make the controller model's programs, one a frame, each taking a software
-// renderer up to a second: its case plays at least this long before its frames are measured.
-constexpr double kLiveWarmup = 15;
+// renderer about a second (about twenty of them): its case plays at least this long before its frames are
+// measured.
+constexpr double kLiveWarmup = 40;
 
+// The warm-up of a case ("live-unpaced" is the Live deck's too).
 double warmupOf(const std::string& view, const Options& options) {
-    return view == "live" ? std::max(options.warmup, kLiveWarmup) : options.warmup;
+    return view == "live" || view == "live-unpaced" ? std::max(options.warmup, kLiveWarmup) : options.warmup;
 }
 
 // A song of `seconds` at 44.1 kHz, 16-bit stereo, 120 BPM: a decaying low kick on each beat, a hat on
