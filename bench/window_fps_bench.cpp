@@ -354,8 +354,11 @@ int main(int argc, char** argv) {
     if (!mkdtemp(folder)) return 1;
     const fs::path work = folder;
     const fs::path song = work / "song.wav";
-    // The song outlasts the run: its analysis comes first, then the warm-up and the measured seconds.
-    if (!writeSong(song, std::max(options.warmup, kLiveWarmup) + options.seconds + 60)) {
+    // The song outlasts the run: its analysis comes first, then the longest warm-up and the measured
+    // seconds.
+    double warmup = options.warmup;
+    for (const std::string& view : options.cases) warmup = std::max(warmup, warmupOf(view, options));
+    if (!writeSong(song, warmup + options.seconds + 60)) {
         std::fprintf(stderr, "window_fps_bench: could not write the song\n");
         return 1;
     }
