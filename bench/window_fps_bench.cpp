@@ -50,6 +50,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -88,9 +89,21 @@ struct Options {
 // measured.
 constexpr double kLiveWarmup = 40;
 
-// The warm-up of a case ("live-unpaced" is the Live deck's too).
-double warmupOf(const std::string& view, const Options& options) {
-    return view == "live" || view == "live-unpaced" ? std::max(options.warmup, kLiveWarmup) : options.warmup;
+constexpr std::string_view kUnpacedSuffix = "-unpaced";
+
+// Whether a case is its view drawn unpaced ("panel-unpaced").
+bool isUnpaced(const std::string& name) {
+    return name.size() > kUnpacedSuffix.size() && name.ends_with(kUnpacedSuffix);
+}
+
+// The view a case shows ("panel" for "panel-unpaced").
+std::string viewOf(const std::string& name) {
+    return isUnpaced(name) ? name.substr(0, name.size() - kUnpacedSuffix.size()) : name;
+}
+
+// The warm-up of a case.
+double warmupOf(const std::string& name, const Options& options) {
+    return viewOf(name) == "live" ? std::max(options.warmup, kLiveWarmup) : options.warmup;
 }
 
 // A song of `seconds` at 44.1 kHz, 16-bit stereo, 120 BPM: a decaying low kick on each beat, a hat on
@@ -159,11 +172,8 @@ std::optional<std::string> runWindow(const Program& program, const std::string& 
         setenv("XDG_CACHE_HOME", (home / ".cache").c_str(), 1);
         unsetenv("XDG_VIDEOS_DIR");
         setenv("TESSARON_BENCH_REPORT", report.c_str(), 1);
-        const std::string unpacedSuffix = "-unpaced";
-        const bool unpaced = view.size() > unpacedSuffix.size() && view.ends_with(unpacedSuffix);
-        setenv("TESSARON_BENCH_VIEW",
-               view.substr(0, unpaced ? view.size() - unpacedSuffix.size() : view.size()).c_str(), 1);
-        if (unpaced)
+        setenv("TESSARON_BENCH_VIEW", viewOf(view).c_str(), 1);
+        if (isUnpaced(view))
             setenv("TESSARON_BENCH_UNPACED", "1", 1);
         else
             unsetenv("TESSARON_BENCH_UNPACED");
