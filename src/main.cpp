@@ -516,10 +516,6 @@ int main(int argc, char** argv) {
     };
     // The alert that asks the user something; the menus' keys wait while one shows.
     tessaron::ModalAlertView alertView;
-    alertView.start(*host);
-    root.templatesView().start(*host);
-    root.whatsNewView().start(*host);
-    root.welcomeView().start(*host);
     tessaron::MenuKeys menuKeys(
         [&] { return tessaron::menuBar(menus); },
         [] { return tessaron::kitHoldsKeyboard() || tessaron::ModalAlert::app().current() != nullptr; });

@@ -7,7 +7,6 @@
 // the pick and the counts follow the model's templates as they change (a deleted template, a reload).
 #include "onboarding/templates_view.h"
 
-#include <SDL.h>
 #include <glib.h>
 #include <imgui_internal.h>
 #include <imgui_stdlib.h>
@@ -30,7 +29,6 @@
 #include "model/effect_kind.h"
 #include "onboarding/template_tabs.h"
 #include "platform/dbus/show_in_folder.h"
-#include "platform/window/window_host.h"
 #include "settings/settings_view.h"
 
 namespace tessaron {
@@ -72,26 +70,6 @@ bool inside(ImVec2 p, const TemplatesView::Box& box) {
 
 TemplatesView::TemplatesView(AppModel& model) : m_model(model) {
     reveal = [](const std::vector<std::string>& paths) { tessaron::showInFolder(paths); };
-}
-
-TemplatesView::~TemplatesView() {
-    if (m_host) m_host->removeEventFilter(m_filter);
-}
-
-void TemplatesView::start(WindowHost& host) {
-    if (m_host == &host) return;
-    if (m_host) m_host->removeEventFilter(m_filter);
-    m_host = &host;
-    m_filter = host.addEventFilter([this](const SDL_Event& event) { return filter(event); });
-}
-
-bool TemplatesView::filter(const SDL_Event& event) {
-    // ImGui sees only what is down as a frame starts: a Return pressed and let go between two frames
-    // would be lost, and the window draws as few as 10 frames a second.
-    if (!m_showing || event.type != SDL_KEYDOWN || event.key.repeat) return false;
-    const SDL_Keycode key = event.key.keysym.sym;
-    if (key == SDLK_RETURN || key == SDLK_KP_ENTER) m_tappedReturn = true;
-    return false;
 }
 
 std::optional<TemplatesView::Source> TemplatesView::sourceOf(int raw) {
@@ -208,8 +186,6 @@ void TemplatesView::show(ImVec2 min, ImVec2 max) {
     const bool opening = (open && !m_wasOpen) || kit.frame() > m_lastFrame + 1;
     m_wasOpen = open;
     m_lastFrame = kit.frame();
-    m_showing = open;
-    const bool tappedReturn = std::exchange(m_tappedReturn, false);
     if (opening) {
         m_state = {};
         if (ImGuiID active = ImGui::GetActiveID(); active != 0 && active == ImGui::GetID("##template search"))
@@ -240,9 +216,9 @@ void TemplatesView::show(ImVec2 min, ImVec2 max) {
     dropdownWasOpen = dropdownOpen;
     if (size.x > 0 && size.y > 0) {
         drawPanel(panel);
-        // Return presses "Use Template" while the pane shows, unless a dropdown has the keyboard.
-        const bool returned = tappedReturn ||
-                              ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false) ||
+        // Return presses "Use Template" while the pane shows, unless a dropdown has the keyboard; a tap
+        // between two frames reaches ImGui too (the window host hands its release over a frame down).
+        const bool returned = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false) ||
                               ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter), false);
         if (open && returned && !dropdownOpen && m_model.templatesOpen.get()) {
             if (const std::optional<Template> pick = picked()) use(*pick);

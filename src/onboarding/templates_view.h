@@ -25,12 +25,9 @@
 
 #include "model/template.h"
 
-union SDL_Event;
-
 namespace tessaron {
 
 class AppModel;
-class WindowHost;
 struct ActionSection;
 
 class TemplatesView {
@@ -87,15 +84,6 @@ public:
     using Reveal = std::function<void(const std::vector<std::string>& paths)>;
 
     explicit TemplatesView(AppModel& model);
-    ~TemplatesView();
-    TemplatesView(const TemplatesView&) = delete;
-    TemplatesView& operator=(const TemplatesView&) = delete;
-
-    // Catches Return tapped between two frames on `host` (ImGui keeps only what is down as a frame
-    // starts). Once per host; later calls change nothing.
-    void start(WindowHost& host);
-    // The window filter: notes a Return pressed while the browser shows; passes everything on.
-    bool filter(const SDL_Event& event);
 
     // The panel's size in a window of `window` points: min(W − 48, 1280) × min(H − 48, 900), never below 0.
     static ImVec2 panelSize(ImVec2 window);
@@ -189,10 +177,6 @@ private:
     bool m_wasOpen = false;
     std::uint64_t m_lastFrame = 0;  // the kit's frame of the last showing
     Drawn m_drawn;
-    WindowHost* m_host = nullptr;
-    int m_filter = 0;
-    bool m_showing = false;
-    bool m_tappedReturn = false;
 };
 
 }  // namespace tessaron

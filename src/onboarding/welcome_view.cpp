@@ -3,8 +3,6 @@
 // afresh and lets the old one slide out before it goes.
 #include "onboarding/welcome_view.h"
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -25,7 +23,6 @@
 #include "platform/core/main_queue.h"
 #include "platform/store/defaults.h"
 #include "platform/store/settings_keys.h"
-#include "platform/window/window_host.h"
 
 namespace tessaron {
 
@@ -71,40 +68,7 @@ struct BarKey {
 
 WelcomeView::WelcomeView(AppModel& model) : m_model(model) {}
 
-WelcomeView::~WelcomeView() {
-    if (m_host) m_host->removeEventFilter(m_filter);
-}
-
-void WelcomeView::start(WindowHost& host) {
-    if (m_host == &host) return;
-    if (m_host) m_host->removeEventFilter(m_filter);
-    m_host = &host;
-    m_filter = host.addEventFilter([this](const SDL_Event& event) { return filter(event); });
-}
-
-bool WelcomeView::filter(const SDL_Event& event) {
-    if (event.type != SDL_KEYDOWN || event.key.repeat) return false;
-    const SDL_Keymod mods = static_cast<SDL_Keymod>(event.key.keysym.mod);
-    const bool plain = (mods & (KMOD_CTRL | KMOD_ALT | KMOD_SHIFT | KMOD_GUI)) == 0;
-    switch (event.key.keysym.sym) {
-        case SDLK_RETURN:
-        case SDLK_KP_ENTER:
-            m_tappedEnter = true;
-            break;
-        case SDLK_ESCAPE:
-            m_tappedEscape = true;
-            break;
-        case SDLK_LEFT:
-            m_tappedLeft = m_tappedLeft || plain;
-            break;
-        case SDLK_RIGHT:
-            m_tappedRight = m_tappedRight || plain;
-            break;
-        default:
-            break;
-    }
-    return false;
-}
+WelcomeView::~WelcomeView() = default;
 
 WelcomeView::Typing WelcomeView::typing(const std::string& title, int page, double since, bool reduceMotion) {
     const std::size_t characters = whats_new::characterEnds(title).size();
@@ -206,15 +170,14 @@ bool WelcomeView::show() {
         m_clip.reset();
         m_turnedAt = -1e9;
         m_typingFrom = m_markStart = kit.now();
-        m_tappedEnter = m_tappedEscape = m_tappedLeft = m_tappedRight = false;
     }
-    const bool enter =
-        std::exchange(m_tappedEnter, false) || pressed(ImGuiKey_Enter) || pressed(ImGuiKey_KeyPadEnter);
-    const bool escape = std::exchange(m_tappedEscape, false) || pressed(ImGuiKey_Escape);
+    // A tap between two frames reaches ImGui too: the window host hands its release over a frame down.
+    const bool enter = pressed(ImGuiKey_Enter) || pressed(ImGuiKey_KeyPadEnter);
+    const bool escape = pressed(ImGuiKey_Escape);
     const ImGuiIO& io = ImGui::GetIO();
     const bool plain = !io.KeyCtrl && !io.KeyAlt && !io.KeyShift && !io.KeySuper;
-    const bool left = std::exchange(m_tappedLeft, false) || (plain && pressed(ImGuiKey_LeftArrow));
-    const bool right = std::exchange(m_tappedRight, false) || (plain && pressed(ImGuiKey_RightArrow));
+    const bool left = plain && pressed(ImGuiKey_LeftArrow);
+    const bool right = plain && pressed(ImGuiKey_RightArrow);
 
     const ImVec2 origin = ImGui::GetCursorScreenPos();
     Painter painter = Painter::window();

@@ -12,13 +12,10 @@
 #include <memory>
 #include <string>
 
-union SDL_Event;
-
 namespace tessaron {
 
 class AppModel;
 class WelcomeClip;
-class WindowHost;
 
 class WelcomeView {
 public:
@@ -36,11 +33,6 @@ public:
     ~WelcomeView();
     WelcomeView(const WelcomeView&) = delete;
     WelcomeView& operator=(const WelcomeView&) = delete;
-
-    // Watches the window's key presses (never taking them), so that taps shorter than a frame still act;
-    // once per host. Outside a frame.
-    void start(WindowHost& host);
-    bool filter(const SDL_Event& event);
 
     // Draws the Welcome at the cursor of the current window and acts on its keys and buttons. A new
     // showing starts at page 0 and marks the Welcome seen. Answers false: it closes through close().
@@ -100,9 +92,6 @@ private:
     double m_typingFrom = 0;   // host seconds the typing run started
     double m_markStart = 0;    // host seconds the mark began
     std::unique_ptr<WelcomeClip> m_clip, m_leavingClip;
-    bool m_tappedEnter = false, m_tappedEscape = false, m_tappedLeft = false, m_tappedRight = false;
-    WindowHost* m_host = nullptr;
-    int m_filter = 0;
 };
 
 }  // namespace tessaron

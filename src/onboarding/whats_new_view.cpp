@@ -4,8 +4,6 @@
 // frames fall.
 #include "onboarding/whats_new_view.h"
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <cmath>
 #include <thread>
@@ -24,7 +22,6 @@
 #include "onboarding/whats_new_row.h"
 #include "platform/core/haptics.h"
 #include "platform/dbus/open_url.h"
-#include "platform/window/window_host.h"
 
 namespace tessaron {
 
@@ -92,26 +89,6 @@ WhatsNewView::WhatsNewView(AppModel& model, Updater& updater)
     openLink = [](const std::string& address) { std::thread([address] { openURL(address); }).detach(); };
 }
 
-WhatsNewView::~WhatsNewView() {
-    if (m_host) m_host->removeEventFilter(m_filter);
-}
-
-void WhatsNewView::start(WindowHost& host) {
-    if (m_host == &host) return;
-    if (m_host) m_host->removeEventFilter(m_filter);
-    m_host = &host;
-    m_filter = host.addEventFilter([this](const SDL_Event& event) { return filter(event); });
-}
-
-bool WhatsNewView::filter(const SDL_Event& event) {
-    // ImGui keeps only whether a key is down at the frame's start: a tap between two frames would be lost.
-    if (event.type != SDL_KEYDOWN || event.key.repeat) return false;
-    const SDL_Keycode key = event.key.keysym.sym;
-    if (key == SDLK_RETURN || key == SDLK_KP_ENTER) m_tappedEnter = true;
-    if (key == SDLK_ESCAPE) m_tappedEscape = true;
-    return false;
-}
-
 WhatsNewView::Slots WhatsNewView::slots(const WhatsNew& notes) {
     Slots s;
     int first = 1;
@@ -151,14 +128,11 @@ bool WhatsNewView::show(const WhatsNew& notes) {
     ImGui::PushID(notes.version.c_str());
     bool appeared = false;
     SheetState& state = kit.state<SheetState>(ImGui::GetID("sheet"), &appeared);
-    if (appeared) {
-        // A new sheet: it comes in from now, and no key pressed before it acts on it.
-        state.shownAt = kit.now();
-        m_tappedEnter = m_tappedEscape = false;
-    }
-    const bool enter = std::exchange(m_tappedEnter, false) || whatsNewViewPressed(ImGuiKey_Enter) ||
-                       whatsNewViewPressed(ImGuiKey_KeyPadEnter);
-    const bool escape = std::exchange(m_tappedEscape, false) || whatsNewViewPressed(ImGuiKey_Escape);
+    // A new sheet comes in from now.
+    if (appeared) state.shownAt = kit.now();
+    // A tap between two frames reaches ImGui too: the window host hands its release over a frame down.
+    const bool enter = whatsNewViewPressed(ImGuiKey_Enter) || whatsNewViewPressed(ImGuiKey_KeyPadEnter);
+    const bool escape = whatsNewViewPressed(ImGuiKey_Escape);
     const double since = kit.now() - state.shownAt;
     auto comingIn = [&](double delay) { return springProgress(since - delay, kSpring); };
     auto rise = [&](double progress) { return still ? 0.0f : static_cast<float>(kRise * (1 - progress)); };

@@ -16,13 +16,10 @@
 
 #include "app/app_ports.h"
 
-union SDL_Event;
-
 namespace tessaron {
 
 class AppModel;
 class Updater;
-class WindowHost;
 
 class WhatsNewView {
 public:
@@ -34,16 +31,6 @@ public:
     static constexpr int kLastSlot = 14;            // slots from here on come in together
 
     WhatsNewView(AppModel& model, Updater& updater);
-    ~WhatsNewView();
-    WhatsNewView(const WhatsNewView&) = delete;
-    WhatsNewView& operator=(const WhatsNewView&) = delete;
-
-    // Watches the window's key presses (never taking them), so that a tap of Return or Esc shorter than
-    // a frame still acts; once per host. Outside a frame.
-    void start(WindowHost& host);
-    // What the watch does with one event: a press of Return or Esc is kept for the next draw. Answers
-    // false (the event goes on).
-    bool filter(const SDL_Event& event);
 
     // Draws the sheet for `notes` at the cursor of the current window and acts on its keys; answers true
     // when it closes ("Continue", "Later").
@@ -94,10 +81,6 @@ private:
     AppModel& m_model;
     Updater& m_updater;
     Drawn m_drawn;
-    bool m_tappedEnter = false;  // pressed since the last draw, seen by the window watch
-    bool m_tappedEscape = false;
-    WindowHost* m_host = nullptr;
-    int m_filter = 0;
 };
 
 }  // namespace tessaron

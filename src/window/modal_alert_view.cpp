@@ -1,6 +1,5 @@
 #include "window/modal_alert_view.h"
 
-#include <SDL.h>
 #include <imgui.h>
 
 #include <algorithm>
@@ -8,7 +7,6 @@
 #include <utility>
 
 #include "kit/fonts.h"
-#include "platform/window/window_host.h"
 
 namespace tessaron {
 
@@ -31,32 +29,9 @@ bool modalAlertViewPressed(ImGuiKey key) { return ImGui::IsKeyPressed(ImGui::Get
 
 }  // namespace
 
-ModalAlertView::~ModalAlertView() {
-    if (m_host) m_host->removeEventFilter(m_filter);
-}
-
-void ModalAlertView::start(WindowHost& host) {
-    if (m_host == &host) return;
-    if (m_host) m_host->removeEventFilter(m_filter);
-    m_host = &host;
-    m_filter = host.addEventFilter([this](const SDL_Event& event) { return filter(event); });
-}
-
-bool ModalAlertView::filter(const SDL_Event& event) {
-    // ImGui keeps only whether a key is down at the frame's start: a press and release between two
-    // frames would be lost, and the app draws as few as 10 frames a second.
-    if (!m_showing || event.type != SDL_KEYDOWN || event.key.repeat) return false;
-    const SDL_Keycode key = event.key.keysym.sym;
-    if (key == SDLK_RETURN || key == SDLK_KP_ENTER) m_tappedEnter = true;
-    if (key == SDLK_ESCAPE) m_tappedEscape = true;
-    return false;
-}
-
 void ModalAlertView::draw(ModalAlertQueue& queue) {
     const ModalAlert::Request* request = queue.current();
     m_showing = request != nullptr;
-    const bool tappedEnter = std::exchange(m_tappedEnter, false);
-    const bool tappedEscape = std::exchange(m_tappedEscape, false);
     if (!request) {
         buttonsAt.clear();
         return;
@@ -126,11 +101,11 @@ void ModalAlertView::draw(ModalAlertQueue& queue) {
         if (i > 0) ImGui::SameLine();
     }
 
-    if (!answer && (tappedEnter || modalAlertViewPressed(ImGuiKey_Enter) ||
-                    modalAlertViewPressed(ImGuiKey_KeyPadEnter))) {
+    // A tap between two frames reaches ImGui too: the window host hands its release over a frame down.
+    if (!answer && (modalAlertViewPressed(ImGuiKey_Enter) || modalAlertViewPressed(ImGuiKey_KeyPadEnter))) {
         answer = ModalAlert::Answer{0, m_text};
     }
-    if (!answer && (tappedEscape || modalAlertViewPressed(ImGuiKey_Escape))) {
+    if (!answer && modalAlertViewPressed(ImGuiKey_Escape)) {
         answer = ModalAlert::Answer{std::nullopt, m_text};
     }
     if (answer) {

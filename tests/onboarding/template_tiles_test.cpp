@@ -207,15 +207,14 @@ TEST(TemplateTiles, ADoubleClickUsesItsTemplateWithThePanesChoicesAndReturnUsesT
         EXPECT_EQ(r.model->stack.get().layers.size(), 0u) << "B, picked";
     }
     {
-        // A Return pressed and let go between two frames is caught by the window filter.
+        // A Return pressed and let go between two frames reaches ImGui down over one frame (the window
+        // host hands its release over a frame down): the picked, the first listed, is used in that frame.
         TemplatesRig r;
         r.open({makeTemplate("a", "A", "Print", {EffectKind::grain})});
-        SDL_Event key{};
-        key.type = SDL_KEYDOWN;
-        key.key.keysym.sym = SDLK_RETURN;
-        EXPECT_FALSE(r.view->filter(key)) << "passed on";
+        r.h.holdKey(SDL_SCANCODE_RETURN);
         EXPECT_TRUE(r.model->templatesOpen.get());
         r.frame();
+        r.h.holdKey(SDL_SCANCODE_RETURN, false);
         EXPECT_FALSE(r.model->templatesOpen.get());
         EXPECT_EQ(r.model->stack.get().layers.size(), 1u);
     }

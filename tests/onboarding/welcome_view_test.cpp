@@ -57,12 +57,14 @@ struct WelcomeViewRig {
             },
             seconds);
     }
-    void tap(SDL_Keycode key) {
-        SDL_Event event{};
-        event.type = SDL_KEYDOWN;
-        event.key.keysym.sym = key;
-        view->filter(event);
+    // A tap of `scancode` between two frames, as the window host hands it to ImGui: down over one frame,
+    // up by the next; `ctrl` held with it.
+    void tap(int scancode, bool ctrl = false) {
+        h.holdModifiers(ctrl, false, false);
+        h.holdKey(scancode);
         frame();
+        h.holdKey(scancode, false);
+        h.holdModifiers(false, false, false);
     }
     void click(ImVec2 at) {
         h.pointer(at);
@@ -84,21 +86,25 @@ TEST(WelcomeView, KeysAndButtonsByPage) {
     struct Case {
         const char* name;
         int from;
-        SDL_Keycode key;
+        int scancode;
         int page;   // after
         bool open;  // the Welcome still shows
         int ticks;  // haptic ticks
+        bool ctrl = false;
     };
     const Case cases[] = {
-        {"→ on the first page", 0, SDLK_RIGHT, 1, true, 1},
-        {"Return on the first page", 0, SDLK_RETURN, 1, true, 1},
-        {"← on the first page", 0, SDLK_LEFT, 0, true, 0},
-        {"Esc on the first page", 0, SDLK_ESCAPE, 0, false, 0},
-        {"← on a middle page", 3, SDLK_LEFT, 2, true, 1},
-        {"→ on page 5", 5, SDLK_RIGHT, 6, true, 1},
-        {"→ on the last page", 6, SDLK_RIGHT, 6, true, 0},
-        {"← on the last page", 6, SDLK_LEFT, 6, true, 0},
-        {"Esc on the last page", 6, SDLK_ESCAPE, 6, false, 0},
+        {"→ on the first page", 0, SDL_SCANCODE_RIGHT, 1, true, 1},
+        {"Return on the first page", 0, SDL_SCANCODE_RETURN, 1, true, 1},
+        {"← on the first page", 0, SDL_SCANCODE_LEFT, 0, true, 0},
+        {"Esc on the first page", 0, SDL_SCANCODE_ESCAPE, 0, false, 0},
+        {"← on a middle page", 3, SDL_SCANCODE_LEFT, 2, true, 1},
+        // With a modifier an arrow is a chord (Ctrl+← is the menus' Previous Song), not a turn.
+        {"Ctrl+← on a middle page", 3, SDL_SCANCODE_LEFT, 3, true, 0, true},
+        {"Ctrl+→ on a middle page", 3, SDL_SCANCODE_RIGHT, 3, true, 0, true},
+        {"→ on page 5", 5, SDL_SCANCODE_RIGHT, 6, true, 1},
+        {"→ on the last page", 6, SDL_SCANCODE_RIGHT, 6, true, 0},
+        {"← on the last page", 6, SDL_SCANCODE_LEFT, 6, true, 0},
+        {"Esc on the last page", 6, SDL_SCANCODE_ESCAPE, 6, false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -108,7 +114,7 @@ TEST(WelcomeView, KeysAndButtonsByPage) {
         for (int i = 0; i < c.from; ++i) r.view->step(+1);
         r.h.haptics.performed.clear();
         r.frame();
-        r.tap(c.key);
+        r.tap(c.scancode, c.ctrl);
         EXPECT_EQ(r.view->page(), c.page);
         EXPECT_EQ(r.model->welcome.get(), c.open);
         EXPECT_EQ(static_cast<int>(r.h.haptics.performed.size()), c.ticks);
@@ -140,7 +146,7 @@ TEST(WelcomeView, ChoosingATemplateClosesFirstAndOpensTheTemplatesLater) {
     r.model->welcome.set(true);
     r.frame();
     for (int i = 0; i < 6; ++i) r.view->step(+1);
-    r.tap(SDLK_RETURN);
+    r.tap(SDL_SCANCODE_RETURN);
     EXPECT_FALSE(r.model->welcome.get());
     EXPECT_FALSE(r.model->templatesOpen.get());
     r.frame(0.3);

@@ -67,13 +67,13 @@ struct WhatsNewViewRig {
             seconds);
         return closed;
     }
-    // A tap of `scancode` between two frames, as the window's watch sees it, then a frame.
-    bool tap(const WhatsNew& notes, SDL_Keycode key) {
-        SDL_Event event{};
-        event.type = SDL_KEYDOWN;
-        event.key.keysym.sym = key;
-        view->filter(event);
-        return frame(notes);
+    // A tap of `scancode` between two frames, as the window host hands it to ImGui: down over one frame
+    // (answers whether the sheet closed in it), up by the next.
+    bool tap(const WhatsNew& notes, int scancode) {
+        h.holdKey(scancode);
+        const bool closed = frame(notes);
+        h.holdKey(scancode, false);
+        return closed;
     }
     void click(const WhatsNew& notes, ImVec2 at) {
         h.pointer(at);
@@ -250,8 +250,8 @@ TEST(WhatsNewView, ContinueOrReturnCloses) {
     EXPECT_TRUE(r.view->drawn().continueKey);
     EXPECT_FALSE(r.view->drawn().later);
     EXPECT_EQ(r.view->drawn().subtitle, "Tessaron 1.5");
-    EXPECT_TRUE(r.tap(notes, SDLK_RETURN)) << "a tap shorter than a frame";
-    EXPECT_FALSE(r.tap(notes, SDLK_ESCAPE)) << "no cancel on notes of this version";
+    EXPECT_TRUE(r.tap(notes, SDL_SCANCODE_RETURN)) << "a tap shorter than a frame";
+    EXPECT_FALSE(r.tap(notes, SDL_SCANCODE_ESCAPE)) << "no cancel on notes of this version";
 
     bool closed = false;
     const ImVec2 at = r.view->drawn().continueAt;
@@ -295,7 +295,7 @@ TEST(WhatsNewView, APendingSheetOffersTheRestartOnlyWhileNothingIsBeingMade) {
         EXPECT_FALSE(d.continueKey);
 
         // Return restarts when it can; the sheet stays either way.
-        EXPECT_FALSE(r.tap(notes, SDLK_RETURN));
+        EXPECT_FALSE(r.tap(notes, SDL_SCANCODE_RETURN));
         EXPECT_EQ(r.installs, c.enabled ? 1 : 0);
         EXPECT_EQ(r.h.haptics.performed.size(), c.enabled ? 1u : 0u);
         r.click(notes, r.view->drawn().restartAt);
@@ -308,7 +308,7 @@ TEST(WhatsNewView, APendingSheetOffersTheRestartOnlyWhileNothingIsBeingMade) {
         EXPECT_EQ(r.view->drawn().restartEnabled, !c.queued);
 
         // Esc is Later: the waiting update is forgotten and the sheet closes.
-        EXPECT_TRUE(r.tap(notes, SDLK_ESCAPE));
+        EXPECT_TRUE(r.tap(notes, SDL_SCANCODE_ESCAPE));
         EXPECT_FALSE(r.updater->ready.get().has_value());
     }
 
@@ -319,7 +319,7 @@ TEST(WhatsNewView, APendingSheetOffersTheRestartOnlyWhileNothingIsBeingMade) {
     feed.frame(notes);
     EXPECT_TRUE(feed.view->drawn().later);
     EXPECT_FALSE(feed.view->drawn().restart);
-    EXPECT_FALSE(feed.tap(notes, SDLK_RETURN));
+    EXPECT_FALSE(feed.tap(notes, SDL_SCANCODE_RETURN));
 }
 
 TEST(WhatsNewView, NotesWithoutGroupsLinkToTheirPage) {

@@ -85,29 +85,24 @@ TEST_F(ModalAlertViewTest, AClickAnswersItsButtonAndTheDefaultSitsRightmost) {
     EXPECT_EQ(answers[0].text, "") << "no field, no text";
 }
 
-TEST_F(ModalAlertViewTest, ATapShorterThanAFrameStillAnswers) {
+// A tap between two frames reaches ImGui as a key down over one frame (the window host's tests hold that):
+// it answers an alert without a field too, keypad Enter as Return, and one while no alert shows is not
+// kept for the next.
+TEST_F(ModalAlertViewTest, AKeyDownOverOneFrameAnswersAndIsNotKeptForTheNextAlert) {
     struct Case {
-        SDL_Keycode key;
+        int scancode;
         std::optional<std::size_t> button;
     };
-    for (const Case& c : {Case{SDLK_RETURN, 0}, Case{SDLK_KP_ENTER, 0}, Case{SDLK_ESCAPE, std::nullopt}}) {
-        SCOPED_TRACE(c.key);
+    for (const Case& c : {Case{SDL_SCANCODE_RETURN, 0}, Case{SDL_SCANCODE_KP_ENTER, 0},
+                          Case{SDL_SCANCODE_ESCAPE, std::nullopt}}) {
+        SCOPED_TRACE(c.scancode);
         answers.clear();
         ask(std::nullopt);
-        // The window sees the press and the release between two frames; ImGui never sees the key down.
-        SDL_Event press{};
-        press.type = SDL_KEYDOWN;
-        press.key.keysym.sym = c.key;
-        EXPECT_FALSE(view.filter(press)) << "the key goes on to ImGui";
-        for (int i = 0; i < 2; ++i) frame();
+        key(c.scancode);
         ASSERT_EQ(answers.size(), 1u);
         EXPECT_EQ(answers[0].button, c.button);
     }
-    // A press while no alert shows is not kept for the next one.
-    SDL_Event press{};
-    press.type = SDL_KEYDOWN;
-    press.key.keysym.sym = SDLK_RETURN;
-    view.filter(press);
+    key(SDL_SCANCODE_RETURN);
     answers.clear();
     ask(std::nullopt);
     EXPECT_TRUE(answers.empty());
