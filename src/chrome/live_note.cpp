@@ -16,6 +16,7 @@
 #include "kit/key_face.h"
 #include "kit/kit_context.h"
 #include "kit/painter.h"
+#include "platform/core/modal_alert.h"
 
 namespace tessaron {
 
@@ -46,8 +47,10 @@ float NoteFrame::wrapped(const FontFace& face, ImVec2 at, const std::string& tex
 }
 
 bool NoteFrame::returnPressed() {
-    return ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false) ||
-           ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter), false);
+    // An alert over the note takes the keys.
+    return !ModalAlert::app().current() &&
+           (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false) ||
+            ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter), false));
 }
 
 NoteFrame::Result NoteFrame::present(const char* name, ImVec2 tip, float width,

@@ -33,6 +33,7 @@
 #include "kit/values/time_texts.h"
 #include "platform/core/clock.h"
 #include "platform/core/folders.h"
+#include "platform/core/modal_alert.h"
 #include "platform/core/serial_queue.h"
 #include "platform/dbus/show_in_folder.h"
 #include "platform/window/imgui_renderer.h"
@@ -362,9 +363,11 @@ void ExportingCard::show(const char* id) const {
     ImGui::SetCursorScreenPos(origin);
     ImGui::Dummy({kWidth, y - origin.y});
 
-    // Esc and Return: the cancel and default keys, once no dropdown or menu holds them.
+    // Esc and Return: the cancel and default keys, once no dropdown, menu or alert holds them (the Esc
+    // that cancels a quit must not stop the export under it).
     const ImGuiIO& io = ImGui::GetIO();
-    const bool keysFree = !Dropdown::shared().isOpen() && !menuIsOpen() && !io.WantTextInput;
+    const bool keysFree =
+        !Dropdown::shared().isOpen() && !menuIsOpen() && !io.WantTextInput && !ModalAlert::app().current();
     state.dropdownWasOpen = Dropdown::shared().isOpen();
     if (!act && keysFree && !keys.empty()) {
         if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) {

@@ -14,6 +14,7 @@
 #include "onboarding/group_effects_preview.h"
 #include "onboarding/objects_preview.h"
 #include "onboarding/preview_canvas.h"
+#include "platform/core/modal_alert.h"
 
 namespace tessaron {
 
@@ -121,8 +122,10 @@ void DiscoverNote::show(AppModel& model, const char* id) const {
     drawn.gotItMin = ImGui::GetItemRectMin();
     drawn.gotItMax = ImGui::GetItemRectMax();
     const float buttonsHeight = drawn.gotItMax.y - drawn.gotItMin.y;
-    if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false) ||
-        ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter), false))
+    // Return is "Got it", unless an alert over the note takes the keys.
+    if (!ModalAlert::app().current() &&
+        (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false) ||
+         ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter), false)))
         dismiss = true;
     bool goNext = false;
     if (following) {

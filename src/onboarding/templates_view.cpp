@@ -28,6 +28,7 @@
 #include "kit/with_spring.h"
 #include "model/effect_kind.h"
 #include "onboarding/template_tabs.h"
+#include "platform/core/modal_alert.h"
 #include "platform/dbus/show_in_folder.h"
 #include "settings/settings_view.h"
 
@@ -216,10 +217,12 @@ void TemplatesView::show(ImVec2 min, ImVec2 max) {
     dropdownWasOpen = dropdownOpen;
     if (size.x > 0 && size.y > 0) {
         drawPanel(panel);
-        // Return presses "Use Template" while the pane shows, unless a dropdown has the keyboard; a tap
-        // between two frames reaches ImGui too (the window host hands its release over a frame down).
-        const bool returned = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false) ||
-                              ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter), false);
+        // Return presses "Use Template" while the pane shows, unless a dropdown or an alert over the pane
+        // has the keyboard; a tap between two frames reaches ImGui too (the window host hands its release
+        // over a frame down).
+        const bool returned = !ModalAlert::app().current() &&
+                              (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false) ||
+                               ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter), false));
         if (open && returned && !dropdownOpen && m_model.templatesOpen.get()) {
             if (const std::optional<Template> pick = picked()) use(*pick);
         }

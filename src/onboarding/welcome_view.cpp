@@ -21,6 +21,7 @@
 #include "onboarding/welcome_marks.h"
 #include "platform/core/haptics.h"
 #include "platform/core/main_queue.h"
+#include "platform/core/modal_alert.h"
 #include "platform/store/defaults.h"
 #include "platform/store/settings_keys.h"
 
@@ -43,7 +44,10 @@ constexpr float kBarBelow = 18;               // points
 constexpr float kBarGap = 10;                 // points
 constexpr const char* kSkipHelp = "Close (Esc). Tessaron \u25b8 Welcome to Tessaron brings it back.";
 
-bool pressed(ImGuiKey key) { return ImGui::IsKeyPressed(ImGui::GetKeyIndex(key), false); }
+// A key's press, unless an alert over the Welcome takes the keys.
+bool pressed(ImGuiKey key) {
+    return !ModalAlert::app().current() && ImGui::IsKeyPressed(ImGui::GetKeyIndex(key), false);
+}
 
 struct ShowState {};
 

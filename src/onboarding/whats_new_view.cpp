@@ -21,6 +21,7 @@
 #include "kit/painter.h"
 #include "onboarding/whats_new_row.h"
 #include "platform/core/haptics.h"
+#include "platform/core/modal_alert.h"
 #include "platform/dbus/open_url.h"
 
 namespace tessaron {
@@ -41,7 +42,10 @@ constexpr double kRise = 6;                      // points
 constexpr double kOutside = 0.35;                // the opacity of a part not wholly in view
 constexpr float kOutsideShift = 8;               // points
 
-bool whatsNewViewPressed(ImGuiKey key) { return ImGui::IsKeyPressed(ImGui::GetKeyIndex(key), false); }
+// A key's press, unless an alert over the sheet takes the keys.
+bool whatsNewViewPressed(ImGuiKey key) {
+    return !ModalAlert::app().current() && ImGui::IsKeyPressed(ImGui::GetKeyIndex(key), false);
+}
 
 float whatsNewViewLineHeight(const FontFace& face) { return face.measure("Ag").y; }
 

@@ -21,6 +21,7 @@
 #include "kit/dropdown.h"
 #include "kit/values/file_size_text.h"
 #include "platform/core/main_queue.h"
+#include "platform/core/modal_alert.h"
 #include "platform/dbus/fake_file_manager.h"
 #include "platform/dbus/mpris_peers.h"
 #include "platform/dbus/session_bus.h"
@@ -290,6 +291,27 @@ TEST_F(ExportingCardTest, StopCancelsTheRunningExportAndKeepWorkingPutsTheCardAw
     press(SDL_SCANCODE_RETURN);
     EXPECT_FALSE(model->exportStage.get()) << "Return is Keep Working: the card goes";
     EXPECT_TRUE(model->exportJob.get()) << "the export goes on";
+}
+
+TEST_F(ExportingCardTest, AnAlertOverTheCardTakesItsKeys) {
+    // The Esc that cancels "Stop the export?" on quitting goes to the alert alone: the export goes on.
+    loadSong();
+    exporting();
+    model->exporter = std::make_shared<StageExporter>();
+    frame();
+    ModalAlert::Request stop;
+    stop.message = "Stop the export?";
+    stop.buttons = {"Quit", "Cancel"};
+    ModalAlert::app().show(stop, [](ModalAlert::Answer) {});
+    press(SDL_SCANCODE_ESCAPE);
+    EXPECT_FALSE(model->exporter->cancelled.load()) << "Esc was the alert's";
+    press(SDL_SCANCODE_RETURN);
+    EXPECT_TRUE(model->exportStage.get()) << "Return was the alert's";
+    ModalAlert::app().answer({});
+    frame();
+    press(SDL_SCANCODE_ESCAPE);
+    EXPECT_TRUE(model->exporter->cancelled.load()) << "with the alert answered, Esc is Stop again";
+    model->exporter.reset();
 }
 
 TEST_F(ExportingCardTest, ABatchOfOneSavesWithReturnAndLaterLeavesItReady) {

@@ -21,6 +21,7 @@
 #include "kit/panel_keys.h"
 #include "kit/values/dot_icon.h"
 #include "kit/with_spring.h"
+#include "platform/core/modal_alert.h"
 #include "platform/store/defaults.h"
 #include "platform/store/settings_keys.h"
 #include "window/listening/input_menu_items.h"
@@ -144,7 +145,10 @@ Texts inputTexts(const std::optional<InputChoice>& choice) {
             .notNowHelp = "Keep listening to this computer"};
 }
 
-bool escapePressed() { return ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false); }
+// Esc's press, unless an alert over the note takes the keys.
+bool escapePressed() {
+    return !ModalAlert::app().current() && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false);
+}
 
 }  // namespace
 
