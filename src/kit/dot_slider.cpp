@@ -15,6 +15,7 @@
 #include "kit/spring.h"
 #include "kit/values/clamp.h"
 #include "platform/core/haptics.h"
+#include "platform/core/modal_alert.h"
 
 namespace tessaron {
 
@@ -339,9 +340,9 @@ void DotSlider::show(const char* idText, float width) const {
         if (onDragging) onDragging(false);
     }
 
-    // Keys while focused (a text being typed elsewhere keeps its arrows).
+    // Keys while focused (a text being typed elsewhere keeps its arrows, an alert over it its keys).
     const bool focused = kit.focused() == id;
-    if (focused && !io.WantTextInput) {
+    if (focused && !io.WantTextInput && !ModalAlert::app().current()) {
         const double step = shift ? 0.1 : 0.01;
         if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_LeftArrow))) dotSliderNudge(*state.nudge, -step);
         if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_RightArrow))) dotSliderNudge(*state.nudge, step);

@@ -21,6 +21,7 @@
 #include "kit/spring.h"
 #include "kit/values/clamp.h"
 #include "platform/core/haptics.h"
+#include "platform/core/modal_alert.h"
 
 namespace tessaron {
 
@@ -260,9 +261,10 @@ void Knob::show(const char* idText) const {
         if (onDragging) onDragging(false);
     }
 
-    // Keys while focused (a text being typed elsewhere keeps its arrows); key-down only, no repeats.
+    // Keys while focused (a text being typed elsewhere keeps its arrows, an alert over it its keys);
+    // key-down only, no repeats.
     const bool focused = kit.focused() == id;
-    if (focused && !io.WantTextInput) {
+    if (focused && !io.WantTextInput && !ModalAlert::app().current()) {
         const double step = io.KeyShift ? 0.1 : 0.01;
         const struct {
             ImGuiKey key;

@@ -11,6 +11,7 @@
 #include "kit/painter.h"
 #include "kit/scroll_nudge.h"
 #include "kit_harness.h"
+#include "platform/core/modal_alert.h"
 
 namespace tessaron {
 namespace {
@@ -272,6 +273,17 @@ TEST(DotSlider, WheelAndArrowNudges) {
     rig.h.holdKey(SDL_SCANCODE_LEFT, false);
     rig.frame();
     EXPECT_EQ(rig.changes, std::vector<double>{0.2});
+    // An alert over the window keeps the keys from the slider under it.
+    ModalAlert::Request ask;
+    ask.message = "Quit?";
+    ask.buttons = {"Quit", "Cancel"};
+    ModalAlert::app().show(ask, [](ModalAlert::Answer) {});
+    rig.h.holdKey(SDL_SCANCODE_LEFT);
+    rig.frame();
+    rig.h.holdKey(SDL_SCANCODE_LEFT, false);
+    rig.frame();
+    EXPECT_EQ(rig.changes.size(), 1u);
+    ModalAlert::app().answer({});
 
     // Leaving gives the wheel back.
     rig.h.pointer({210, 30});

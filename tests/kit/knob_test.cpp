@@ -12,6 +12,7 @@
 #include "kit/ring_meter.h"
 #include "kit/scroll_nudge.h"
 #include "kit_harness.h"
+#include "platform/core/modal_alert.h"
 
 namespace tessaron {
 namespace {
@@ -294,6 +295,15 @@ TEST(Knob, ArrowAndWheelNudges) {
     rig.key(SDL_SCANCODE_RIGHT);
     EXPECT_EQ(rig.changes, std::vector<double>{0.34});
     EXPECT_EQ(rig.taps(), 1u);  // dot 4 begins at 1/3
+
+    // An alert over the window keeps the keys from the knob under it.
+    ModalAlert::Request ask;
+    ask.message = "Quit?";
+    ask.buttons = {"Quit", "Cancel"};
+    ModalAlert::app().show(ask, [](ModalAlert::Answer) {});
+    rig.key(SDL_SCANCODE_RIGHT);
+    EXPECT_EQ(rig.changes.size(), 1u);
+    ModalAlert::app().answer({});
 
     rig.value = 0.95;
     rig.changes.clear();
