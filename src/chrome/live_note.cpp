@@ -16,7 +16,7 @@
 #include "kit/key_face.h"
 #include "kit/kit_context.h"
 #include "kit/painter.h"
-#include "platform/core/modal_alert.h"
+#include "kit/view_keys.h"
 
 namespace tessaron {
 
@@ -44,13 +44,6 @@ float NoteFrame::wrapped(const FontFace& face, ImVec2 at, const std::string& tex
     list->AddText(face.font, face.size, at, toImColour(colour, ImGui::GetStyle().Alpha), text.data(),
                   text.data() + text.size(), width);
     return face.font->CalcTextSizeA(face.size, FLT_MAX, width, text.data(), text.data() + text.size()).y;
-}
-
-bool NoteFrame::returnPressed() {
-    // An alert over the note takes the keys.
-    return !ModalAlert::app().current() &&
-           (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false) ||
-            ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter), false));
 }
 
 NoteFrame::Result NoteFrame::present(const char* name, ImVec2 tip, float width,
@@ -143,7 +136,7 @@ void LiveNote::present(AppModel& model, ImVec2 trayMin, ImVec2 trayMax) {
     kit.state<Record>(kRecord) = {kit.frame(), {note.min, note.max, button, tip}};
 
     // Return presses the default button; a click anywhere outside the note dismisses it.
-    if (pressed || NoteFrame::returnPressed() || note.clickedOutside) dismiss(model);
+    if (pressed || viewReturnPressed() || note.clickedOutside) dismiss(model);
 }
 
 }  // namespace tessaron

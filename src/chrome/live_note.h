@@ -33,8 +33,6 @@ struct NoteFrame {
     // Draws `text` wrapped at `width` from `at` in `face`, and gives its height.
     static float wrapped(const FontFace& face, ImVec2 at, const std::string& text, float width,
                          const RGB& colour);
-    // Whether Return (or the keypad's Enter) was pressed in this frame: the notes' default button.
-    static bool returnPressed();
 };
 
 struct LiveNote {

@@ -19,7 +19,7 @@
 #include "kit/painter.h"
 #include "kit/tab_path.h"
 #include "kit/values/file_size_text.h"
-#include "platform/core/modal_alert.h"
+#include "kit/view_keys.h"
 
 namespace tessaron {
 
@@ -250,14 +250,12 @@ ExportSetupView::Box ExportSetupView::show(ImVec2 min, ImVec2 max) const {
     }
     ImGui::EndDisabled();
 
-    // Return (or keypad Enter) presses the primary button while no dropdown, popup, text field or alert
-    // holds the keys.
+    // Return (or keypad Enter) presses the primary button while no dropdown, popup or text field holds
+    // the keys (nor an alert: viewReturnPressed).
     const ImGuiIO& io = ImGui::GetIO();
-    const bool returnKey = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false) ||
-                           ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter), false);
+    const bool returnKey = viewReturnPressed();
     const bool keysFree = !Dropdown::shared().isOpen() &&
-                          !ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId) && !io.WantTextInput &&
-                          !ModalAlert::app().current();
+                          !ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId) && !io.WantTextInput;
     if (!facts.tooShort && (pressed || (returnKey && keysFree))) {
         primary();
     } else if (!facts.tooShort && queued) {

@@ -31,9 +31,9 @@
 #include "kit/painter.h"
 #include "kit/tab_path.h"
 #include "kit/values/time_texts.h"
+#include "kit/view_keys.h"
 #include "platform/core/clock.h"
 #include "platform/core/folders.h"
-#include "platform/core/modal_alert.h"
 #include "platform/core/serial_queue.h"
 #include "platform/dbus/show_in_folder.h"
 #include "platform/window/imgui_renderer.h"
@@ -363,17 +363,15 @@ void ExportingCard::show(const char* id) const {
     ImGui::SetCursorScreenPos(origin);
     ImGui::Dummy({kWidth, y - origin.y});
 
-    // Esc and Return: the cancel and default keys, once no dropdown, menu or alert holds them (the Esc
-    // that cancels a quit must not stop the export under it).
+    // Esc and Return: the cancel and default keys, once no dropdown or menu holds them (nor an alert:
+    // viewKeyPressed).
     const ImGuiIO& io = ImGui::GetIO();
-    const bool keysFree =
-        !Dropdown::shared().isOpen() && !menuIsOpen() && !io.WantTextInput && !ModalAlert::app().current();
+    const bool keysFree = !Dropdown::shared().isOpen() && !menuIsOpen() && !io.WantTextInput;
     state.dropdownWasOpen = Dropdown::shared().isOpen();
     if (!act && keysFree && !keys.empty()) {
-        if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) {
+        if (viewKeyPressed(ImGuiKey_Escape)) {
             act = keys.front().action;
-        } else if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false) ||
-                   ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter), false)) {
+        } else if (viewReturnPressed()) {
             if (keys.back().enabled) act = keys.back().action;
         }
     }

@@ -14,8 +14,8 @@
 #include "kit/scroll_nudge.h"
 #include "kit/spring.h"
 #include "kit/values/clamp.h"
+#include "kit/view_keys.h"
 #include "platform/core/haptics.h"
-#include "platform/core/modal_alert.h"
 
 namespace tessaron {
 
@@ -340,12 +340,12 @@ void DotSlider::show(const char* idText, float width) const {
         if (onDragging) onDragging(false);
     }
 
-    // Keys while focused (a text being typed elsewhere keeps its arrows, an alert over it its keys).
+    // Keys while focused (a text being typed elsewhere keeps its arrows).
     const bool focused = kit.focused() == id;
-    if (focused && !io.WantTextInput && !ModalAlert::app().current()) {
+    if (focused && !io.WantTextInput) {
         const double step = shift ? 0.1 : 0.01;
-        if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_LeftArrow))) dotSliderNudge(*state.nudge, -step);
-        if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_RightArrow))) dotSliderNudge(*state.nudge, step);
+        if (viewKeyPressed(ImGuiKey_LeftArrow, true)) dotSliderNudge(*state.nudge, -step);
+        if (viewKeyPressed(ImGuiKey_RightArrow, true)) dotSliderNudge(*state.nudge, step);
     }
 
     // Animation steps.

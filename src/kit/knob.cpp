@@ -20,8 +20,8 @@
 #include "kit/scroll_nudge.h"
 #include "kit/spring.h"
 #include "kit/values/clamp.h"
+#include "kit/view_keys.h"
 #include "platform/core/haptics.h"
-#include "platform/core/modal_alert.h"
 
 namespace tessaron {
 
@@ -261,10 +261,9 @@ void Knob::show(const char* idText) const {
         if (onDragging) onDragging(false);
     }
 
-    // Keys while focused (a text being typed elsewhere keeps its arrows, an alert over it its keys);
-    // key-down only, no repeats.
+    // Keys while focused (a text being typed elsewhere keeps its arrows); key-down only, no repeats.
     const bool focused = kit.focused() == id;
-    if (focused && !io.WantTextInput && !ModalAlert::app().current()) {
+    if (focused && !io.WantTextInput) {
         const double step = io.KeyShift ? 0.1 : 0.01;
         const struct {
             ImGuiKey key;
@@ -274,7 +273,7 @@ void Knob::show(const char* idText) const {
                       {ImGuiKey_LeftArrow, -step},
                       {ImGuiKey_DownArrow, -step}};
         for (const auto& arrow : arrows)
-            if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(arrow.key), false)) nudge(*state.nudge, arrow.delta);
+            if (viewKeyPressed(arrow.key)) nudge(*state.nudge, arrow.delta);
     }
 
     // Animation steps.

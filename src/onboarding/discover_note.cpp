@@ -11,10 +11,10 @@
 #include "kit/key_face.h"
 #include "kit/kit_context.h"
 #include "kit/painter.h"
+#include "kit/view_keys.h"
 #include "onboarding/group_effects_preview.h"
 #include "onboarding/objects_preview.h"
 #include "onboarding/preview_canvas.h"
-#include "platform/core/modal_alert.h"
 
 namespace tessaron {
 
@@ -122,11 +122,7 @@ void DiscoverNote::show(AppModel& model, const char* id) const {
     drawn.gotItMin = ImGui::GetItemRectMin();
     drawn.gotItMax = ImGui::GetItemRectMax();
     const float buttonsHeight = drawn.gotItMax.y - drawn.gotItMin.y;
-    // Return is "Got it", unless an alert over the note takes the keys.
-    if (!ModalAlert::app().current() &&
-        (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false) ||
-         ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter), false)))
-        dismiss = true;
+    if (viewReturnPressed()) dismiss = true;
     bool goNext = false;
     if (following) {
         const std::string text = "Next: " + following->item.title;

@@ -25,10 +25,10 @@
 #include "kit/painter.h"
 #include "kit/spring.h"
 #include "kit/tab_path.h"
+#include "kit/view_keys.h"
 #include "kit/with_spring.h"
 #include "model/effect_kind.h"
 #include "onboarding/template_tabs.h"
-#include "platform/core/modal_alert.h"
 #include "platform/dbus/show_in_folder.h"
 #include "settings/settings_view.h"
 
@@ -220,9 +220,7 @@ void TemplatesView::show(ImVec2 min, ImVec2 max) {
         // Return presses "Use Template" while the pane shows, unless a dropdown or an alert over the pane
         // has the keyboard; a tap between two frames reaches ImGui too (the window host hands its release
         // over a frame down).
-        const bool returned = !ModalAlert::app().current() &&
-                              (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false) ||
-                               ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter), false));
+        const bool returned = viewReturnPressed();
         if (open && returned && !dropdownOpen && m_model.templatesOpen.get()) {
             if (const std::optional<Template> pick = picked()) use(*pick);
         }

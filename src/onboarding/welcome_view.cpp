@@ -15,13 +15,13 @@
 #include "kit/kit_context.h"
 #include "kit/painter.h"
 #include "kit/panel_keys.h"
+#include "kit/view_keys.h"
 #include "onboarding/key_cap.h"
 #include "onboarding/welcome.h"
 #include "onboarding/welcome_clip.h"
 #include "onboarding/welcome_marks.h"
 #include "platform/core/haptics.h"
 #include "platform/core/main_queue.h"
-#include "platform/core/modal_alert.h"
 #include "platform/store/defaults.h"
 #include "platform/store/settings_keys.h"
 
@@ -43,11 +43,6 @@ constexpr float kRuleBelow = 12;              // points
 constexpr float kBarBelow = 18;               // points
 constexpr float kBarGap = 10;                 // points
 constexpr const char* kSkipHelp = "Close (Esc). Tessaron \u25b8 Welcome to Tessaron brings it back.";
-
-// A key's press, unless an alert over the Welcome takes the keys.
-bool pressed(ImGuiKey key) {
-    return !ModalAlert::app().current() && ImGui::IsKeyPressed(ImGui::GetKeyIndex(key), false);
-}
 
 struct ShowState {};
 
@@ -176,12 +171,12 @@ bool WelcomeView::show() {
         m_typingFrom = m_markStart = kit.now();
     }
     // A tap between two frames reaches ImGui too: the window host hands its release over a frame down.
-    const bool enter = pressed(ImGuiKey_Enter) || pressed(ImGuiKey_KeyPadEnter);
-    const bool escape = pressed(ImGuiKey_Escape);
+    const bool enter = viewReturnPressed();
+    const bool escape = viewKeyPressed(ImGuiKey_Escape);
     const ImGuiIO& io = ImGui::GetIO();
     const bool plain = !io.KeyCtrl && !io.KeyAlt && !io.KeyShift && !io.KeySuper;
-    const bool left = plain && pressed(ImGuiKey_LeftArrow);
-    const bool right = plain && pressed(ImGuiKey_RightArrow);
+    const bool left = plain && viewKeyPressed(ImGuiKey_LeftArrow);
+    const bool right = plain && viewKeyPressed(ImGuiKey_RightArrow);
 
     const ImVec2 origin = ImGui::GetCursorScreenPos();
     Painter painter = Painter::window();

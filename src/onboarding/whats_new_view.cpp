@@ -19,9 +19,9 @@
 #include "kit/key_face.h"
 #include "kit/kit_context.h"
 #include "kit/painter.h"
+#include "kit/view_keys.h"
 #include "onboarding/whats_new_row.h"
 #include "platform/core/haptics.h"
-#include "platform/core/modal_alert.h"
 #include "platform/dbus/open_url.h"
 
 namespace tessaron {
@@ -41,11 +41,6 @@ constexpr double kSpring = 0.34;                 // seconds: every part coming i
 constexpr double kRise = 6;                      // points
 constexpr double kOutside = 0.35;                // the opacity of a part not wholly in view
 constexpr float kOutsideShift = 8;               // points
-
-// A key's press, unless an alert over the sheet takes the keys.
-bool whatsNewViewPressed(ImGuiKey key) {
-    return !ModalAlert::app().current() && ImGui::IsKeyPressed(ImGui::GetKeyIndex(key), false);
-}
 
 float whatsNewViewLineHeight(const FontFace& face) { return face.measure("Ag").y; }
 
@@ -135,8 +130,8 @@ bool WhatsNewView::show(const WhatsNew& notes) {
     // A new sheet comes in from now.
     if (appeared) state.shownAt = kit.now();
     // A tap between two frames reaches ImGui too: the window host hands its release over a frame down.
-    const bool enter = whatsNewViewPressed(ImGuiKey_Enter) || whatsNewViewPressed(ImGuiKey_KeyPadEnter);
-    const bool escape = whatsNewViewPressed(ImGuiKey_Escape);
+    const bool enter = viewReturnPressed();
+    const bool escape = viewKeyPressed(ImGuiKey_Escape);
     const double since = kit.now() - state.shownAt;
     auto comingIn = [&](double delay) { return springProgress(since - delay, kSpring); };
     auto rise = [&](double progress) { return still ? 0.0f : static_cast<float>(kRise * (1 - progress)); };

@@ -20,8 +20,8 @@
 #include "kit/painter.h"
 #include "kit/panel_keys.h"
 #include "kit/values/dot_icon.h"
+#include "kit/view_keys.h"
 #include "kit/with_spring.h"
-#include "platform/core/modal_alert.h"
 #include "platform/store/defaults.h"
 #include "platform/store/settings_keys.h"
 #include "window/listening/input_menu_items.h"
@@ -106,7 +106,7 @@ float drawBody(const Texts& texts, float inner, Choice& choice, ListenNote::Show
     const ImVec2 notMin = ImGui::GetItemRectMin(), notMax = ImGui::GetItemRectMax();
     shown.notNow = {(notMin.x + notMax.x) / 2, (notMin.y + notMax.y) / 2};
     if (face.font) ImGui::PopFont();
-    if (choice == Choice::none && NoteFrame::returnPressed()) choice = Choice::listen;
+    if (choice == Choice::none && viewReturnPressed()) choice = Choice::listen;
     return std::max(listenMax.y, notMax.y) - start.y;
 }
 
@@ -145,11 +145,6 @@ Texts inputTexts(const std::optional<InputChoice>& choice) {
             .notNowHelp = "Keep listening to this computer"};
 }
 
-// Esc's press, unless an alert over the note takes the keys.
-bool escapePressed() {
-    return !ModalAlert::app().current() && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false);
-}
-
 }  // namespace
 
 // [SECTION] ListenNote
@@ -184,7 +179,7 @@ void ListenNote::present(AppModel& model, ImVec2 tip) {
     shown.min = note.min;
     shown.max = note.max;
     keep("ListenNote.shown", shown);
-    if (note.clickedOutside || escapePressed()) dismiss(model);
+    if (note.clickedOutside || viewKeyPressed(ImGuiKey_Escape)) dismiss(model);
 }
 
 std::optional<ListenNote::Shown> ListenNote::shown() { return listenNoteRecorded("ListenNote.shown"); }
@@ -228,7 +223,7 @@ void InputNote::present(AppModel& model, ImVec2 tip) {
     shown.min = note.min;
     shown.max = note.max;
     keep("InputNote.shown", shown);
-    if (note.clickedOutside || escapePressed()) dismiss(model);
+    if (note.clickedOutside || viewKeyPressed(ImGuiKey_Escape)) dismiss(model);
 }
 
 std::optional<ListenNote::Shown> InputNote::shown() { return listenNoteRecorded("InputNote.shown"); }
@@ -285,7 +280,7 @@ void ListenIntro::show(AppModel& model, StageBox box) {
 
     if (scrimClicked) {
         ListenNote::dismiss(model);
-    } else if (escapePressed()) {
+    } else if (viewKeyPressed(ImGuiKey_Escape)) {
         model.listenIntro.set(false);  // the exit command: at once, without the spring
     }
 }
