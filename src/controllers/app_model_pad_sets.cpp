@@ -16,17 +16,8 @@ namespace tessaron {
 
 namespace {
 
-const char* const kFirstSetName = "My pad set";
 constexpr std::size_t kNameLength = 40;  // characters
 constexpr double kShownSeconds = 1.6;    // how long a step's notice stays
-
-// An optional sign, then digits only.
-bool isWholeNumber(const std::string& word) {
-    std::size_t at = (!word.empty() && (word[0] == '+' || word[0] == '-')) ? 1 : 0;
-    if (at == word.size()) return false;
-    return std::all_of(word.begin() + static_cast<std::ptrdiff_t>(at), word.end(),
-                       [](unsigned char c) { return std::isdigit(c) != 0; });
-}
 
 }  // namespace
 
@@ -68,7 +59,7 @@ void AppModel::choosePadSet(const std::optional<Uuid>& id, const std::string& mo
 
 PadSet AppModel::newPadSet(const std::string& model) {
     TESSARON_ASSERT_MAIN();
-    PadSet set{Uuid::random(), uniquePadSetName(kFirstSetName, model), model, {}};
+    PadSet set{Uuid::random(), uniquePadSetName(kFirstPadSetName, model), model, {}};
     PadSetBook pads = padBook.get();
     pads.sets.push_back(set);
     padBook.set(pads);
@@ -86,7 +77,7 @@ PadSet AppModel::duplicatePadSet(const std::optional<Uuid>& source, const std::s
                             [&](const PadSet& s) { return s.id == *source; });
     }
     const bool found = from != pads.sets.end();
-    PadSet copy{Uuid::random(), uniquePadSetName(found ? from->name : kFirstSetName, model), model,
+    PadSet copy{Uuid::random(), uniquePadSetName(found ? from->name : kFirstPadSetName, model), model,
                 found ? from->jobs : ControllerProfile::PadJobs{}};
     if (found) {
         pads.sets.insert(from + 1, copy);
@@ -136,19 +127,7 @@ std::string AppModel::uniquePadSetName(const std::string& name, const std::strin
     if (!taken.count(padtext::lowered(name))) return name;
 
     // The base drops a trailing number, so that a copy of "Set 2" becomes "Set 3" rather than "Set 2 2".
-    std::string base = name;
-    std::string last;
-    for (std::size_t at = 0; at < name.size();) {
-        const std::size_t space = name.find(' ', at);
-        const std::size_t end = space == std::string::npos ? name.size() : space;
-        if (end > at) last = name.substr(at, end - at);
-        at = end + 1;
-    }
-    if (!last.empty() && isWholeNumber(last)) {
-        // The number and one character before it go. Only spaces follow the last word, so the bytes cut
-        // are whole characters.
-        base = name.substr(0, name.size() - std::min(name.size(), last.size() + 1));
-    }
+    const std::string base = padtext::numberedBase(name);
     for (int n = 2;; ++n) {
         std::string candidate = base + " " + std::to_string(n);
         if (!taken.count(padtext::lowered(candidate))) return candidate;

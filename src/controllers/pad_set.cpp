@@ -7,6 +7,7 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <utility>
 
@@ -15,11 +16,7 @@
 
 namespace tessaron {
 
-namespace {
-
-const char* const kFirstSetName = "My pad set";
-
-}  // namespace
+namespace {}  // namespace
 
 // ---------------------------------------------------------------------------------------------------
 // JSON
@@ -149,7 +146,7 @@ PadSetBook PadSetBook::load(Defaults& defaults) {
     // The first start: the older store's jobs become one set per model.
     for (const auto& [model, jobs] : ControllerJobStore::load(defaults)) {
         if (jobs.empty()) continue;
-        PadSet set{Uuid::random(), kFirstSetName, model, jobs};
+        PadSet set{Uuid::random(), kFirstPadSetName, model, jobs};
         book.chosen[model] = set.id;
         book.sets.push_back(std::move(set));
     }
@@ -222,6 +219,25 @@ std::string prefix(std::string_view text, std::size_t count) {
 }
 
 std::size_t length(std::string_view text) { return codePoints(text).size(); }
+
+std::string numberedBase(std::string_view name) {
+    std::string_view last;
+    for (std::size_t at = 0; at < name.size();) {
+        const std::size_t space = name.find(' ', at);
+        const std::size_t end = space == std::string_view::npos ? name.size() : space;
+        if (end > at) last = name.substr(at, end - at);
+        at = end + 1;
+    }
+    // An optional sign, then digits only.
+    const std::size_t digits = (!last.empty() && (last[0] == '+' || last[0] == '-')) ? 1 : 0;
+    const bool whole =
+        digits < last.size() && std::all_of(last.begin() + static_cast<std::ptrdiff_t>(digits), last.end(),
+                                            [](unsigned char c) { return std::isdigit(c) != 0; });
+    if (!whole) return std::string(name);
+    // The number and one character before it go. Only spaces follow the last word, so the bytes cut are
+    // whole characters.
+    return std::string(name.substr(0, name.size() - std::min(name.size(), last.size() + 1)));
+}
 
 }  // namespace padtext
 

@@ -102,6 +102,9 @@ struct PadSetShown {
 };
 
 // Texts of pad-set names and computer keys, by Unicode code points (never cutting one). Any thread.
+// The name of a new set when nothing else names it.
+inline constexpr const char* kFirstPadSetName = "My pad set";
+
 namespace padtext {
 // Lower case by the root locale's rules ("É" → "é").
 std::string lowered(std::string_view text);
@@ -109,6 +112,9 @@ std::string lowered(std::string_view text);
 std::string trimmed(std::string_view text);
 // The first `count` code points (all of them when there are fewer).
 std::string prefix(std::string_view text, std::size_t count);
+// A set's name without its trailing number, the base a name made unique counts on from: without the last
+// word and the space before it when that word is a whole number ("Set 2" → "Set"); else the name.
+std::string numberedBase(std::string_view name);
 // How many code points the text holds.
 std::size_t length(std::string_view text);
 }  // namespace padtext

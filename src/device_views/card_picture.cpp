@@ -109,7 +109,8 @@ gl::Image joinedStills(const std::vector<gl::Image>& stills) {
 }
 
 std::string fileName(const std::string& deviceName) {
-    std::string name = deviceName;
+    // One line: a control character (a NUL would end the name the save panel is given) never reaches it.
+    std::string name = Sharing::nameLine(deviceName);
     std::replace(name.begin(), name.end(), '/', '-');
     return name + ".png";
 }

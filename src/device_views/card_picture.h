@@ -32,7 +32,8 @@ std::vector<CardCamera> pictureCameras(const CardSheet& sheet, const DeviceGeome
 // The stills side by side: still i fills the strip from x = (i × width) ÷ n, (width ÷ n) wide (whole
 // divisions), each taken from the same place of its own still. The first still's size; all must match.
 gl::Image joinedStills(const std::vector<gl::Image>& stills);
-// The file name proposed for a device's picture: every "/" made "-", then ".png".
+// The file name proposed for a device's picture: the name as one line (Sharing::nameLine), every "/" made
+// "-", then ".png".
 std::string fileName(const std::string& deviceName);
 
 // Seams for tests: a still in place of the renderer's (none: the renderer's); the pixels a point of the

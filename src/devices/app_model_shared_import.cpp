@@ -1,5 +1,6 @@
-// A shared item is compared with what is there as it was read, so an item stored under another name (cut
-// or numbered) or on another finish is added again each time its file is opened.
+#include <algorithm>
+#include <string_view>
+
 #include "app/app_model.h"
 #include "devices/share/share_files.h"
 #include "devices/shared_import.h"
@@ -11,17 +12,42 @@ namespace {
 
 constexpr std::size_t kPadSetNameLength = 40;  // code points
 
+// Whether `stored` is `name`, or a name made free from it by a number: `base`, a space and a whole number
+// from 2 on, as the devices and pad sets number a name already taken.
+bool namedAfter(std::string_view stored, std::string_view name, std::string_view base) {
+    if (stored == name) return true;
+    if (stored.size() < base.size() + 2 || stored.substr(0, base.size()) != base ||
+        stored[base.size()] != ' ')
+        return false;
+    const std::string_view number = stored.substr(base.size() + 1);
+    if (number[0] == '0' || number == "1") return false;
+    return std::all_of(number.begin(), number.end(), [](unsigned char c) { return c >= '0' && c <= '9'; });
+}
+
 }  // namespace
 
 MiniDevice addSharedDevice(AppModel& model, const MiniDevice& shared) {
     TESSARON_ASSERT_MAIN();
     const std::vector<MiniDevice>& list = model.devices.get();
-    for (const MiniDevice& d : list)
-        if (d.sameLook(shared)) return d;
+    // The device as it would be kept: a finish the catalogue lacks becomes graphite, the name one line cut
+    // to length, and a blank name follows the finish as a name left blank by the user does.
     MiniDevice copy = shared;
-    copy.id = Uuid::random();
     if (!Theme::finish(copy.finish)) copy.finish = "graphite";
-    copy.name = freeDeviceName(list, Sharing::cutDeviceName(shared.name));
+    std::string name = Sharing::cutDeviceName(shared.name);
+    if (name.empty()) {
+        copy.named = false;
+        name = copy.theme().name;
+    }
+    // One that looks the same as read, or as a copy of the file opened before was kept (under a numbered
+    // name when the name was taken), stands for it.
+    for (const MiniDevice& d : list) {
+        if (d.sameLook(shared)) return d;
+        MiniDevice kept = copy;
+        kept.name = d.name;
+        if (d.sameLook(kept) && namedAfter(d.name, name, name)) return d;
+    }
+    copy.id = Uuid::random();
+    copy.name = freeDeviceName(list, name);
     model.devices.modify([&](std::vector<MiniDevice>& l) { l.push_back(copy); });
     model.saveMiniDevices();
     return copy;
@@ -30,11 +56,18 @@ MiniDevice addSharedDevice(AppModel& model, const MiniDevice& shared) {
 PadSet addSharedPadSet(AppModel& model, const PadSet& shared) {
     TESSARON_ASSERT_MAIN();
     PadSetBook pads = model.padBook.get();
-    for (const PadSet& set : pads.sets)
+    std::string name = padtext::prefix(Sharing::nameLine(shared.name), kPadSetNameLength);
+    if (name.empty()) name = kFirstPadSetName;
+    // A taken name counts on from its base.
+    const std::string base = padtext::numberedBase(name);
+    for (const PadSet& set : pads.sets) {
         if (Sharing::sameContent(set, shared)) return set;
+        if (set.model == shared.model && set.jobs == shared.jobs && namedAfter(set.name, name, base))
+            return set;
+    }
     PadSet copy = shared;
     copy.id = Uuid::random();
-    copy.name = model.uniquePadSetName(padtext::prefix(shared.name, kPadSetNameLength), shared.model);
+    copy.name = model.uniquePadSetName(name, shared.model);
     pads.sets.push_back(copy);
     model.padBook.set(pads);
     pads.save(model.defaults());

@@ -11,14 +11,16 @@ namespace tessaron {
 class AppModel;
 
 // The device that stands for `shared` among the model's devices: the first that looks the same
-// (MiniDevice::sameLook, with the values as read) and nothing changes; else a copy with a new id,
-// "graphite" for a finish the catalogue lacks and its name cut to 40 characters and made free among all
-// devices, appended and saved. The chosen device does not change.
+// (MiniDevice::sameLook) as read, or as a copy of the same file is kept (its finish, its name as one line
+// cut to 40 characters or, blank, its finish's name, perhaps numbered), and nothing changes; else such a
+// copy with a new id, its name made free among all devices, appended and saved. The chosen device does
+// not change.
 MiniDevice addSharedDevice(AppModel& model, const MiniDevice& shared);
 
-// The pad set that stands for `shared` in the model's pad-set book: the first with the same content and
-// nothing changes; else a copy with a new id and its name cut to 40 characters and made unique within its
-// model, appended and the book saved. No model's chosen set changes.
+// The pad set that stands for `shared` in the model's pad-set book: the first with the same content, as
+// read or as a copy of the same file is kept (its name as one line cut to 40 characters, "My pad set" when
+// blank, perhaps numbered), and nothing changes; else such a copy with a new id and its name made unique
+// within its model, appended and the book saved. No model's chosen set changes.
 PadSet addSharedPadSet(AppModel& model, const PadSet& shared);
 
 }  // namespace tessaron

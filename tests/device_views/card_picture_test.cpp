@@ -46,7 +46,10 @@ TEST(CardPicturePlain, PlaceFileNamesAndStrips) {
     EXPECT_EQ(card_picture::picturePlace({32, 90, 476, 500}, {}), (CardRect{32, 90, 476, 500}));
 
     for (const auto& [name, file] : std::vector<std::pair<std::string, std::string>>{
-             {"Rock/Pop", "Rock-Pop.png"}, {"a:b", "a:b.png"}, {"/x//", "-x--.png"}})
+             {"Rock/Pop", "Rock-Pop.png"},
+             {"a:b", "a:b.png"},
+             {"/x//", "-x--.png"},
+             {std::string("Line1\nLine2\a\0zero", 17), "Line1Line2zero.png"}})
         EXPECT_EQ(card_picture::fileName(name), file);
 
     // Two stills of 8 × 2: the left half from the first, the right half from the second.

@@ -97,11 +97,14 @@ TEST(ShareFiles, NamesOfWrittenFilesStayOneNameInsideTheirFolder) {
         {"long ASCII", std::string(300, 'x'), std::string(200, 'x')},
     };
     for (const Case& c : cases) EXPECT_EQ(Sharing::baseName(c.title), c.base) << c.what;
-    // Device names are cut by user-perceived characters: a flag is one, and nothing is trimmed.
+    // Device names are one line, trimmed and cut by user-perceived characters: a flag is one.
     std::string flags;
     for (int i = 0; i < 41; ++i) flags += "\U0001F1EB\U0001F1F7";
     EXPECT_EQ(Sharing::cutDeviceName(flags), flags.substr(0, 40 * 8));
-    EXPECT_EQ(Sharing::cutDeviceName("  Blue  "), "  Blue  ");
+    EXPECT_EQ(Sharing::cutDeviceName("  Blue  "), "Blue");
+    EXPECT_EQ(Sharing::cutDeviceName(std::string(" A\r\nB\tC\0D\u0085E\u2028F\u2029G\x7f ", 22)), "ABCDEFG");
+    EXPECT_EQ(Sharing::cutDeviceName("\xff"), "\uFFFD");
+    EXPECT_EQ(Sharing::nameLine(" \n\t\u00a0 "), "");
     EXPECT_EQ(Sharing::cutDeviceName(std::string(41, 'e') + "\u0301"), std::string(40, 'e'));
     EXPECT_EQ(Sharing::fileKind("a.TessaronPads"), Sharing::FileKind::padSet);
     EXPECT_EQ(Sharing::fileKind("a.TESSARONDEVICE"), Sharing::FileKind::device);

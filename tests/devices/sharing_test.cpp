@@ -82,12 +82,12 @@ TEST_F(SharingTest, OpenedFilesJoinTheDevicesAndPadSets) {
          {},
          SettingsSection::mini,
          {"Dorian 2 is in your devices"}},
-        {"the same file again: stored with a number, so added again",
+        {"the same file again: the copy stored under a number stands for it",
          {{"a.tessarondevice", dorian}},
-         {"Dorian 3"},
+         {},
          {},
          SettingsSection::mini,
-         {"Dorian 3 is in your devices"}},
+         {"Dorian 2 is in your devices"}},
         {"paper kept",
          {{"b.tessarondevice", deviceFile("Paper one", "paper")}},
          {"Paper one"},
@@ -106,24 +106,42 @@ TEST_F(SharingTest, OpenedFilesJoinTheDevicesAndPadSets) {
          {},
          SettingsSection::mini,
          {"Odd is in your devices"}},
-        {"an unknown finish again: graphite stored, so added again",
+        {"an unknown finish again: the copy stored on graphite stands for it",
          {{"c.tessarondevice", deviceFile("Odd", "slate")}},
-         {"Odd 2"},
+         {},
          {},
          SettingsSection::mini,
-         {"Odd 2 is in your devices"}},
-        {"a long name, cut when stored, so added each time",
+         {"Odd is in your devices"}},
+        {"a long name, cut when stored",
          {{"d.tessarondevice", deviceFile(longName, "paper")}},
          {longName.substr(0, 40)},
          {},
          SettingsSection::mini,
          {longName.substr(0, 40) + " is in your devices"}},
-        {"",
+        {"the long name again: the cut copy stands for it",
          {{"d.tessarondevice", deviceFile(longName, "paper")}},
-         {longName.substr(0, 40) + " 2"},
+         {},
          {},
          SettingsSection::mini,
-         {longName.substr(0, 40) + " 2 is in your devices"}},
+         {longName.substr(0, 40) + " is in your devices"}},
+        {"a name of several lines and control characters, kept as one line",
+         {{"d2.tessarondevice", deviceFile(R"( Line1\nLine2\r\u0007X )", "paper")}},
+         {"Line1Line2X"},
+         {},
+         SettingsSection::mini,
+         {"Line1Line2X is in your devices"}},
+        {"a blank name follows the finish",
+         {{"d3.tessarondevice", deviceFile(R"( \n\t )", "device.lemon")}},
+         {"Lydian"},
+         {},
+         SettingsSection::mini,
+         {"Lydian is in your devices"}},
+        {"the blank name again",
+         {{"d3.tessarondevice", deviceFile(R"( \n\t )", "device.lemon")}},
+         {},
+         {},
+         SettingsSection::mini,
+         {"Lydian is in your devices"}},
         {"a pad set and a device",
          {{"e.tessaronpads", padsFile("Keys", "EP-133")},
           {"f.tessarondevice", deviceFile("Lemon", "device.lemon")}},
@@ -153,6 +171,20 @@ TEST_F(SharingTest, OpenedFilesJoinTheDevicesAndPadSets) {
          SettingsSection::controllers,
          {"drums 2 is in your pad sets"},
          "LPD8 MK2"},
+        {"the same pad set again: the numbered copy stands for it",
+         {{"i.tessaronpads", R"({"version": 1, "padSet": {"name": "drums", "model": "LPD8 MK2"}})"}},
+         {},
+         {},
+         SettingsSection::controllers,
+         {"drums 2 is in your pad sets"},
+         "LPD8 MK2"},
+        {"a blank pad set name",
+         {{"i2.tessaronpads", padsFile(R"(\t \n)", "MPK Mini")}},
+         {},
+         {"MPK Mini: My pad set"},
+         SettingsSection::controllers,
+         {"My pad set is in your pad sets"},
+         "MPK Mini"},
         {"capitals",
          {{"J.TESSARONPADS", padsFile("Loud", "LPD8 MK2")}},
          {},
@@ -235,11 +267,12 @@ TEST_F(SharingTest, OpenedFilesJoinTheDevicesAndPadSets) {
     };
     EXPECT_EQ(byName("Paper one").finish, "paper");
     EXPECT_EQ(byName("Odd").finish, "graphite");
+    EXPECT_FALSE(byName("Lydian").named);
     EXPECT_EQ(byName("Dorian 2").layout, MiniLayout::stage);
     EXPECT_EQ(byName("Dorian 2").key, MiniKey::record);
     EXPECT_EQ(byName("Dorian 2").size, 1.5);
     EXPECT_NE(byName("Dorian 2").id, byName("Dorian").id);
-    EXPECT_EQ(padSetNames().size(), 7u);
+    EXPECT_EQ(padSetNames().size(), 8u);
 }
 
 TEST_F(SharingTest, HostileFilesImportNothing) {
@@ -326,7 +359,8 @@ TEST_F(SharingTest, AHostileNameImportedAndSharedAgainStaysInItsFolder) {
     const std::string name = "../x/..\\u0000y";
     Sharing::open(*model, {write("evil.tessaronpads", R"({"version": 1, "padSet": {"name": ")" + name +
                                                           R"(", "model": "EP-133"}})")});
-    ASSERT_EQ(messages, std::vector<std::string>{std::string("../x/..\0y", 9) + " is in your pad sets"});
+    // The NUL goes with the other control characters; the rest of the name is kept as it is.
+    ASSERT_EQ(messages, std::vector<std::string>{"../x/..y is in your pad sets"});
     const PadSet imported = model->padBook.get().sets.back();
     Sharing::hooks().still = [](const ControllerProfile&) {
         return gl::Image{2, 2, std::vector<std::uint8_t>(16)};

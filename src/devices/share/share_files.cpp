@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <unicode/brkiter.h>
+#include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
 #include <cerrno>
@@ -129,28 +129,22 @@ bool sameContent(const PadSet& a, const PadSet& b) {
     return a.model == b.model && a.name == b.name && a.jobs == b.jobs;
 }
 
-std::string cutDeviceName(std::string_view name) {
+std::string nameLine(std::string_view name) {
     const icu::UnicodeString text =
         icu::UnicodeString::fromUTF8(icu::StringPiece(name.data(), static_cast<int32_t>(name.size())));
-    // User-perceived characters are the character break iterator's clusters; without one (ICU's data
-    // missing) code points stand in.
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::BreakIterator> clusters(
-        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-    int32_t cut = text.length();
-    if (clusters && U_SUCCESS(status)) {
-        clusters->setText(text);
-        int32_t boundary = clusters->first();
-        for (int i = 0; i < maxDeviceNameLength && boundary != icu::BreakIterator::DONE; ++i)
-            boundary = clusters->next();
-        if (boundary != icu::BreakIterator::DONE) cut = boundary;
-    } else if (text.countChar32() > maxDeviceNameLength) {
-        cut = text.moveIndex32(0, maxDeviceNameLength);
+    icu::UnicodeString kept;
+    for (int32_t at = 0; at < text.length(); at = text.moveIndex32(at, 1)) {
+        const UChar32 c = text.char32At(at);
+        const auto type = static_cast<UCharCategory>(u_charType(c));
+        if (type == U_CONTROL_CHAR || type == U_LINE_SEPARATOR || type == U_PARAGRAPH_SEPARATOR) continue;
+        kept.append(c);
     }
     std::string out;
-    text.tempSubString(0, cut).toUTF8String(out);
-    return out;
+    kept.toUTF8String(out);
+    return padtext::trimmed(out);
 }
+
+std::string cutDeviceName(std::string_view name) { return typedDeviceName(nameLine(name)); }
 
 std::optional<std::filesystem::path> shareFolder() {
     const std::optional<WorkFolder> work = WorkFolder::open(workFolderPath(), false);

@@ -44,8 +44,12 @@ std::optional<MiniDevice> readDeviceFile(std::string_view text);
 // Whether two pad sets hold the same content: model, name and jobs (the same part keys with equal
 // entries, an entry without a job included); the ids are not compared.
 bool sameContent(const PadSet& a, const PadSet& b);
-// A read device name as a device keeps it: its first maxDeviceNameLength user-perceived characters,
-// nothing trimmed. Bytes that are no UTF-8 become U+FFFD.
+// A name read from a share file as one line of text: control characters (a NUL, tabs, line feeds, …) and
+// line and paragraph separators dropped, white space at either end trimmed. Bytes that are no UTF-8
+// become U+FFFD.
+std::string nameLine(std::string_view name);
+// A read device name as a device keeps it: its nameLine, cut to its first maxDeviceNameLength
+// user-perceived characters.
 std::string cutDeviceName(std::string_view name);
 
 // What a share file is, by its extension in any case; none for any other file.
