@@ -1,5 +1,7 @@
 #include "model/source_settings.h"
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <system_error>
 
@@ -64,6 +66,24 @@ std::optional<SourceSettings> SourceSettings::fromJSON(const Json& json) {
         s.kind = s.mediaPath ? SourceKind::picture : SourceKind::aura;
     }
     return s;
+}
+
+void SourceSettings::clampToRanges() {
+    const SourceSettings d;
+    auto hold = [](double& v, double fallback, double low, double high) {
+        v = std::isnan(v) ? fallback : std::clamp(v, low, high);
+    };
+    for (auto [v, fallback] : {std::pair{&hue, d.hue},
+                               {&scale, d.scale},
+                               {&fit, d.fit},
+                               {&speed, d.speed},
+                               {&movement, d.movement},
+                               {&height, d.height},
+                               {&colour, d.colour}})
+        hold(*v, fallback, 0, 1);
+    hold(zoom, d.zoom, 1, 4);
+    hold(panX, d.panX, -1, 1);
+    hold(panY, d.panY, -1, 1);
 }
 
 Json SourceSettings::toJSON() const {

@@ -76,6 +76,9 @@ struct SourceSettings {
     // "kind", "hue", "scale", "fit"; the framing keys unless at their defaults; "mediaPath" when present;
     // the eight space keys for a space or when any differs from its default.
     Json toJSON() const;
+    // Held to the ranges the source's editors give: hue, scale, fit, speed, movement, height and colour
+    // to 0 … 1, zoom to 1 … 4, the pan to −1 … 1; a value that is no number goes back to its default.
+    void clampToRanges();
 
     friend bool operator==(const SourceSettings&, const SourceSettings&) = default;
 

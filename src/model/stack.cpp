@@ -125,9 +125,11 @@ std::optional<EffectLayer> Stack::card(const Uuid& cardId) const {
 }
 
 void Stack::upgrade() {
+    source.clampToRanges();
     for (EffectLayer& c : layers) c.upgrade();
     for (EffectLayer& c : finish) c.upgrade();
     for (MediaLayer& m : upper) {
+        m.source.clampToRanges();
         for (EffectLayer& c : m.cards) c.upgrade();
         m.mix = stackClamp01(m.mix);
     }

@@ -84,8 +84,9 @@ struct Stack {
 
     // --- Upkeep ---
 
-    // Brings a stack read from storage up to date: every card upgraded, media mixes clamped to 0 … 1, and
-    // an old bloom background turned into a poppies card in front of the base cards.
+    // Brings a stack read from storage up to date: every card upgraded, media mixes clamped to 0 … 1, the
+    // sources held to their ranges, and an old bloom background turned into a poppies card in front of the
+    // base cards.
     void upgrade();
 
     // Drops groups named by fewer than two cards (across all lists) and frees their lone cards. Changes

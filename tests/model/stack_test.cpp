@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "platform/core/json.h"
 
 namespace tessaron {
@@ -207,6 +209,34 @@ TEST(Stack, UpgradeConvertsTheOldBloomAndClampsMixes) {
     EXPECT_EQ(bare.layers[0].pointY, 0.5);
     EXPECT_EQ(bare.layers[0].pulse, Pulse::low);
     EXPECT_EQ(bare.layers[0].amount, 0.5);
+}
+
+TEST(Stack, UpgradeHoldsTheSourcesToTheirRanges) {
+    Stack s = stackRead(R"({"source":{"kind":"picture","hue":1e308,"scale":-1e308,"fit":7,"zoom":1e308,
+                                      "panX":-5,"panY":0.25,"speed":2,"movement":-1,"height":0.7,"colour":3},
+                            "layers":[],
+                            "upper":[{"mix":0.5,"source":{"kind":"aura","hue":-2,"scale":0.3,"zoom":0}}]})");
+    s.upgrade();
+    const SourceSettings& b = s.source;
+    EXPECT_EQ(std::vector<double>({b.hue, b.scale, b.fit, b.zoom, b.panX, b.panY}),
+              std::vector<double>({1, 0, 1, 4, -1, 0.25}));
+    EXPECT_EQ(std::vector<double>({b.speed, b.movement, b.height, b.colour}),
+              std::vector<double>({1, 0, 0.7, 1}));
+    const SourceSettings& m = s.upper[0].source;
+    EXPECT_EQ(std::vector<double>({m.hue, m.scale, m.zoom}), std::vector<double>({0, 0.3, 1}));
+
+    // What the editors can set is read back as it was.
+    SourceSettings edited;
+    edited.hue = 0.55;
+    edited.zoom = 2.5;
+    edited.panX = -0.3;
+    SourceSettings held = edited;
+    held.clampToRanges();
+    EXPECT_EQ(held, edited);
+    // A value that is no number goes back to its default.
+    held.scale = std::nan("");
+    held.clampToRanges();
+    EXPECT_EQ(held.scale, 0.4);
 }
 
 TEST(Stack, Starter) {
