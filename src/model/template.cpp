@@ -244,6 +244,8 @@ FileResult Template::write(const Template& t) {
     if (!isPlainFileName(t.id)) return FileResult::fail(FileFailure::open, EINVAL);
     std::optional<std::string> text = jsonText(t.toJSON(), JsonStyle::prettySorted);
     if (!text) return FileResult::fail(FileFailure::write, EILSEQ);
+    // A file the folder's reader would refuse is not written: it would be kept but never listed.
+    if (text->size() > maxFileBytes) return FileResult::fail(FileFailure::write, EFBIG);
     return writeFileAtomically(folder() / (t.id + dotExtension()), *text);
 }
 

@@ -72,7 +72,7 @@ struct Template {
 
     // Writes the template's file (its id + ".tessaron") into the folder, replacing a file of the same id.
     // An id that is not a plain file name fails (open, EINVAL); a template that cannot be encoded fails
-    // (write, EILSEQ).
+    // (write, EILSEQ), and one whose file would be larger than maxFileBytes (write, EFBIG).
     static FileResult write(const Template& t);
     // Moves the template's listed file to the Trash when it lies in the template folder; failures are
     // ignored.

@@ -269,6 +269,18 @@ TEST(TemplateFiles, OversizedAndDeeplyNestedFilesAreRefused) {
     Template::ImportResult r = Template::importFiles({in / "deep.tessaron"});
     EXPECT_TRUE(r.imported.empty());
     EXPECT_EQ(r.unreadable, 1);
+
+    // A file that fits as it comes but not in the indented form it would be kept in is not kept (it
+    // would never be listed), and is counted as unsaved; nor is such a template saved.
+    Template near = userTemplate(Uuid::random().text(), "Near");
+    const std::size_t compact = near.toJSON().dump().size();
+    near.blurb = std::string(Template::maxFileBytes - compact - 16, 'b');
+    writeText(in / "near.tessaron", near.toJSON().dump());
+    r = Template::importFiles({in / "near.tessaron"});
+    EXPECT_TRUE(r.imported.empty());
+    EXPECT_EQ(r.unsaved, 1);
+    EXPECT_FALSE(Template::write(near).ok());
+    EXPECT_EQ(names(Template::loadMine()), std::vector<std::string>{"Fits"});
 }
 
 // Writes killed midway leave hidden temporaries; start-up removes exactly those, never a template,
