@@ -156,6 +156,7 @@ public:
         std::vector<std::pair<std::string, Box>> tiles;  // id and tile, in the grid's order
         std::optional<std::string> ringed;               // the id of the tile wearing the chosen ring
         std::optional<std::string> pane;                 // the id of the template the pane shows
+        std::optional<Box> paneName;                     // the pane's name as drawn
         std::optional<Box> useKey;
         std::optional<Box> cancel;
         std::optional<std::string> empty;  // the empty grid's text

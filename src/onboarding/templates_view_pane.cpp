@@ -269,7 +269,8 @@ void TemplatesView::drawTile(const Template& t, const Box& tile, bool isChosen) 
 
 float TemplatesView::paneHeight(const Template& t, float) const {
     const FontFace body = Font::ui13(), small = Font::ui10_5(), display = Font::glyphic17();
-    float header = display.measure(t.name).y + 6 + small.measure("Ag").y;
+    float header =
+        display.measure(middleTruncated(display, t.name, kPaneHeader)).y + 6 + small.measure("Ag").y;
     if (!t.blurb.empty())
         header +=
             6 + static_cast<float>(wrappedLines(small, t.blurb, kPaneHeader).size()) * small.measure("Ag").y;
@@ -299,8 +300,11 @@ void TemplatesView::drawPane(const Template& t, const Box& pane) {
     // The header: name, blurb, counts.
     float x = pane.min.x + kPanePadX;
     float y = pane.min.y + kPanePadY;
-    painter.text(display, {x, y}, t.name, theme.ink);
-    y += display.measure(t.name).y + 6;
+    // The name fits the header's column, as the blurb under it does.
+    const std::string name = middleTruncated(display, t.name, kPaneHeader);
+    painter.text(display, {x, y}, name, theme.ink);
+    m_drawn.paneName = Box{{x, y}, {x + display.measure(name).x, y + display.measure(name).y}};
+    y += display.measure(name).y + 6;
     if (!t.blurb.empty()) {
         for (const std::string_view line : wrappedLines(small, t.blurb, kPaneHeader)) {
             painter.text(small, {x, y}, line, quiet);

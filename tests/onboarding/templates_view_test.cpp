@@ -195,6 +195,23 @@ TEST(TemplatesView, TheFirstTileIsPickedUntilOneIsChosenAndAHiddenChoiceKeepsThe
     EXPECT_EQ(r.view->drawn().pane, "petals");
 }
 
+TEST(TemplatesView, ALongNameIsCutToThePanesFirstColumn) {
+    TemplatesRig r;
+    std::string longName;
+    for (int i = 0; i < 12; ++i) longName += "Very Long Name ";
+    r.open({makeTemplate("long", longName, "Print", {EffectKind::grain}),
+            makeTemplate("short", "Short", "Print")});
+    ASSERT_EQ(r.view->drawn().pane, "long");
+    ASSERT_TRUE(r.view->drawn().paneName && r.view->drawn().useKey);
+    // It keeps to the header's 300 points, clear of the choices and the keys beside it.
+    EXPECT_LE(r.view->drawn().paneName->width(), 300);
+    EXPECT_LT(r.view->drawn().paneName->max.x, r.view->drawn().useKey->min.x);
+    // A short name is drawn whole.
+    r.click(r.tile("short").centre());
+    EXPECT_LT(r.view->drawn().paneName->width(), 100);
+    EXPECT_GT(r.view->drawn().paneName->width(), 10);
+}
+
 TEST(TemplatesView, AnImportedTemplateOpensOnYoursPickedAndEachOpeningStartsAfresh) {
     TemplatesRig r;
     const std::filesystem::path file = r.xdg.home() / "shared.tessaron";
