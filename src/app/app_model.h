@@ -306,7 +306,8 @@ public:
 
     // Opens the file (on this thread) and puts it on stage as one step "Change Picture", listing it
     // first; the stack's source becomes a picture of the path as given. A file that does not open shows
-    // "Couldn't open " + its name + "." for 4 s and changes nothing else.
+    // "Couldn't open " + its name + "." for 4 s and joins `unopenable` (which a file leaves when it
+    // opens), changing nothing else.
     void showPicture(Path file);
     // The position in `pictures` of the picture on stage; none unless the source on stage is a picture
     // with a file open that the list holds.
@@ -1027,8 +1028,9 @@ public:
     // Otherwise: no song asks for songs, a song being analysed does nothing, else the player plays or
     // pauses.
     void playPause();
-    // Shows the next (+1) or previous (−1) picture of the list, wrapping; with none of the list on
-    // stage, forward shows the first and back the last. Nothing with an empty list.
+    // Shows the next (+1) or previous (−1) picture of the list, wrapping and passing over `unopenable`
+    // files (when every one is, the one the step meets first); with none of the list on stage, forward
+    // shows the first and back the last. Nothing with an empty list.
     void stepPicture(std::int64_t step);
     // Shows the list's picture at `at`; nothing outside the list. A file that is gone sets the message
     // "<name> isn't there any more." (kept until replaced) and stays listed.

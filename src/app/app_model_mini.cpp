@@ -284,7 +284,17 @@ void AppModel::stepPicture(std::int64_t step) {
     std::int64_t from = step > 0 ? -1 : 0;  // none of the list on stage
     if (const std::optional<std::int64_t> at = m_services.pictureIndex(*this); at && *at >= 0 && *at < n)
         from = *at;
-    showPictureAtIndex(((from + step) % n + n) % n);
+    auto wrapped = [n](std::int64_t i) { return (i % n + n) % n; };
+    std::int64_t at = wrapped(from + step);
+    // Files that failed to open are passed over; when every one failed, the step shows the first it met.
+    for (std::int64_t moves = 0; moves < n; ++moves) {
+        const std::int64_t candidate = wrapped(from + step * (moves + 1));
+        if (!unopenable.count(pictures.get()[static_cast<std::size_t>(candidate)].lexically_normal())) {
+            at = candidate;
+            break;
+        }
+    }
+    showPictureAtIndex(at);
 }
 
 void AppModel::showPictureAtIndex(std::int64_t at) {

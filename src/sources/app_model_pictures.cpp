@@ -68,10 +68,13 @@ void AppModel::savePictures() {
 void AppModel::showPicture(Path file) {
     TESSARON_ASSERT_MAIN();
     std::shared_ptr<MediaSource> opened = m_services.openMedia ? m_services.openMedia(file) : nullptr;
+    // A file that fails is passed over by the steps through the list until it opens again.
     if (!opened) {
+        unopenable.insert(standard(file));
         showMessage("Couldn't open " + file.filename().string() + ".");
         return;
     }
+    unopenable.erase(standard(file));
     addPictures({file});
     upNext.reset();
     pushUndo("Change Picture");

@@ -188,6 +188,35 @@ TEST_F(PicturesTest, SteppingGoesThroughTheListFromThePictureOnStage) {
     EXPECT_EQ(labels().size(), 6u);
 }
 
+TEST_F(PicturesTest, SteppingPassesOverAFileThatFailedToOpen) {
+    start();
+    const Path a = picture("a.png"), broken = touch("broken.png"), c = picture("c.png");
+    model->addPictures({a, broken, c});
+    model->showPicture(a);
+    // The step that meets it says so and stays; it is passed over from then on, both ways.
+    model->stepPicture(1);
+    EXPECT_EQ(shown(), a);
+    EXPECT_EQ(model->message.get(), "Couldn't open broken.png.");
+    model->stepPicture(1);
+    EXPECT_EQ(shown(), c);
+    model->stepPicture(-1);
+    EXPECT_EQ(shown(), a);
+    // Mended, it opens when shown by itself and is stepped onto again.
+    std::filesystem::copy_file(c, broken, std::filesystem::copy_options::overwrite_existing);
+    model->showPicture(broken);
+    EXPECT_EQ(shown(), broken);
+    model->stepPicture(-1);
+    model->stepPicture(1);
+    EXPECT_EQ(shown(), broken);
+    // Every other file failing, the step still tries the one it meets.
+    std::filesystem::resize_file(a, 0);
+    std::filesystem::resize_file(c, 0);
+    model->stepPicture(1);
+    model->stepPicture(1);
+    EXPECT_EQ(shown(), broken);
+    EXPECT_EQ(model->message.get(), "Couldn't open a.png.");
+}
+
 TEST_F(PicturesTest, MovingPictures) {
     start();
     const Path a = touch("a.png"), b = touch("b.png"), c = touch("c.png"), d = touch("d.png");
