@@ -345,6 +345,8 @@ void HeaderView::show(AppModel& model, float width) const {
         chip.show("##export chip");
         layout.keys["export"] = centre();
         x += chipSize.x + kGroupSpacing;
+    } else {
+        ExportChip::putAway();
     }
     headerViewFollow(state.tempoOpacity, model.analyzing.get() ? 0.45 : 1, Animation::uiSpring, appeared, dt);
     headerViewFollow(state.tempoShown, state.tempo.value ? 1 : 0, Animation::uiSpring, appeared, dt);

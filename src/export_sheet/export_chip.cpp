@@ -25,6 +25,12 @@ ExportChip::Drawn& lastDrawn() {
     return drawn;
 }
 
+// The owner of the chip's open list, as the last shown chip left it; 0 when it was closed.
+Dropdown::Owner& listOwner() {
+    static Dropdown::Owner owner = 0;
+    return owner;
+}
+
 // `text` cut at its tail with "…" to fit `width` points of `face`.
 std::string fitted(const FontFace& face, const std::string& text, float width) {
     if (face.measure(text).x <= width) return text;
@@ -224,7 +230,13 @@ void ExportChip::show(const char* id) const {
         .content = [held = &m](const Dropdown::CloseAction& close) { queueList()(*held, close); },
     }
         .show("##chip button");
+    listOwner() = DropdownButton::isOpen("##chip button") ? Dropdown::shared().owner() : 0;
     ImGui::PopID();
+}
+
+void ExportChip::putAway() {
+    if (listOwner() != 0 && Dropdown::shared().owner() == listOwner()) Dropdown::shared().close();
+    listOwner() = 0;
 }
 
 }  // namespace tessaron

@@ -52,6 +52,9 @@ struct ExportChip {
     ImVec2 size() const;
     // Draws the chip at the cursor and acts on its clicks. `id` names its state.
     void show(const char* id) const;
+    // Closes the chip's list if it is open: what shows it calls this on the frames the chip is not shown,
+    // so that the list never outlives its chip.
+    static void putAway();
 
     // What the last frame drew, for tests.
     struct Drawn {

@@ -16,6 +16,7 @@
 #include "chrome/theme_select.h"
 #include "chrome/update_badge.h"
 #include "export/export_record.h"
+#include "kit/dropdown.h"
 #include "kit/painter.h"
 #include "sources/song_fakes.h"
 
@@ -689,10 +690,15 @@ TEST(HeaderView, TheExportChipShowsWhileExportsWaitBehindTheCard) {
     bar.frame();
     ASSERT_EQ(bar.layout().keys.count("export"), 1u);
     EXPECT_LT(bar.layout().keys.at("export").x, bar.layout().keys.at("panel").x);
-    EXPECT_LT(bar.layout().rightMin.x, before);        // the group grew leftwards to hold it
-    bar.m().exportStage.set(AppModel::ExportStage{});  // the card shows: the chip goes
+    EXPECT_LT(bar.layout().rightMin.x, before);  // the group grew leftwards to hold it
+    // Its list open, the chip goes (the card shows): the list goes with it.
+    bar.click(bar.layout().keys.at("export"));
+    bar.frame();
+    ASSERT_TRUE(Dropdown::shared().isOpen());
+    bar.m().exportStage.set(AppModel::ExportStage{});
     bar.frame();
     EXPECT_EQ(bar.layout().keys.count("export"), 0u);
+    EXPECT_FALSE(Dropdown::shared().isOpen());
 }
 
 }  // namespace
