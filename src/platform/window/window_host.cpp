@@ -407,6 +407,17 @@ bool WindowHost::handleEvent(SDL_Event& event, bool& displaysChanged) {
         return false;
     }
     ImGui_ImplSDL2_ProcessEvent(&event);
+    if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) {
+        // ImGui's back end takes the modifiers from SDL's state as it is now, after every event of the
+        // frame was polled (Ctrl already up by the time a quick Ctrl+A's "A" is handed over, or handed
+        // over a frame later): a key goes with the modifiers it came with.
+        ImGuiIO& io = ImGui::GetIO();
+        const Uint16 mod = event.key.keysym.mod;
+        io.KeyShift = (mod & KMOD_SHIFT) != 0;
+        io.KeyCtrl = (mod & KMOD_CTRL) != 0;
+        io.KeyAlt = (mod & KMOD_ALT) != 0;
+        io.KeySuper = (mod & KMOD_GUI) != 0;
+    }
     bool quit = false;
     switch (event.type) {
         case SDL_QUIT:

@@ -924,5 +924,34 @@ TEST_F(WindowHostTest, AKeyTappedBetweenFramesIsSeenDownForAFrame) {
     EXPECT_EQ(seen.back(), "");
 }
 
+// A quick Ctrl+A (Ctrl up before the frame that hands the "A" over) reaches ImGui as Ctrl+A: each key
+// goes with the modifiers it came with, not with those held when it is handed over.
+TEST_F(WindowHostTest, AQuickChordKeepsItsModifiers) {
+    std::vector<std::string> seen;  // a frame each: "C" Ctrl held, "A" pressed
+    m_host->onFrame([&seen] {
+        std::string frame;
+        if (ImGui::GetIO().KeyCtrl) frame += "C";
+        if (ImGui::IsKeyPressed(SDL_SCANCODE_A, false)) frame += "A";
+        seen.push_back(frame);
+    });
+    const Uint32 window = SDL_GetWindowID(m_host->window());
+    const auto push = [window](Uint32 type, SDL_Scancode key, Uint16 mod) {
+        SDL_Event event{};
+        event.type = type;
+        event.key.windowID = window;
+        event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+        event.key.keysym.scancode = key;
+        event.key.keysym.sym = SDL_GetKeyFromScancode(key);
+        event.key.keysym.mod = mod;
+        ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+    };
+    push(SDL_KEYDOWN, SDL_SCANCODE_LCTRL, KMOD_LCTRL);
+    push(SDL_KEYDOWN, SDL_SCANCODE_A, KMOD_LCTRL);
+    push(SDL_KEYUP, SDL_SCANCODE_A, KMOD_LCTRL);
+    push(SDL_KEYUP, SDL_SCANCODE_LCTRL, KMOD_NONE);
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(m_host->runFrame());
+    EXPECT_EQ(seen, (std::vector<std::string>{"CA", "", ""}));
+}
+
 }  // namespace
 }  // namespace tessaron
