@@ -108,9 +108,14 @@ void GroupHeader::show(const char* id) const {
     }
     x += kFold + kSpacing;
 
-    // The name.
-    const ImVec2 nameSize = face.measure(group.name);
-    painter.text(face, {x, middle - nameSize.y / 2}, group.name, group.enabled ? theme.ink : faint);
+    // The name, cut to the room the members' keys and the trailing controls leave it.
+    const float trailing = SettingSwitch::kSize.x + MoreButton::size().x + kPercent + kSlider + 4 * kSpacing +
+                           face.measure("Mix").x + kSpacing;
+    const float keys = static_cast<float>(members.size()) * (kKey + kKeySpacing);
+    const std::string name =
+        middleTruncated(face, group.name, std::max(top.x + width - trailing - keys - kSpacing - x, 0.0f));
+    const ImVec2 nameSize = face.measure(name);
+    painter.text(face, {x, middle - nameSize.y / 2}, name, group.enabled ? theme.ink : faint);
     x += nameSize.x + kSpacing;
 
     // A key per card, pressed in while the card is on, showing the card's effect glyph.
@@ -156,8 +161,10 @@ void GroupHeader::show(const char* id) const {
     }
     right -= kSpacing + MoreButton::size().x;
     ImGui::SetCursorScreenPos({right, middle - MoreButton::size().y / 2});
-    MoreButton{.help = "Everything this group can do", .sections = [this] { return sections(); }}.show(
-        "more");
+    // The list is made when the dropdown opens, after this header (drawn anew each frame) has gone.
+    MoreButton{.help = "Everything this group can do",
+               .sections = [header = *this] { return header.sections(); }}
+        .show("more");
     right -= kSpacing + kPercent;
     const FontFace mono = Font::mono12();
     const std::string pct = percentText(group.mix);

@@ -6,7 +6,9 @@
 
 #include <set>
 
+#include "cards/more_button.h"
 #include "cards/view_model.h"
+#include "kit/dropdown.h"
 #include "kit/painter.h"
 
 namespace tessaron {
@@ -67,6 +69,34 @@ TEST(GroupHeader, MenuActsThroughTheModel) {
     EXPECT_TRUE(model.stack.get().groups.at(0).folded);
 }
 
+TEST(GroupHeader, ALongNameKeepsClearOfTheControls) {
+    testkit::ViewModel rig{{520, 80}};
+    std::string longName;
+    for (int i = 0; i < 20; ++i) longName += "Name ";
+    std::vector<Painter::Mark> marks;
+    rig.h.kit().setRecording(&marks);
+    rig.h.frame([&] {
+        ImGui::SetCursorScreenPos({10, 10});
+        GroupHeader{.model = rig.model.get(),
+                    .group = {Uuid::random(), longName, true, 1.0, false},
+                    .count = 2,
+                    .members = {EffectLayer(EffectKind::bloom), EffectLayer(EffectKind::grain)}}
+            .show("header");
+    });
+    rig.h.kit().setRecording(nullptr);
+    const Painter::Mark *name = nullptr, *mix = nullptr;
+    for (const Painter::Mark& m : marks) {
+        if (m.kind != Painter::Mark::Kind::text) continue;
+        if (m.text.rfind("Name", 0) == 0) name = &m;
+        if (m.text == "Mix") mix = &m;
+    }
+    ASSERT_TRUE(name && mix);
+    EXPECT_NE(name->text, longName);
+    // The name and the two members' keys after it end before "Mix".
+    EXPECT_LT(name->max.x + GroupHeader::kSpacing + 2 * (GroupHeader::kKey + GroupHeader::kKeySpacing),
+              mix->min.x);
+}
+
 TEST(GroupHeader, AnOffGroupKeepsItsCardsKeysAndAKeyTurnsItsCard) {
     testkit::ViewModel rig{{520, 80}};
     AppModel& model = *rig.model;
@@ -125,6 +155,27 @@ TEST(GroupHeader, AnOffGroupKeepsItsCardsKeysAndAKeyTurnsItsCard) {
     EXPECT_FALSE(model.stack.get().layers[0].enabled);
     EXPECT_FALSE(model.stack.get().layers[1].enabled);
     EXPECT_FALSE(model.stack.get().groups.at(0).enabled);
+
+    // The ⋯ menu of a header drawn for one frame, as the panel draws it, lists what the group can do
+    // after the header has gone, and its Ungroup acts.
+    const Painter::Mark* percent = nullptr;
+    for (const Painter::Mark& m : marks)
+        if (m.kind == Painter::Mark::Kind::text && m.text == "100%") percent = &m;
+    ASSERT_NE(percent, nullptr);
+    const ImVec2 more{percent->max.x + GroupHeader::kSpacing + MoreButton::size().x / 2, key.y};
+    rig.h.pointer(more);
+    frame();
+    rig.h.pointer(more, true);
+    frame();
+    rig.h.pointer(more, false);
+    frame();
+    frame();
+    std::set<std::string> listed;
+    for (const Painter::Mark& m : marks)
+        if (m.kind == Painter::Mark::Kind::text) listed.insert(m.text);
+    EXPECT_TRUE(listed.count("Fold") && listed.count("Turn On") && listed.count("Ungroup"));
+    ASSERT_TRUE(Dropdown::shared().isOpen());
+    Dropdown::shared().close();
 }
 
 }  // namespace
