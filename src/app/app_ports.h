@@ -120,6 +120,7 @@ struct KeyEvent {
     std::string text;        // the key's character without modifiers, in lower case; empty when none
     bool down = true;        // false for the key's release
     bool repeat = false;     // a key-down repeated while the key is held
+    bool command = false;    // Ctrl, Alt or Super held as the key came (not as they are now)
 };
 
 class Defaults;

@@ -143,15 +143,12 @@ struct ControllerTweaks {
     // Starts a capture of the next key for the pad sending `key` (nothing without `standard`), or ends
     // the one running. The capture's handler waits in the model's key listener and holds the flags weakly.
     void toggleKeyCapture(const std::shared_ptr<Flags>& flags, MIDIControlKey key) const;
-    // One key down during a capture for the pad sending `key` of `modelName`, `command` when Ctrl, Alt or
-    // Super is held: Esc ends it; Space, or a key with such a modifier, is refused (counted, the cap
+    // One key down during a capture for the pad sending `key` of `modelName` (its `command`: Ctrl, Alt or
+    // Super held as it came): Esc ends it; Space, or a key with such a modifier, is refused (counted, the cap
     // tinted) and it goes on; a key of one character ticks, becomes the pad's key and ends it; any other
     // key (one that types nothing) is refused.
-    static void capturedKey(const KeyEvent& event, bool command, MIDIControlKey key,
-                            const std::string& modelName, AppModel& model, Flags& flags);
-    // Whether Ctrl, Alt or Super is held now, as the window's keyboard state says; the capture's handler
-    // asks it of each key it is handed.
-    static bool commandHeld();
+    static void capturedKey(const KeyEvent& event, MIDIControlKey key, const std::string& modelName,
+                            AppModel& model, Flags& flags);
     // Takes the pad's computer key away.
     void clearComputerKey(MIDIControlKey key) const;
     // The row (the cap, "Change" or "Cancel", "No key") and, while capturing, the hint under it; drawn at

@@ -2,9 +2,8 @@
 // computer key, and the five tiles that choose what every controller's screen shows, each a live readout.
 // A capture waits in the model's single key listener, so at most one runs; its handler holds the
 // editor's flags weakly and does nothing once the editor has gone. Linux has no alert sound to play for
-// a refused key: the cap is tinted in the live colour for a moment instead. The modifiers held come from
-// the window's keyboard state at the moment the key is handed over, which is the key's own.
-#include <SDL.h>
+// a refused key: the cap is tinted in the live colour for a moment instead. The modifiers are those the
+// key came with, not the keyboard's state when it is handed over, which a quick chord has already left.
 #include <imgui.h>
 #include <imgui_internal.h>
 #include <unicode/locid.h>
@@ -150,19 +149,17 @@ void ControllerTweaks::toggleKeyCapture(const std::shared_ptr<Flags>& flags, MID
             m->padKeyListener = nullptr;
             return;
         }
-        capturedKey(event, commandHeld(), key, name, *m, *f);
+        capturedKey(event, key, name, *m, *f);
     };
 }
 
-bool ControllerTweaks::commandHeld() { return (SDL_GetModState() & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) != 0; }
-
-void ControllerTweaks::capturedKey(const KeyEvent& event, bool command, MIDIControlKey key,
-                                   const std::string& modelName, AppModel& model, Flags& flags) {
+void ControllerTweaks::capturedKey(const KeyEvent& event, MIDIControlKey key, const std::string& modelName,
+                                   AppModel& model, Flags& flags) {
     if (event.code == keycode::escape) {
         endCapture(model, flags);
         return;
     }
-    if (event.code != keycode::space && !command && padtext::length(event.text) == 1) {
+    if (event.code != keycode::space && !event.command && padtext::length(event.text) == 1) {
         KitContext::current().haptics().perform(Haptics::Pattern::alignment);
         model.setComputerKey(event.text, key, modelName);
         endCapture(model, flags);

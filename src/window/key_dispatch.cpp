@@ -28,7 +28,9 @@ bool oneCharacter(const std::string& text) {
     return starts == 1;
 }
 
-KeyEvent eventOf(const KeyFacts& facts) { return {facts.code, facts.text, facts.down, facts.repeat}; }
+KeyEvent eventOf(const KeyFacts& facts) {
+    return {facts.code, facts.text, facts.down, facts.repeat, facts.command};
+}
 
 // The built-in keys, by position. Every key of the table is consumed on its down, its repeats and its
 // up; any other key passes.

@@ -1,8 +1,8 @@
 // The part editor's "On the keyboard" and "Screen" sections on the kit's harness: capturing a pad's
-// computer key through the window's key dispatch (the modifiers held set on SDL's keyboard state as a
-// key press sets them), the refused keys, "No key", a capture ended by another pick; the five readout
-// tiles, the first following the mini player's face, and what choosing them stores. A picture of both
-// sections for the eye when asked (TESSARON_SHEET_PICTURES names a folder).
+// computer key through the window's key dispatch (with the modifiers the key came with, the keyboard's
+// own state left at none as a quick chord leaves it), the refused keys, "No key", a capture ended by another
+// pick; the five readout tiles, the first following the mini player's face, and what choosing them stores. A
+// picture of both sections for the eye when asked (TESSARON_SHEET_PICTURES names a folder).
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -27,22 +27,20 @@ const std::string kModel = "LPD8 MK2";
 class KeyCaptureTest : public testkit::TweaksFixture {
 protected:
     KeyCaptureTest() { picked = lpd8Index(MIDIControlKey::note(36)); }
-    ~KeyCaptureTest() override { SDL_SetModState(KMOD_NONE); }
 
     std::function<void()> column() {
         return draw([this] { return lpd8(picked); });
     }
-    // A key down as the window hands it to the dispatch, with Ctrl, Alt or Super held as `mods` says.
+    // A key down as the window hands it to the dispatch, having come with Ctrl, Alt or Super as `mods`
+    // says. The keyboard's own state is left at none: a quick chord is let go by the time its key is
+    // handed over.
     KeyOutcome press(std::uint16_t code, std::string text, SDL_Keymod mods = KMOD_NONE, bool shift = false) {
-        SDL_SetModState(mods);
         KeyFacts facts;
         facts.code = code;
         facts.text = std::move(text);
         facts.shift = shift;
         facts.command = (mods & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) != 0;
-        const KeyOutcome outcome = dispatchKey(facts, *model);
-        SDL_SetModState(KMOD_NONE);
-        return outcome;
+        return dispatchKey(facts, *model);
     }
     std::optional<std::string> padKey() {
         const auto keys = model->padKeys(kModel);
