@@ -129,7 +129,8 @@ std::string AppModel::uniquePadSetName(const std::string& name, const std::strin
     // The base drops a trailing number, so that a copy of "Set 2" becomes "Set 3" rather than "Set 2 2".
     const std::string base = padtext::numberedBase(name);
     for (int n = 2;; ++n) {
-        std::string candidate = base + " " + std::to_string(n);
+        // The base gives way to the number so that the name keeps to its length.
+        std::string candidate = padtext::numbered(base, n, kNameLength);
         if (!taken.count(padtext::lowered(candidate))) return candidate;
     }
 }

@@ -220,6 +220,11 @@ std::string prefix(std::string_view text, std::size_t count) {
 
 std::size_t length(std::string_view text) { return codePoints(text).size(); }
 
+std::string numbered(std::string_view base, int number, std::size_t length) {
+    const std::string tail = " " + std::to_string(number);
+    return prefix(base, length > tail.size() ? length - tail.size() : 0) + tail;
+}
+
 std::string numberedBase(std::string_view name) {
     std::string_view last;
     for (std::size_t at = 0; at < name.size();) {
@@ -233,10 +238,10 @@ std::string numberedBase(std::string_view name) {
     const bool whole =
         digits < last.size() && std::all_of(last.begin() + static_cast<std::ptrdiff_t>(digits), last.end(),
                                             [](unsigned char c) { return std::isdigit(c) != 0; });
-    if (!whole) return std::string(name);
     // The number and one character before it go. Only spaces follow the last word, so the bytes cut are
-    // whole characters.
-    return std::string(name.substr(0, name.size() - std::min(name.size(), last.size() + 1)));
+    // whole characters. A name that is only a number is its own base.
+    if (!whole || last.size() >= name.size()) return std::string(name);
+    return std::string(name.substr(0, name.size() - last.size() - 1));
 }
 
 }  // namespace padtext

@@ -113,8 +113,11 @@ std::string trimmed(std::string_view text);
 // The first `count` code points (all of them when there are fewer).
 std::string prefix(std::string_view text, std::size_t count);
 // A set's name without its trailing number, the base a name made unique counts on from: without the last
-// word and the space before it when that word is a whole number ("Set 2" → "Set"); else the name.
+// word and the space before it when that word is a whole number ("Set 2" → "Set"); else, and for a name
+// that is only a number ("7"), the name.
 std::string numberedBase(std::string_view name);
+// `base` followed by a space and `number`, the base cut so that the whole keeps to `length` code points.
+std::string numbered(std::string_view base, int number, std::size_t length);
 // How many code points the text holds.
 std::size_t length(std::string_view text);
 }  // namespace padtext

@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <functional>
+#include <string>
 #include <string_view>
 
 #include "app/app_model.h"
@@ -12,16 +14,19 @@ namespace {
 
 constexpr std::size_t kPadSetNameLength = 40;  // code points
 
-// Whether `stored` is `name`, or a name made free from it by a number: `base`, a space and a whole number
-// from 2 on, as the devices and pad sets number a name already taken.
-bool namedAfter(std::string_view stored, std::string_view name, std::string_view base) {
+// Whether `stored` is `name`, or the name `numbered(n)` makes it for a whole number n from 2 on, as the
+// devices and pad sets make a taken name free.
+bool namedAfter(const std::string& stored, const std::string& name,
+                const std::function<std::string(int)>& numbered) {
     if (stored == name) return true;
-    if (stored.size() < base.size() + 2 || stored.substr(0, base.size()) != base ||
-        stored[base.size()] != ' ')
+    const std::size_t space = stored.rfind(' ');
+    if (space == std::string::npos) return false;
+    const std::string_view number = std::string_view(stored).substr(space + 1);
+    if (number.empty() || number.size() > 9 || number[0] == '0' ||
+        !std::all_of(number.begin(), number.end(), [](unsigned char c) { return c >= '0' && c <= '9'; }))
         return false;
-    const std::string_view number = stored.substr(base.size() + 1);
-    if (number[0] == '0' || number == "1") return false;
-    return std::all_of(number.begin(), number.end(), [](unsigned char c) { return c >= '0' && c <= '9'; });
+    const int n = std::stoi(std::string(number));
+    return n >= 2 && numbered(n) == stored;
 }
 
 }  // namespace
@@ -44,7 +49,9 @@ MiniDevice addSharedDevice(AppModel& model, const MiniDevice& shared) {
         if (d.sameLook(shared)) return d;
         MiniDevice kept = copy;
         kept.name = d.name;
-        if (d.sameLook(kept) && namedAfter(d.name, name, name)) return d;
+        if (d.sameLook(kept) &&
+            namedAfter(d.name, name, [&](int n) { return name + " " + std::to_string(n); }))
+            return d;
     }
     copy.id = Uuid::random();
     copy.name = freeDeviceName(list, name);
@@ -62,7 +69,8 @@ PadSet addSharedPadSet(AppModel& model, const PadSet& shared) {
     const std::string base = padtext::numberedBase(name);
     for (const PadSet& set : pads.sets) {
         if (Sharing::sameContent(set, shared)) return set;
-        if (set.model == shared.model && set.jobs == shared.jobs && namedAfter(set.name, name, base))
+        if (set.model == shared.model && set.jobs == shared.jobs &&
+            namedAfter(set.name, name, [&](int n) { return padtext::numbered(base, n, kPadSetNameLength); }))
             return set;
     }
     PadSet copy = shared;

@@ -86,6 +86,7 @@ TEST_F(PadSetsTest, NamesAreUniquePerModel) {
         {"Fresh", "Fresh"},
         {"Default", "Default 2"},
         {"My pad set 10", "My pad set 10"},
+        {"my pad set", "my pad set 4"},
     };
     for (const Case& c : cases) EXPECT_EQ(m.uniquePadSetName(c.name, "Tessaron"), c.unique) << c.name;
     EXPECT_EQ(m.uniquePadSetName("My pad set 3", "Tessaron", third.id), "My pad set 3");  // left out
@@ -93,6 +94,15 @@ TEST_F(PadSetsTest, NamesAreUniquePerModel) {
     EXPECT_EQ(m.uniquePadSetName("Loud 10", "Tessaron"), "Loud 2");
     m.duplicatePadSet(third.id, "Tessaron");
     EXPECT_EQ(names("Tessaron").back(), "Loud 2");
+
+    // A name that is only a number counts on from itself, and a numbered copy keeps to 40 characters.
+    m.renamePadSet(third.id, "7");
+    EXPECT_EQ(m.uniquePadSetName("7", "Tessaron"), "7 2");
+    const std::string forty(40, 'W');
+    m.renamePadSet(third.id, forty);
+    EXPECT_EQ(m.uniquePadSetName(forty, "Tessaron"), std::string(38, 'W') + " 2");
+    m.duplicatePadSet(third.id, "Tessaron");
+    EXPECT_EQ(names("Tessaron")[3], std::string(38, 'W') + " 2");  // right after its source
 }
 
 TEST_F(PadSetsTest, Renaming) {
