@@ -12,9 +12,23 @@ namespace {
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
-std::string withoutNuls(std::string text) {
-    text.erase(std::remove(text.begin(), text.end(), '\0'), text.end());
-    return text;
+// One line: NULs dropped, and each run of other control characters (line breaks, tabs) one space.
+std::string oneLine(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    bool control = false;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte == 0) continue;
+        if (byte < 0x20 || byte == 0x7f) {
+            if (!control) out.push_back(' ');
+            control = true;
+            continue;
+        }
+        control = false;
+        out.push_back(c);
+    }
+    return out;
 }
 
 std::string trimmed(const std::string& text) {
@@ -45,13 +59,13 @@ std::string SongTags::cleanTitle(const std::string& name) {
         title.erase(0, static_cast<std::size_t>(match.length(0)));
     }
     title = std::regex_replace(title, spaces, " ");
-    title = trimmed(withoutNuls(title));
+    title = trimmed(oneLine(title));
     return title.empty() ? name : title;
 }
 
 std::optional<std::string> SongTags::firstString(const std::vector<std::string>& values) {
     for (const std::string& value : values) {
-        std::string text = trimmed(withoutNuls(value));
+        std::string text = trimmed(oneLine(value));
         if (!text.empty()) return text;
     }
     return std::nullopt;
@@ -69,8 +83,8 @@ SongTags SongTags::read(const std::filesystem::path& file) {
     const std::string separator = " - ";
     const std::size_t at = fallback.find(separator);
     if (at != std::string::npos && fallback.find(separator, at + separator.size()) == std::string::npos) {
-        const std::string a = trimmed(withoutNuls(fallback.substr(0, at)));
-        const std::string t = trimmed(withoutNuls(fallback.substr(at + separator.size())));
+        const std::string a = trimmed(oneLine(fallback.substr(0, at)));
+        const std::string t = trimmed(oneLine(fallback.substr(at + separator.size())));
         if (!a.empty() && !t.empty()) return {t, a};
     }
     return {fallback, std::nullopt};

@@ -30,7 +30,8 @@ struct SongTags {
     // read() on a background queue; `done` gets the result on the main queue. Main thread.
     static void load(const std::filesystem::path& file, std::function<void(SongTags)> done);
 
-    // The first of the values that is not blank once NULs are removed and the ends trimmed, so trimmed.
+    // The first of the values that is not blank once made one line (NULs removed, each run of other
+    // control characters such as line breaks one space) and the ends trimmed, so trimmed.
     static std::optional<std::string> firstString(const std::vector<std::string>& values);
 };
 

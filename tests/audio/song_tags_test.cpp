@@ -49,6 +49,7 @@ TEST(SongTagsClean, TitlesFromFileNames) {
 TEST(SongTagsClean, FirstStringSkipsBlankValues) {
     EXPECT_EQ(SongTags::firstString({"  ", std::string("\0", 1), " Real \n", "Later"}), "Real");
     EXPECT_EQ(SongTags::firstString({" ", ""}), std::nullopt);
+    EXPECT_EQ(SongTags::firstString({"Line one\r\nLine\ttwo\x7f"}), "Line one Line two");
     EXPECT_EQ(SongTags::firstString({}), std::nullopt);
 }
 
