@@ -1,6 +1,8 @@
 // The menus' key chords from SDL's key-down events.
 #include "window/menu_keys.h"
 
+#include "window/menu_bar_view.h"
+
 #include <utility>
 
 #include "platform/window/window_host.h"
@@ -23,7 +25,8 @@ void MenuKeys::start(WindowHost& host) {
 bool MenuKeys::handle(const SDL_Event& event) {
     if (event.type != SDL_KEYDOWN || event.key.repeat) return false;
     const std::optional<KeyChord> chord = chordOf(event.key.keysym);
-    if (!chord || (m_held && m_held())) return false;
+    // An open menu (or a context menu or picker) takes the keys, as a text field or an alert does.
+    if (!chord || MenuBarView::popupOpen() || (m_held && m_held())) return false;
     return runShortcut(m_menus(), *chord);
 }
 

@@ -33,7 +33,8 @@ public:
     void start(WindowHost& host);
 
     // What the filter does with one event: runs the chord's item when it is enabled. True (the event
-    // is the menus') when an item has the chord, enabled or not; false for any other event.
+    // is the menus') when an item has the chord, enabled or not; false for any other event, and for every
+    // event while a menu or other popup is open (MenuBarView::popupOpen) or the keyboard is held.
     bool handle(const SDL_Event& event);
 
     // The chord of a key-down; none for keys the menus never use and for the Super key held.

@@ -16,6 +16,7 @@
 #include "kit_harness.h"
 #include "platform/window/window_host.h"
 #include "testkit/private_display.h"
+#include "window/menu_bar_view.h"
 #include "window/menu_keys.h"
 
 namespace tessaron {
@@ -122,6 +123,37 @@ TEST(MenuKeys, ATextFieldKeepsItsKeys) {
     ImGui::GetIO().AddInputCharacter(' ');
     harness.frame(field);
     EXPECT_NE(std::string(text).find(' '), std::string::npos) << text;  // typed into the field
+    EXPECT_EQ(plays, 1);
+}
+
+// While a menu or another popup is open over the window it takes the keys: Space leaves the song be.
+TEST(MenuKeys, AnOpenMenuTakesTheKeys) {
+    testkit::KitHarness harness{{320, 200}};
+    int plays = 0;
+    MenuKeys keys(
+        [&] {
+            return std::vector<Menu>{{"Playback",
+                                      {MenuEntry::item(
+                                          "Play / Pause", [&] { ++plays; }, true, plain(' '))}}};
+        },
+        [] { return false; });
+    bool open = true, close = false;
+    const auto popup = [&] {
+        if (std::exchange(open, false)) ImGui::OpenPopup("menu");
+        if (ImGui::BeginPopup("menu")) {
+            ImGui::TextUnformatted("Scenes");
+            if (close) ImGui::CloseCurrentPopup();
+            ImGui::EndPopup();
+        }
+    };
+    for (int i = 0; i < 2; ++i) harness.frame(popup);
+    ASSERT_TRUE(MenuBarView::popupOpen());
+    EXPECT_FALSE(keys.handle(keyDown(SDLK_SPACE)));
+    EXPECT_EQ(plays, 0);
+    close = true;
+    for (int i = 0; i < 2; ++i) harness.frame(popup);
+    ASSERT_FALSE(MenuBarView::popupOpen());
+    EXPECT_TRUE(keys.handle(keyDown(SDLK_SPACE)));
     EXPECT_EQ(plays, 1);
 }
 
