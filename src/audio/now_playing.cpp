@@ -37,7 +37,30 @@ std::optional<std::string> NowPlaying::trimmedText(const DbusValue* value) {
     while (std::size_t n = spaceAt(s)) s.remove_prefix(n);
     while (std::size_t n = spaceBefore(s)) s.remove_suffix(n);
     if (s.empty()) return std::nullopt;
-    return std::string(s);
+    // One line: each run of line breaks, tabs and other control characters inside is one space.
+    std::string out;
+    out.reserve(s.size());
+    bool breaking = false;
+    while (!s.empty()) {
+        const auto c = static_cast<unsigned char>(s[0]);
+        std::size_t n = 0;
+        if (c < 0x20 || c == 0x7f)
+            n = 1;
+        else if (s.substr(0, 2) == "\xC2\x85")
+            n = 2;
+        else if (s.substr(0, 3) == "\xE2\x80\xA8" || s.substr(0, 3) == "\xE2\x80\xA9")
+            n = 3;
+        if (n > 0) {
+            if (!breaking) out.push_back(' ');
+            breaking = true;
+            s.remove_prefix(n);
+            continue;
+        }
+        breaking = false;
+        out.push_back(s[0]);
+        s.remove_prefix(1);
+    }
+    return out;
 }
 
 std::optional<LiveTrack> NowPlaying::parse(const MprisState& state, const std::string& app) {

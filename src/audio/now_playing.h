@@ -39,7 +39,8 @@ public:
     // The position (seconds) in a change that carries "Position" (microseconds, any numeric type,
     // finite and not below 0); else absent. Pure; any thread.
     static std::optional<double> position(const DbusValue::Dict& changed);
-    // Text trimmed of white space and line breaks; absent when not text or blank. Pure.
+    // Text trimmed of white space and line breaks, as one line (each run of line breaks, tabs and other
+    // control characters inside it one space); absent when not text or blank. Pure.
     static std::optional<std::string> trimmedText(const DbusValue* value);
 
 private:
