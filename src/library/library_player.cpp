@@ -39,8 +39,9 @@ void LibraryPlayer::seek(double fraction) {
 
 double LibraryPlayer::time() const {
     if (!m_loop) return 0;
+    // Never past the length: a file that did not open has none, and its clock stays at 0.
     const double t = m_loop->time();
-    return std::isfinite(t) && t > 0 ? t : 0;
+    return std::isfinite(t) && t > 0 ? std::min(t, length()) : 0;
 }
 
 double LibraryPlayer::length() const {

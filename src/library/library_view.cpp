@@ -517,9 +517,21 @@ void LibraryView::drawScreen(ImVec2 min, ImVec2 max) {
     // The title row and the details.
     float y = s1.y + 18;
     const FontFace title = Font::ui17();
-    painter.text(title, {min.x, y}, record->title, theme.ink);
-    float x = min.x + title.measure(record->title).x + 10;
-    if (record->artist) painter.text(Font::ui13(), {x, y + 3}, *record->artist, mixed66(theme));
+    // The title and the artist share what the shape's label or tabs leave of the row, the title first.
+    float labels = 0;
+    if (record->videos.size() == 1) {
+        labels = Font::ui13().measure(videoLabel(record->videos.front())).x;
+    } else {
+        for (const ExportRecord::Video& v : record->videos)
+            labels += Font::ui13().measure(videoLabel(v)).x + 14;
+    }
+    const float room = std::max(max.x - labels - 14 - min.x, 0.0f);
+    const std::string shownTitle = middleTruncated(title, record->title, room);
+    painter.text(title, {min.x, y}, shownTitle, theme.ink);
+    float x = min.x + title.measure(shownTitle).x + 10;
+    if (record->artist && x < min.x + room)
+        painter.text(Font::ui13(), {x, y + 3},
+                     middleTruncated(Font::ui13(), *record->artist, min.x + room - x), mixed66(theme));
     if (record->videos.size() == 1) {
         const std::string label = videoLabel(record->videos.front());
         painter.text(Font::ui13(), {max.x - Font::ui13().measure(label).x, y + 3}, label, mixed38(theme));
@@ -538,8 +550,11 @@ void LibraryView::drawScreen(ImVec2 min, ImVec2 max) {
     }
     y += title.size + 6 + 6;
     const ExportFileFacts::Facts* facts = file ? s.sizes.find(*file) : nullptr;
-    painter.text(Font::ui10_5(), {min.x, y},
-                 details(*record, video, file, facts ? facts->bytes : std::nullopt), mixed66(theme));
+    painter.text(
+        Font::ui10_5(), {min.x, y},
+        middleTruncated(Font::ui10_5(), details(*record, video, file, facts ? facts->bytes : std::nullopt),
+                        max.x - min.x),
+        mixed66(theme));
 }
 
 void LibraryView::drawShelf(ImVec2 min, ImVec2 max) {

@@ -286,6 +286,19 @@ TEST(LibraryPlayerTest, LoadsSeeksAndLoops) {
         return player.time() < 1;
     }));
 
+    // A file that is no video has no length, and its clock stays at 0.
+    const std::filesystem::path notVideo = xdg.root() / "notes.mp4";
+    std::ofstream(notVideo) << "not a video";
+    player.load(notVideo);
+    testkit::drainUntil(
+        [&] {
+            player.frame();
+            return false;
+        },
+        0.6);
+    EXPECT_EQ(player.length(), 0);
+    EXPECT_EQ(player.time(), 0);
+
     player.load(std::nullopt);
     EXPECT_FALSE(player.playing());
     EXPECT_EQ(player.time(), 0);
