@@ -8,6 +8,7 @@
 #include "platform/core/clock.h"
 #include "platform/core/main_queue.h"
 #include "platform/core/rounding.h"
+#include "platform/core/serial_queue.h"
 
 namespace tessaron {
 
@@ -105,6 +106,13 @@ std::optional<MacListener::StartFailure> MacListener::start() {
                   std::optional<double> position) { self.trackNoticed(track, app, position); }));
     for (MusicApp app : {MusicApp::spotify, MusicApp::music})
         if (m_remote->running(app)) refreshTrack(app);
+    // The first watch of a run also reads the players already on the bus, on the remote's queue, and a
+    // player is known to be playing only once its read is done: after those reads, ask again.
+    MusicRemote::queue().async([again = weakly([](MacListener& self) {
+                                    if (!self.m_nowPlaying) return;
+                                    for (MusicApp app : {MusicApp::spotify, MusicApp::music})
+                                        self.refreshTrack(app);
+                                })] { MainQueue::shared().post(again); });
     return std::nullopt;
 }
 
