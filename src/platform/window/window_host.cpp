@@ -463,20 +463,26 @@ bool WindowHost::runFrame() {
     SDL_Event polled;
     while (SDL_PollEvent(&polled)) m_frameEvents.push_back(polled);
     m_keysChanged.clear();
+    bool keyPressed = false;  // a key other than a modifier went down to ImGui in this frame
     for (SDL_Event& event : m_frameEvents) {
         const bool keyEvent = event.type == SDL_KEYDOWN || event.type == SDL_KEYUP;
         const bool typing = keyEvent || event.type == SDL_TEXTINPUT || event.type == SDL_TEXTEDITING;
         const int key = keyEvent ? event.key.keysym.scancode : 0;
+        const bool modifier = keyEvent && key >= SDL_SCANCODE_LCTRL && key <= SDL_SCANCODE_RGUI;
         // Once one key waits, the typing after it waits too, so that keys and text keep their order
-        // (a Backspace before the letters typed after it).
-        if (typing &&
-            (!m_heldEvents.empty() || (keyEvent && std::find(m_keysChanged.begin(), m_keysChanged.end(),
-                                                             key) != m_keysChanged.end()))) {
+        // (a Backspace before the letters typed after it). A modifier let go in the frame a key went
+        // down waits too: ImGui reads the modifiers once a frame, and the key is the chord's.
+        if (typing && (!m_heldEvents.empty() ||
+                       (keyEvent &&
+                        std::find(m_keysChanged.begin(), m_keysChanged.end(), key) != m_keysChanged.end()) ||
+                       (modifier && event.type == SDL_KEYUP && keyPressed))) {
             m_heldEvents.push_back(event);
             continue;
         }
-        if (handleEvent(event, displaysChanged) && keyEvent && !event.key.repeat)
+        if (handleEvent(event, displaysChanged) && keyEvent && !event.key.repeat) {
             m_keysChanged.push_back(key);
+            if (event.type == SDL_KEYDOWN && !modifier) keyPressed = true;
+        }
     }
 
     if (m_open) tellChanges(displaysChanged);

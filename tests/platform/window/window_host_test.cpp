@@ -924,8 +924,9 @@ TEST_F(WindowHostTest, AKeyTappedBetweenFramesIsSeenDownForAFrame) {
     EXPECT_EQ(seen.back(), "");
 }
 
-// A quick Ctrl+A (Ctrl up before the frame that hands the "A" over) reaches ImGui as Ctrl+A: each key
-// goes with the modifiers it came with, not with those held when it is handed over.
+// A quick Ctrl+A (Ctrl up before the frame that hands the "A" over, or in the same frame) reaches ImGui as
+// Ctrl+A: each key goes with the modifiers it came with, not with those held when it is handed over, and
+// a modifier let go in the frame a key went down waits for the next.
 TEST_F(WindowHostTest, AQuickChordKeepsItsModifiers) {
     std::vector<std::string> seen;  // a frame each: "C" Ctrl held, "A" pressed
     m_host->onFrame([&seen] {
@@ -951,6 +952,17 @@ TEST_F(WindowHostTest, AQuickChordKeepsItsModifiers) {
     push(SDL_KEYUP, SDL_SCANCODE_LCTRL, KMOD_NONE);
     for (int i = 0; i < 3; ++i) ASSERT_TRUE(m_host->runFrame());
     EXPECT_EQ(seen, (std::vector<std::string>{"CA", "", ""}));
+
+    // Ctrl down by itself in one frame, then the "A" down, Ctrl up and the "A" up in the next (as an X
+    // server sends a quick chord): Ctrl is let go only after the frame that hands the "A" over.
+    seen.clear();
+    push(SDL_KEYDOWN, SDL_SCANCODE_LCTRL, KMOD_LCTRL);
+    ASSERT_TRUE(m_host->runFrame());
+    push(SDL_KEYDOWN, SDL_SCANCODE_A, KMOD_LCTRL);
+    push(SDL_KEYUP, SDL_SCANCODE_LCTRL, KMOD_NONE);
+    push(SDL_KEYUP, SDL_SCANCODE_A, KMOD_NONE);
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(m_host->runFrame());
+    EXPECT_EQ(seen, (std::vector<std::string>{"C", "CA", "", ""}));
 }
 
 }  // namespace
