@@ -160,6 +160,8 @@ void ActionsList::show(const char* id) {
                       ImGuiWindowFlags_NoBackground);
     Painter rows = Painter::window();
     const ImVec2 at = ImGui::GetCursorScreenPos();
+    // The rows keep clear of the scroll bar when the list shows one.
+    const float rowWidth = std::max(ImGui::GetContentRegionAvail().x, 1.0f);
     float y = at.y;
     std::optional<Uuid> under;
     if (shown.empty()) {
@@ -178,7 +180,7 @@ void ActionsList::show(const char* id) {
         } else {
             y += 6;
             ImGui::SetCursorScreenPos({at.x, y});
-            Rule{}.show(width);
+            Rule{}.show(rowWidth);
             y += 1 + 6;
         }
         for (std::size_t a = 0; a < section.items.size(); ++a) {
@@ -227,7 +229,7 @@ void ActionsList::show(const char* id) {
                             }
                         },
                     .chips = &chips}
-                    .show("row", width);
+                    .show("row", rowWidth);
             if (row.pointerIn) {
                 under = action.id;
                 if (underPointer != action.id) highlighted = action.id;  // the pointer has just entered
