@@ -98,18 +98,21 @@ TEST(MenuKeys, EachPressRunsItsEnabledItemOnce) {
     EXPECT_EQ(ran, (std::vector<std::string>{"start", "stop", "play"}));
 }
 
+// A bar of one menu whose Play / Pause (Space) counts into `plays`.
+MenuKeys::Menus playMenu(int& plays) {
+    return [&plays] {
+        return std::vector<Menu>{{"Playback",
+                                  {MenuEntry::item(
+                                      "Play / Pause", [&plays] { ++plays; }, true, plain(' '))}}};
+    };
+}
+
 // With a text field typed in, the keyboard is the field's, as the application wires it
 // (kitHoldsKeyboard): Space types a space instead of playing.
 TEST(MenuKeys, ATextFieldKeepsItsKeys) {
     testkit::KitHarness harness{{320, 200}};
     int plays = 0;
-    MenuKeys keys(
-        [&] {
-            return std::vector<Menu>{{"Playback",
-                                      {MenuEntry::item(
-                                          "Play / Pause", [&] { ++plays; }, true, plain(' '))}}};
-        },
-        [] { return kitHoldsKeyboard(); });
+    MenuKeys keys(playMenu(plays), [] { return kitHoldsKeyboard(); });
     char text[32] = "a";
     bool focus = true;
     const auto field = [&] {
@@ -130,13 +133,7 @@ TEST(MenuKeys, ATextFieldKeepsItsKeys) {
 TEST(MenuKeys, AnOpenMenuTakesTheKeys) {
     testkit::KitHarness harness{{320, 200}};
     int plays = 0;
-    MenuKeys keys(
-        [&] {
-            return std::vector<Menu>{{"Playback",
-                                      {MenuEntry::item(
-                                          "Play / Pause", [&] { ++plays; }, true, plain(' '))}}};
-        },
-        [] { return false; });
+    MenuKeys keys(playMenu(plays), [] { return false; });
     bool open = true, close = false;
     const auto popup = [&] {
         if (std::exchange(open, false)) ImGui::OpenPopup("menu");

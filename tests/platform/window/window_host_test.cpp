@@ -54,6 +54,18 @@ void pushUserEvent(Uint32 type) {
     ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
 }
 
+// A key going down or up in `window`, having come with the modifiers `mod`.
+void pushKey(Uint32 window, Uint32 type, SDL_Scancode key, Uint16 mod) {
+    SDL_Event event{};
+    event.type = type;
+    event.key.windowID = window;
+    event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    event.key.keysym.scancode = key;
+    event.key.keysym.sym = SDL_GetKeyFromScancode(key);
+    event.key.keysym.mod = mod;
+    ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+}
+
 void pushDrop(const char* path) {
     SDL_Event event{};
     event.type = SDL_DROPFILE;
@@ -895,15 +907,7 @@ TEST_F(WindowHostTest, AKeyTappedBetweenFramesIsSeenDownForAFrame) {
         events += "|";
     });
     const Uint32 window = SDL_GetWindowID(m_host->window());
-    const auto push = [window](Uint32 type, SDL_Scancode key) {
-        SDL_Event event{};
-        event.type = type;
-        event.key.windowID = window;
-        event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-        event.key.keysym.scancode = key;
-        event.key.keysym.sym = SDL_GetKeyFromScancode(key);
-        ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
-    };
+    const auto push = [window](Uint32 type, SDL_Scancode key) { pushKey(window, type, key, KMOD_NONE); };
     push(SDL_KEYDOWN, SDL_SCANCODE_LSHIFT);
     for (int tap = 0; tap < 2; ++tap) {
         push(SDL_KEYDOWN, SDL_SCANCODE_ESCAPE);
@@ -937,14 +941,7 @@ TEST_F(WindowHostTest, AQuickChordKeepsItsModifiers) {
     });
     const Uint32 window = SDL_GetWindowID(m_host->window());
     const auto push = [window](Uint32 type, SDL_Scancode key, Uint16 mod) {
-        SDL_Event event{};
-        event.type = type;
-        event.key.windowID = window;
-        event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-        event.key.keysym.scancode = key;
-        event.key.keysym.sym = SDL_GetKeyFromScancode(key);
-        event.key.keysym.mod = mod;
-        ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+        pushKey(window, type, key, mod);
     };
     push(SDL_KEYDOWN, SDL_SCANCODE_LCTRL, KMOD_LCTRL);
     push(SDL_KEYDOWN, SDL_SCANCODE_A, KMOD_LCTRL);
