@@ -272,8 +272,9 @@ void AppModel::playPause() {
     if (!song) return;
     if (song->isPlaying()) {
         song->pause();
-    } else {
-        song->play();
+    } else if (!song->play()) {
+        // The sound server is gone or refuses the stream: say so rather than nothing.
+        showMessage("Couldn't play this song. Check the sound settings.");
     }
 }
 

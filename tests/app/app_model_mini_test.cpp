@@ -540,6 +540,18 @@ TEST_F(AppModelMiniTest, MiniWindowLevelFollowsFloatingAndTheOutput) {
 // ---------------------------------------------------------------------------------------------------
 // Play / Pause and pictures
 
+// A song the sound output cannot start (no sound server) says so on the message line.
+TEST_F(AppModelMiniTest, PlayThatCannotStartSaysSo) {
+    AppModel& m = startWithWindows();
+    m.playlist.set({touch("a.flac")});
+    m.index.set(0);
+    fake->loaded = "a.flac";
+    fake->startable = false;
+    m.playPause();
+    EXPECT_FALSE(fake->playing);
+    EXPECT_EQ(m.message.get(), "Couldn't play this song. Check the sound settings.");
+}
+
 TEST_F(AppModelMiniTest, PlayPauseActsOnWhatIsHeard) {
     struct Case {
         const char* name;
