@@ -104,14 +104,18 @@ std::optional<MacListener::StartFailure> MacListener::start() {
     m_nowPlaying = m_remote->watch(
         weakly([](MacListener& self, const std::optional<LiveTrack>& track, const std::string& app,
                   std::optional<double> position) { self.trackNoticed(track, app, position); }));
-    for (MusicApp app : {MusicApp::spotify, MusicApp::music})
-        if (m_remote->running(app)) refreshTrack(app);
+    std::vector<MusicApp> unasked;
+    for (MusicApp app : {MusicApp::spotify, MusicApp::music}) {
+        if (m_remote->running(app))
+            refreshTrack(app);
+        else
+            unasked.push_back(app);
+    }
     // The first watch of a run also reads the players already on the bus, on the remote's queue, and a
-    // player is known to be playing only once its read is done: after those reads, ask again.
-    MusicRemote::queue().async([again = weakly([](MacListener& self) {
+    // player is known to be playing only once its read is done: after those reads, ask the others again.
+    MusicRemote::queue().async([again = weakly([unasked](MacListener& self) {
                                     if (!self.m_nowPlaying) return;
-                                    for (MusicApp app : {MusicApp::spotify, MusicApp::music})
-                                        self.refreshTrack(app);
+                                    for (MusicApp app : unasked) self.refreshTrack(app);
                                 })] { MainQueue::shared().post(again); });
     return std::nullopt;
 }

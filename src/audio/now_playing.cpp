@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/core/main_queue.h"
+#include "platform/core/text_line.h"
 
 namespace tessaron {
 
@@ -33,34 +34,13 @@ std::size_t spaceBefore(std::string_view s) {
 
 std::optional<std::string> NowPlaying::trimmedText(const DbusValue* value) {
     if (!value || !value->text()) return std::nullopt;
-    std::string_view s = *value->text();
+    // One line: each run of line breaks, tabs and other control characters inside is one space.
+    const std::string line = oneLine(*value->text());
+    std::string_view s = line;
     while (std::size_t n = spaceAt(s)) s.remove_prefix(n);
     while (std::size_t n = spaceBefore(s)) s.remove_suffix(n);
     if (s.empty()) return std::nullopt;
-    // One line: each run of line breaks, tabs and other control characters inside is one space.
-    std::string out;
-    out.reserve(s.size());
-    bool breaking = false;
-    while (!s.empty()) {
-        const auto c = static_cast<unsigned char>(s[0]);
-        std::size_t n = 0;
-        if (c < 0x20 || c == 0x7f)
-            n = 1;
-        else if (s.substr(0, 2) == "\xC2\x85")
-            n = 2;
-        else if (s.substr(0, 3) == "\xE2\x80\xA8" || s.substr(0, 3) == "\xE2\x80\xA9")
-            n = 3;
-        if (n > 0) {
-            if (!breaking) out.push_back(' ');
-            breaking = true;
-            s.remove_prefix(n);
-            continue;
-        }
-        breaking = false;
-        out.push_back(s[0]);
-        s.remove_prefix(1);
-    }
-    return out;
+    return std::string(s);
 }
 
 std::optional<LiveTrack> NowPlaying::parse(const MprisState& state, const std::string& app) {

@@ -5,31 +5,13 @@
 
 #include "platform/core/main_queue.h"
 #include "platform/core/serial_queue.h"
+#include "platform/core/text_line.h"
 #include "platform/media/media_tags.h"
 
 namespace tessaron {
 namespace {
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
-
-// One line: NULs dropped, and each run of other control characters (line breaks, tabs) one space.
-std::string oneLine(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    bool control = false;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte == 0) continue;
-        if (byte < 0x20 || byte == 0x7f) {
-            if (!control) out.push_back(' ');
-            control = true;
-            continue;
-        }
-        control = false;
-        out.push_back(c);
-    }
-    return out;
-}
 
 std::string trimmed(const std::string& text) {
     std::size_t first = 0, last = text.size();

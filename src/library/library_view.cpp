@@ -534,14 +534,11 @@ void LibraryView::drawScreen(ImVec2 min, ImVec2 max) {
                      middleTruncated(Font::ui13(), *record->artist, min.x + room - x), mixed66(theme));
     if (record->videos.size() == 1) {
         const std::string label = videoLabel(record->videos.front());
-        painter.text(Font::ui13(), {max.x - Font::ui13().measure(label).x, y + 3}, label, mixed38(theme));
+        painter.text(Font::ui13(), {max.x - labels, y + 3}, label, mixed38(theme));
     } else if (record->videos.size() > 1) {
         std::vector<int> indices;
         for (int i = 0; i < static_cast<int>(record->videos.size()); ++i) indices.push_back(i);
-        float width = 0;
-        for (const ExportRecord::Video& v : record->videos)
-            width += Font::ui13().measure(videoLabel(v)).x + 14;
-        ImGui::SetCursorScreenPos({max.x - width, y});
+        ImGui::SetCursorScreenPos({max.x - labels, y});
         TabPath<int>{
             indices,
             [record](const int& i) { return videoLabel(record->videos[static_cast<std::size_t>(i)]); },
