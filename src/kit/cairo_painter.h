@@ -1,7 +1,9 @@
 // A kit Painter whose marks go to a Cairo context, for pictures of a kit drawing (the device's readout,
 // the Live deck's controller screen, the card's readout): the same marks in points (the context's
-// matrix sets the pixels a point), texts set by Pango in the kit faces' families and sizes, ImGui's
-// style alpha taken as 1, and marks still recorded. An image mark has no Cairo form: it is recorded only.
+// matrix sets the pixels a point), texts set by Pango in the kit faces' families, as large as the atlas
+// draws them and each character as wide as the atlas measures it (so a text cut to fit by the faces'
+// measure fits here too), ImGui's style alpha taken as 1, and marks still recorded. An image mark has
+// no Cairo form: it is recorded only.
 // One at a time on a thread; main thread inside a kit frame (the faces come from the kit's atlas).
 #pragma once
 

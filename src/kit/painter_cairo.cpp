@@ -1,18 +1,25 @@
 // The Painter's Cairo target. Shapes are Cairo paths filled or stroked in the mark's colour; a radial
 // fill is a pattern round the focus, clipped to its disc; a linear one runs along from → to with a stop
-// at each of the stops' distances. Texts are laid out by Pango on the thread's context, in the family
-// of the kit face drawn (Inter for the display face, DejaVu Sans otherwise, fontconfig filling in for a
-// missing one), at the face's size, with the baseline where ImGui's atlas puts it.
+// at each of the stops' distances. Texts are shaped by Pango on the thread's context, in the family of
+// the kit face drawn (Inter for the display face, DejaVu Sans otherwise, fontconfig filling in for a
+// missing one), at the em ImGui's FreeType builder gives the face's size, each character advancing as
+// far as the atlas says, with the baseline where the atlas puts it: the views measure their texts with
+// the atlas, so a text painted here takes the room it was measured to take.
 #include "kit/painter_cairo.h"
 
 #include "kit/cairo_painter.h"
 
+#include <cairo-ft.h>
 #include <cairo.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <mutex>
 #include <numbers>
 #include <string>
+#include <vector>
 
 #include "kit/painter_gradient.h"
 #include "tapes/pango_thread.h"
@@ -87,6 +94,111 @@ const char* familyOf(const FontFace& face, bool* light) {
     return "DejaVu Sans";
 }
 
+// The em of a font at size 1 as ImGui's FreeType builder sizes it: that builder fits the font's
+// ascender minus descender to the size (not its em, as Pango does), so the em is units per em over
+// (ascender − descender), read from the font fontconfig gives `description` (FreeType's own metrics,
+// as the builder reads them). Looked up once a family and weight; any thread.
+double emPerSize(PangoContext* context, const PangoFontDescription* description) {
+    static std::mutex mutex;
+    static std::map<std::string, double> known;
+    const std::string key = std::string(pango_font_description_get_family(description)) + "/" +
+                            std::to_string(pango_font_description_get_weight(description));
+    const std::lock_guard lock(mutex);
+    if (const auto found = known.find(key); found != known.end()) return found->second;
+    double em = 1;
+    if (PangoFont* font = pango_context_load_font(context, description)) {
+        cairo_scaled_font_t* scaled =
+            PANGO_IS_CAIRO_FONT(font) ? pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(font)) : nullptr;
+        if (scaled && cairo_scaled_font_get_type(scaled) == CAIRO_FONT_TYPE_FT) {
+            if (FT_Face ft = cairo_ft_scaled_font_lock_face(scaled)) {
+                if (ft->units_per_EM > 0 && ft->ascender - ft->descender > 0)
+                    em = static_cast<double>(ft->units_per_EM) / (ft->ascender - ft->descender);
+                cairo_ft_scaled_font_unlock_face(scaled);
+            }
+        }
+        g_object_unref(font);
+    }
+    known.emplace(key, em);
+    return em;
+}
+
+// The atlas's advance of each character of `text` (at `size` points), by the byte it starts at; the
+// atlas reads the characters as its measure does.
+std::vector<double> atlasAdvances(const ImFont& font, float size, std::string_view text) {
+    std::vector<double> advances(text.size() + 1, 0.0);
+    const double scale = size / font.FontSize;
+    const char* s = text.data();
+    const char* end = text.data() + text.size();
+    while (s < end) {
+        const auto at = static_cast<std::size_t>(s - text.data());
+        unsigned int c = static_cast<unsigned char>(*s);
+        if (c < 0x80) {
+            ++s;
+        } else {
+            s += ImTextCharFromUtf8(&c, s, end);
+            if (c == 0) break;
+        }
+        if (c == '\r') continue;
+        const auto index = static_cast<int>(c);
+        advances[at] =
+            (index < font.IndexAdvanceX.Size ? font.IndexAdvanceX[index] : font.FallbackAdvanceX) * scale;
+    }
+    return advances;
+}
+
+// One line of text with its baseline starting at `origin`. Pango shapes each run and places the glyphs
+// within a cluster; the cluster then advances as far as the atlas's characters in it (the last glyph
+// of the cluster takes up the difference), so the line runs as wide as the atlas measures it. Without
+// an atlas font, Pango's own advances stand.
+void textLine(cairo_t* cr, PangoContext* context, const PangoFontDescription* description, const ImFont* font,
+              float size, ImVec2 origin, std::string_view text) {
+    if (text.empty()) return;
+    const int length = static_cast<int>(text.size());
+    const std::vector<double> advances = font ? atlasAdvances(*font, size, text) : std::vector<double>{};
+    PangoAttrList* attributes = pango_attr_list_new();
+    pango_attr_list_insert(attributes, pango_attr_font_desc_new(description));
+    GList* items = pango_itemize(context, text.data(), 0, length, attributes, nullptr);
+    pango_attr_list_unref(attributes);
+    double x = origin.x;
+    for (GList* it = items; it; it = it->next) {
+        auto* item = static_cast<PangoItem*>(it->data);
+        PangoGlyphString* glyphs = pango_glyph_string_new();
+        pango_shape_full(text.data() + item->offset, item->length, text.data(), length, &item->analysis,
+                         glyphs);
+        if (font) {
+            // The clusters' starts, so each knows the characters it covers.
+            std::vector<int> starts(glyphs->log_clusters, glyphs->log_clusters + glyphs->num_glyphs);
+            std::sort(starts.begin(), starts.end());
+            starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+            // The run's advance so far, wanted and given, so Pango's whole units never drift.
+            double wanted = 0;
+            PangoGlyphUnit given = 0;
+            for (int i = 0; i < glyphs->num_glyphs;) {
+                const int cluster = glyphs->log_clusters[i];
+                int last = i;
+                int shaped = 0;
+                for (int j = i; j < glyphs->num_glyphs && glyphs->log_clusters[j] == cluster; ++j) {
+                    shaped += glyphs->glyphs[j].geometry.width;
+                    last = j;
+                }
+                const auto next = std::upper_bound(starts.begin(), starts.end(), cluster);
+                const int stop = next == starts.end() ? item->length : *next;
+                for (int b = cluster; b < stop; ++b)
+                    wanted += advances[static_cast<std::size_t>(item->offset + b)];
+                const auto advance = static_cast<PangoGlyphUnit>(std::lround(wanted * PANGO_SCALE)) - given;
+                glyphs->glyphs[last].geometry.width += advance - shaped;
+                given += advance;
+                i = last + 1;
+            }
+        }
+        cairo_move_to(cr, x, origin.y);
+        pango_cairo_show_glyph_string(cr, item->analysis.font, glyphs);
+        x += static_cast<double>(pango_glyph_string_get_width(glyphs)) / PANGO_SCALE;
+        pango_glyph_string_free(glyphs);
+    }
+    g_list_free_full(items, reinterpret_cast<GDestroyNotify>(pango_item_free));
+}
+
 }  // namespace
 
 void circle(cairo_t* cr, ImVec2 centre, float radius, const RGB& colour, double opacity) {
@@ -118,24 +230,37 @@ void line(cairo_t* cr, ImVec2 from, ImVec2 to, const RGB& colour, float thicknes
 void text(cairo_t* cr, const FontFace& face, ImVec2 topLeft, std::string_view text, const RGB& colour,
           double opacity) {
     if (text.empty()) return;
+    // Pango takes nothing but UTF-8; the atlas reads a broken byte as U+FFFD, as this does.
+    std::string valid;
+    if (!g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) {
+        gchar* mended = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
+        valid = mended;
+        g_free(mended);
+        text = valid;
+    }
     bool light = false;
     PangoFontDescription* description = pango_font_description_new();
     pango_font_description_set_family(description, familyOf(face, &light));
     if (light) pango_font_description_set_weight(description, PANGO_WEIGHT_ULTRALIGHT);
-    pango_font_description_set_absolute_size(description, face.size * PANGO_SCALE);
-    PangoLayoutPtr layout(pango_layout_new(pangoThreadContext()));
-    pango_layout_set_font_description(layout.get(), description);
-    pango_font_description_free(description);
-    pango_layout_set_text(layout.get(), text.data(), static_cast<int>(text.size()));
-    // ImGui puts the baseline the atlas's ascent below the top.
-    const double ascent = face.font && face.font->FontSize > 0
-                              ? face.font->Ascent * face.size / face.font->FontSize
-                              : face.size * 0.8;
-    const double baseline = static_cast<double>(pango_layout_get_baseline(layout.get())) / PANGO_SCALE;
+    PangoContext* context = pangoThreadContext();
+    pango_font_description_set_absolute_size(description,
+                                             face.size * emPerSize(context, description) * PANGO_SCALE);
+    // ImGui puts the baseline the atlas's ascent below the top, and each further line a size below.
+    const ImFont* font = face.font && face.font->FontSize > 0 ? face.font : nullptr;
+    const double ascent = font ? font->Ascent * face.size / font->FontSize : face.size * 0.8;
+    // The atlas starts a text on a whole point.
+    const float left = std::floor(topLeft.x);
+    double top = std::floor(topLeft.y);
     cairo_new_path(cr);
-    cairo_move_to(cr, topLeft.x, topLeft.y + ascent - baseline);
     source(cr, colour, opacity);
-    pango_cairo_show_layout(cr, layout.get());
+    for (std::size_t at = 0; at <= text.size();) {
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        textLine(cr, context, description, font, face.size, {left, static_cast<float>(top + ascent)},
+                 text.substr(at, end - at));
+        at = end + 1;
+        top += face.size;
+    }
+    pango_font_description_free(description);
 }
 
 void radial(cairo_t* cr, ImVec2 centre, float radius, ImVec2 focus,

@@ -1,9 +1,10 @@
 // The kit painter on Cairo: every kind of mark drawn on a small surface lands where the draw list puts
-// it, in the same colour, and is recorded as on the draw list.
+// it, in the same colour, and is recorded as on the draw list; a text takes the room the atlas measures.
 #include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -20,14 +21,14 @@ constexpr int kSide = 64;
 const RGB kRed{0.9, 0.2, 0.1};
 const RGB kBlue{0.1, 0.3, 0.95};
 
-// The box of the pixels brighter than black, or none.
+// The box of the pixels brighter than black in the first `width` × `height`, or none.
 struct Ink {
     int x0 = kSide, y0 = kSide, x1 = -1, y1 = -1;
 };
-Ink inkOf(const std::function<testkit::Rgb8(int, int)>& at) {
-    Ink ink;
-    for (int y = 0; y < kSide; ++y)
-        for (int x = 0; x < kSide; ++x) {
+Ink inkOf(const std::function<testkit::Rgb8(int, int)>& at, int width = kSide, int height = kSide) {
+    Ink ink{width, height};
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
             const testkit::Rgb8 c = at(x, y);
             if (c.r + c.g + c.b < 90) continue;
             ink.x0 = std::min(ink.x0, x);
@@ -100,7 +101,7 @@ TEST(CairoPainterTest, EachMarkLandsWhereTheDrawListPutsIt) {
              p.text(Font::ui17(), {8, 20}, "HM", kRed);
          },
          {},
-         3},  // Pango's advances run a little wider than the atlas's
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -152,6 +153,73 @@ TEST(CairoPainterTest, EachMarkLandsWhereTheDrawListPutsIt) {
         EXPECT_NEAR(b.y0, a.y0, c.slack);
         EXPECT_NEAR(b.x1, a.x1, c.slack);
         EXPECT_NEAR(b.y1, a.y1, c.slack);
+    }
+}
+
+// Views measure and cut their texts with the atlas (a title cut to fit beside a readout): painted on
+// Cairo, a text must run as wide as that measure and sit on the same baseline, in every face and at
+// the scales the pictures are painted at.
+TEST(CairoPainterTest, TextTakesTheRoomTheAtlasMeasures) {
+    constexpr int kWidth = 400, kHeight = 56;
+    testkit::KitHarness h({kWidth, kHeight});
+    const RGB kInk{1, 1, 1};
+    struct Case {
+        const char* name;
+        FontFace face;
+        const char* text;
+        float scale = 1;  // pixels a point
+    };
+    const std::vector<Case> cases{
+        {"ui 17", Font::ui17(), "Avalanche \u2014 Live at Wembley (2019)"},
+        {"ui 15", Font::ui15(), "The Quick Brown Fox Jumps Over"},
+        {"ui 13", Font::ui13(), "Midnight City \u00b7 M83 \u00b7 0:42 / 3:57"},
+        {"ui 10.5", Font::ui10_5(), "AVALANCHE \u2014 LIVE AT WEMBLEY, TAKE TWO"},
+        {"mono 12", Font::mono12(), "0:42 / 3:57  120 BPM  A minor"},
+        {"display 17", Font::glyphic(17), "Waveforms \u2192 Wavy Fields"},
+        {"display 24 from 34", Font::glyphic(24), "Avalanche \u2014 Live"},
+        {"display 34", Font::glyphic(34), "Tessaron 2:41"},
+        {"ui 13 at 2 pixels a point", Font::ui13(), "Midnight City \u00b7 M83", 2},
+        {"display 17 at 3 pixels a point", Font::glyphic(17), "Avalanche", 3},
+        {"a face at a size between its atlas's", FontFace{Font::ui17().font, 14.5f}, "Kids \u2014 MGMT"},
+        {"two lines, a size apart", Font::ui13(), "Scene 4\nWavy Fields \u2192 Tunnel"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ImVec2 at{6.4f, 9.7f};
+        const float measured = c.face.measure(c.text).x;
+        ASSERT_LT(at.x + measured, static_cast<float>(kWidth) / c.scale);
+        const gl::Image live = h.render([&] { Painter::window().text(c.face, at, c.text, kInk); }, c.scale);
+        const int width = live.width, height = live.height;
+
+        std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> surface(
+            cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height), &cairo_surface_destroy);
+        cairo_t* cr = cairo_create(surface.get());
+        cairo_set_source_rgb(cr, 0, 0, 0);
+        cairo_paint(cr);
+        cairo_scale(cr, c.scale, c.scale);
+        h.frame([&] {
+            CairoPainter target(cr);
+            target.painter().text(c.face, at, c.text, kInk);
+        });
+        cairo_destroy(cr);
+        const PremultipliedImage picture = PremultipliedImage::fromCairo(surface.get());
+
+        const Ink drawn = inkOf([&](int x, int y) { return testkit::colourAt(live, x, y); }, width, height);
+        const Ink painted = inkOf(
+            [&](int x, int y) {
+                const auto p = picture.at(x, y);
+                return testkit::Rgb8{p[0], p[1], p[2]};
+            },
+            width, height);
+        ASSERT_GE(drawn.x1, drawn.x0);
+        // The painted ink spans the drawn ink, within a pixel or so of the glyphs' own drawing …
+        const double slack = 1.5 * c.scale;
+        EXPECT_NEAR(painted.x0, drawn.x0, slack);
+        EXPECT_NEAR(painted.x1, drawn.x1, slack);
+        EXPECT_NEAR(painted.y0, drawn.y0, slack);
+        EXPECT_NEAR(painted.y1, drawn.y1, slack);
+        // … and stays inside the measured room.
+        EXPECT_LE(painted.x1 + 1, std::ceil((std::floor(at.x) + measured) * c.scale) + slack);
     }
 }
 
