@@ -1,6 +1,6 @@
 // The rows are laid out from their measured heights, so the full height that the column reports is the
-// one it draws. The readout tiles draw the readout at its own size and then shrink the vertices they
-// added about the tile's centre, so its texts shrink with it.
+// one it draws. The readout tiles draw the readout at its own size and then shrink the vertices and clip
+// rects they added about the tile's centre, so its texts shrink with it.
 #include "mini/mini_player_tweaks.h"
 
 #include <imgui.h>
@@ -55,6 +55,18 @@ void miniPlayerTweaksShrink(ImDrawList* list, int start, ImVec2 centre, float sc
     }
 }
 
+// Shrinks the clip rects of `list`'s commands from `first` on by `scale` about `centre`, each kept
+// inside `outer`.
+void miniPlayerTweaksShrinkClips(ImDrawList* list, int first, ImVec2 centre, float scale, ImVec4 outer) {
+    for (int i = std::max(first, 0); i < list->CmdBuffer.Size; ++i) {
+        ImVec4& r = list->CmdBuffer[i].ClipRect;
+        r = {std::max(centre.x + (r.x - centre.x) * scale, outer.x),
+             std::max(centre.y + (r.y - centre.y) * scale, outer.y),
+             std::min(centre.x + (r.z - centre.x) * scale, outer.z),
+             std::min(centre.y + (r.w - centre.y) * scale, outer.w)};
+    }
+}
+
 PictureChoice shapeTile(AppModel& model, MiniLayout layout, const Theme& pictures) {
     return {.name = MiniPlayerTweaks::shapeName(layout),
             .chosen = model.miniLayout.get() == layout,
@@ -82,12 +94,20 @@ void drawReadoutPicture(AppModel& model, MiniFace face, const Theme& pictures, I
                 readout.tick(model, kit.musicFrame(), std::nullopt, kit.now(), referenceSeconds());
             tick.title = MiniReadout::titleText(model, kit.theme());
             ImDrawList* list = ImGui::GetWindowDrawList();
-            const int start = list->VtxBuffer.Size;
-            Painter painter = Painter::window();
+            const ImVec4 outer{list->GetClipRectMin().x, list->GetClipRectMin().y, list->GetClipRectMax().x,
+                               list->GetClipRectMax().y};
             const ImVec2 half{kReadoutLayout.x / 2 - kReadoutPadding, kReadoutLayout.y / 2 - kReadoutPadding};
-            readout.draw(painter, {centre.x - half.x, centre.y - half.y},
-                         {centre.x + half.x, centre.y + half.y}, kit.theme(), tick, meters);
+            const ImVec2 min{centre.x - half.x, centre.y - half.y}, max{centre.x + half.x, centre.y + half.y};
+            // Drawn at full size, the readout reaches past the column: it is clipped to its own full size
+            // while it draws, so no glyph is dropped, and its clip rects then shrink with it.
+            list->PushClipRect(min, max, false);
+            const int start = list->VtxBuffer.Size;
+            const int firstCommand = list->CmdBuffer.Size - 1;
+            Painter painter = Painter::window();
+            readout.draw(painter, min, max, kit.theme(), tick, meters);
             miniPlayerTweaksShrink(list, start, centre, kReadoutScale);
+            miniPlayerTweaksShrinkClips(list, firstCommand, centre, kReadoutScale, outer);
+            list->PopClipRect();
         });
 }
 

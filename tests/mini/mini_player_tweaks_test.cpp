@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <cstdint>
+#include <cstdlib>
 
 #include "kit/setting_switch.h"
 #include "mini/mini_player_tweaks.h"
@@ -203,6 +205,45 @@ TEST_F(MiniTweaksTest, RulesLieUnderTheFirstFourRowsAndTheColumnGrowsOrScrolls) 
     h.frame(scrolling);
     const auto after = settled(scrolling);
     EXPECT_LT(text(after, "Played")->min.y, playedBefore - 100);
+}
+
+// The readout tiles draw the readout at its own size before they shrink it into the tile, which reaches
+// past the column's left edge: in the scroll view, which clips to the column, the tiles show what they
+// show outside it.
+class MiniTweaksClipTest : public testkit::MiniFixture {
+protected:
+    static constexpr float kShift = 200;
+    MiniTweaksClipTest() : MiniFixture({MiniPlayerTweaks::kWidth + kShift, kMiniPlayerTweaksHeight}) {
+        model->followsSystem.set(false);
+        model->themeID.set("dusk");
+        h.pointer(kMiniPlayerTweaksAway);
+    }
+    gl::Image drawn(bool scrolls) {
+        const float height = MiniPlayerTweaks{.scrolls = false}.fullHeight(*model);
+        const auto d = [this, scrolls, height] {
+            ImGui::SetCursorScreenPos({kShift, 0});
+            MiniPlayerTweaks{.scrolls = scrolls}.show(*model,
+                                                      {MiniPlayerTweaks::kWidth, scrolls ? height : 0});
+        };
+        h.frame(d, 1.0);
+        return h.render(d);
+    }
+};
+
+TEST_F(MiniTweaksClipTest, TheReadoutTilesShowTheSameInTheScrollView) {
+    const gl::Image open = drawn(false), clipped = drawn(true);
+    int differing = 0;
+    for (int y = 0; y < open.height; ++y)
+        for (int x = static_cast<int>(kShift); x < open.width; ++x) {
+            const std::uint8_t* a = open.pixel(x, y);
+            const std::uint8_t* b = clipped.pixel(x, y);
+            for (int c = 0; c < 3; ++c)
+                if (std::abs(a[c] - b[c]) > 48) {
+                    ++differing;
+                    break;
+                }
+        }
+    EXPECT_LE(differing, 8);
 }
 
 }  // namespace
