@@ -10,6 +10,7 @@
 #include "platform/core/folders.h"
 #include "platform/core/guarded_file.h"
 #include "platform/core/json.h"
+#include "platform/core/text_line.h"
 #include "platform/core/trash.h"
 
 namespace tessaron {
@@ -128,6 +129,9 @@ std::optional<Template> Template::fromJSON(const Json& json) {
     r.required("palette", t.palette).required("stack", t.stack).required("scenes", t.scenes);
     r.optional("shelves", t.shelves).required("mine", t.mine);
     if (!r.ok()) return std::nullopt;
+    // The tile shows each on one line; a file made by hand may carry line breaks.
+    t.name = oneLine(t.name);
+    t.blurb = oneLine(t.blurb);
     return t;
 }
 

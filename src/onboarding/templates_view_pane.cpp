@@ -66,6 +66,22 @@ bool takesUsersPicture(const Template& t) {
            (!t.stack.source.mediaPath || t.stack.source.mediaPath->empty());
 }
 
+// The pane's blurb broken into lines of `width`: three at most, the last cut with "…" when more follows.
+std::vector<std::string> blurbLines(const FontFace& face, const std::string& blurb, float width) {
+    constexpr std::size_t kMost = 3;
+    const std::vector<std::string_view> lines = wrappedLines(face, blurb, width);
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < lines.size() && i < kMost; ++i) {
+        if (i + 1 == kMost && lines.size() > kMost) {
+            const std::string rest(blurb.substr(static_cast<std::size_t>(lines[i].data() - blurb.data())));
+            out.push_back(tailTruncated(face, rest, width));
+        } else {
+            out.emplace_back(lines[i]);
+        }
+    }
+    return out;
+}
+
 struct TileState {
     Animated fade;  // the picture's opacity
     bool hadPicture = false;
@@ -273,7 +289,7 @@ float TemplatesView::paneHeight(const Template& t, float) const {
         display.measure(middleTruncated(display, t.name, kPaneHeader)).y + 6 + small.measure("Ag").y;
     if (!t.blurb.empty())
         header +=
-            6 + static_cast<float>(wrappedLines(small, t.blurb, kPaneHeader).size()) * small.measure("Ag").y;
+            6 + static_cast<float>(blurbLines(small, t.blurb, kPaneHeader).size()) * small.measure("Ag").y;
     float choices = 0;
     for (const ChoiceRow& row : choiceRows(t)) {
         const float sentence = static_cast<float>(std::min<std::size_t>(
@@ -306,7 +322,7 @@ void TemplatesView::drawPane(const Template& t, const Box& pane) {
     m_drawn.paneName = Box{{x, y}, {x + display.measure(name).x, y + display.measure(name).y}};
     y += display.measure(name).y + 6;
     if (!t.blurb.empty()) {
-        for (const std::string_view line : wrappedLines(small, t.blurb, kPaneHeader)) {
+        for (const std::string& line : blurbLines(small, t.blurb, kPaneHeader)) {
             painter.text(small, {x, y}, line, quiet);
             y += lineSmall;
         }

@@ -71,6 +71,15 @@ TEST(Template, JsonFormAndRequiredKeys) {
     Json wrong = noShelves.toJSON();
     wrong["shelves"] = Json::array();
     EXPECT_FALSE(Template::fromJSON(wrong));
+
+    // A file made by hand: its name and blurb read as one line each.
+    Json lines = noShelves.toJSON();
+    lines["name"] = "Two\nlines";
+    lines["blurb"] = "A\r\nblurb\t";
+    const std::optional<Template> read = Template::fromJSON(lines);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->name, "Two lines");
+    EXPECT_EQ(read->blurb, "A blurb ");
 }
 
 TEST(TemplateFiles, ListsNewestFirstAndSkipsWhatCannotBeRead) {

@@ -212,6 +212,23 @@ TEST(TemplatesView, ALongNameIsCutToThePanesFirstColumn) {
     EXPECT_GT(r.view->drawn().paneName->width(), 10);
 }
 
+// A blurb of any length (a shared file's, say) takes three lines at most, the last cut, and leaves the
+// grid its tiles.
+TEST(TemplatesView, ALongBlurbTakesThreeLinesAtMost) {
+    TemplatesRig r;
+    Template wordy = makeTemplate("wordy", "Wordy", "Print");
+    for (int i = 0; i < 4000; ++i) wordy.blurb += "words ";
+    r.open({wordy, makeTemplate("short", "Short", "Print")});
+    ASSERT_EQ(r.view->drawn().pane, "wordy");
+    std::vector<std::string> lines;
+    for (const TemplatesRig::Mark& m : r.marks())
+        if (m.kind == TemplatesRig::Mark::Kind::text && m.text.starts_with("words")) lines.push_back(m.text);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_TRUE(lines.back().ends_with("\u2026"));
+    const TemplatesRig::Box tile = r.tile("short");
+    EXPECT_LT(tile.max.y, r.view->drawn().panel.max.y);
+}
+
 TEST(TemplatesView, AnImportedTemplateOpensOnYoursPickedAndEachOpeningStartsAfresh) {
     TemplatesRig r;
     const std::filesystem::path file = r.xdg.home() / "shared.tessaron";
