@@ -931,10 +931,12 @@ void RootView::drawSheets() {
             return;
         }
         bool keep = true;
-        const ImGuiViewport* viewport = ImGui::GetMainViewport();
-        ImGui::SetNextWindowPos(viewport->GetCenter(), ImGuiCond_Appearing, {0.5f, 0.5f});
-        // A sheet without a title bar has no close button either: it closes through its content.
+        // A sheet without a title bar has no close button either: it closes through its content. Nor
+        // can it be moved, so it stays centred as the window changes size.
         const bool titled = (flags & ImGuiWindowFlags_NoTitleBar) == 0;
+        const ImGuiViewport* viewport = ImGui::GetMainViewport();
+        ImGui::SetNextWindowPos(viewport->GetCenter(), titled ? ImGuiCond_Appearing : ImGuiCond_Always,
+                                {0.5f, 0.5f});
         if (ImGui::BeginPopupModal(
                 name, titled ? &keep : nullptr,
                 ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings | flags)) {

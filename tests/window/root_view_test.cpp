@@ -326,6 +326,26 @@ TEST(RootView, SheetsWriteOnlyWhenTheyAreDismissed) {
     EXPECT_FALSE(r.m().welcome.get());
 }
 
+TEST(RootView, ASheetStaysCentredAsTheWindowChangesSize) {
+    Root r;
+    ImVec2 centre;
+    r.root->views.welcome = [&] {
+        ImGui::Dummy({600, 400});
+        centre = {ImGui::GetWindowPos().x + ImGui::GetWindowSize().x / 2,
+                  ImGui::GetWindowPos().y + ImGui::GetWindowSize().y / 2};
+        return false;
+    };
+    r.m().welcome.set(true);
+    for (const ImVec2 display : {kRootViewWindow, ImVec2{1000, 700}, ImVec2{2400, 1500}}) {
+        ImGui::GetIO().DisplaySize = display;
+        r.frame();
+        r.frame();
+        EXPECT_NEAR(centre.x, display.x / 2, 1) << display.x;
+        EXPECT_NEAR(centre.y, display.y / 2, 1) << display.y;
+    }
+    ImGui::GetIO().DisplaySize = kRootViewWindow;
+}
+
 TEST(RootView, TheExportSheetShowsOverEverythingWhileExportingOrDoneAndNothingDismissesIt) {
     Root r;
     int drawn = 0;
