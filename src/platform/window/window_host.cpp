@@ -168,6 +168,10 @@ std::unique_ptr<WindowHost> WindowHost::open(WindowError* errorOut) {
     host->m_window =
         SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWidth, kHeight, flags);
     if (!host->m_window) return fail(WindowError::Kind::createWindow);
+    // A display smaller than the default size (a small laptop's) takes the window whole.
+    if (const std::optional<Frame> first = firstFrame(host->usableBounds());
+        first && (first->width < kWidth || first->height < kHeight))
+        host->setFrame(*first);
     host->m_glContext = SDL_GL_CreateContext(host->m_window);
     if (!host->m_glContext) return fail(WindowError::Kind::createContext);
     SDL_GL_MakeCurrent(host->m_window, host->m_glContext);
@@ -683,6 +687,13 @@ void WindowHost::setFrame(const Frame& f) {
     m_sizeAsked = std::pair{f.width, f.height};
     SDL_SetWindowSize(m_window, f.width, f.height);
     SDL_SetWindowPosition(m_window, f.x, f.y);
+}
+
+std::optional<WindowControl::Frame> WindowHost::firstFrame(std::optional<Frame> usable) {
+    if (!usable || usable->width <= 0 || usable->height <= 0) return std::nullopt;
+    const int width = std::min(kWidth, usable->width), height = std::min(kHeight, usable->height);
+    return Frame{usable->x + (usable->width - width) / 2, usable->y + (usable->height - height) / 2, width,
+                 height};
 }
 
 std::optional<WindowControl::Frame> WindowHost::usableBounds() const {

@@ -57,6 +57,10 @@ public:
     static constexpr int kWidth = 1440;  // default size in screen points
     static constexpr int kHeight = 900;
 
+    // Where the window first opens: the default size, no larger than the display's usable area, centred
+    // in it; unknown without an area.
+    static std::optional<Frame> firstFrame(std::optional<Frame> usable);
+
     // Opens the resizable main window with its GL context current on this thread and ImGui ready.
     // Returns null and fills `error` (when given) on failure. Main thread.
     static std::unique_ptr<WindowHost> open(WindowError* error = nullptr);

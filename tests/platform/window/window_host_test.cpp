@@ -603,6 +603,22 @@ TEST_F(WindowHostTest, AResizedWindowShowsTheFramesOfItsNewSize) {
     }
 }
 
+TEST(WindowHostFirstFrame, TheDefaultSizeCentredAndNoLargerThanTheUsableArea) {
+    using Frame = WindowControl::Frame;
+    struct Case {
+        std::optional<Frame> usable;
+        std::optional<Frame> first;
+    };
+    for (const Case& c : {
+             Case{Frame{0, 0, 1920, 1080}, Frame{240, 90, 1440, 900}},
+             Case{Frame{0, 27, 1366, 741}, Frame{0, 27, 1366, 741}},        // a small laptop's, under a bar
+             Case{Frame{1920, 0, 1280, 1024}, Frame{1920, 62, 1280, 900}},  // a second display
+             Case{Frame{0, 0, 0, 0}, std::nullopt},
+             Case{std::nullopt, std::nullopt},
+         })
+        EXPECT_EQ(WindowHost::firstFrame(c.usable), c.first) << (c.usable ? c.usable->width : -1);
+}
+
 TEST(DisplayIdentities, NameAndIndexAmongDisplaysOfThatName) {
     EXPECT_EQ(displayIdentities({"HDMI-1", "DP-2", "HDMI-1", "HDMI-1", ""}),
               (std::vector<std::string>{"HDMI-1#0", "DP-2#0", "HDMI-1#1", "HDMI-1#2", "#0"}));
