@@ -130,7 +130,6 @@ void StageView::drawChipRow(AppModel& model, StageBox row) {
     m_drawn.chips = chipRow(model.stack.get(), model.shownLayer.get());
     const ChipRow& c = m_drawn.chips;
     ImGui::PushID("chips");
-    showSlot(chips.song, row.min, kRowHeight);
 
     // From the right end: the media slot, the stage chip, the layer chip.
     const MediaLayer* layer = c.layerIndex ? &model.stack.get().upper[*c.layerIndex] : nullptr;
@@ -149,6 +148,11 @@ void StageView::drawChipRow(AppModel& model, StageBox row) {
     }
     place(slotWidth(chips.stage), chips.stage.show);
     if (c.layerChip) place(slotWidth(chips.layer), chips.layer.show);
+    // The song chip takes what the others leave: in a narrow column its end is cut, never drawn over
+    // them nor taking their clicks.
+    ImGui::PushClipRect(row.min, {std::max(row.min.x, x), row.max.y}, true);
+    showSlot(chips.song, row.min, kRowHeight);
+    ImGui::PopClipRect();
     ImGui::PopID();
 }
 

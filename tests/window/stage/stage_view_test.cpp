@@ -166,6 +166,36 @@ TEST_F(StageViewTest, TheChainLabelAndTheMessageShareTheRow) {
     }
 }
 
+// In a narrow column the song chip gives way to the chips at the right: a click where they would meet
+// goes to theirs, and the song chip's own start still answers.
+TEST_F(StageViewTest, ANarrowRowCutsTheSongChipNotTheChipsAtTheRight) {
+    int songClicks = 0, stageClicks = 0;
+    const auto chip = [](const char* id, float width, int& clicks) {
+        return StageView::Slot{[width] { return width; },
+                               [id, width, &clicks] {
+                                   if (ImGui::InvisibleButton(id, {width, StageView::kRowHeight})) ++clicks;
+                               }};
+    };
+    view.chips.song = chip("song", 300, songClicks);
+    view.chips.stage = chip("stage", 200, stageClicks);
+    const auto show = [&] { view.show(m(), {{0, 0}, {400, 600}}); };
+    const float y = view.layout({{0, 0}, {400, 600}}, false).chipRow.min.y + StageView::kRowHeight / 2;
+    const auto click = [&](float x) {
+        h.pointer({x, y});
+        h.frame(show);
+        h.pointer({x, y}, true);
+        h.frame(show);
+        h.pointer({x, y}, false);
+        h.frame(show);
+    };
+    click(250);  // under both
+    EXPECT_EQ(stageClicks, 1);
+    EXPECT_EQ(songClicks, 0);
+    click(50);
+    EXPECT_EQ(songClicks, 1);
+    EXPECT_EQ(stageClicks, 1);
+}
+
 TEST_F(StageViewTest, TheStagesPlaceIsNotPublishedWhileTheExportIsSetUp) {
     using Kind = AppModel::ExportStage::Kind;
     EXPECT_TRUE(frame());
