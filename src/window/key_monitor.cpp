@@ -62,8 +62,8 @@ void KeyMonitor::focusLost() {
 }
 
 std::string KeyMonitor::characterOf(std::int32_t keycode) {
-    // Keys that type a character have that character's code point as their keycode; the others carry
-    // SDL's scancode mask.
+    // Keys that type a character have that character's code point as their keycode; the others (the
+    // keypad's among them) carry SDL's scancode mask.
     if ((keycode & SDLK_SCANCODE_MASK) != 0 || keycode < 0x20 || keycode == 0x7F || keycode > 0x10FFFF)
         return {};
     char32_t c = static_cast<char32_t>(keycode);
@@ -87,6 +87,29 @@ std::string KeyMonitor::characterOf(std::int32_t keycode) {
     return out;
 }
 
+std::string KeyMonitor::keypadCharacterOf(std::int32_t keycode, bool numLock) {
+    switch (keycode) {
+        case SDLK_KP_DIVIDE:
+            return "/";
+        case SDLK_KP_MULTIPLY:
+            return "*";
+        case SDLK_KP_MINUS:
+            return "-";
+        case SDLK_KP_PLUS:
+            return "+";
+        case SDLK_KP_EQUALS:
+            return "=";
+        default:
+            break;
+    }
+    if (!numLock) return {};
+    if (keycode == SDLK_KP_0) return "0";
+    if (keycode >= SDLK_KP_1 && keycode <= SDLK_KP_9)
+        return std::string(1, static_cast<char>('1' + keycode - SDLK_KP_1));
+    if (keycode == SDLK_KP_PERIOD) return ".";
+    return {};
+}
+
 KeyFacts KeyMonitor::factsOf(const SDL_KeyboardEvent& key, std::uint32_t mainWindow) {
     KeyFacts facts;
     facts.down = key.type == SDL_KEYDOWN;
@@ -95,6 +118,7 @@ KeyFacts KeyMonitor::factsOf(const SDL_KeyboardEvent& key, std::uint32_t mainWin
     facts.shift = (key.keysym.mod & KMOD_SHIFT) != 0;
     facts.command = (key.keysym.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) != 0;
     facts.text = characterOf(key.keysym.sym);
+    if (facts.text.empty()) facts.text = keypadCharacterOf(key.keysym.sym, (key.keysym.mod & KMOD_NUM) != 0);
     facts.dropdownOpen = Dropdown::shared().isOpen();
     facts.menuOpen = MenuBarView::popupOpen();
     const bool modal = ImGui::GetCurrentContext() && ImGui::GetTopMostPopupModal() != nullptr;

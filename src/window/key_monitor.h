@@ -45,6 +45,9 @@ public:
     // The key's character as the layout types it without modifiers, in lower case; empty when it types
     // none (keypad and function keys, keys SDL names by position).
     static std::string characterOf(std::int32_t keycode);
+    // The character a keypad key types: its digit or point with Num Lock on, its sign either way; empty
+    // for any other key.
+    static std::string keypadCharacterOf(std::int32_t keycode, bool numLock);
 
 private:
     AppModel& m_model;

@@ -60,6 +60,20 @@ TEST(KeyMonitorFacts, CharactersAndModifiers) {
         EXPECT_TRUE(chordFacts.command) << mod;
         EXPECT_FALSE(chordFacts.down);
     }
+    // The keypad types its digits and point with Num Lock on, and its signs either way.
+    struct Keypad {
+        SDL_Keycode sym;
+        Uint16 mod;
+        std::string text;
+    };
+    for (const Keypad& k : {Keypad{SDLK_KP_9, KMOD_NUM, "9"}, Keypad{SDLK_KP_0, KMOD_NUM, "0"},
+                            Keypad{SDLK_KP_1, KMOD_NUM, "1"}, Keypad{SDLK_KP_PERIOD, KMOD_NUM, "."},
+                            Keypad{SDLK_KP_9, KMOD_NONE, ""}, Keypad{SDLK_KP_PLUS, KMOD_NONE, "+"},
+                            Keypad{SDLK_KP_DIVIDE, KMOD_NUM, "/"}, Keypad{SDLK_KP_ENTER, KMOD_NUM, ""}}) {
+        const SDL_Event pad = keyEvent(SDL_KEYDOWN, SDL_GetScancodeFromKey(k.sym), k.sym, k.mod);
+        EXPECT_EQ(KeyMonitor::factsOf(pad.key, 0).text, k.text) << k.sym;
+    }
+
     // A key of another window.
     SDL_Event other = keyEvent(SDL_KEYDOWN, SDL_SCANCODE_F, SDLK_f);
     other.key.windowID = 7;
