@@ -181,6 +181,9 @@ SearchRow showSearchRow(Painter& painter, ImVec2 origin, float width, float heig
     SearchRow row;
     row.entered = ImGui::InputTextWithHint("##find", hint, &text, ImGuiInputTextFlags_EnterReturnsTrue);
     row.active = ImGui::IsItemActive();
+    // Return ends the field's editing; the menu may stay open (nothing matched), and the field then
+    // takes the keyboard again on the next frame.
+    if (row.entered) focused = false;
     ImGui::PopStyleColor(5);
     ImGui::PopStyleVar(2);
     if (body.font) ImGui::PopFont();

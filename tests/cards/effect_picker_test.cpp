@@ -107,6 +107,20 @@ protected:
     std::vector<std::string> log;
 };
 
+TEST_F(PickerTest, ReturnWithNothingListedKeepsTheFieldTyping) {
+    frame();
+    frame();
+    ImGui::GetIO().AddInputCharactersUTF8("zzz");
+    frame();
+    ASSERT_EQ(picker.query, "zzz");
+    press(SDL_SCANCODE_RETURN);
+    frame();
+    ImGui::GetIO().AddInputCharactersUTF8("q");
+    frame();
+    EXPECT_EQ(picker.query, "zzzq");
+    EXPECT_TRUE(log.empty());
+}
+
 TEST_F(PickerTest, ThePointerHighlightsTheRowItEntersAndReturnPicksTheHighlight) {
     rig.h.pointer({350, 430});
     frame();
