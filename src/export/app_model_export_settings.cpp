@@ -187,7 +187,10 @@ void AppModel::applySongExportSetup() {
         for (const auto& [name, stored] : setup->framings) {
             std::optional<VideoFormat> shape = enumFromName<VideoFormat>(name);
             std::optional<std::pair<double, double>> point = twoNumbers(stored);
-            if (shape && point) framings[*shape] = Point{point->first, point->second};
+            // Held to the stage as the setter holds it: the preview and the export read the same place.
+            if (shape && point)
+                framings[*shape] =
+                    Point{std::clamp(point->first, 0.0, 1.0), std::clamp(point->second, 0.0, 1.0)};
         }
     }
     exportFramings.set(std::move(framings));

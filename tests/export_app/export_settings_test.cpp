@@ -159,7 +159,7 @@ TEST_F(ExportSettingsTest, EachSongsSetupComesBackAfterARestart) {
     EXPECT_TRUE(model->exportFramings.get().empty());
 }
 
-TEST_F(ExportSettingsTest, StoredPartsAreTakenOnlyInsideTheSong) {
+TEST_F(ExportSettingsTest, StoredPartsAndFramingsAreTakenOnlyInsideTheSong) {
     struct Case {
         const char* part;
         std::optional<Range> taken;
@@ -172,15 +172,17 @@ TEST_F(ExportSettingsTest, StoredPartsAreTakenOnlyInsideTheSong) {
     for (const Case& c : cases) {
         const std::string json =
             R"({")" + touch("Night Drive.mp3") + R"(": {"what": "part", "part": )" + c.part +
-            R"(, "framings": {"reel": [0.1, 0.9], "tiktok": [0.5, 0.5], "wide": [0.5]}}})";
+            R"(, "framings": {"reel": [0.1, 0.9], "tiktok": [0.5, 0.5], "wide": [0.5], "square": [1e300, -1e300]}}})";
         store().set(settings::exportSongs, nlohmann::json::parse(json));
         begin();
         model->applySongExportSetup();
         EXPECT_EQ(model->exportPart.get(), c.taken) << c.part;
         EXPECT_EQ(model->exportWhat.get(), c.taken ? ExportWhat::part : ExportWhat::wholeSong) << c.part;
         EXPECT_EQ(model->exportRange().second, c.taken ? 80 : 200) << c.part;
+        // A framing off the stage is held to its edge.
         EXPECT_EQ(model->exportFramings.get(),
-                  (std::map<VideoFormat, AppModel::Point>{{VideoFormat::reel, {0.1, 0.9}}}));
+                  (std::map<VideoFormat, AppModel::Point>{{VideoFormat::reel, {0.1, 0.9}},
+                                                          {VideoFormat::square, {1, 0}}}));
         model.reset();
     }
 }
