@@ -12,6 +12,16 @@
 
 namespace tessaron {
 
+namespace {
+
+// Writes the shelf; a change that could not be written is said to last only for this run.
+void storeShelf(AppModel& model) {
+    if (!ExportRecord::store(model.exportShelf.get()))
+        model.showMessage("Couldn't save the library, so this change lasts only until Tessaron quits.");
+}
+
+}  // namespace
+
 void AppModel::recordExport(ExportRecord record) {
     TESSARON_ASSERT_MAIN();
     std::vector<ExportRecord> shelf = exportShelf.get();
@@ -28,7 +38,7 @@ void AppModel::recordExport(ExportRecord record) {
     }
     shelf.insert(shelf.begin(), std::move(record));
     exportShelf.set(std::move(shelf));
-    ExportRecord::store(exportShelf.get());
+    storeShelf(*this);
 }
 
 void AppModel::relinkExport(const Uuid& record, const std::string& oldPath, const Path& file) {
@@ -43,7 +53,7 @@ void AppModel::relinkExport(const Uuid& record, const std::string& oldPath, cons
     video->path = file.string();
     video->bookmark = makeBookmark(file);
     exportShelf.set(std::move(shelf));
-    ExportRecord::store(exportShelf.get());
+    storeShelf(*this);
 }
 
 void AppModel::setTapeStyle(const Uuid& record, TapeStyle style) {
@@ -54,7 +64,7 @@ void AppModel::setTapeStyle(const Uuid& record, TapeStyle style) {
     if (found == shelf.end()) return;
     found->tape = std::string(tapeStyleName(style));
     exportShelf.set(std::move(shelf));
-    ExportRecord::store(exportShelf.get());
+    storeShelf(*this);
 }
 
 void AppModel::eraseExport(const Uuid& record) {
@@ -62,7 +72,7 @@ void AppModel::eraseExport(const Uuid& record) {
     std::vector<ExportRecord> shelf = exportShelf.get();
     std::erase_if(shelf, [&](const ExportRecord& r) { return r.id == record; });
     exportShelf.set(std::move(shelf));
-    ExportRecord::store(exportShelf.get());
+    storeShelf(*this);
 }
 
 void AppModel::exportAgain(const ExportRecord& record) {

@@ -232,20 +232,21 @@ std::optional<std::filesystem::path> ExportRecord::storeURL() {
     return folder / kFileName;
 }
 
-void ExportRecord::store(const std::vector<ExportRecord>& list) {
+bool ExportRecord::store(const std::vector<ExportRecord>& list) {
     const std::optional<std::filesystem::path> file = storeURL();
-    if (!file) return;
+    if (!file) return false;
     Json array = Json::array();
     for (std::size_t i = 0; i < list.size() && i < maxStored; ++i) array.push_back(list[i].toJSON());
     const std::optional<std::string> text = jsonText(array, JsonStyle::compact);
-    if (!text) return;
+    if (!text) return false;
     if (g_keepAsideBeforeStore) {
         std::error_code ec;
         // What could not be read is worth more than this write: without a place for it, write nothing.
-        if (std::filesystem::exists(std::filesystem::symlink_status(*file, ec)) && !keepAside(*file)) return;
+        if (std::filesystem::exists(std::filesystem::symlink_status(*file, ec)) && !keepAside(*file))
+            return false;
         g_keepAsideBeforeStore = false;
     }
-    writeFileAtomically(*file, *text);
+    return writeFileAtomically(*file, *text).ok();
 }
 
 std::vector<ExportRecord> ExportRecord::load(std::filesystem::path* refused) {

@@ -79,9 +79,9 @@ struct ExportRecord {
     static std::optional<std::filesystem::path> storeURL();
 
     // Writes the first `maxStored` records of `list` as compact JSON, atomically. Before the first write
-    // after a load that dropped something, the old file is kept aside (see load). A failure is dropped:
-    // the old file stays as it was.
-    static void store(const std::vector<ExportRecord>& list);
+    // after a load that dropped something, the old file is kept aside (see load). Whether it was written;
+    // on a failure the old file stays as it was.
+    static bool store(const std::vector<ExportRecord>& list);
 
     // Reads "Exports.json" record by record: a record that does not read is dropped and the others stay,
     // and only the newest `maxStored` are kept. When anything was dropped, or the file is there but

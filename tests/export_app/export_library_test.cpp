@@ -109,6 +109,14 @@ TEST_F(ExportLibraryTest, EditsFindTheirRecordAndAreWrittenAtOnce) {
     ASSERT_EQ(model->exportShelf.get().size(), 1u);
     EXPECT_EQ(model->exportShelf.get()[0].id, b.id);
     EXPECT_EQ(onDisk(), model->exportShelf.get());
+
+    // A change that cannot be written (a folder in the file's place) says so.
+    std::filesystem::remove(*ExportRecord::storeURL());
+    std::filesystem::create_directories(*ExportRecord::storeURL() / "in the way");
+    model->setTapeStyle(b.id, TapeStyle::dots);
+    EXPECT_EQ(model->exportShelf.get()[0].tape, "dots");
+    EXPECT_EQ(model->message.get(),
+              "Couldn't save the library, so this change lasts only until Tessaron quits.");
 }
 
 TEST_F(ExportLibraryTest, ExportAgainRefusesWithoutTouchingTheChoices) {
