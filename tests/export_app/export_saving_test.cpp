@@ -132,6 +132,11 @@ TEST_F(ExportSavingTest, SavingNeverReplacesAFileAndRecordsWhatWasSaved) {
     EXPECT_EQ(model->saveFinishedVideo(ready({finished(longTitle)}), std::nullopt, true), 0u);
     EXPECT_TRUE(std::filesystem::exists(videos() / (std::string(249, 'a') + " 2.mp4")));
     EXPECT_EQ(model->exportShelf.get().size(), 3u);
+
+    // A title from a song's tags is a plain, visible file name: no leading dots, no signs that turn
+    // the name's end around.
+    EXPECT_EQ(model->saveFinishedVideo(ready({finished("..hid/\u202Etxt.exe")}), std::nullopt, false), 0u);
+    EXPECT_EQ(contents(videos() / "--hid-txt.exe.mp4"), "..hid/\u202Etxt.exe");
 }
 
 TEST_F(ExportSavingTest, PartsOfABatchLeaveItAndTheCardFollows) {
