@@ -174,10 +174,15 @@ void LibraryCase::show(const char* id) const {
         painter.circle({x + 2.5f, y + title.size / 2 + 1}, 2.5f, theme.live);
         x += 10;
     }
-    painter.text(title, {x, y}, record->title, playing ? theme.ink : theme.ink.movedTowards(theme.bg, 0.38));
-    y += title.measure(record->title).y + 2;
+    // The caption keeps to its own cell, so that a long title never runs into the next case's.
+    const float room = static_cast<float>(frame.x) - indent;
+    const float right = start.x + static_cast<float>(frame.x);
+    const std::string shownTitle = tailTruncated(title, record->title, std::max(right - x, 0.0f));
+    painter.text(title, {x, y}, shownTitle, playing ? theme.ink : theme.ink.movedTowards(theme.bg, 0.38));
+    y += title.measure(shownTitle).y + 2;
     const FontFace small = Font::ui10_5();
-    const std::string details = detailLine(*record, present, look && look->facts ? &*look->facts : nullptr);
+    const std::string details = tailTruncated(
+        small, detailLine(*record, present, look && look->facts ? &*look->facts : nullptr), room);
     painter.text(small, {start.x + indent, y}, details, theme.ink.movedTowards(theme.bg, 0.66));
     y += small.measure(details).y;
     ImGui::SetCursorScreenPos(start);

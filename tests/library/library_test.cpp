@@ -5,6 +5,7 @@
 #include <SDL.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -364,6 +365,34 @@ TEST_F(LibraryViewTest, ChoosingRemovingAndKeys) {
     h.pointer({10, 10}, false);
     h.frame(draw);
     EXPECT_FALSE(model->exportsShelfOpen.get());
+}
+
+// Tapes side by side with long titles: each caption is cut to its own case, clear of the next one's.
+TEST_F(LibraryViewTest, ALongTitleKeepsToItsCase) {
+    const std::string title = "A very long title for a tape that goes on and on and on and on";
+    model->exportShelf.set({record(title + " 2"), record(title + " 1")});
+    model->openExportsShelf();
+    LibraryView view(*model);
+    testkit::KitHarness h({1440, 900});
+    LibraryMarks m{h};
+    auto draw = [&] { view.show({0, 0}, {1440, 900}); };
+    h.frame(draw);
+    m.frame(draw);
+    std::vector<const Painter::Mark*> captions;
+    for (const Painter::Mark& mark : m.marks)
+        if (mark.kind == Painter::Mark::Kind::text && mark.text.rfind("A very long", 0) == 0)
+            captions.push_back(&mark);
+    // The two captions are the pair on one line (the chosen tape's panel names it too).
+    std::erase_if(captions, [&](const Painter::Mark* c) {
+        return std::none_of(captions.begin(), captions.end(), [&](const Painter::Mark* other) {
+            return other != c && std::abs(other->min.y - c->min.y) < 0.5f;
+        });
+    });
+    ASSERT_EQ(captions.size(), 2u);
+    std::sort(captions.begin(), captions.end(),
+              [](const Painter::Mark* a, const Painter::Mark* b) { return a->min.x < b->min.x; });
+    EXPECT_LT(captions[0]->max.x, captions[1]->min.x);
+    for (const Painter::Mark* c : captions) EXPECT_NE(c->text.find("\u2026"), std::string::npos) << c->text;
 }
 
 // A moved video: the panel asks where it is now, and the answer relinks only that video.
