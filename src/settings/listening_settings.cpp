@@ -44,7 +44,7 @@ constexpr const char* kComputerDetail =
     "stream here.";
 constexpr const char* kMicrophoneDetail = "If an input stays silent, check it here.";
 
-// A slider and its word to the right, 10 points apart, the word trailing-aligned in its 64 points.
+// A slider and its word to the right, 10 points apart, the word trailing-aligned in its own width.
 ImVec2 sliderRowSize() {
     return {
         ListeningSettings::kSliderWidth + ListeningSettings::kSliderSpacing + ListeningSettings::kWordWidth,
@@ -160,9 +160,13 @@ void ListeningSettings::show(float width) const {
 
     if (hears) {
         const FontFace face = Font::ui13();
-        const std::string name = inputName(shown);
-        const float nameWidth = face.measure(name).x;
         const float chevronWidth = face.measure(kChevron).x;
+        // A long device name is cut so that the label keeps to half the row, leaving the row's texts
+        // their room.
+        const float nameRoom = std::max(
+            width / 2 - (shown ? kPicture + kLabelSpacing : 0.0f) - kLabelSpacing - chevronWidth, 40.0f);
+        const std::string name = tailTruncated(face, inputName(shown), nameRoom);
+        const float nameWidth = face.measure(name).x;
         const float height = std::max(kPicture, face.size);
         const float labelWidth =
             (shown ? kPicture + kLabelSpacing : 0.0f) + nameWidth + kLabelSpacing + chevronWidth;

@@ -17,7 +17,7 @@ class AppModel;
 
 struct ListeningSettings {
     static constexpr float kSliderWidth = 150;  // points
-    static constexpr float kWordWidth = 64;     // points, the word trailing-aligned in it
+    static constexpr float kWordWidth = 90;     // points, the word trailing-aligned in it ("250 ms earlier")
     static constexpr float kSliderSpacing = 10;
     static constexpr float kPicture = 14;      // points: the input's picture in the dropdown's label
     static constexpr float kLabelSpacing = 6;  // points between the label's parts

@@ -224,6 +224,20 @@ TEST(ListeningSettings, TheInputLabelNamesThePairAndShowsTheInputsPicture) {
         EXPECT_EQ(dots, lit(*c.picture));
     }
     EXPECT_EQ(ListeningSettings::inputName(std::nullopt), "Pick one");
+
+    // A long name is cut to keep the label to half the row.
+    ListeningRig l;
+    const InputChoice longOne{"long", {0}, std::string(150, 'n'), std::nullopt, false};
+    l.r.model->preferredInput.set(longOne);
+    l.r.frame();
+    const SettingsView::Box column = *l.r.view->drawn().column;
+    bool cut = false;
+    for (const Mark& m : l.pane())
+        if (m.kind == Mark::Kind::text && m.text.starts_with("nnn")) {
+            cut = m.text.ends_with("\u2026");
+            EXPECT_LT(m.max.x - m.min.x, (column.max.x - column.min.x) / 2);
+        }
+    EXPECT_TRUE(cut);
 }
 
 TEST(ListeningSettings, TheMenuListsTheInputsAndPicksOne) {
@@ -291,6 +305,12 @@ TEST(ListeningSettings, TheSwitchListensAndTheTimingIsKeptForEachSetOfSpeakers) 
     EXPECT_EQ(l.timingWord().text, "On time");
     m.setTimingSync(-0.1);
     EXPECT_EQ(l.timingWord().text, "100 ms earlier");
+    // The longest word keeps clear of the slider.
+    m.setTimingSync(-0.25);
+    const Mark longest = l.timingWord();
+    EXPECT_EQ(longest.text, "250 ms earlier");
+    EXPECT_GT(longest.min.x,
+              longest.max.x - ListeningSettings::kWordWidth - ListeningSettings::kSliderSpacing);
 
     // The switch again stops.
     l.r.click(knob);
