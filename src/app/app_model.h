@@ -1842,6 +1842,8 @@ private:
 
     // Files start-up would not read (no plain file, too large), as the message names them.
     std::vector<std::string> m_refusedAtStart;
+    // What the start said of stored data it could not read; a song opening later leaves it shown.
+    std::optional<std::string> m_startNotice;
     struct PlayedProfiles {
         std::string finish;      // the own controller's finish they were made in
         std::uint64_t pads = 0;  // padBook's version they were made from

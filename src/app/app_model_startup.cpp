@@ -206,20 +206,6 @@ void AppModel::startUp() {
         shownLayer.set(LayerRef::base());
     }
 
-    // Stored data that could not be read was kept aside (by the store, or by its loader) before anything
-    // could save over it; say so once, on the message line, until something replaces it.
-    std::vector<std::pair<std::string, std::filesystem::path>> lost;
-    for (const UnreadableValue& value : d.unreadable())
-        lost.emplace_back(wordForKey(value.key), value.keptAt);
-    if (saved.unreadable) lost.emplace_back("look", saved.keptAt);
-    if (m_bookKeptAt) lost.emplace_back("scenes", *m_bookKeptAt);
-    if (std::optional<std::string> text = unreadableMessage(lost)) {
-        message.set(*text);
-    } else if (d.openResult().failure == StoreFailure::open) {
-        message.set("Tessaron couldn't open its settings at " + d.file().string() +
-                    ", so it started with the standard settings and keeps changes only until it quits.");
-    }
-
     bool midiLinks = std::any_of(mappings.get().begin(), mappings.get().end(), [](const ControlMapping& m) {
         return m.trigger.kind != ControlMapping::Trigger::Kind::key;
     });
@@ -253,7 +239,7 @@ void AppModel::startUp() {
     }
 
     std::vector<Path> found;
-    for (const std::string& path : d.get(settings::pictures)) {
+    for (const std::string& path : readLenientList(m_defaults, settings::pictures)) {
         if (isFile(path)) {
             const Path listed = standardPath(path);
             if (std::find(found.begin(), found.end(), listed) == found.end()) found.push_back(listed);
@@ -271,7 +257,7 @@ void AppModel::startUp() {
     pictureAuto.set(readName<PictureAuto>(d, settings::picturesAuto));
     videoPace.set(readName<VideoPace>(d, settings::videoPace));
 
-    std::vector<std::string> stored = d.get(settings::playlist);
+    std::vector<std::string> stored = readLenientList(m_defaults, settings::playlist);
     std::vector<std::string> existing;
     for (const std::string& path : stored) {
         if (isSongFile(path)) {
@@ -289,6 +275,35 @@ void AppModel::startUp() {
     if (!m_refusedAtStart.empty() && !message.get())
         message.set("Couldn't open " + joinedWords(m_refusedAtStart) + ".");
     m_refusedAtStart.clear();
+
+    // Stored data that could not be read was kept aside (by the store, or by its loader) before anything
+    // could save over it; say so once, on the message line, until something replaces it.
+    std::vector<std::pair<std::string, std::filesystem::path>> lost;
+    for (const UnreadableValue& value : d.unreadable())
+        lost.emplace_back(wordForKey(value.key), value.keptAt);
+    if (saved.unreadable) lost.emplace_back("look", saved.keptAt);
+    if (m_bookKeptAt) lost.emplace_back("scenes", *m_bookKeptAt);
+    if (std::optional<std::string> text = unreadableMessage(lost)) {
+        m_startNotice = *text;
+    } else if (d.openResult().failure == StoreFailure::open) {
+        m_startNotice = "Tessaron couldn't open its settings at " + d.file().string() +
+                        ", so it started with the standard settings and keeps changes only until it quits.";
+    } else if (d.openResult().failure == StoreFailure::corrupt) {
+        m_startNotice =
+            "Tessaron's settings couldn't be read, so it started with the standard settings. "
+            "The old file is kept at " +
+            d.movedAside().string() + ".";
+    }
+    // What was lost matters more than a song that would not open; a song opening later leaves it.
+    if (m_startNotice) message.set(*m_startNotice);
+    // Settings that stop saving midway say so, as a store that never opened does at the start.
+    d.onWriteFailing([model = weak()] {
+        MainQueue::shared().post([model] {
+            if (AppModel* m = model.lock())
+                m->message.set("Tessaron couldn't save its settings at " + m->m_defaults.file().string() +
+                               ", so changes last only until it quits.");
+        });
+    });
 
     appearanceObservation = m_services.watchAppearance([model = weak()](bool isLight) {
         if (AppModel* m = model.lock()) {

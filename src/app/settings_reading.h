@@ -90,6 +90,27 @@ std::map<std::string, T> readLenientTable(Defaults& defaults, const JsonKey& key
     return table;
 }
 
+// A list of texts read entry by entry: entries that are no text are dropped and the others kept, so that
+// one damaged entry cannot cost the others at the next write; a list that lost anything (or is no list)
+// is kept aside first (Defaults::keepUnreadable).
+inline std::vector<std::string> readLenientList(Defaults& defaults, const StringListKey& key) {
+    std::vector<std::string> list;
+    std::optional<nlohmann::json> stored = defaults.find(JsonKey{key.name});
+    if (!stored) return list;
+    bool dropped = !stored->is_array();
+    if (stored->is_array()) {
+        for (const nlohmann::json& item : *stored) {
+            if (item.is_string()) {
+                list.push_back(item.get<std::string>());
+            } else {
+                dropped = true;
+            }
+        }
+    }
+    if (dropped) defaults.keepUnreadable(key.name, *stored);
+    return list;
+}
+
 // A list of enumeration names: each entry that is exactly one of the raw names is kept, in stored order
 // with repeats; the others are dropped.
 template <JsonEnumType E>

@@ -146,7 +146,7 @@ void AppModel::openSong(std::int64_t at, bool play) {
         exportAgainSong.reset();
         return;
     }
-    message.set(std::nullopt);
+    if (!m_startNotice || message.get() != m_startNotice) message.set(std::nullopt);
     analyzing.set(true);
     analysisProgress.set(0.0);
     analysisToken = Uuid::random();

@@ -198,6 +198,27 @@ TEST_F(AppModelTest, PlaylistEntriesThatAreNoPlainFilesAreNotOpened) {
     EXPECT_EQ(m.songsAway, (std::vector<std::string>{pipe, zero}));
 }
 
+// A list with an entry that is no text keeps its other entries, and a copy of it is kept aside first.
+TEST_F(AppModelTest, AListWithADamagedEntryKeepsTheRestAndACopy) {
+    const std::string song = touch("a.mp3"), other = touch("b.mp3"), picture = touch("p.png");
+    storeRaw(store(), settings::playlist, Json::array({song, 5, other}));
+    storeRaw(store(), settings::pictures, Json::array({Json::object(), picture}));
+    AppModel& m = start();
+    EXPECT_EQ(m.playlist.get(), (std::vector<AppModel::Path>{song, other}));
+    EXPECT_EQ(m.pictures.get(), std::vector<AppModel::Path>{picture});
+    ASSERT_TRUE(m.message.get());
+    EXPECT_NE(m.message.get()->find("Your saved settings couldn't be read"), std::string::npos);
+    int kept = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(xdg.data() / "tessaron" / "Unreadable")) {
+        std::string text;
+        ASSERT_TRUE(readFile(entry.path(), text).ok());
+        const Json back = Json::parse(text);
+        EXPECT_TRUE(back == Json::array({song, 5, other}) || back == Json::array({Json::object(), picture}));
+        ++kept;
+    }
+    EXPECT_EQ(kept, 2);
+}
+
 TEST_F(AppModelTest, NoExistingSongOpensNothing) {
     store().set(settings::playlist, std::vector<std::string>{(xdg.home() / "gone.mp3").string()});
     bool opened = false;
@@ -466,6 +487,22 @@ TEST_F(AppModelTest, AStoreThatCannotBeOpenedStartsOnStandardSettings) {
                                     ", so it started with the standard settings and keeps changes only "
                                     "until it quits.");
     EXPECT_TRUE(std::filesystem::is_fifo(file));
+}
+
+// A store damaged past reading is moved aside for a fresh one, and the window says where it went.
+TEST_F(AppModelTest, ADamagedStoreIsKeptAsideAndSaidSo) {
+    const std::filesystem::path file = Defaults::standardPath();
+    ASSERT_TRUE(makeFolders(file.parent_path()).ok());
+    ASSERT_TRUE(writeFileAtomically(file, std::string(8192, '\x5a')).ok());
+    AppModel& m = start();
+    const std::filesystem::path kept = store().movedAside();
+    ASSERT_FALSE(kept.empty());
+    EXPECT_TRUE(std::filesystem::exists(kept));
+    ASSERT_TRUE(m.message.get());
+    EXPECT_EQ(*m.message.get(),
+              "Tessaron's settings couldn't be read, so it started with the standard "
+              "settings. The old file is kept at " +
+                  kept.string() + ".");
 }
 
 TEST_F(AppModelTest, MissingSourcePictureIsNotOpenedNorListed) {

@@ -284,8 +284,14 @@ bool Defaults::containsNamed(std::string_view name) const {
     return m_cache.find(name) != m_cache.end();
 }
 
+void Defaults::onWriteFailing(std::function<void()> tell) {
+    std::lock_guard guard(m_lock);
+    m_onWriteFailing = std::move(tell);
+}
+
 void Defaults::noteWrite(StoreResult result) {
     bool report = false;
+    std::function<void()> tell;
     {
         std::lock_guard guard(m_lock);
         if (result.ok()) {
@@ -293,12 +299,14 @@ void Defaults::noteWrite(StoreResult result) {
         } else if (!m_writeFailing) {
             m_writeFailing = true;
             report = true;
+            if (m_openResult.failure != StoreFailure::open) tell = m_onWriteFailing;
         }
     }
     if (report) {
         log("could not save a setting to " + m_file.string() + " (SQLite " + std::to_string(result.code) +
             "); it is kept for this run only.");
     }
+    if (tell) tell();
 }
 
 StoreResult Defaults::store(std::string_view name, nlohmann::json value, std::size_t maxBytes) {

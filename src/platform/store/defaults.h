@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -82,6 +83,9 @@ public:
     // The stored values that could not be read at open, in key order; each reads as absent until it is
     // set again. Then the values of which a reader could not decode everything (see keepUnreadable).
     const std::vector<UnreadableValue>& unreadable() const { return m_unreadable; }
+    // Called, on the thread that wrote, when a write to a store that opened fails after writes that
+    // did not (the log says so then too); a store that never opened says so at the start instead.
+    void onWriteFailing(std::function<void()> tell);
     // Keeps the stored value of `key` aside (as an unreadable row is kept) when its reader had to drop
     // some of it (an entry of a newer kind, a damaged record): what the next save writes over is not
     // lost. Listed in unreadable() once per key; a repeated call only finds the same copy. Main thread.
@@ -148,6 +152,7 @@ private:
     sqlite3_stmt* m_delete = nullptr;
     std::map<std::string, nlohmann::json, std::less<>> m_cache;
     bool m_writeFailing = false;  // a failure was logged; the next success re-arms the log
+    std::function<void()> m_onWriteFailing;
 };
 
 }  // namespace tessaron

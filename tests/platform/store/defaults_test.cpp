@@ -261,6 +261,38 @@ TEST(Defaults, WithoutAFileValuesLiveInMemoryAndTheFailureIsLoggedOnce) {
     EXPECT_EQ(saves, 1u) << log;
 }
 
+// A store that opened and then cannot be written (here another connection holds the write lock) tells
+// once, until a write goes through again; one that never opened does not tell at all.
+TEST(Defaults, WritesThatStartFailingTellOnce) {
+    TempXdg xdg;
+    const fs::path file = xdg.config() / "tessaron" / "defaults.sqlite3";
+    ASSERT_TRUE(makeFolders(file.parent_path()).ok());
+    int told = 0;
+    testing::internal::CaptureStderr();
+    {
+        Defaults store(file);
+        store.onWriteFailing([&] { ++told; });
+        ASSERT_TRUE(store.set(settings::theme, "night").ok());
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+        EXPECT_FALSE(store.set(settings::theme, "dusk").ok());
+        EXPECT_FALSE(store.set(settings::theme, "paper").ok());
+        EXPECT_EQ(told, 1);
+        sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+        EXPECT_TRUE(store.set(settings::theme, "slate").ok());
+    }
+    {
+        ASSERT_TRUE(writeFileAtomically(xdg.root() / "plain", "x").ok());
+        Defaults store(xdg.root() / "plain" / "defaults.sqlite3");
+        store.onWriteFailing([&] { ++told; });
+        EXPECT_FALSE(store.set(settings::theme, "night").ok());
+    }
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(told, 1);
+}
+
 TEST(Defaults, AnotherThreadMayWriteWhileTheMainThreadReads) {
     TempXdg xdg;
     Defaults store(xdg.config() / "t.sqlite3");
