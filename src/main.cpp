@@ -317,11 +317,31 @@ int main(int argc, char** argv) {
     tessaron::quietMediaLogs();
     const std::vector<std::string> files(argv + 1, argv + argc);
 
-    // One Tessaron per user: hand the files to the running one.
+    // One Tessaron per user: hand the files to the running one. Listening starts at once, before the
+    // window opens, so that a copy started a moment later finds this one; one that began listening first
+    // takes the files instead.
+    using Handover = tessaron::InstanceServer::Handover;
     const std::filesystem::path work = tessaron::workFolderPath();
-    if (auto folder = tessaron::WorkFolder::open(work, false)) {
-        if (tessaron::InstanceServer::forward(folder->path(), files)) return 0;
+    std::optional<tessaron::WorkFolder> folder = tessaron::WorkFolder::open(work, false);
+    const auto handOver = [&] {
+        const Handover handover =
+            folder ? tessaron::InstanceServer::forward(folder->path(), files) : Handover::none;
+        if (handover == Handover::refused)
+            std::fprintf(stderr, "tessaron: Tessaron is running but did not take the files.\n");
+        return handover;
+    };
+    if (const Handover handover = handOver(); handover != Handover::none)
+        return handover == Handover::taken ? 0 : 1;
+    std::unique_ptr<tessaron::WindowHost> host;
+    auto instances = tessaron::InstanceServer::listen(work, [&host](std::vector<std::string> handed) {
+        AppDelegate::application(AppDelegate::URLs(handed.begin(), handed.end()));
+        if (host) SDL_RaiseWindow(host->window());
+    });
+    if (!instances) {
+        if (const Handover handover = handOver(); handover != Handover::none)
+            return handover == Handover::taken ? 0 : 1;
     }
+    folder.reset();  // its lock says another Tessaron runs to the app's own opening of the folder
     // Files from the command line wait for the window like any file handed over before it shows.
     AppDelegate::application(absolutePaths(files));
 
@@ -332,7 +352,7 @@ int main(int argc, char** argv) {
                                            "SDL_APP_ID"};
     for (const char* hint : kClassHints) setenv(hint, tessaron::kDesktopId, 1);
     tessaron::WindowError error;
-    auto host = tessaron::WindowHost::open(&error);
+    host = tessaron::WindowHost::open(&error);
     for (const char* hint : kClassHints) unsetenv(hint);
     if (!host) {
         std::fprintf(stderr, "tessaron: %s\n", error.message().c_str());
@@ -419,11 +439,6 @@ int main(int argc, char** argv) {
     };
     tessaron::DiscoverChip::source() = &discovery;
     kit.setMusicFrame([&app](double date) { return app.model().frame(date); });
-
-    auto instances = tessaron::InstanceServer::listen(work, [&](std::vector<std::string> handed) {
-        AppDelegate::application(AppDelegate::URLs(handed.begin(), handed.end()));
-        SDL_RaiseWindow(host->window());
-    });
 
     // Files dropped on the window go over in one list once the drop is complete, under the drop veil.
     tessaron::DropDestination drops([](std::vector<std::string> paths) {

@@ -71,29 +71,44 @@ std::filesystem::path InstanceServer::socketPath(const std::filesystem::path& wo
     return workFolder / "instance.socket";
 }
 
-bool InstanceServer::forward(const std::filesystem::path& workFolder, const std::vector<std::string>& files) {
-    std::string payload;
+InstanceServer::Handover InstanceServer::forward(const std::filesystem::path& workFolder,
+                                                 const std::vector<std::string>& files) {
+    // The lists, each as long as the running copy takes.
+    std::vector<std::string> payloads(1);
+    std::size_t paths = 0;
     for (const std::string& file : files) {
         std::error_code error;
         std::filesystem::path absolute = std::filesystem::absolute(file, error);
         if (error) continue;
-        payload += absolute.lexically_normal().string();
-        payload.push_back('\0');
+        std::string path = absolute.lexically_normal().string();
+        if (path.empty() || path.size() >= PATH_MAX) continue;  // no such file can be opened
+        path.push_back('\0');
+        if (paths == kMaxPaths || payloads.back().size() + path.size() > kMaxBytes) {
+            payloads.emplace_back();
+            paths = 0;
+        }
+        payloads.back() += path;
+        ++paths;
     }
-    const int fd = connectTo(socketPath(workFolder));
-    if (fd < 0) return false;
-    bool taken = false;
-    if (peerIsUs(fd) && writeAll(fd, payload) && shutdown(fd, SHUT_WR) == 0) {
-        setTimeout(fd, SO_RCVTIMEO, kTimeoutSeconds);
-        char answer = 0;
-        ssize_t n;
-        do {
-            n = recv(fd, &answer, 1, 0);
-        } while (n < 0 && errno == EINTR);
-        taken = n == 1 && answer == '1';
+    bool reached = false;
+    for (const std::string& payload : payloads) {
+        const int fd = connectTo(socketPath(workFolder));
+        if (fd < 0) return reached ? Handover::refused : Handover::none;
+        reached = true;
+        bool taken = false;
+        if (peerIsUs(fd) && writeAll(fd, payload) && shutdown(fd, SHUT_WR) == 0) {
+            setTimeout(fd, SO_RCVTIMEO, kTimeoutSeconds);
+            char answer = 0;
+            ssize_t n;
+            do {
+                n = recv(fd, &answer, 1, 0);
+            } while (n < 0 && errno == EINTR);
+            taken = n == 1 && answer == '1';
+        }
+        close(fd);
+        if (!taken) return Handover::refused;
     }
-    close(fd);
-    return taken;
+    return Handover::taken;
 }
 
 std::optional<std::vector<std::string>> InstanceServer::parseList(const std::string& bytes) {
@@ -105,9 +120,6 @@ std::optional<std::vector<std::string>> InstanceServer::parseList(const std::str
         const std::size_t end = bytes.find('\0', start);
         const std::string path = bytes.substr(start, end - start);
         if (path.empty() || path.front() != '/' || path.size() >= PATH_MAX) return std::nullopt;
-        for (unsigned char c : path) {
-            if (c < 0x20 || c == 0x7F) return std::nullopt;
-        }
         paths.push_back(path);
         if (paths.size() > kMaxPaths) return std::nullopt;
         start = end + 1;

@@ -5,8 +5,9 @@
 // The exchange: the starting copy connects, writes each absolute path followed by a NUL byte, shuts its
 // side down and waits for one byte "1" that says the list was taken. The running copy answers only a
 // peer of its own user (SO_PEERCRED), and takes only a regular list: at most kMaxPaths paths in at most
-// kMaxBytes bytes, each absolute, at most PATH_MAX long and free of control characters. Anything else is
-// dropped whole, unanswered. An empty list asks the running copy to come to the front.
+// kMaxBytes bytes, each absolute and shorter than PATH_MAX (any byte but NUL may be in a Linux file name).
+// Anything else is dropped whole, unanswered; a starting copy sends a longer list in several parts. An
+// empty list asks the running copy to come to the front.
 #pragma once
 
 #include <cstddef>
@@ -30,9 +31,12 @@ public:
     // The socket's path inside the working folder.
     static std::filesystem::path socketPath(const std::filesystem::path& workFolder);
 
+    // What became of files handed over: no copy runs there, the running copy took them, or it was
+    // reached and did not take them (it did not answer in time).
+    enum class Handover { none, taken, refused };
     // Hands `files` (made absolute against the current folder) to the Tessaron running with
-    // `workFolder`. True when it took them; false when none runs there (or it did not answer). Any thread.
-    static bool forward(const std::filesystem::path& workFolder, const std::vector<std::string>& files);
+    // `workFolder`, in as many lists as their number and length need. Any thread.
+    static Handover forward(const std::filesystem::path& workFolder, const std::vector<std::string>& files);
 
     // The paths of one received list, or none when it is not a regular list (see above).
     static std::optional<std::vector<std::string>> parseList(const std::string& bytes);
