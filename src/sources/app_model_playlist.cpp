@@ -70,16 +70,34 @@ void AppModel::openGathered(const std::vector<Path>& files, bool capped) {
         }
     }
     if (!songs.empty()) {
-        auto n = static_cast<std::int64_t>(playlist.get().size());
-        playlist.modify(
-            [&](std::vector<Path>& list) { list.insert(list.end(), songs.begin(), songs.end()); });
-        loadSongTags();
-        savePlaylist();
+        // A song already in the playlist (a song opened again from the file manager, say) is not listed
+        // twice; the first song handed over, new or listed, is the one that opens.
+        std::vector<Path> added;
+        std::optional<std::int64_t> first;
+        const std::vector<Path>& listed = playlist.get();
+        for (const Path& song : songs) {
+            const Path same = song.lexically_normal();
+            const auto isSame = [&](const Path& p) { return p.lexically_normal() == same; };
+            const auto at = std::find_if(listed.begin(), listed.end(), isSame);
+            if (at != listed.end()) {
+                if (!first) first = static_cast<std::int64_t>(at - listed.begin());
+                continue;
+            }
+            if (std::find_if(added.begin(), added.end(), isSame) != added.end()) continue;
+            if (!first) first = static_cast<std::int64_t>(listed.size() + added.size());
+            added.push_back(song);
+        }
+        if (!added.empty()) {
+            playlist.modify(
+                [&](std::vector<Path>& list) { list.insert(list.end(), added.begin(), added.end()); });
+            loadSongTags();
+            savePlaylist();
+        }
         // A song that plays, or one being analysed before it plays, is not cut off; the analysis of the
         // song start-up restored, paused, holds nothing back.
         const bool analysisHolds = analyzing.get() && m_restoredAnalysisToken != analysisToken;
-        if (!player->isPlaying() && !analysisHolds) {
-            loadSong(n, true);
+        if (!player->isPlaying() && !analysisHolds && first) {
+            loadSong(*first, true);
         }
     }
     if (capped) {

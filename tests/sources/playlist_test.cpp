@@ -2,6 +2,8 @@
 // removing songs, saving and restoring the list, and the credit line.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "song_fakes.h"
 
 namespace tessaron {
@@ -42,6 +44,33 @@ TEST_F(PlaylistTest, DroppedFolderAddsItsSongsInNameOrderAndOpensTheFirst) {
     EXPECT_EQ(store().get(settings::playlist).size(), 2u);
 }
 
+// The start's word on stored data it could not read stays while the stored song opens and while a song
+// handed over at launch opens after it; a later message replaces it.
+TEST_F(PlaylistTest, TheStartsNoticeOutlastsTheSongsItOpens) {
+    // Real sound, whose analyses end without a word of their own.
+    const auto tone = [this](const std::string& name) {
+        const std::filesystem::path file = xdg.home() / name;
+        const std::string command =
+            "sox -n -r 44100 -c 2 '" + file.string() + "' synth 2 sine 440 2>/dev/null";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+        return file.string();
+    };
+    store().set(settings::playlist, std::vector<std::string>{tone("stored.wav")});
+    store().set(settings::stack, Json{{"layers", "not a list"}});
+    startSongs();
+    ASSERT_TRUE(model->message.get());
+    const std::string notice = *model->message.get();
+    EXPECT_NE(notice.find("Your saved look couldn't be read"), std::string::npos);
+    EXPECT_EQ(fake->loaded.filename(), "stored.wav");
+    open({tone("handed.wav")});
+    EXPECT_EQ(fake->loaded.filename(), "handed.wav");
+    settle();
+    EXPECT_EQ(model->message.get(), notice);
+    EXPECT_EQ(model->message.get(), notice);
+    open({touch("notes.txt")});
+    EXPECT_EQ(model->message.get(), "That isn't a song, an image or a video.");
+}
+
 TEST_F(PlaylistTest, WhatIsOpenedDecidesTheMessage) {
     startSongs();
     open({touch("notes.txt")});
@@ -66,16 +95,34 @@ TEST_F(PlaylistTest, SongsDroppedWhilePlayingOrAnalysingAreOnlyAppended) {
     // Keep the run going whatever the real analysis of the dummy file does meanwhile.
     model->analysisToken = Uuid::random();
     model->analyzing.set(true);
-    open({touch("b.mp3"), a});  // the same song again is appended again
-    EXPECT_EQ(model->playlist.get().size(), 3u);
+    open({touch("b.mp3"), a});  // a song already listed is not listed again
+    EXPECT_EQ(model->playlist.get().size(), 2u);
     EXPECT_EQ(model->index.get(), 0);
     EXPECT_EQ(fake->loads.size(), 1u);
 
     model->analyzing.set(false);
     fake->playing = true;
-    open({touch("c.wav")});
-    EXPECT_EQ(model->playlist.get().size(), 4u);
+    open({touch("c.wav"), xdg.home() / "." / "c.wav"});
+    EXPECT_EQ(model->playlist.get().size(), 3u);
     EXPECT_EQ(fake->loads.size(), 1u);
+}
+
+// A song opened again, as a file manager hands it over on each double click, plays from the list
+// rather than joining it twice.
+TEST_F(PlaylistTest, ASongAlreadyListedOpensFromItsPlace) {
+    startSongs();
+    const std::string a = touch("a.mp3"), b = touch("b.mp3");
+    open({a, b});
+    ASSERT_EQ(model->playlist.get().size(), 2u);
+    model->analysisToken = Uuid::random();
+    model->analyzing.set(false);
+    const auto loads = fake->loads.size();
+    model->openFiles({b});
+    drainUntil([&] { return fake->loads.size() > loads; });
+    EXPECT_EQ(model->playlist.get().size(), 2u);
+    EXPECT_EQ(model->index.get(), 1);
+    EXPECT_EQ(fake->loaded.filename(), "b.mp3");
+    EXPECT_EQ(store().get(settings::playlist).size(), 2u);
 }
 
 TEST_F(PlaylistTest, ASongOpenedWhileTheRestoredSongIsStillAnalysedOpensAndPlays) {
