@@ -168,7 +168,7 @@ void headerViewFollow(Animated& value, double target, Spring spring, bool jump, 
 
 // [SECTION] The shown tempo
 
-void ShownTempo::follow(std::optional<double> bpm, bool songCurrent, bool listening) {
+void ShownTempo::follow(std::optional<double> bpm, bool songCurrent, bool listening, bool analyzing) {
     if (!m_started) {
         m_started = true;
         value = bpm;
@@ -180,11 +180,16 @@ void ShownTempo::follow(std::optional<double> bpm, bool songCurrent, bool listen
         }
     } else {
         if (bpm != m_bpm && bpm) value = bpm;
+        // A song found to have no tempo, or one whose fixed tempo was taken away, shows none.
+        const bool analysisEnded = m_analyzing && !analyzing;
+        const bool becameUnknown = m_bpm && !bpm && !analyzing;
+        if (!bpm && !listening && (analysisEnded || becameUnknown)) value.reset();
         if (m_songCurrent && !songCurrent && !listening) value.reset();
     }
     m_bpm = bpm;
     m_songCurrent = songCurrent;
     m_listening = listening;
+    m_analyzing = analyzing;
 }
 
 // [SECTION] Icons
@@ -297,7 +302,7 @@ void HeaderView::show(AppModel& model, float width) const {
     const std::string songText = title.value_or("") + credit.value_or("");
 
     // The shown tempo and its light.
-    state.tempo.follow(model.currentBPM(), songCurrent, listening);
+    state.tempo.follow(model.currentBPM(), songCurrent, listening, model.analyzing.get());
     const std::int64_t touches = model.tempoTouches.get();
     if (appeared) {
         state.touches = touches;

@@ -28,15 +28,17 @@ struct ShownTempo {
     // Follows the model's readings once a frame: the first call takes `bpm`; later calls apply the
     // changes since the last: a change of listening takes the tempo when one is known, else keeps the
     // shown one only when listening stopped with a song current, else clears it; a new known tempo is
-    // taken and an unknown one keeps the shown one; the song ceasing to be current while not listening
-    // clears it.
-    void follow(std::optional<double> bpm, bool songCurrent, bool listening);
+    // taken and an unknown one keeps the shown one while a song's analysis runs; an analysis that ends
+    // without a tempo, or a tempo that becomes unknown outside one, clears it when not listening; the
+    // song ceasing to be current while not listening clears it.
+    void follow(std::optional<double> bpm, bool songCurrent, bool listening, bool analyzing = false);
 
 private:
     bool m_started = false;
     std::optional<double> m_bpm;
     bool m_songCurrent = false;
     bool m_listening = false;
+    bool m_analyzing = false;
 };
 
 struct HeaderView {

@@ -72,14 +72,21 @@ TEST(ShownTempo, OutlivesGapsInTheKnownTempo) {
         bool songCurrent;
         bool listening;
         std::optional<double> shown;
+        bool analyzing = false;
     };
     const struct {
         const char* name;
         std::vector<Step> steps;
     } cases[] = {
         {"starts with the model's", {{120, true, false, 120}}},
-        {"a new song's unknown tempo keeps the last",
-         {{120, true, false, 120}, {std::nullopt, true, false, 120}, {96, true, false, 96}}},
+        {"a new song's unknown tempo keeps the last while it is analysed",
+         {{120, true, false, 120}, {std::nullopt, true, false, 120, true}, {96, true, false, 96}}},
+        {"a new song found to have no tempo shows none",
+         {{120, true, false, 120},
+          {std::nullopt, true, false, 120, true},
+          {std::nullopt, true, false, std::nullopt}}},
+        {"a fixed tempo taken away from a song with none shows none",
+         {{90, true, false, 90}, {std::nullopt, true, false, std::nullopt}}},
         {"removing the last song clears it",
          {{120, true, false, 120}, {std::nullopt, false, false, std::nullopt}}},
         {"listening before a tempo is heard clears it",
@@ -88,6 +95,7 @@ TEST(ShownTempo, OutlivesGapsInTheKnownTempo) {
         {"stopping with a song and no tempo keeps it",
          {{std::nullopt, true, false, std::nullopt},
           {100, true, true, 100},
+          {std::nullopt, true, false, 100},
           {std::nullopt, true, false, 100}}},
         {"stopping with no song clears it",
          {{100, false, true, 100}, {std::nullopt, false, false, std::nullopt}}},
@@ -97,7 +105,7 @@ TEST(ShownTempo, OutlivesGapsInTheKnownTempo) {
         SCOPED_TRACE(c.name);
         ShownTempo tempo;
         for (const Step& step : c.steps) {
-            tempo.follow(step.bpm, step.songCurrent, step.listening);
+            tempo.follow(step.bpm, step.songCurrent, step.listening, step.analyzing);
             EXPECT_EQ(tempo.value, step.shown);
         }
     }
