@@ -1844,6 +1844,8 @@ private:
     std::vector<std::string> m_refusedAtStart;
     // What the start said of stored data it could not read; a song opening later leaves it shown.
     std::optional<std::string> m_startNotice;
+    // Arms the scene switch for the next whole beat after `beat`, at least a few hundredths away.
+    void armFrom(double beat);
     struct PlayedProfiles {
         std::string finish;      // the own controller's finish they were made in
         std::uint64_t pads = 0;  // padBook's version they were made from

@@ -65,18 +65,22 @@ void AppModel::saveScene(std::int64_t slot) {
     if (filled && !current) showNotice("Saved over scene " + slotNumber(slot));
 }
 
+void AppModel::armFrom(double beat) {
+    double next = std::floor(beat) + 1;
+    if (next - beat < kNearestBeatGap) next += 1;
+    armedFrom.set(beat);
+    armedUntil.set(next);
+}
+
 void AppModel::switchToScene(std::int64_t slot) {
     TESSARON_ASSERT_MAIN();
     const SceneSlots slots = book.get().scenes();
     if (slot < 0 || slot >= static_cast<std::int64_t>(slots.size()) || !slots[slot]) return;
     if (book.get().current() != slot) pushUndo("Switch to Scene " + slotNumber(slot), "scene");
     if (std::optional<double> beat = beatNow()) {
-        double next = std::floor(*beat) + 1;
-        if (next - *beat < kNearestBeatGap) next += 1;
         armedScene.set(slot);
         armedShelf = book.get().scope;
-        armedFrom.set(*beat);
-        armedUntil.set(next);
+        armFrom(*beat);
     } else {
         applyScene(slot, false);
     }
@@ -214,6 +218,10 @@ void AppModel::stepSceneArming(double now) {
         if (!beat) {
             handed = true;
             applied = applyScene(*armed, false, armedShelf);
+        } else if (*beat < armedFrom.get()) {
+            // The song went back (a seek, the loop's wrap): the switch waits for the next beat from here,
+            // not for the song to come round to where it was armed.
+            armFrom(*beat);
         } else if (*beat >= armedUntil.get()) {
             m_services.haptics->perform(Haptics::Pattern::alignment);
             handed = true;

@@ -150,6 +150,23 @@ TEST_F(ScenesTest, ASwitchFiresOnTheNextWholeBeatAtLeastAFewHundredthsAway) {
     }
 }
 
+// A seek back (or the loop's wrap) while a switch waits: it comes on the next beat from the new place.
+TEST_F(ScenesTest, ASwitchArmedBeforeASeekBackComesOnTheNextBeatAfterIt) {
+    begin();
+    const Stack look = fill(1, 0.9);
+    play(46.2 * 0.5);
+    model->switchToScene(1);
+    EXPECT_EQ(model->armedUntil.get(), 47);
+    fake->time = 0.3 * 0.5;
+    frame();
+    EXPECT_EQ(model->armedScene.get(), 1);
+    EXPECT_EQ(model->armedUntil.get(), 1);
+    fake->time = 1.0 * 0.5;
+    frame();
+    EXPECT_FALSE(model->armedScene.get());
+    EXPECT_EQ(model->stack.get(), look);
+}
+
 TEST_F(ScenesTest, WithoutABeatTheSwitchCutsAtOnce) {
     begin();
     const Stack look = fill(1, 0.9);
