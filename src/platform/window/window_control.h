@@ -98,7 +98,8 @@ public:
     // What the window host tells. The full-screen notices come once the window's full-screen state has
     // changed, also when the window manager changed it; will-exit comes before the window leaves when
     // the application asks it to, else right before did-exit. A live resize ends 0.25 s after the
-    // window's last size change made by the user.
+    // window's last size change made by the user. The displays change also when the main window moves
+    // onto another display.
     enum class Notice {
         displaysChanged,
         didEnterFullScreen,

@@ -780,8 +780,13 @@ void WindowHost::tellChanges(bool displaysChanged) {
     if (displaysChanged || now >= m_nextDisplayCheck) {
         m_nextDisplayCheck = now + 1.0;
         std::vector<Display> shown = displays();
-        if (displaysChanged || shown != m_knownDisplays) {
-            const bool first = m_knownDisplays.empty() && !displaysChanged;
+        // The main window moving onto another display changes which displays are the others (the one
+        // the stage's output is on among them).
+        const std::optional<std::string> own = windowDisplay();
+        const bool moved = m_knownWindowDisplay && *m_knownWindowDisplay != own;
+        m_knownWindowDisplay = own;
+        if (displaysChanged || moved || shown != m_knownDisplays) {
+            const bool first = m_knownDisplays.empty() && !displaysChanged && !moved;
             m_knownDisplays = std::move(shown);
             if (!first) tell(Notice::displaysChanged, Window::none);
         }

@@ -229,6 +229,7 @@ private:
     double m_resizeQuietUntil = 0;                   // host seconds: the size changes of a full-screen change
     std::optional<std::pair<int, int>> m_sizeAsked;  // the size setFrame asked for, until it comes
     std::vector<Display> m_knownDisplays;
+    std::optional<std::optional<std::string>> m_knownWindowDisplay;  // the main window's, once looked at
     // A move with the pointer: where the pointer and the window were when it began (screen coordinates).
     struct PointerMove {
         int pointerX = 0, pointerY = 0;
