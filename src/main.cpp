@@ -333,11 +333,16 @@ int main(int argc, char** argv) {
     if (const Handover handover = handOver(); handover != Handover::none)
         return handover == Handover::taken ? 0 : 1;
     std::unique_ptr<tessaron::WindowHost> host;
-    auto instances = tessaron::InstanceServer::listen(work, [&host](std::vector<std::string> handed) {
-        AppDelegate::application(AppDelegate::URLs(handed.begin(), handed.end()));
-        if (host) SDL_RaiseWindow(host->window());
-    });
-    if (!instances) {
+    // Only in a working folder that is ours (never through a link put in its place).
+    std::unique_ptr<tessaron::InstanceServer> instances;
+    if (folder) {
+        instances =
+            tessaron::InstanceServer::listen(folder->path(), [&host](std::vector<std::string> handed) {
+                AppDelegate::application(AppDelegate::URLs(handed.begin(), handed.end()));
+                if (host) SDL_RaiseWindow(host->window());
+            });
+    }
+    if (folder && !instances) {
         if (const Handover handover = handOver(); handover != Handover::none)
             return handover == Handover::taken ? 0 : 1;
     }
