@@ -2,6 +2,8 @@
 // places it from the right where the row ends there. Texts that change fade in under their new identity.
 #include "window/stage/stage_view.h"
 
+#include <imgui_internal.h>
+
 #include <algorithm>
 
 #include "app/app_model.h"
@@ -17,6 +19,8 @@
 namespace tessaron {
 
 namespace {
+
+constexpr float kMessageTipDelay = 0.5f;  // seconds under the pointer before a cut message shows whole
 
 bool stageViewHasLayers(const Stack& stack) { return !stack.upper.empty() || !stack.finish.empty(); }
 
@@ -237,8 +241,18 @@ void StageView::drawLowerRow(AppModel& model, StageBox row) {
     if (message) {
         m_drawn.message = true;
         const std::string shown = tailTruncated(face, *message, std::max(0.0f, messageRoom - kLowerSpacing));
-        x -= face.measure(shown).x;
+        const ImVec2 size = face.measure(shown);
+        x -= size.x;
         painter.text(face, {x, textTop}, shown, theme.ink, fadeFor("message", *message));
+        // A message cut to its room shows whole under the pointer.
+        if (shown != *message && size.x > 0) {
+            ImGui::SetCursorScreenPos({x, textTop});
+            ImGui::InvisibleButton("message", size);
+            if (ImGui::IsItemHovered() && ImGui::GetCurrentContext()->HoveredIdTimer >= kMessageTipDelay) {
+                ImGui::SetTooltip("%s", message->c_str());
+                m_drawn.messageTip = true;
+            }
+        }
     }
     // The chain label ends its line with "…" at the clip's right edge.
     ImGui::PushClipRect(row.min, {row.min.x + chainRoom, row.max.y}, true);

@@ -85,6 +85,7 @@ public:
         ChipRow chips;
         NoticeSlot notice = NoticeSlot::none;
         bool message = false;
+        bool messageTip = false;  // the cut message shown whole under the pointer
         bool countdown = false;
         std::optional<StageBox> sceneKeys;
         std::optional<StageBox> pinKey;

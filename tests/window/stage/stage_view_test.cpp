@@ -163,6 +163,13 @@ TEST_F(StageViewTest, TheChainLabelAndTheMessageShareTheRow) {
         EXPECT_LT(messageStart, row.max.x) << c.message;  // the message is there
         EXPECT_LE(chainEnd, messageStart) << c.message;
         EXPECT_EQ(cut, c.cut) << c.message;
+
+        // Under the pointer a cut message shows whole.
+        h.pointer({messageStart + 4, (row.min.y + row.max.y) / 2});
+        for (int i = 0; i < 4; ++i) frame(0.3);
+        EXPECT_EQ(view.drawn().messageTip, c.cut) << c.message;
+        h.pointer({0, 0});
+        frame();
     }
 }
 
