@@ -71,6 +71,9 @@ std::variant<std::unique_ptr<AudioFile>, MediaError> AudioFile::open(const std::
     if (!file->m_codec) return mediaError(AVERROR(ENOMEM));
     r = avcodec_parameters_to_context(file->m_codec, stream->codecpar);
     if (r < 0) return mediaError(r);
+    // With the stream's time base the decoder moves the first frame's time past the encoder delay it
+    // drops (an MP3's, an AAC's), so a frame decoded after a seek to the start is placed where it is.
+    file->m_codec->pkt_timebase = stream->time_base;
     r = avcodec_open2(file->m_codec, decoder, nullptr);
     if (r < 0) return mediaError(r);
     file->m_packet = av_packet_alloc();

@@ -117,6 +117,24 @@ TEST_F(AudioFileTest, SeekLandsOnTheExactFrame) {
     }
 }
 
+// An MP3 read again from its start after a seek gives what it gave when opened: the encoder's delay,
+// which decoding drops, is not dropped a second time (an export from 0:00 lost its first 25 ms so, its
+// sound running that much ahead of the picture).
+TEST_F(AudioFileTest, AnMp3SoughtToItsStartReadsAsOpened) {
+    const fs::path mp3 = xdg.root() / "song.mp3";
+    run("ffmpeg -y -i '" + wav.string() + "' '" + mp3.string() + "'");
+    auto file = openOrFail(mp3, AudioFile::Channels::monoOrStereo);
+    ASSERT_TRUE(file);
+    const auto all = readAll(*file);
+    ASSERT_TRUE(file->seek(0));
+    EXPECT_EQ(file->position(), 0);
+    std::vector<float> chunk(2 * 4096);
+    ASSERT_EQ(file->read(chunk.data(), 4096), 4096);
+    int differing = 0;
+    for (int i = 0; i < 2 * 4096; ++i) differing += std::abs(chunk[i] - all[i]) > 1e-4f ? 1 : 0;
+    EXPECT_EQ(differing, 0);
+}
+
 // Files that are no song fail to open, and so do special files dressed as songs, at once: a named pipe
 // would block for good, a link to /dev/zero would read without end. Their tags read as nothing.
 TEST_F(AudioFileTest, FilesWithoutAudioAndSpecialFilesFailToOpen) {
