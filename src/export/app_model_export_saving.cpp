@@ -6,10 +6,10 @@
 #include <cstdio>
 
 #include <algorithm>
-#include <string_view>
 #include <system_error>
 
 #include "app/app_model.h"
+#include "app/whats_new.h"
 #include "platform/core/bookmark.h"
 #include "platform/core/file_io.h"
 #include "platform/core/folders.h"
@@ -36,14 +36,11 @@ bool folderAt(const fs::path& path) {
 std::string displayName(const fs::path& folder) { return folderDisplayName(folder); }
 
 // `base` made a plain file name and cut to at most `bytes` bytes, never inside a UTF-8 character: a "/"
-// would make it a path and leading dots a hidden file, and the signs that turn text right to left
-// (U+202A–U+202E, U+2066–U+2069), which titles from tags may carry, would show its end reversed.
+// would make it a path and leading dots a hidden file, and the bidirectional signs that titles from tags
+// may carry would show its end reversed.
 std::string cutName(std::string base, std::size_t bytes) {
+    base = whats_new::cleanText(base);
     std::replace(base.begin(), base.end(), '/', '-');
-    for (const std::string_view sign :
-         {"\u202A", "\u202B", "\u202C", "\u202D", "\u202E", "\u2066", "\u2067", "\u2068", "\u2069"})
-        for (std::size_t at = base.find(sign); at != std::string::npos; at = base.find(sign, at))
-            base.erase(at, sign.size());
     for (std::size_t i = 0; i < base.size() && base[i] == '.'; ++i) base[i] = '-';
     if (base.size() <= bytes) return base;
     std::size_t end = bytes;
