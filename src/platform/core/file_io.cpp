@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <iterator>
@@ -74,8 +75,17 @@ int writeAll(int fd, const char* data, size_t size) {
 // A temporary file beside `target`, named ".<name>.<tag>-XXXXXX" so that it is hidden and never
 // mistaken for the real thing. Returns the descriptor (or -1 with errno set) and fills `tempPath`.
 int makeTempBeside(const std::filesystem::path& target, const char* tag, std::filesystem::path& tempPath) {
+    // The target's name comes first, cut on a character where the whole would pass the longest name
+    // the file systems take.
+    std::string base = target.filename().string();
+    const std::size_t room = 255 - std::min<std::size_t>(255, std::strlen(tag) + 9);
+    if (base.size() > room) {
+        std::size_t end = room;
+        while (end > 0 && (static_cast<unsigned char>(base[end]) & 0xC0) == 0x80) --end;
+        base.resize(end);
+    }
     std::string name = ".";
-    name.append(target.filename().string()).append(".").append(tag).append("-XXXXXX");
+    name.append(base).append(".").append(tag).append("-XXXXXX");
     std::string full = (folderOf(target) / name).string();
     int fd = ::mkostemp(full.data(), O_CLOEXEC);
     if (fd >= 0) tempPath = full;
@@ -161,6 +171,29 @@ FileResult copyTree(int src, int dst, int depth) {
     return FileResult::success();
 }
 
+// Whether link() failed because the file system has no hard links (FAT, exFAT, many network shares).
+bool noHardLinks(int error) { return error == EPERM || error == EOPNOTSUPP || error == ENOSYS; }
+
+// Renames the file `from` to `to` where neither RENAME_NOREPLACE nor hard links are at hand: the name is
+// claimed with an exclusive create, which never replaces anything either, and the file renamed over
+// that claim. A failed rename gives the claim up again.
+FileResult renameOverClaim(const std::filesystem::path& from, const std::filesystem::path& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return FileResult::success();
+    if (errno == EEXIST) return FileResult::fail(FileFailure::exists, EEXIST);
+    if (errno != EINVAL && errno != ENOSYS) return FileResult::fail(FileFailure::rename, errno);
+    Fd claim(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (claim.get() < 0)
+        return FileResult::fail(errno == EEXIST ? FileFailure::exists : FileFailure::open, errno);
+    claim.reset();
+    if (::rename(from.c_str(), to.c_str()) != 0) {
+        const int e = errno;
+        ::unlink(to.c_str());
+        return FileResult::fail(FileFailure::rename, e);
+    }
+    return FileResult::success();
+}
+
 // Copies the regular file `from` into a fresh temporary file beside `to`, fsyncs it and links it to
 // `to` without replacing anything.
 FileResult copyFileAcross(int src, const struct stat& st, const std::filesystem::path& to) {
@@ -176,9 +209,12 @@ FileResult copyFileAcross(int src, const struct stat& st, const std::filesystem:
     }
     // link() fails with EEXIST instead of replacing, which is exactly the guarantee we need.
     if (::link(temp.c_str(), to.c_str()) != 0) {
-        int e = errno;
-        ::unlink(temp.c_str());
-        return FileResult::fail(e == EEXIST ? FileFailure::exists : FileFailure::rename, e);
+        const int e = errno;
+        const FileResult renamed =
+            noHardLinks(e) ? renameOverClaim(temp, to)
+                           : FileResult::fail(e == EEXIST ? FileFailure::exists : FileFailure::rename, e);
+        if (!renamed.ok()) ::unlink(temp.c_str());
+        return renamed;
     }
     ::unlink(temp.c_str());
     return FileResult::success();
@@ -367,17 +403,21 @@ FileResult moveWithoutReplacing(const std::filesystem::path& from, const std::fi
     if (e != EINVAL && e != ENOSYS)
         return FileResult::fail(e == ENOENT ? FileFailure::open : FileFailure::rename, e);
 
-    // A filesystem without RENAME_NOREPLACE: a hard link also refuses to replace. Folders have no such
-    // fallback.
+    // A filesystem without RENAME_NOREPLACE: a hard link also refuses to replace, and without hard links
+    // a claimed name does. Folders have no such fallback.
     struct stat st {};
     if (::lstat(from.c_str(), &st) != 0) return FileResult::fail(FileFailure::open, errno);
     if (S_ISDIR(st.st_mode)) return FileResult::fail(FileFailure::unsupported, e);
     if (::link(from.c_str(), to.c_str()) != 0) {
         int le = errno;
         if (le == EXDEV) return moveAcross(from, to);
-        return FileResult::fail(le == EEXIST ? FileFailure::exists : FileFailure::rename, le);
+        if (!noHardLinks(le))
+            return FileResult::fail(le == EEXIST ? FileFailure::exists : FileFailure::rename, le);
+        const FileResult renamed = renameOverClaim(from, to);
+        if (!renamed.ok()) return renamed;
+    } else if (::unlink(from.c_str()) != 0) {
+        return FileResult::fail(FileFailure::remove, errno);
     }
-    if (::unlink(from.c_str()) != 0) return FileResult::fail(FileFailure::remove, errno);
     if (int se = syncFolder(folderOf(to))) return FileResult::fail(FileFailure::sync, se);
     return FileResult::success();
 }

@@ -8,10 +8,40 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sys/syscall.h>
+
+#include <atomic>
+#include <cstdio>
 #include <random>
 
 #include "testkit/files.h"
 #include "testkit/temp_xdg.h"
+
+// This test program's link() and renameat2() can act as FAT's and exFAT's do (USB sticks, drives shared
+// with Windows): no hard links, no RENAME_NOREPLACE; two file systems are still told apart first, as the
+// kernel does. Otherwise they are the system calls.
+static std::atomic<bool> g_likeFat{false};
+static bool oneFileSystem(const char* from, const char* to) {
+    struct stat a {
+    }, b{};
+    const std::filesystem::path folder = std::filesystem::path(to).parent_path();
+    return ::lstat(from, &a) == 0 && ::stat(folder.c_str(), &b) == 0 && a.st_dev == b.st_dev;
+}
+extern "C" int link(const char* from, const char* to) noexcept {
+    if (g_likeFat) {
+        errno = oneFileSystem(from, to) ? EPERM : EXDEV;
+        return -1;
+    }
+    return static_cast<int>(::syscall(SYS_link, from, to));
+}
+extern "C" int renameat2(int fromFolder, const char* from, int toFolder, const char* to,
+                         unsigned flags) noexcept {
+    if (g_likeFat && (flags & RENAME_NOREPLACE)) {
+        errno = oneFileSystem(from, to) ? EINVAL : EXDEV;
+        return -1;
+    }
+    return static_cast<int>(::syscall(SYS_renameat2, fromFolder, from, toFolder, to, flags));
+}
 
 namespace tessaron {
 namespace {
@@ -219,6 +249,43 @@ TEST(Move, FromATmpfsFolderIntoTheHomeFolder) {
     EXPECT_TRUE(fs::exists(shm.path / "odd" / "a"));
     EXPECT_EQ(namesIn(xdg.home()),
               (std::vector<std::string>{"Song 2.mp4", "Song frames", "Song frames 2", "Song.mp4"}));
+    // A name as long as names go leaves room for the copy's temporary name beside it.
+    const std::string longName = std::string(250, 'a') + ".mp4";
+    ASSERT_TRUE(writeFileAtomically(shm.path / "long", "long").ok());
+    ASSERT_TRUE(moveWithoutReplacing(shm.path / "long", xdg.home() / longName).ok());
+    EXPECT_EQ(readWhole(xdg.home() / longName), "long");
+}
+
+TEST(Move, OntoAFileSystemWithoutHardLinks) {
+    TempXdg xdg;
+    ShmFolder shm;
+    g_likeFat = true;
+    struct Case {
+        const char* name;
+        fs::path folder;  // where the video starts
+    };
+    const Case cases[] = {{"within the folder's file system", xdg.home() / "work"},
+                          {"from another file system", shm.path}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.folder.empty()) continue;
+        fs::create_directories(c.folder);
+        fs::create_directories(xdg.home() / "Stick");
+        const fs::path from = c.folder / "Tessaron-3.mp4", to = xdg.home() / "Stick" / "Song.mp4";
+        ASSERT_TRUE(writeFileAtomically(from, "new video").ok());
+        ASSERT_TRUE(writeFileAtomically(to, "saved before").ok());
+        EXPECT_EQ(moveWithoutReplacing(from, to).failure, FileFailure::exists);
+        EXPECT_EQ(readWhole(to), "saved before");
+        EXPECT_EQ(readWhole(from), "new video");
+
+        const fs::path free = xdg.home() / "Stick" / "Song 2.mp4";
+        ASSERT_TRUE(moveWithoutReplacing(from, free).ok());
+        EXPECT_EQ(readWhole(free), "new video");
+        EXPECT_FALSE(fs::exists(from));
+        EXPECT_EQ(namesIn(xdg.home() / "Stick"), (std::vector<std::string>{"Song 2.mp4", "Song.mp4"}));
+        fs::remove_all(xdg.home() / "Stick");
+    }
+    g_likeFat = false;
 }
 
 TEST(RemoveItem, RemovesFoldersWithContentButNeverFollowsLinks) {
