@@ -1614,7 +1614,8 @@ public:
 
     // Puts a saved export's record first in the library with the next tape number: one above the
     // highest number given (never past the largest integer), else the count of records plus one.
-    void recordExport(ExportRecord record);
+    // Whether the library was written (when not, the message line has said so).
+    bool recordExport(ExportRecord record);
     // Points the record's video saved at `oldPath` at `file` (with a new bookmark); nothing, and nothing
     // written, when the record or such a video is not there.
     void relinkExport(const Uuid& record, const std::string& oldPath, const Path& file);

@@ -15,14 +15,15 @@ namespace tessaron {
 namespace {
 
 // Writes the shelf; a change that could not be written is said to last only for this run.
-void storeShelf(AppModel& model) {
-    if (!ExportRecord::store(model.exportShelf.get()))
-        model.showMessage("Couldn't save the library, so this change lasts only until Tessaron quits.");
+bool storeShelf(AppModel& model) {
+    if (ExportRecord::store(model.exportShelf.get())) return true;
+    model.showMessage(std::string(ExportRecord::unsavedMessage));
+    return false;
 }
 
 }  // namespace
 
-void AppModel::recordExport(ExportRecord record) {
+bool AppModel::recordExport(ExportRecord record) {
     TESSARON_ASSERT_MAIN();
     std::vector<ExportRecord> shelf = exportShelf.get();
     std::optional<std::int64_t> highest;
@@ -38,7 +39,7 @@ void AppModel::recordExport(ExportRecord record) {
     }
     shelf.insert(shelf.begin(), std::move(record));
     exportShelf.set(std::move(shelf));
-    storeShelf(*this);
+    return storeShelf(*this);
 }
 
 void AppModel::relinkExport(const Uuid& record, const std::string& oldPath, const Path& file) {

@@ -168,15 +168,18 @@ std::size_t AppModel::saveFinishedVideo(ExportBatch batch, std::optional<std::ve
     // A video whose move failed stays in its batch: its file is still in the working folder and can be
     // saved again (or is asked about on quitting) rather than lost.
     removeFromBatch(saved, batch.id);
-    if (!saved.empty()) recordExport(record);
+    const bool recorded = saved.empty() || recordExport(record);
     if (!quiet) {
+        // The saved videos are in their folder either way; a library that could not be written is said too.
+        const std::string unrecorded = recorded ? "" : ". " + std::string(ExportRecord::unsavedMessage);
         if (saved.empty()) {
             showMessage("Couldn't save the video.");
         } else if (saved.size() == 1) {
             showMessage("Saved " + fs::path(record.videos.front().path).filename().string() + " in " +
-                        displayName(folder));
+                        displayName(folder) + unrecorded);
         } else {
-            showMessage("Saved " + std::to_string(saved.size()) + " videos in " + displayName(folder));
+            showMessage("Saved " + std::to_string(saved.size()) + " videos in " + displayName(folder) +
+                        unrecorded);
         }
     }
     return videos.size() - saved.size();
@@ -200,8 +203,9 @@ void AppModel::saveVideoAs(FinishedVideo video, ExportBatch batch) {
         ExportRecord record = batch.record;
         record.id = Uuid::random();
         record.videos = {savedVideo(video, *place)};
-        m->recordExport(std::move(record));
-        m->showMessage("Saved " + place->filename().string());
+        const bool recorded = m->recordExport(std::move(record));
+        m->showMessage("Saved " + place->filename().string() +
+                       (recorded ? "" : ". " + std::string(ExportRecord::unsavedMessage)));
         m->removeFromBatch({video}, batch.id);
     };
     if (savePanel) {

@@ -82,6 +82,9 @@ struct ExportRecord {
     // after a load that dropped something, the old file is kept aside (see load). Whether it was written;
     // on a failure the old file stays as it was.
     static bool store(const std::vector<ExportRecord>& list);
+    // What the window says when a change of the library could not be written.
+    static constexpr std::string_view unsavedMessage =
+        "Couldn't save the library, so this change lasts only until Tessaron quits.";
 
     // Reads "Exports.json" record by record: a record that does not read is dropped and the others stay,
     // and only the newest `maxStored` are kept. When anything was dropped, or the file is there but

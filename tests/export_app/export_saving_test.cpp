@@ -203,6 +203,28 @@ TEST_F(ExportSavingTest, AFailedMoveKeepsTheVideoInItsBatch) {
     EXPECT_EQ(model->exportsReady.get().size(), 1u);
 }
 
+TEST_F(ExportSavingTest, ASavedVideoTheLibraryCannotKeepSaysBoth) {
+    open();
+    model->savePanel = [&](const SavePanelRequest&, std::function<void(std::optional<Path>)> done) {
+        done(folder("Mine") / "Chosen.mp4");
+    };
+    // A folder in the library file's place: nothing can be written there.
+    std::filesystem::create_directories(*ExportRecord::storeURL() / "in the way");
+    const std::string unsaved = ". " + std::string(ExportRecord::unsavedMessage);
+
+    EXPECT_EQ(model->saveFinishedVideo(ready({finished("Night Drive")}), std::nullopt, false), 0u);
+    EXPECT_TRUE(std::filesystem::exists(videos() / "Night Drive.mp4"));
+    EXPECT_EQ(model->message.get(), "Saved Night Drive.mp4 in Videos" + unsaved);
+    EXPECT_EQ(model->saveFinishedVideo(ready({finished("A"), finished("B")}), std::nullopt, false), 0u);
+    EXPECT_EQ(model->message.get(), "Saved 2 videos in Videos" + unsaved);
+
+    const FinishedVideo movie = finished("Night Drive");
+    model->saveVideoAs(movie, ready({movie}));
+    EXPECT_EQ(model->message.get(), "Saved Chosen.mp4" + unsaved);
+    // The records are kept for this run.
+    EXPECT_EQ(model->exportShelf.get().size(), 3u);
+}
+
 TEST_F(ExportSavingTest, AFolderThatHasGoneGivesWayToTheVideosFolder) {
     for (bool quiet : {false, true}) {
         open();
