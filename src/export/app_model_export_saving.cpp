@@ -13,6 +13,7 @@
 #include "platform/core/bookmark.h"
 #include "platform/core/file_io.h"
 #include "platform/core/folders.h"
+#include "platform/core/text_line.h"
 #include "platform/store/defaults.h"
 #include "sources/open_panel.h"
 
@@ -37,10 +38,16 @@ std::string displayName(const fs::path& folder) { return folderDisplayName(folde
 
 // `base` made a plain file name and cut to at most `bytes` bytes, never inside a UTF-8 character: a "/"
 // would make it a path and leading dots a hidden file, and the bidirectional signs that titles from tags
-// may carry would show its end reversed.
-std::string cutName(std::string base, std::size_t bytes) {
-    base = whats_new::cleanText(base);
+// may carry would show its end reversed. A name from a file name in another encoding becomes UTF-8. A
+// `portable` name also has dashes for the signs FAT and exFAT refuse in names (USB sticks, drives shared
+// with Windows).
+std::string cutName(std::string base, std::size_t bytes, bool portable) {
+    base = whats_new::cleanText(wellFormedUtf8(base));
     std::replace(base.begin(), base.end(), '/', '-');
+    if (portable) {
+        for (char& c : base)
+            if (std::string_view("\\:*?\"<>|").find(c) != std::string_view::npos) c = '-';
+    }
     for (std::size_t i = 0; i < base.size() && base[i] == '.'; ++i) base[i] = '-';
     if (base.size() <= bytes) return base;
     std::size_t end = bytes;
@@ -52,24 +59,34 @@ std::string cutName(std::string base, std::size_t bytes) {
 // The saved name of a video: its name, " frames" for frames, " n" from the second try on, and the
 // extension, cut so that the whole stays a file name the file system takes. Titles from tags can be
 // of any length.
-std::string savedName(const FinishedVideo& video, int n, const std::string& extension) {
+std::string savedName(const FinishedVideo& video, int n, const std::string& extension,
+                      bool portable = false) {
     std::string tail = video.kind == VideoKind::frames ? " frames" : "";
     if (n > 1) tail += " " + std::to_string(n);
     tail += extension;
-    return cutName(video.name, kNameMax - std::min(tail.size(), kNameMax)) + tail;
+    return cutName(video.name, kNameMax - std::min(tail.size(), kNameMax), portable) + tail;
 }
 
 // Moves the video into `folder` under the first of its names (plain, " 2", " 3", …) with nothing there
 // yet. Nothing is ever replaced. The new path; none when the move failed.
 std::optional<fs::path> moveIntoFolder(const FinishedVideo& video, const fs::path& folder) {
     const std::string extension = video.url.extension().string();
+    bool portable = false;
     for (int n = 1; n <= kMaxTries; ++n) {
-        const fs::path target = folder / savedName(video, n, extension);
+        const fs::path target = folder / savedName(video, n, extension, portable);
         std::error_code error;
         const fs::file_type type = fs::symlink_status(target, error).type();
         if (type != fs::file_type::not_found && type != fs::file_type::none) continue;
         const FileResult moved = moveWithoutReplacing(video.url, target);
         if (moved.ok()) return target;
+        // A file system that refuses a sign in the name itself (FAT and exFAT; the kernel's drivers say
+        // EINVAL, exFAT through FUSE ENOENT): the name again without such signs.
+        const bool refusedName = moved.error == EINVAL || moved.error == ENOENT || moved.error == EILSEQ;
+        if (refusedName && !portable && target.filename() != savedName(video, n, extension, true)) {
+            portable = true;
+            --n;
+            continue;
+        }
         if (moved.failure != FileFailure::exists) return std::nullopt;  // taken meanwhile: try the next
     }
     return std::nullopt;

@@ -237,8 +237,9 @@ bool ExportRecord::store(const std::vector<ExportRecord>& list) {
     if (!file) return false;
     Json array = Json::array();
     for (std::size_t i = 0; i < list.size() && i < maxStored; ++i) array.push_back(list[i].toJSON());
-    const std::optional<std::string> text = jsonText(array, JsonStyle::compact);
-    if (!text) return false;
+    // A record naming a song by a file name in another encoding is kept with U+FFFD in that name rather
+    // than keeping every record from being written.
+    const std::string text = jsonTextReplacing(array, JsonStyle::compact);
     if (g_keepAsideBeforeStore) {
         std::error_code ec;
         // What could not be read is worth more than this write: without a place for it, write nothing.
@@ -246,7 +247,7 @@ bool ExportRecord::store(const std::vector<ExportRecord>& list) {
             return false;
         g_keepAsideBeforeStore = false;
     }
-    return writeFileAtomically(*file, *text).ok();
+    return writeFileAtomically(*file, text).ok();
 }
 
 std::vector<ExportRecord> ExportRecord::load(std::filesystem::path* refused) {

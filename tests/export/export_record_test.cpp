@@ -144,6 +144,20 @@ TEST_F(ExportLibraryFile, StoresTheNewestTwoHundredCompactly) {
     EXPECT_TRUE(asideFiles().empty());
 }
 
+TEST_F(ExportLibraryFile, ASongNamedInAnotherEncodingCostsTheOthersNothing) {
+    std::vector<ExportRecord> list(2);
+    list[0].title = "Caf\u00e9";
+    list[0].song = "/music/caf\xe9 latin1.mp3";  // a Latin-1 file name
+    list[1].title = "Export 1";
+    EXPECT_TRUE(ExportRecord::store(list));
+
+    const std::vector<ExportRecord> read = ExportRecord::load();
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_EQ(read[0].song, "/music/caf\uFFFD latin1.mp3");
+    EXPECT_EQ(read[0].title, list[0].title);
+    EXPECT_EQ(read[1], list[1]);
+}
+
 TEST_F(ExportLibraryFile, ADamagedRecordCostsOnlyItselfAndTheOldFileIsKeptAside) {
     std::vector<ExportRecord> list(3);
     for (std::size_t i = 0; i < list.size(); ++i) list[i].title = "Export " + std::to_string(i);

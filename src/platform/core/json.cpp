@@ -73,6 +73,14 @@ std::optional<std::string> jsonText(const Json& value, JsonStyle style) {
     }
 }
 
+std::string jsonTextReplacing(const Json& value, JsonStyle style) {
+    Json copy = value;
+    finiteOnly(copy);
+    constexpr auto replace = nlohmann::json::error_handler_t::replace;
+    if (style == JsonStyle::compact) return copy.dump(-1, ' ', false, replace);
+    return sortedCopy(copy).dump(2, ' ', false, replace);
+}
+
 bool readJson(const Json& value, bool& out) {
     if (!value.is_boolean()) return false;
     out = value.get<bool>();

@@ -52,6 +52,9 @@ enum class JsonStyle {
 // The text of a value. Non-finite numbers are written as 0. None when a string is not valid UTF-8 (the
 // value cannot be encoded); callers then keep whatever they stored before. Any thread.
 std::optional<std::string> jsonText(const Json& value, JsonStyle style);
+// The same, for a value that must be written even so: the stray bytes of a string that is not UTF-8 (a
+// file name in another encoding) are written as U+FFFD. Any thread.
+std::string jsonTextReplacing(const Json& value, JsonStyle style);
 
 // ---------------------------------------------------------------------------------------------------
 // Records that read and write themselves:

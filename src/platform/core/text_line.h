@@ -10,4 +10,9 @@ namespace tessaron {
 // U+0085 and of the line and paragraph separators one space. Nothing is trimmed. Any thread.
 std::string oneLine(std::string_view text);
 
+// `text` with each byte that is not part of a well-formed UTF-8 character replaced by U+FFFD: a file name
+// from a folder written in another encoding (Latin-1, say) made text that JSON and the fonts take.
+// Any thread.
+std::string wellFormedUtf8(std::string_view text);
+
 }  // namespace tessaron
