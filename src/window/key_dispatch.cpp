@@ -101,6 +101,8 @@ KeyOutcome dispatchKey(const KeyFacts& facts, AppModel& model) {
     if (!down && model.liveKeyUp(facts.code)) return consumed(KeyAction::releasedHold);
     if (facts.dropdownOpen) return passed(KeyAction::toDropdown);
     if (facts.menuOpen) return passed(KeyAction::toMenu);
+    // An alert answers its own keys: Esc cancels it and closes nothing behind it.
+    if (facts.alertShows) return passed(KeyAction::toOtherWindow);
     if (down && model.padKeyListener) {
         const auto listener = model.padKeyListener;  // it may set another one
         listener(eventOf(facts));
@@ -161,6 +163,10 @@ KeyOutcome dispatchKey(const KeyFacts& facts, AppModel& model) {
             return consumed(KeyAction::exportSetupClosed);
         }
     }
+
+    // The sheet of a running or finished export: nothing behind it answers, its own keys close it.
+    if (exportStage && exportStage->kind != AppModel::ExportStage::Kind::setup)
+        return passed(KeyAction::toOverlay);
 
     if (escape && !model.selectedCards.get().empty()) {
         model.selectedCards.set({});

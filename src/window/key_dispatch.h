@@ -39,6 +39,7 @@ struct KeyFacts {
     bool dropdownOpen = false;  // a dropdown list is open: it takes the keys
     bool menuOpen = false;      // a menu or other popup is open over the window (no sheet): it takes them
     bool otherWindow = false;   // a modal popup is open, or the event belongs to another window
+    bool alertShows = false;    // an alert or other modal popup is open: its keys are its alone
     bool textInput = false;     // a text field is being typed in
 };
 
@@ -56,7 +57,7 @@ enum class KeyAction {
     templatesClosed,        // Esc
     shelfClosed,            // Esc: closeExportsShelf
     librarySpace,           // Space while the library shows: its hook (plays or pauses its tape)
-    toOverlay,              // passed on to the settings, templates, shelf or welcome
+    toOverlay,              // passed on to the settings, templates, shelf, welcome or export sheet
     exportPartShifted,      // ← or →: shiftExportPart by `value`, `fine` with Shift
     exportPartPlayToggled,  // Space: togglePartPlay
     exportRepeatIgnored,    // a repeated Space: consumed, nothing done

@@ -122,8 +122,8 @@ KeyFacts KeyMonitor::factsOf(const SDL_KeyboardEvent& key, std::uint32_t mainWin
     facts.dropdownOpen = Dropdown::shared().isOpen();
     facts.menuOpen = MenuBarView::popupOpen();
     const bool modal = ImGui::GetCurrentContext() && ImGui::GetTopMostPopupModal() != nullptr;
-    facts.otherWindow =
-        (mainWindow != 0 && key.windowID != mainWindow) || modal || ModalAlert::app().current() != nullptr;
+    facts.alertShows = modal || ModalAlert::app().current() != nullptr;
+    facts.otherWindow = (mainWindow != 0 && key.windowID != mainWindow) || facts.alertShows;
     facts.textInput = ImGui::GetCurrentContext() && ImGui::GetIO().WantTextInput;
     return facts;
 }

@@ -299,6 +299,31 @@ TEST_F(KeyDispatchTest, OverlaysPassEverythingButAHoldsUp) {
     KeyFacts other = kF;
     other.otherWindow = true;
     EXPECT_EQ(key(other), (KeyOutcome{false, KeyAction::toOtherWindow}));
+
+    // An alert keeps every key, Esc included: it cancels the alert and closes nothing behind it.
+    m().selectedCards.set({Uuid::random()});
+    m().expanded.set(true);
+    m().liveMode.set(true);
+    ASSERT_EQ(action(down(code::b, "b")), KeyAction::blackoutOn);
+    KeyFacts alertEsc = kEsc;
+    alertEsc.alertShows = alertEsc.otherWindow = true;
+    EXPECT_EQ(key(alertEsc), (KeyOutcome{false, KeyAction::toOtherWindow}));
+    EXPECT_FALSE(m().selectedCards.get().empty());
+    EXPECT_TRUE(m().expanded.get() && m().liveMode.get());
+    KeyFacts alertUp = up(code::b, "b");
+    alertUp.alertShows = true;
+    EXPECT_EQ(action(alertUp), KeyAction::releasedHold);
+    m().liveMode.set(false);
+
+    // So does the sheet of a running or finished export: no scene, no play, no Esc chain behind it.
+    for (const auto kind : {AppModel::ExportStage::Kind::exporting, AppModel::ExportStage::Kind::done}) {
+        m().exportStage.set(AppModel::ExportStage{kind, nullptr, std::nullopt});
+        for (const KeyFacts& facts :
+             {kEsc, down(static_cast<std::uint16_t>(code::digit1 + 4), "5"), down(code::space, " "), kF})
+            EXPECT_EQ(key(facts), (KeyOutcome{false, KeyAction::toOverlay})) << facts.code;
+        EXPECT_TRUE(m().expanded.get());
+        EXPECT_FALSE(m().selectedCards.get().empty());
+    }
 }
 
 // A settings view waiting for a key gets every key down, before learning; ups go on.
