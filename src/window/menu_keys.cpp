@@ -51,6 +51,16 @@ std::optional<KeyChord> MenuKeys::chordOf(const SDL_Keysym& key) {
         // SDL names printable keys by their unshifted character: Shift+3 is '3' with Shift.
         chord.key = static_cast<char32_t>(sym);
         if (chord.key >= U'A' && chord.key <= U'Z') chord.key += U'a' - U'A';
+    } else if (sym >= 0x80 && !(sym & SDLK_SCANCODE_MASK) && key.scancode >= SDL_SCANCODE_A &&
+               key.scancode <= SDL_SCANCODE_0) {
+        // A layout that types no Latin letter there (Cyrillic, Greek, …): the chord goes by the key's
+        // place, as the desktop's own shortcuts do, so Ctrl+Z undoes where Z is on a US keyboard.
+        if (key.scancode <= SDL_SCANCODE_Z)
+            chord.key = U'a' + static_cast<char32_t>(key.scancode - SDL_SCANCODE_A);
+        else
+            chord.key = key.scancode == SDL_SCANCODE_0
+                            ? U'0'
+                            : U'1' + static_cast<char32_t>(key.scancode - SDL_SCANCODE_1);
     } else {
         return std::nullopt;
     }

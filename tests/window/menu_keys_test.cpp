@@ -56,6 +56,26 @@ TEST(MenuKeys, ChordsOfKeys) {
         key.mod = c.mod;
         EXPECT_EQ(MenuKeys::chordOf(key), c.chord) << SDL_GetKeyName(c.sym);
     }
+    // A layout without Latin letters gives the chord of the key's place; a Latin one its own letter.
+    struct Placed {
+        SDL_Scancode place;
+        SDL_Keycode sym;
+        std::optional<KeyChord> chord;
+    };
+    const std::vector<Placed> placed = {
+        {SDL_SCANCODE_Z, 0x44F, ctrl('z')},             // Russian: я
+        {SDL_SCANCODE_Q, 0x3C2, ctrl('q')},             // Greek: ς
+        {SDL_SCANCODE_Z, SDLK_y, ctrl('y')},            // German: Y where US has Z
+        {SDL_SCANCODE_1, 0x26, ctrl('&')},              // French: & on the 1 key
+        {SDL_SCANCODE_SEMICOLON, 0x436, std::nullopt},  // no letter at that place
+    };
+    for (const Placed& p : placed) {
+        SDL_Keysym key{};
+        key.scancode = p.place;
+        key.sym = p.sym;
+        key.mod = KMOD_LCTRL;
+        EXPECT_EQ(MenuKeys::chordOf(key), p.chord) << p.sym;
+    }
 }
 
 // What the filter takes: an item's chord (enabled or not), once per press; nothing while the keyboard is
