@@ -34,6 +34,7 @@ struct ControllerSettingsHolder {
 ControllerSettings::State::State(std::unique_ptr<ControllerWatch> ownWatch) : watch(std::move(ownWatch)) {}
 
 ControllerSettings::State::~State() {
+    if (stopObserving) stopObserving();
     if (watch) watch->stop();
 }
 
@@ -268,6 +269,26 @@ ControllerSettings::State& ControllerSettings::paneState(AppModel& model, const 
     if (!holder.state) {
         holder.state = std::make_unique<State>(model.services().makeControllerWatch());
         if (appeared) *appeared = true;
+        // The name field loses its focus, and so commits what was typed, when the pane goes with the
+        // settings (Esc while typing) or with its section.
+        State* state = holder.state.get();
+        const auto leave = [&model, state] {
+            if (!state->naming) return;
+            state->naming = false;
+            ControllerSettings{model, *state}.commitName();
+        };
+        const auto open = model.settingsOpen.observe([&model, leave] {
+            if (!model.settingsOpen.get()) leave();
+        });
+        const auto section = model.settingsSection.observe([&model, leave] {
+            if (model.settingsSection.get() != SettingsSection::controllers) leave();
+        });
+        state->stopObserving = [life = model.weak(), open, section] {
+            if (AppModel* m = life.lock()) {
+                m->settingsOpen.forget(open);
+                m->settingsSection.forget(section);
+            }
+        };
     }
     return *holder.state;
 }

@@ -13,6 +13,7 @@
 #include <imgui.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -42,6 +43,7 @@ struct ControllerSettings {
         State& operator=(const State&) = delete;
 
         std::unique_ptr<ControllerWatch> watch;
+        std::function<void()> stopObserving;   // forgets the model's observers made with the state
         std::optional<std::int32_t> chosen;    // the controller the user chose to show
         std::optional<int> picked;             // the part being edited, an index into the shown profile
         bool editing = false;                  // the editor page shows, not the gallery

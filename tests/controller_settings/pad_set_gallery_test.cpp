@@ -312,6 +312,23 @@ TEST_F(PadSetGalleryTest, ThePaneOpensOnTheGalleryAndACardOpensTheEditorPage) {
     ASSERT_TRUE(menu);
     EXPECT_FALSE(menu->titles.empty());
     Dropdown::shared().drop();
+
+    // A name being typed is kept when the settings close under it (Esc in the field) or the section
+    // changes, as when the field loses its focus.
+    model->settingsOpen.set(true);
+    const std::pair<const char*, std::function<void()>> leaves[] = {
+        {"Typed then Esc", [&] { model->settingsOpen.set(false); }},
+        {"Typed then away", [&] { model->settingsSection.set(SettingsSection::general); }},
+    };
+    for (const auto& [typed, leave] : leaves) {
+        model->settingsSection.set(SettingsSection::controllers);
+        ControllerSettings::State& state = paneState();
+        state.naming = true;
+        state.draftName = typed;
+        leave();
+        EXPECT_EQ(model->padSets("Tessaron").front().name, typed);
+        EXPECT_FALSE(state.naming);
+    }
 }
 
 TEST_F(PadSetGalleryTest, AnUnknownControllerOpensOnTheEditorPageWithTheSheet) {
