@@ -651,7 +651,10 @@ void StageLayer::handleInput(StageBox box, const Handles& handles, bool anyOpen)
     const ImGuiID surface = ImGui::GetItemID();
     const ImGuiID over = ImGui::GetCurrentContext()->HoveredIdPreviousFrame;
     const bool covered = over != 0 && over != surface;
-    const bool inside = ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem |
+    // A window over the stage (a list, the templates, a sheet) keeps the pointer and its wheel.
+    const bool ownWindow = ImGui::GetCurrentContext()->HoveredWindow == ImGui::GetCurrentWindow();
+    const bool inside = ownWindow &&
+                        ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem |
                                              ImGuiHoveredFlags_AllowWhenOverlapped) &&
                         ImGui::IsMouseHoveringRect(box.min, box.max);
     const Pt mouse{io.MousePos.x - box.min.x, io.MousePos.y - box.min.y};

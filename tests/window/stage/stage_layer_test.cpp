@@ -296,6 +296,26 @@ TEST_F(StageLayerTest, APressTakenByAControlOverTheStageNeverReachesIt) {
     EXPECT_EQ(labels().size(), 1u);
 }
 
+// A window over the stage (a dropdown's list, the templates) keeps the pointer, so its wheel scrolls that
+// window and never frames the stage's picture; beside it the stage has the pointer again.
+TEST_F(StageLayerTest, AWindowOverTheStageKeepsThePointer) {
+    const auto frameWithList = [&] {
+        h.frame([&] {
+            layer->show({{0, 0}, {static_cast<float>(kW), static_cast<float>(kH)}});
+            ImGui::SetNextWindowPos({300, 100});
+            ImGui::SetNextWindowSize({200, 200});
+            ImGui::Begin("List", nullptr, ImGuiWindowFlags_NoDecoration);
+            ImGui::TextUnformatted("row");
+            ImGui::End();
+        });
+    };
+    for (const auto& [at, stage] : {std::pair{ImVec2{400, 200}, false}, {ImVec2{100, 300}, true}}) {
+        h.pointer(at);
+        for (int i = 0; i < 3; ++i) frameWithList();
+        EXPECT_EQ(layer->hovering, stage) << at.x;
+    }
+}
+
 TEST_F(StageLayerTest, TheCursorHidesAfterRestingOnTheExpandedStageOnly) {
     addFlow(0.5, 0.5, false);
     m().setExpanded(true);
