@@ -285,8 +285,15 @@ bool Defaults::containsNamed(std::string_view name) const {
 }
 
 void Defaults::onWriteFailing(std::function<void()> tell) {
-    std::lock_guard guard(m_lock);
-    m_onWriteFailing = std::move(tell);
+    bool failing = false;
+    {
+        std::lock_guard guard(m_lock);
+        m_onWriteFailing = tell;
+        failing = m_writeFailing && m_openResult.failure != StoreFailure::open;
+    }
+    // Writes that already fail (a store made read-only, a full disk, found by the start's own writes)
+    // are told at once: no later failure would tell them.
+    if (failing && tell) tell();
 }
 
 void Defaults::noteWrite(StoreResult result) {

@@ -84,7 +84,8 @@ public:
     // set again. Then the values of which a reader could not decode everything (see keepUnreadable).
     const std::vector<UnreadableValue>& unreadable() const { return m_unreadable; }
     // Called, on the thread that wrote, when a write to a store that opened fails after writes that
-    // did not (the log says so then too); a store that never opened says so at the start instead.
+    // did not (the log says so then too), or at once when writes already fail as it is given; a store
+    // that never opened says so at the start instead.
     void onWriteFailing(std::function<void()> tell);
     // Keeps the stored value of `key` aside (as an unreadable row is kept) when its reader had to drop
     // some of it (an entry of a newer kind, a damaged record): what the next save writes over is not

@@ -279,9 +279,15 @@ TEST(Defaults, WritesThatStartFailingTellOnce) {
         EXPECT_FALSE(store.set(settings::theme, "dusk").ok());
         EXPECT_FALSE(store.set(settings::theme, "paper").ok());
         EXPECT_EQ(told, 1);
+        // Whoever asks while writes fail is told at once (the start's own writes can fail first).
+        int toldLate = 0;
+        store.onWriteFailing([&] { ++toldLate; });
+        EXPECT_EQ(toldLate, 1);
         sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
         sqlite3_close(other);
         EXPECT_TRUE(store.set(settings::theme, "slate").ok());
+        store.onWriteFailing([&] { ++toldLate; });
+        EXPECT_EQ(toldLate, 1);
     }
     {
         ASSERT_TRUE(writeFileAtomically(xdg.root() / "plain", "x").ok());
