@@ -184,6 +184,11 @@ bool AudioFile::configureResampler(const AVFrame* frame) {
         // An even mix of every channel, rather than swresample's own downmix weights.
         std::vector<double> matrix(static_cast<std::size_t>(inChannels), 1.0 / inChannels);
         r = swr_set_matrix(m_swr, matrix.data(), inChannels);
+    } else if (inChannels > m_channels) {
+        // swresample's downmix adds the centre and surround channels to each side at full weight, and
+        // for float output it leaves the sum unscaled: a 5.1 song at -2.5 dBFS reached past full scale
+        // and clipped. The weights are scaled so that no side can pass what its channels hold.
+        r = av_opt_set_double(m_swr, "rematrix_maxval", 1.0, 0);
     }
     if (r >= 0) r = swr_init(m_swr);
     if (r < 0) {

@@ -98,6 +98,23 @@ TEST_F(AudioFileTest, WavReadsExactlyAndMixesChannelsEvenly) {
     }
 }
 
+// A 5.1 song whose channels all peak at 0.6 comes out in stereo under full scale: the downmix adds the
+// centre and the surrounds to each side, and those sums must not clip.
+TEST_F(AudioFileTest, ASurroundSongMixedToStereoStaysUnderFullScale) {
+    const fs::path six = xdg.root() / "six.flac";
+    run("ffmpeg -f lavfi -i \"aevalsrc=0.6*sin(2*PI*110*t):d=2\" -af "
+        "\"pan=5.1|FL=c0|FR=c0|FC=c0|LFE=c0|BL=c0|BR=c0\" -c:a flac '" +
+        six.string() + "'");
+    auto file = openOrFail(six, AudioFile::Channels::monoOrStereo);
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->fileChannels(), 6);
+    EXPECT_EQ(file->channels(), 2);
+    float peak = 0;
+    for (const float v : readAll(*file)) peak = std::max(peak, std::abs(v));
+    EXPECT_GT(peak, 0.3f);  // still the song, not silence
+    EXPECT_LE(peak, 1.0f);
+}
+
 TEST_F(AudioFileTest, SeekLandsOnTheExactFrame) {
     for (const char* name : {"song.wav", "song.flac"}) {
         const fs::path path = xdg.root() / name;
