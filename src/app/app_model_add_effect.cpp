@@ -11,7 +11,7 @@ namespace tessaron {
 void AppModel::addEffect(EffectKind kind) {
     TESSARON_ASSERT_MAIN();
     const LayerRef layer = shownLayer.get();
-    if (!stack.get().contains(layer)) return;
+    if (!stack.get().contains(layer) || !roomForCard(layer)) return;
     pushUndo("Add " + std::string(title(kind)));
     flashSavingInto();
     const EffectLayer card(kind);

@@ -67,6 +67,7 @@ void AppModel::duplicateCard(const Uuid& id, std::optional<std::int64_t> positio
     std::vector<EffectLayer> cards = stack.get().cards(*ref);
     auto card = findCard(cards, id);
     if (card == cards.end()) return;
+    if (!roomForCard(*ref)) return;
     EffectLayer copy = *card;
     copy.id = Uuid::random();
     const auto count = static_cast<std::int64_t>(cards.size());
@@ -88,6 +89,13 @@ void AppModel::duplicateCard(const Uuid& id, std::optional<std::int64_t> positio
     stackDidChange();
 }
 
+bool AppModel::roomForCard(const LayerRef& layer) {
+    TESSARON_ASSERT_MAIN();
+    if (stack.get().cards(layer).size() < Stack::maxCardsPerList) return true;
+    showMessage("A layer holds at most " + std::to_string(Stack::maxCardsPerList) + " cards.");
+    return false;
+}
+
 void AppModel::openNewCard(const EffectLayer& card) {
     TESSARON_ASSERT_MAIN();
     expandedLayers.modify([&](std::set<Uuid>& open) { open.insert(card.id); });
@@ -99,7 +107,7 @@ void AppModel::copyCard(const Uuid& id, const LayerRef& target) {
     TESSARON_ASSERT_MAIN();
     if (!stack.get().contains(target)) return;
     std::optional<EffectLayer> copy = stack.get().card(id);
-    if (!copy) return;
+    if (!copy || !roomForCard(target)) return;
     copy->id = Uuid::random();
     copy->group.reset();
     const std::string what = titleOf(*copy) + " to " + layerName(target);
@@ -116,7 +124,7 @@ void AppModel::moveCardToLayer(const Uuid& id, const LayerRef& target) {
     TESSARON_ASSERT_MAIN();
     if (!stack.get().contains(target)) return;
     const std::optional<LayerRef> from = stack.get().ref(id);
-    if (!from || *from == target) return;
+    if (!from || *from == target || !roomForCard(target)) return;
     std::vector<EffectLayer> source = stack.get().cards(*from);
     auto card = findCard(source, id);
     if (card == source.end()) return;
@@ -150,7 +158,7 @@ void AppModel::pasteCard() {
     const std::optional<EffectLayer>& held = copiedEffect.get();
     if (!held) return;
     const LayerRef layer = shownLayer.get();
-    if (!stack.get().contains(layer)) return;
+    if (!stack.get().contains(layer) || !roomForCard(layer)) return;
     EffectLayer card = *held;
     card.id = Uuid::random();
     card.group.reset();

@@ -32,7 +32,7 @@ std::vector<EffectPreset> AppModel::presets(EffectKind kind) const {
 void AppModel::addPreset(const EffectPreset& preset) {
     TESSARON_ASSERT_MAIN();
     const LayerRef layer = shownLayer.get();
-    if (!stack.get().contains(layer)) return;
+    if (!stack.get().contains(layer) || !roomForCard(layer)) return;
     pushUndo("Add " + preset.name);
     flashSavingInto();
     const EffectLayer card = preset.cardFor(nullptr);

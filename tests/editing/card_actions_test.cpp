@@ -175,6 +175,33 @@ TEST_F(CardActionsTest, CopyToAListAppendsAFreshUngroupedCard) {
     EXPECT_EQ(model->notice.get(), "Copied Swirl to Mix");
 }
 
+// A list holds as many cards as a stored look may hold and still be read: each way of adding one to a
+// full list leaves it, with no step recorded, and says so.
+TEST_F(CardActionsTest, AFullListTakesNoMoreCards) {
+    startWithPair();
+    model->stack.modify([&](Stack& s) {
+        while (s.layers.size() < Stack::maxCardsPerList) s.layers.emplace_back(EffectKind::grain);
+    });
+    model->copyEffect(halftoneID);
+    model->shownLayer.set(LayerRef::base());
+    const std::pair<const char*, std::function<void()>> adds[] = {
+        {"add", [&] { model->addEffect(EffectKind::swirl); }},
+        {"preset", [&] { model->addPreset(EffectPreset::builtIn(EffectKind::flow).front()); }},
+        {"duplicate", [&] { model->duplicateCard(halftoneID); }},
+        {"paste", [&] { model->pasteCard(); }},
+        {"copy", [&] { model->copyCard(swirlID, LayerRef::base()); }},
+        {"move", [&] { model->moveCardToLayer(swirlID, LayerRef::base()); }},
+    };
+    for (const auto& [name, add] : adds) {
+        model->message.set(std::nullopt);
+        add();
+        EXPECT_EQ(model->stack.get().layers.size(), Stack::maxCardsPerList) << name;
+        EXPECT_EQ(model->message.get(), "A layer holds at most 64 cards.") << name;
+    }
+    EXPECT_TRUE(model->undoSteps.get().empty());
+    EXPECT_TRUE(model->stack.get().withinBounds());
+}
+
 TEST_F(CardActionsTest, MoveToAListKeepsTheIdLeavesTheGroupAndMindsTheSolo) {
     startWithPair();
     model->moveCardToLayer(halftoneID, LayerRef::base());
