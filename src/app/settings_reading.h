@@ -94,20 +94,10 @@ std::map<std::string, T> readLenientTable(Defaults& defaults, const JsonKey& key
 // one damaged entry cannot cost the others at the next write; a list that lost anything (or is no list)
 // is kept aside first (Defaults::keepUnreadable).
 inline std::vector<std::string> readLenientList(Defaults& defaults, const StringListKey& key) {
-    std::vector<std::string> list;
     std::optional<nlohmann::json> stored = defaults.find(JsonKey{key.name});
-    if (!stored) return list;
-    bool dropped = !stored->is_array();
-    if (stored->is_array()) {
-        for (const nlohmann::json& item : *stored) {
-            if (item.is_string()) {
-                list.push_back(item.get<std::string>());
-            } else {
-                dropped = true;
-            }
-        }
-    }
-    if (dropped) defaults.keepUnreadable(key.name, *stored);
+    if (!stored) return {};
+    std::vector<std::string> list = readLenientList<std::string>(Json(*stored));
+    if (!stored->is_array() || list.size() != stored->size()) defaults.keepUnreadable(key.name, *stored);
     return list;
 }
 
