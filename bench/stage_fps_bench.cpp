@@ -8,8 +8,9 @@
 // On Mesa's llvmpipe the number of render threads follows LP_NUM_THREADS as set in the environment.
 //
 // Prints one JSON line per case: frames per second and the median and 95th-percentile frame times in
-// milliseconds, with the GL renderer and LP_NUM_THREADS; then, last, one line per size with the starter
-// look's median frame time over the copy pass's, a figure that carries across machines and loads.
+// milliseconds, the median frame time over the copy pass's at the same size (over_copy, a figure that
+// carries across machines and loads; when the copy case ran), with the GL renderer and LP_NUM_THREADS;
+// then, last, one line per size with the starter look's median frame time over the copy pass's.
 //   stage_fps_bench [--frames N] [--warmup N] [--sizes 720,1080] [--cases copy,starter,bloom,...]
 // Defaults: 600 measured frames after 30 warm-up frames, both sizes, every case.
 #include <algorithm>
@@ -259,11 +260,18 @@ int main(int argc, char** argv) {
                               layoutMilliseconds(*c.beads, width, height, 90, song));
                 layout = text;
             }
+            // The frame's median time over the copy pass's at this size, when the copy ran first.
+            std::string overCopy;
+            if (const auto copy = copyAt.find(height); copy != copyAt.end() && copy->second.p50 > 0) {
+                char text[48];
+                std::snprintf(text, sizeof text, ",\"over_copy\":%.2f", r.p50 / copy->second.p50);
+                overCopy = text;
+            }
             std::printf(
                 "{\"case\":\"%s\",\"width\":%d,\"height\":%d,\"frames\":%d,\"fps\":%.2f,\"p50_ms\":%.3f,"
-                "\"p95_ms\":%.3f%s,\"lp_num_threads\":\"%s\",\"renderer\":\"%s\"}\n",
-                name.c_str(), width, height, options.frames, r.fps, r.p50, r.p95, layout.c_str(),
-                threads.c_str(), gpu.c_str());
+                "\"p95_ms\":%.3f%s%s,\"lp_num_threads\":\"%s\",\"renderer\":\"%s\"}\n",
+                name.c_str(), width, height, options.frames, r.fps, r.p50, r.p95, overCopy.c_str(),
+                layout.c_str(), threads.c_str(), gpu.c_str());
             std::fflush(stdout);
         }
     }
