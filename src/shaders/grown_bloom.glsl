@@ -44,21 +44,38 @@ float hash(vec2 p) {
 // Coverage of a signed distance (negative inside), antialiased over one pixel.
 float cover(float d, float pixel) { return clamp(0.5 - d / pixel, 0.0, 1.0); }
 
-// Signed distance to the outline of the first n points (negative inside, even-odd rule).
+// One edge a…b of an outline seen from p: keeps the least squared distance to the edges in `best2`
+// and flips `inside` when a ray from p to the right crosses the edge (the even-odd rule).
+void edgeOf(vec2 p, vec2 a, vec2 b, inout float best2, inout bool inside) {
+    vec2 ab = b - a;
+    vec2 ap = p - a;
+    float len2 = dot(ab, ab);
+    float t = len2 > 0.0 ? clamp(dot(ap, ab) / len2, 0.0, 1.0) : 0.0;
+    vec2 off = ap - ab * t;
+    best2 = min(best2, dot(off, off));
+    // Crossed where the edge spans p's height and p lies left of it there; the test is multiplied
+    // through by the edge's height rather than divided by it.
+    float dy = a.y - b.y;
+    if (((b.y > p.y) != (a.y > p.y)) && ((p.x - b.x) * dy - (a.x - b.x) * (p.y - b.y)) * dy < 0.0) {
+        inside = !inside;
+    }
+}
+
+// Signed distance to the outline of the first n points (negative inside, even-odd rule). Each texel
+// of the record holds two points and is read once.
 float outline(vec2 p, int n) {
-    float best = 1e9;
+    float best2 = 1e18;
     bool inside = false;
     vec2 prev = pointAt(n - 1);
-    for (int i = 0; i < 28; ++i) {
-        if (i >= n) break;
-        vec2 cur = pointAt(i);
-        best = min(best, segment(p, prev, cur).x);
-        if (((cur.y > p.y) != (prev.y > p.y)) &&
-            (p.x < (prev.x - cur.x) * (p.y - cur.y) / (prev.y - cur.y) + cur.x)) {
-            inside = !inside;
-        }
-        prev = cur;
+    for (int i = 0; i < 14; ++i) {
+        if (2 * i >= n) break;
+        vec4 t = field(i);
+        edgeOf(p, prev, t.xy, best2, inside);
+        if (2 * i + 1 >= n) break;
+        edgeOf(p, t.xy, t.zw, best2, inside);
+        prev = t.zw;
     }
+    float best = sqrt(best2);
     return inside ? -best : best;
 }
 
@@ -101,10 +118,14 @@ void main() {
         bool pairs = kind != 0;
         int count = pairs ? used / 2 : used - 1;
         float along = 0.0;
+        vec2 next = pointAt(0);  // a path's next point: each is read once
         for (int i = 0; i < 27; ++i) {
             if (i >= count) break;
-            vec2 a = pairs ? pointAt(2 * i) : pointAt(i);
-            vec2 b = pairs ? pointAt(2 * i + 1) : pointAt(i + 1);
+            // One texel a segment: a pair's, or the one holding a path's next point.
+            vec4 t = field(pairs ? i : (i + 1) / 2);
+            vec2 a = pairs ? t.xy : next;
+            vec2 b = pairs || (i + 1) % 2 == 1 ? t.zw : t.xy;
+            next = b;
             vec2 hit = segment(p, a, b);
             float w;
             if (kind == 0) {
@@ -135,7 +156,7 @@ void main() {
             float anther = 1e9;
             for (int i = 0; i < 12; ++i) {
                 if (2 * i + 1 >= used) break;
-                anther = min(anther, length(p - pointAt(2 * i + 1)) - more.w * 1.7);
+                anther = min(anther, length(p - field(i).zw) - more.w * 1.7);
             }
             vec3 dark = mix(ink * 0.35, stage, 0.1);
             colour = mix(dark, mix(dark, petal, 0.5), sizes.w);

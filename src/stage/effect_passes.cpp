@@ -186,13 +186,16 @@ int EffectPasses::renderLayers(const Canvas& canvas, const std::vector<EffectLay
             StageUniforms uniforms = cardUniforms(card, base, canvas.frame, canvas.theme, phase, motionTime);
             const int n = wrap(c + 1);
             const bool grown = isGrown(card.kind);
+            const BlendMode blend = card.liveBlend(canvas.frame);
+            const bool whole = a >= 0.999 && blend == BlendMode::normal && card.region == Region::all;
             GrownPasses::Upload upload;
-            const bool drew = grown ? (upload = drawGrownCard(canvas, card, uniforms, c, n)).buffer != nullptr
-                                    : drawCard(canvas, card, uniforms, c, n);
+            const bool drew =
+                grown ? (upload = drawGrownCard(canvas, card, uniforms, c, n, whole)).buffer != nullptr
+                      : drawCard(canvas, card, uniforms, c, n);
             if (drew) {
-                const BlendMode blend = card.liveBlend(canvas.frame);
-                // A grown card's picture is transparent outside its shapes: it is always laid on.
-                if (a < 0.999 || blend != BlendMode::normal || card.region != Region::all || grown) {
+                // A grown card's picture is transparent outside its shapes: it is laid on, unless it was
+                // drawn straight over a copy of the picture (whole).
+                if (!whole) {
                     const double level = canvas.frame.level(card.pulse, card.feel);
                     const double s = reacted(card.spread, card.spreadReacts, card.spreadReach, card, level);
                     const gl::RenderTarget* matte =
@@ -314,7 +317,8 @@ bool EffectPasses::drawCard(const Canvas& canvas, const EffectLayer& card, Stage
         history = m_aux.history(card.id, canvas.targets[0].get());
         aux = history ? gl::PassTexture(history->texture()) : gl::PassTexture(input.texture());
     }
-    // The glow's spreading and the flow's field go on a smaller target first.
+    // The glow's spreading, the flow's field, the flower's march and the halftone's dots go on a smaller
+    // target first.
     const CoarsePasses::Prepared coarse = m_coarse.draw(card.kind, input.texture(), canvas.height, uniforms);
     for (int i = 0; i < coarse.passes; ++i) m_passes.push_back({std::string(fragmentName(card.kind)), -1});
     if (coarse.texture) aux = gl::PassTexture(*coarse.texture);
@@ -322,7 +326,8 @@ bool EffectPasses::drawCard(const Canvas& canvas, const EffectLayer& card, Stage
     m_lastUniforms[card.id] = uniforms;
     std::string_view name = coarse.texture ? coarse.program : fragmentName(card.kind);
     // The flower's style picks its variant, so that each style's lighting alone is worked out per pixel.
-    if (card.kind == EffectKind::flower) name = kFlowerStyles[ParamScale::optionIndex(3, uniforms.extra[1])];
+    if (card.kind == EffectKind::flower && !coarse.texture)
+        name = kFlowerStyles[ParamScale::optionIndex(3, uniforms.extra[1])];
     const gl::Program* program = m_pipeline ? m_pipeline(name) : nullptr;
     if (!program || !m_encoder) return false;
     gl::FullScreenPass pass;
@@ -339,7 +344,7 @@ bool EffectPasses::drawCard(const Canvas& canvas, const EffectLayer& card, Stage
 }
 
 GrownPasses::Upload EffectPasses::drawGrownCard(const Canvas& canvas, const EffectLayer& card,
-                                                StageUniforms& uniforms, int c, int n) {
+                                                StageUniforms& uniforms, int c, int n, bool over) {
     const gl::RenderTarget& input = *canvas.targets[static_cast<std::size_t>(c)];
     const gl::RenderTarget& output = *canvas.targets[static_cast<std::size_t>(n)];
     uniforms.extra = {static_cast<float>(card.made), 0};
@@ -353,8 +358,15 @@ GrownPasses::Upload EffectPasses::drawGrownCard(const Canvas& canvas, const Effe
     }
     m_lastUniforms[card.id] = uniforms;
     if (!upload.buffer) return {};
+    if (!m_grown.grownPipeline(card.kind, false)) return {};
+    // Shapes laid on whole, by the normal blend, are the same drawn straight over the picture: source-over
+    // of premultiplied shapes is associative, so no transparent picture of them and no lay-on pass.
+    if (over) {
+        gl::blit(input.framebuffer(), output.framebuffer());
+        m_passes.push_back({"blit", n});
+    }
     if (!m_grown.drawGrown(card.kind, output.framebuffer(), uniforms, upload.buffer, upload.count,
-                           input.texture(), false, true)) {
+                           input.texture(), false, !over)) {
         return {};
     }
     m_passes.push_back({std::string(fragmentName(card.kind)), n});

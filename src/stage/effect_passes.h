@@ -8,12 +8,13 @@
 // The passes run over the renderer's three rotating frame targets: a pass that reads targets[c] writes
 // targets[(c + 1) mod 3], so no pass reads what it writes. A card at full amount, normal blend and
 // region all costs one pass (its output becomes the picture); every other drawn card costs two (its own
-// and "fx_layer"); an open group adds a blit and one "fx_layer". A glow or flow card first draws its
-// passes on a smaller target (stage/coarse_passes.h).
+// and "fx_layer"); an open group adds a blit and one "fx_layer". A glow, flow, flower or halftone card
+// first draws its passes on a smaller target (stage/coarse_passes.h).
 //
-// Grown cards are drawn as instanced shapes (GrownPasses) into a target cleared to transparent and are
-// always laid on through "fx_layer", which weighs them by their alpha; when some card of the list asks
-// for the grown region, their shapes are also gathered into the grown matte.
+// Grown cards are drawn as instanced shapes (GrownPasses). At full amount, normal blend and region all
+// their shapes are drawn straight over a copy of the picture (a blit and one pass); otherwise into a
+// target cleared to transparent, laid on through "fx_layer", which weighs them by their alpha. When some
+// card of the list asks for the grown region, their shapes are also gathered into the grown matte.
 //
 // One EffectPasses belongs to one renderer and is used on the thread of its GL context; it takes no
 // locks and reads nothing of the application model: the Live mode's switch and intensity come in as
@@ -145,10 +146,10 @@ private:
                         const EffectLayer& card);
     // The card's own pass from targets[c] into targets[n]; false when nothing was drawn.
     bool drawCard(const Canvas& canvas, const EffectLayer& card, StageUniforms& uniforms, int c, int n);
-    // A grown card's own pass from targets[c] into targets[n], cleared to transparent; the records it
-    // drew, or no buffer when nothing was drawn.
+    // A grown card's own pass from targets[c] into targets[n], cleared to transparent, or with `over`
+    // drawn straight over a copy of targets[c]; the records it drew, or no buffer when nothing was drawn.
     GrownPasses::Upload drawGrownCard(const Canvas& canvas, const EffectLayer& card, StageUniforms& uniforms,
-                                      int c, int n);
+                                      int c, int n, bool over);
 
     bool m_hasDevice = false;
     gl::PassEncoder* m_encoder = nullptr;
@@ -156,7 +157,7 @@ private:
     CardPresence m_presence;
     AuxTextures m_aux;
     GrownPasses m_grown;
-    CoarsePasses m_coarse;  // the glow's and the flow's passes on a smaller target
+    CoarsePasses m_coarse;  // the glow's, flow's, flower's and halftone's passes on a smaller target
     std::map<Uuid, double> m_phases;
     std::map<Uuid, Ripple::Motion> m_rippleMotions;
     std::set<Uuid> m_stutterRan;

@@ -98,7 +98,7 @@ TEST_F(EffectPassesRendererTest, RemovedGrownCardTakesItsStateAlong) {
     model.stack.source.speedReacts = true;
     model.stack.source.rhythm = Rhythm::free;
     model.stack.layers = {card};
-    EXPECT_EQ(frame(), (std::vector<std::string>{"grown_bloom", "fx_layer"}));
+    EXPECT_EQ(frame(), (std::vector<std::string>{"blit", "grown_bloom"}));
     auto& passes = const_cast<EffectPasses&>(renderer->effects());
     auto& sources = const_cast<StageComposition&>(renderer->composition()).sourcePass();
     EXPECT_EQ(passes.grown().rings().size(), 1u);

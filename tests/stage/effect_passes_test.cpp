@@ -107,13 +107,13 @@ TEST_F(EffectPassesTest, PassCountsAndWhereTheResultLands) {
     const CardGroup full{Uuid::random(), "Full", true, 1.0, false};
     const CardGroup nearly{Uuid::random(), "Nearly", true, 0.999, false};
     const auto grouped = [](const CardGroup& group) {
-        EffectLayer a = effectPassesCard(EffectKind::halftone), b = effectPassesCard(EffectKind::halftone);
+        EffectLayer a = effectPassesCard(EffectKind::dither), b = effectPassesCard(EffectKind::dither);
         a.group = b.group = group.id;
         return std::vector<EffectLayer>{a, b};
     };
-    EffectLayer screen = effectPassesCard(EffectKind::halftone);
+    EffectLayer screen = effectPassesCard(EffectKind::dither);
     screen.blend = BlendMode::screen;
-    EffectLayer centre = effectPassesCard(EffectKind::halftone);
+    EffectLayer centre = effectPassesCard(EffectKind::dither);
     centre.region = Region::center;
     struct Case {
         const char* what;
@@ -125,29 +125,35 @@ TEST_F(EffectPassesTest, PassCountsAndWhereTheResultLands) {
     };
     const std::vector<Case> cases{
         {"empty list", {}, {}, 2, {}, 2},
-        {"full mix", {effectPassesCard(EffectKind::halftone)}, {}, 0, {"fx_halftone"}, 1},
-        {"full mix from 2", {effectPassesCard(EffectKind::halftone)}, {}, 2, {"fx_halftone"}, 0},
-        {"half mix", {effectPassesCard(EffectKind::halftone, 0.5)}, {}, 0, {"fx_halftone", "fx_layer"}, 2},
-        {"screen blend", {screen}, {}, 0, {"fx_halftone", "fx_layer"}, 2},
-        {"centre region", {centre}, {}, 0, {"fx_halftone", "fx_layer"}, 2},
-        {"group at half", grouped(half), {}, 0, {"blit", "fx_halftone", "fx_halftone", "fx_layer"}, 0},
-        {"group at full", grouped(full), {}, 0, {"fx_halftone", "fx_halftone"}, 2},
-        {"group at 0.999", grouped(nearly), {}, 0, {"fx_halftone", "fx_halftone"}, 2},
-        {"live at 0", {effectPassesCard(EffectKind::halftone)}, {true, 0.0}, 0, {}, 0},
-        {"live off", {effectPassesCard(EffectKind::halftone)}, {false, 0.0}, 0, {"fx_halftone"}, 1},
+        {"full mix", {effectPassesCard(EffectKind::dither)}, {}, 0, {"fx_dither"}, 1},
+        {"full mix from 2", {effectPassesCard(EffectKind::dither)}, {}, 2, {"fx_dither"}, 0},
+        {"half mix", {effectPassesCard(EffectKind::dither, 0.5)}, {}, 0, {"fx_dither", "fx_layer"}, 2},
+        {"screen blend", {screen}, {}, 0, {"fx_dither", "fx_layer"}, 2},
+        {"centre region", {centre}, {}, 0, {"fx_dither", "fx_layer"}, 2},
+        {"group at half", grouped(half), {}, 0, {"blit", "fx_dither", "fx_dither", "fx_layer"}, 0},
+        {"group at full", grouped(full), {}, 0, {"fx_dither", "fx_dither"}, 2},
+        {"group at 0.999", grouped(nearly), {}, 0, {"fx_dither", "fx_dither"}, 2},
+        {"live at 0", {effectPassesCard(EffectKind::dither)}, {true, 0.0}, 0, {}, 0},
+        {"live off", {effectPassesCard(EffectKind::dither)}, {false, 0.0}, 0, {"fx_dither"}, 1},
         {"live at half",
-         {effectPassesCard(EffectKind::halftone)},
+         {effectPassesCard(EffectKind::dither)},
          {true, 0.5},
          0,
-         {"fx_halftone", "fx_layer"},
+         {"fx_dither", "fx_layer"},
          2},
-        {"grown card, always laid on",
+        {"grown card, drawn over a copy",
          {effectPassesCard(EffectKind::poppies)},
+         {},
+         0,
+         {"blit", "grown_bloom"},
+         1},
+        {"grown card at half mix, laid on",
+         {effectPassesCard(EffectKind::poppies, 0.5)},
          {},
          0,
          {"grown_bloom", "fx_layer"},
          2},
-        {"bead card", {effectPassesCard(EffectKind::colony)}, {}, 0, {"grown_mycelium", "fx_layer"}, 2},
+        {"bead card", {effectPassesCard(EffectKind::colony)}, {}, 0, {"blit", "grown_mycelium"}, 1},
     };
     groups = {half, full, nearly};
     for (const Case& c : cases) {

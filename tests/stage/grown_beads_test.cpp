@@ -152,7 +152,8 @@ protected:
     }
     // Draws the card over black; answers its own picture (transparent outside its beads).
     gl::Image draw(const EffectLayer& card) {
-        gl::PassEncoder::clear(targets[0]->framebuffer(), {0, 0, 0, 1});
+        // Under a transparent picture, the card's result is its shapes alone.
+        gl::PassEncoder::clear(targets[0]->framebuffer(), {0, 0, 0, 0});
         passes->clearPasses();
         const EffectPasses::Canvas canvas{targets,  frame,        theme, groups, previewing, {},
                                           1.0 / 60, std::nullopt, kSize, kSize,  {},         0};
@@ -223,7 +224,7 @@ TEST_F(BeadsDriveGl, UniformsObjectsAndTheirLife) {
 TEST_F(BeadsDriveGl, BeadKindsDrawWithTheBeadProgram) {
     for (EffectKind kind : {EffectKind::colony, EffectKind::flock, EffectKind::frost, EffectKind::mycelium}) {
         const gl::Image own = draw(bead(kind));
-        EXPECT_EQ(passes->passes().at(0).name, "grown_mycelium");
+        EXPECT_EQ(passes->passes().at(1).name, "grown_mycelium") << "drawn over a copy of the picture";
         EXPECT_GT(cover(own), 255.0 * 20) << rawName(kind);
     }
     // Glow and a hit's flash brighten the beads.

@@ -112,14 +112,18 @@ protected:
 // leaves the picture there exactly as it was, and changes it where it drew.
 TEST_F(GrownLayersTest, ShapesChangeThePictureOnlyWhereTheyAre) {
     for (Made made : {Made::ink, Made::picture, Made::window, Made::glass}) {
+        // Where the shapes are: their own picture, drawn apart when the card is laid on by half.
+        EffectLayer flowers = poppies();
+        flowers.made = made;
+        flowers.mix = 0.5;
+        render({flowers});
+        const gl::Image own = image(1);
         for (double mix : {1.0, 0.5}) {
             SCOPED_TRACE(::testing::Message() << static_cast<int>(made) << " at " << mix);
-            EffectLayer flowers = poppies();
-            flowers.made = made;
             flowers.mix = mix;
             const gl::Image out = render({flowers});
-            EXPECT_EQ(result, 2);
-            const gl::Image own = image(1);
+            // At full mix the shapes are drawn straight over a copy of the picture.
+            EXPECT_EQ(result, mix < 1 ? 2 : 1);
             const gl::Image under = image(0);
             int outside = 0, changed = 0;
             for (int y = 0; y < kGrownLayersSize; ++y) {
@@ -167,6 +171,7 @@ TEST_F(GrownLayersTest, EveryMakingAndTheGrainLookTheirOwn) {
 TEST_F(GrownLayersTest, APointHighUpBloomsInTheUpperStage) {
     const auto coverage = [&](double pointY) {
         EffectLayer flowers = poppies();
+        flowers.mix = 0.5;  // laid on: its own picture is its shapes alone
         flowers.pointY = pointY;
         render({flowers});
         const gl::Image own = image(1);
