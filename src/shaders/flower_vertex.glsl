@@ -1,6 +1,6 @@
 #version 330 core
 // The vertex stage of the flower ("fx_flower"): fx_vertex's full-screen triangle, and what is the same
-// for every pixel of a frame: the flower's turn, the petals' lift, its swell and its size on the stage.
+// for every pixel of a frame: the flower's turn, the petals' lift, its swell, its petals' radii and its size on the stage.
 // Worked out here three times a frame instead of once per pixel; fx_flower reads them as flat inputs.
 layout(std140) uniform Buffer0 {
     vec2 size; float time; float phase; vec4 params; vec4 levels;
@@ -12,6 +12,8 @@ flat out vec3 vEye;    // the eye, (0, 0, 5) in world, turned into the flower's 
 flat out vec4 vLift;   // sin and cos of the outer ring's lift (xy) and of the inner ring's (zw)
 flat out vec2 vShape;  // x the petals' extra thickness from the swell, y the flower's size in stage heights
 flat out vec3 vProbe[4];  // the normal's four probe steps (world ±0.002 each way) in the flower's frame
+flat out vec3 vOuterInv;  // the outer petals' radii (half length, thickness, half width), reciprocals
+flat out vec3 vInnerInv;  // the inner petals' radii, reciprocals
 
 mat3 rotateX(float a) { return mat3(1.0, 0.0, 0.0, 0.0, cos(a), sin(a), 0.0, -sin(a), cos(a)); }
 mat3 rotateY(float a) { return mat3(cos(a), 0.0, -sin(a), 0.0, 1.0, 0.0, sin(a), 0.0, cos(a)); }
@@ -48,4 +50,6 @@ void main() {
     vProbe[2] = vTurn * e.yxy;
     vProbe[3] = vTurn * e.xxx;
     vShape = vec2(swell * 0.025 * low, mix(0.12, 0.62, sizeParam) * pump);
+    vOuterInv = 1.0 / vec3(0.5, 0.03 + vShape.x, 0.5 * 0.55);
+    vInnerInv = 1.0 / vec3(0.5 * 0.72, 0.03 + vShape.x, 0.5 * 0.46);
 }

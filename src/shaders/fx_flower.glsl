@@ -8,14 +8,31 @@
 // the swell and the size once per vertex.
 // Variants "+dots", "+studio" and "+print" fix the style, so each carries only its own lighting; without
 // one the style follows extra.y.
+//
+// Most of a ray's march is the same for its neighbours, so the renderer marches it on a smaller target
+// first: the variant "+depth" marches one ray through the middle of each block of colourC.z × colourC.z
+// pixels of a target of colourC.xy pixels, and stops where the flower comes nearer to the ray than the
+// block's rays spread apart there (a cone round it). Up to there no ray of the block can meet the flower,
+// so it writes that distance as red (a little short of it), and as green how close the ray came to the
+// flower before that (for the soft shadow). The style variants ending in "_cone" read both from texture1:
+// a pixel's ray is marched from the block's distance, or not at all when the block's ray never came
+// near, and its shadow takes the nearness read smoothly across the blocks. Apart from a few pixels on the
+// flower's outline, where a ray grazing an edge may land the other side of it, the picture is the
+// one-pass shader's.
 
 const int STEPS = 72;
-#if defined(VARIANT_DOTS)
+#if defined(VARIANT_DOTS) || defined(VARIANT_DOTS_CONE)
 #define STYLE 0
-#elif defined(VARIANT_STUDIO)
+#elif defined(VARIANT_STUDIO) || defined(VARIANT_STUDIO_CONE)
 #define STYLE 1
-#elif defined(VARIANT_PRINT)
+#elif defined(VARIANT_PRINT) || defined(VARIANT_PRINT_CONE)
 #define STYLE 2
+#endif
+#if defined(VARIANT_DOTS_CONE) || defined(VARIANT_STUDIO_CONE) || defined(VARIANT_PRINT_CONE)
+#define FROM_DEPTH 1
+#endif
+#if defined(FROM_DEPTH) || defined(VARIANT_DEPTH)
+uniform sampler2D texture1;
 #endif
 
 int optionIndex(int n, float t) {
@@ -28,6 +45,8 @@ flat in vec3 vEye;    // the eye in the flower's frame
 flat in vec4 vLift;   // sin and cos of the outer ring's lift (xy) and of the inner ring's (zw)
 flat in vec2 vShape;  // x the petals' extra thickness from the swell, y the flower's size in stage heights
 flat in vec3 vProbe[4];  // the normal's four probe steps (world ±0.002 each way) in the flower's frame
+flat in vec3 vOuterInv;  // the outer petals' radii (half length, thickness, half width), reciprocals
+flat in vec3 vInnerInv;  // the inner petals' radii, reciprocals
 
 float gPuff;      // extra petal thickness from the swell
 float gAlong;     // where along its petal the last petal hit lies, 0…1
@@ -152,32 +171,27 @@ vec2 flower(vec3 q) {
 
 float luma(vec3 c) { return dot(c, vec3(0.2126, 0.7152, 0.0722)); }
 
-void main() {
-    vec4 picture = texture(texture0, vUv);
-    float colourParam = clamp(u.params.w, 0.0, 1.0);
-#ifdef STYLE
-    const int style = STYLE;
-#else
-    int style = optionIndex(3, u.extra.y);
-#endif
-
+// The ray's direction in the flower's frame (qd) and in the world (rd) through the point `uv` of the stage,
+// after setting the shape's globals; answers whether the ray passes clear of the flower by more than
+// `margin` beyond the clearance (see below). `scale` is the flower's size.
+bool setUp(vec2 uv, float margin, out vec3 rd, out vec3 qd) {
     gDir = vLift.xy;
     gNrm = vec2(gDir.y, -gDir.x);
     gInnerDir = vLift.zw;
     gInnerNrm = vec2(gInnerDir.y, -gInnerDir.x);
     gPuff = vShape.x;
-    gOuterInv = 1.0 / vec3(0.5, 0.03 + gPuff, 0.5 * 0.55);
+    gOuterInv = vOuterInv;
     gOuterInv2 = gOuterInv * gOuterInv;
-    gInnerInv = 1.0 / vec3(0.5 * 0.72, 0.03 + gPuff, 0.5 * 0.46);
+    gInnerInv = vInnerInv;
     gInnerInv2 = gInnerInv * gInnerInv;
 
     float aspect = u.size.x / max(u.size.y, 1.0);
     float scale = vShape.y;
     vec2 centre = vec2(u.point.x, 1.0 - u.point.y);
-    vec2 p2 = (vUv - centre) * vec2(aspect, 1.0) / scale;
-    vec3 rd = normalize(vec3(p2, -5.0));
+    vec2 p2 = (uv - centre) * vec2(aspect, 1.0) / scale;
+    rd = normalize(vec3(p2, -5.0));
     // The march runs in the flower's own frame: from the eye along the turned ray.
-    vec3 qd = vTurn * rd;
+    qd = vTurn * rd;
 
     // Rays that pass well clear of the flower are not marched at all: they hit nothing, and the shadow they
     // would take from it is far below one level of colour. Clear means farther than `CLEAR` from a sphere
@@ -199,7 +213,52 @@ void main() {
     float tc = max(b * sc - dd, 0.0);
     sc = clamp((tc * b + ee) / c, 0.0, 1.0);
     float stemMiss = length(w + qd * tc - stemEnd * sc);
-    bool clear = headMiss > 1.25 + CLEAR && stemMiss > 0.15 + CLEAR;
+    return headMiss > 1.25 + CLEAR + margin && stemMiss > 0.15 + CLEAR + margin;
+}
+
+#if defined(VARIANT_DEPTH)
+void main() {
+    // The block's middle, in pixels of the target the flower is drawn into.
+    float block = max(u.colourC.z, 1.0);
+    vec2 target = max(u.colourC.xy, vec2(1.0));
+    vec2 middle = min((floor(gl_FragCoord.xy) + 0.5) * block, target);
+    // How far apart the block's rays lie on the picture plane (p2 units), at most: corner pixels are
+    // (block − 1) ÷ 2 pixels from the middle each way, with a pixel to spare. Rays whose directions are
+    // that far apart at 5 units from the eye part by less than 0.4 × that a unit along them.
+    float spread = 0.4 * (0.71 * block + 1.0) / (target.y * vShape.y);
+    vec3 rd, qd;
+    // A ray clear of the flower with the cone's widest spread to spare has only clear neighbours.
+    bool clear = setUp(middle / target, 9.0 * spread, rd, qd);
+    float dist = 0.0;
+    float closest = 1e9;
+    int turns = clear ? 0 : STEPS;
+    for (int i = 0; i < turns; ++i) {
+        float h = flower(vEye + qd * dist).x;
+        closest = min(closest, h);
+        if (h < 0.0015 + spread * dist) break;
+        dist += h;
+        if (dist > 9.0) break;
+    }
+    // Half floats hold 9 to within 0.004: a little short keeps the start before the flower.
+    fragColor = vec4(clear ? 0.0 : max(dist - 0.01, 0.0), min(closest, 1e4), 0.0, 1.0);
+}
+#else
+void main() {
+    vec4 picture = texture(texture0, vUv);
+    float colourParam = clamp(u.params.w, 0.0, 1.0);
+#ifdef STYLE
+    const int style = STYLE;
+#else
+    int style = optionIndex(3, u.extra.y);
+#endif
+    float scale = vShape.y;
+    vec3 rd, qd;
+    bool clear = setUp(vUv, 0.0, rd, qd);
+#if defined(FROM_DEPTH)
+    vec4 coarse = texelFetch(texture1, ivec2(gl_FragCoord.xy) / int(max(u.colourC.z, 1.0) + 0.5), 0);
+    // A block whose cone never met the flower is missed by all its rays: nothing to march.
+    if (coarse.x > 8.98) clear = true;
+#endif
     int turns = clear ? 0 : STEPS + 4;
 
     // The march, then for a ray that hit, the normal there: the distance a step away along four world
@@ -209,6 +268,12 @@ void main() {
     vec2 e = vec2(0.002, -0.002);
     float dist = 0.0;
     float closest = 1e9;
+#if defined(FROM_DEPTH)
+    // The march starts where the block's cone met the flower. How close the ray passed before that is
+    // what the blocks' middle rays found, read smoothly across the blocks.
+    dist = coarse.x;
+    closest = texture(texture1, vUv).y;
+#endif
     bool hit = false;
     float hitId = 0.0;
     float along = 0.0;
@@ -265,13 +330,20 @@ void main() {
         vec3 toLight = normalize(vec3(-0.45, 0.55, 0.75));
         float diffuse = max(dot(n, toLight), 0.0);
         float back = max(dot(-n, toLight), 0.0) * 0.35;  // light through the petal
-        float rim = pow(1.0 - max(dot(n, -rd), 0.0), 2.5);
+        float facing = 1.0 - max(dot(n, -rd), 0.0);
+        float rim = facing * facing * sqrt(facing);  // facing to the power 2.5
         float shade = 0.42 + 0.7 * diffuse + back;
 
         if (style == 1) {
             // Studio: soft light, a sheen and a rim, like a product shot.
             vec3 halfway = normalize(toLight - rd);
-            float spec = pow(max(dot(n, halfway), 0.0), 40.0) * 0.35;
+            float s2 = max(dot(n, halfway), 0.0);
+            s2 *= s2;
+            float s8 = s2 * s2;
+            s8 *= s8;
+            float s32 = s8 * s8;
+            s32 *= s32;
+            float spec = s32 * s8 * 0.35;  // to the power 40, by squaring
             colour = albedo * shade + vec3(spec) + rim * 0.25 * mix(vec3(1.0), u.colourA.rgb, 0.5);
         } else if (style == 0) {
             // Dots: the shaded flower printed as round dots, bigger where brighter, over a dark ground.
@@ -305,3 +377,4 @@ void main() {
     }
     fragColor = vec4(clamp(colour, 0.0, 1.0), alpha);
 }
+#endif

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "model/param_scale.h"
 #include "platform/gl/pass.h"
 #include "platform/gl/render_target.h"
 #include "platform/gl/texture.h"
@@ -40,6 +41,7 @@ gl::RenderTarget* CoarsePasses::target(int index, int width, int height) {
 CoarsePasses::Prepared CoarsePasses::draw(EffectKind kind, const gl::Texture& input, int stageHeight,
                                           StageUniforms& uniforms) {
     if (!m_hasDevice || !m_encoder || !m_pipeline || stageHeight < 1) return {};
+    if (kind == EffectKind::flower) return drawFlowerDepth(input, uniforms);
     if (kind != EffectKind::bloom && kind != EffectKind::flow) return {};
     const bool glow = kind == EffectKind::bloom;
     const auto value = [&](std::size_t i) {
@@ -81,6 +83,26 @@ CoarsePasses::Prepared CoarsePasses::draw(EffectKind kind, const gl::Texture& in
     }
     uniforms.extra = {0, static_cast<float>(block)};
     return {&one->texture(), glow ? 3 : 1, cardPass};
+}
+
+CoarsePasses::Prepared CoarsePasses::drawFlowerDepth(const gl::Texture& input, StageUniforms& uniforms) {
+    // The style (extra.y) picks the card's program, as for the flower drawn alone.
+    static constexpr std::array<std::string_view, 3> kStyles{"fx_flower+dots_cone", "fx_flower+studio_cone",
+                                                             "fx_flower+print_cone"};
+    const std::string_view cardPass =
+        kStyles[static_cast<std::size_t>(ParamScale::optionIndex(3, uniforms.extra[1]))];
+    const gl::Program* depth = m_pipeline("fx_flower+depth");
+    if (!depth || !m_pipeline(cardPass)) return {};
+    gl::RenderTarget* into =
+        target(2, blocksOver(input.width(), kFlowerBlock), blocksOver(input.height(), kFlowerBlock));
+    if (!into) return {};
+    uniforms.colourC = {static_cast<float>(input.width()), static_cast<float>(input.height()),
+                        static_cast<float>(kFlowerBlock), 0.0f};
+    gl::FullScreenPass pass;
+    pass.buffers[0] = gl::PassBytes::of(uniforms);
+    pass.textures[0] = input;
+    m_encoder->draw(into->framebuffer(), *depth, pass);
+    return {&into->texture(), 1, cardPass};
 }
 
 }  // namespace tessaron

@@ -1,10 +1,12 @@
 // Work that an effect can do on fewer pixels before its own full-size pass. The glow's bell-weighted
 // average of the bright parts is separable, so it is gathered into a smaller target and spread across
 // and then up it, and the flow's field of pushes is smooth across the stage, so it is worked out on a
-// smaller target; the card's own pass then reads either back with linear filtering. Both show what the
-// one-pass shader shows at a fraction of its cost, which matters most on software OpenGL.
+// smaller target; the card's own pass then reads either back with linear filtering. The flower's rays
+// are marched once per block of pixels, up to where the block's rays could first meet the flower, and
+// each pixel's ray goes on from there. All show what the one-pass shader shows at a fraction of its cost,
+// which matters most on software OpenGL.
 //
-// One CoarsePasses belongs to one EffectPasses and is used on the thread of its GL context. Its two
+// One CoarsePasses belongs to one EffectPasses and is used on the thread of its GL context. Its
 // half-float targets are shared by every card, one card at a time, and remade when the size they need
 // changes.
 #pragma once
@@ -35,7 +37,8 @@ public:
     struct Prepared {
         const gl::Texture* texture = nullptr;
         int passes = 0;
-        std::string_view program;  // "fx_bloom+lay" or "fx_flow+warp"; empty with no texture
+        // "fx_bloom+lay", "fx_flow+warp" or "fx_flower+<style>_cone"; empty with no texture
+        std::string_view program;
     };
 
     // `hasDevice`: a GL context was current when the owner was made; `encoder` draws the passes (null:
@@ -45,10 +48,11 @@ public:
     CoarsePasses(const CoarsePasses&) = delete;
     CoarsePasses& operator=(const CoarsePasses&) = delete;
 
-    // Draws the smaller passes of a glow or flow card from `input` (the picture the card draws from, a
-    // frame target), `stageHeight` pixels being the height the card's uniforms are laid out for, and sets
-    // `uniforms.extra` for the card's own pass (extra.y the block). Other kinds, a flow whose eddies are
-    // too fine to save anything, a missing program or a target that cannot be made draw nothing and
+    // Draws the smaller passes of a glow, flow or flower card from `input` (the picture the card draws
+    // from, a frame target), `stageHeight` pixels being the height the card's uniforms are laid out for,
+    // and sets the uniforms for the card's own pass: `uniforms.extra` for a glow or flow (extra.y the
+    // block), colourC for a flower (the target's size and the block). Other kinds, a flow whose eddies
+    // are too fine to save anything, a missing program or a target that cannot be made draw nothing and
     // leave the card to its one-pass shader. Thread of the owner's context.
     Prepared draw(EffectKind kind, const gl::Texture& input, int stageHeight, StageUniforms& uniforms);
 
@@ -58,13 +62,19 @@ public:
     static int glowBlock(double radiusPixels);
     static int flowBlock(double eddyPixels);
 
+    // The side, in target pixels, of the block of pixels whose rays the flower's first march shares.
+    static constexpr int kFlowerBlock = 2;
+
 private:
     gl::RenderTarget* target(int index, int width, int height);
+    // The flower's march on the smaller target (see fx_flower); sets uniforms.colourC for both passes.
+    Prepared drawFlowerDepth(const gl::Texture& input, StageUniforms& uniforms);
 
     bool m_hasDevice = false;
     gl::PassEncoder* m_encoder = nullptr;
     PipelineLookup m_pipeline;
-    std::array<std::unique_ptr<gl::RenderTarget>, 2> m_targets;
+    // 0 and 1 the glow's and the flow's, 2 the flower's march.
+    std::array<std::unique_ptr<gl::RenderTarget>, 3> m_targets;
 };
 
 }  // namespace tessaron

@@ -65,6 +65,15 @@ double meanDifference(const gl::Image& a, const gl::Image& b, int block = 1) {
     return count ? sum / count : 0.0;
 }
 
+// A large flower in the middle of the stage, tumbling, in the style `style` (Dots 0, Studio 0.5).
+void flowerLook(StageUniforms& u, float style) {
+    u.time = 2.3f;
+    u.point = {0.5f, 0.5f};
+    u.extra = {0.6f, style};
+    u.colourA = {0.95f, 0.9f, 0.8f, 1.0f};
+    u.colourB = {0.8f, 0.2f, 0.4f, 1.0f};
+}
+
 class CoarsePassesTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -115,7 +124,8 @@ TEST_F(CoarsePassesTest, ShowWhatTheOnePassEffectShows) {
         const char* name;
         EffectKind kind;
         std::array<float, 4> params;
-        int passes;  // drawn on the smaller target
+        int passes;                              // drawn on the smaller target
+        void (*more)(StageUniforms&) = nullptr;  // the kind's other fields
     };
     const Case cases[] = {
         {"glow, narrow", EffectKind::bloom, {0.6f, 0.05f, 0.4f, 0.0f}, 3},
@@ -123,6 +133,16 @@ TEST_F(CoarsePassesTest, ShowWhatTheOnePassEffectShows) {
         {"glow, widest and tinted", EffectKind::bloom, {1.0f, 1.0f, 0.3f, 1.0f}, 3},
         {"flow, broad eddies", EffectKind::flow, {1.0f, 0.0f, 0.3f, 0.2f}, 1},
         {"flow, one octave", EffectKind::flow, {0.6f, 0.3f, 0.3f, 0.0f}, 1},
+        {"flower, studio",
+         EffectKind::flower,
+         {0.8f, 0.5f, 1.0f, 0.4f},
+         1,
+         [](StageUniforms& u) { flowerLook(u, 0.5f); }},
+        {"flower, dots, shut",
+         EffectKind::flower,
+         {0.1f, 1.0f, 0.7f, 1.0f},
+         1,
+         [](StageUniforms& u) { flowerLook(u, 0.0f); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -130,6 +150,7 @@ TEST_F(CoarsePassesTest, ShowWhatTheOnePassEffectShows) {
         uniforms.size = {static_cast<float>(kWidth), static_cast<float>(kHeight)};
         uniforms.phase = 1.7f;
         uniforms.params = c.params;
+        if (c.more) c.more(uniforms);
         const gl::Image onePass = drawCard(fragmentName(c.kind), uniforms, input->texture());
 
         const CoarsePasses::Prepared prepared = coarse->draw(c.kind, input->texture(), kHeight, uniforms);
@@ -147,7 +168,7 @@ TEST_F(CoarsePassesTest, FineFlowAndOtherKindsDrawInOnePass) {
     uniforms.params = {0.5f, 1.0f, 0.3f, 1.0f};  // eddies of a pixel or two: nothing to save
     EXPECT_EQ(coarse->draw(EffectKind::flow, input->texture(), kHeight, uniforms).texture, nullptr);
     EXPECT_EQ(uniforms.extra[0], 0.0f) << "the flow works out its field itself";
-    EXPECT_EQ(coarse->draw(EffectKind::halftone, input->texture(), kHeight, uniforms).passes, 0);
+    EXPECT_EQ(coarse->draw(EffectKind::grain, input->texture(), kHeight, uniforms).passes, 0);
 }
 
 }  // namespace
