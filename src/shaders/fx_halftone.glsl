@@ -5,10 +5,48 @@
 // colourA the paper, colourB the ink (the renderer swaps them for dark paper); colourC.x is 1 when the
 // ink is taken from the picture under the card.
 
+//
+// Each dot's size and ink are the same wherever it prints, so the renderer works them out once per cell
+// on a small target first: the variant "+tones" writes, for the cell (extra + its pixel) of the screen,
+// its dot's radius over the cell size as red and its ink from the picture (when taken from it) as green,
+// blue and alpha; the variant "+dots" reads them from texture1 (extra the first cell's index, the same)
+// instead of sampling the picture four times per pixel.
+
 const float PI = 3.14159265358979;
 
 float luma(vec3 c) { return dot(c, vec3(0.2126, 0.7152, 0.0722)); }
 
+// The dot's radius (pixels) for the picture `under` at its centre, with the cell size `cell`.
+float dotRadius(vec3 under, float cell, float gain, bool darkPaper) {
+    float tone = darkPaper ? luma(under) : 1.0 - luma(under);
+    tone = clamp(pow(clamp(tone, 0.0, 1.0), exp2((0.5 - gain) * 2.4)) * (0.75 + 0.5 * gain), 0.0, 1.0);
+    // The dot's area follows the tone; toward full tone the dots merge into solid ink.
+    return sqrt(tone / PI) * (1.0 + 0.25 * tone * tone) * cell;
+}
+
+// Ink from the picture keeps its hue but prints rich, so the dots read against the paper.
+vec3 richInk(vec3 under, bool darkPaper) {
+    float l = luma(under);
+    return clamp(mix(vec3(l), under, 1.35) * (darkPaper ? 1.15 : 0.8), 0.0, 1.0);
+}
+
+#if defined(VARIANT_TONES) || defined(VARIANT_DOTS)
+uniform sampler2D texture1;
+#endif
+
+#if defined(VARIANT_TONES)
+void main() {
+    float cell = 4.0 + 44.0 * clamp(u.params.x, 0.0, 1.0);
+    float angle = clamp(u.params.y, 0.0, 1.0) * 0.5 * PI;
+    float gain = clamp(u.params.z, 0.0, 1.0);
+    bool darkPaper = u.params.w > 0.5;
+    mat2 fromScreen = mat2(cos(angle), sin(angle), -sin(angle), cos(angle));
+    vec2 c = u.extra + floor(gl_FragCoord.xy) + 0.5;
+    vec2 uv = (fromScreen * (c * cell)) / u.size;
+    vec3 under = texture(texture0, clamp(uv, vec2(0.0), vec2(1.0))).rgb;
+    fragColor = vec4(dotRadius(under, cell, gain, darkPaper) / cell, richInk(under, darkPaper));
+}
+#else
 void main() {
     float cell = 4.0 + 44.0 * clamp(u.params.x, 0.0, 1.0);
     float angle = clamp(u.params.y, 0.0, 1.0) * 0.5 * PI;
@@ -31,23 +69,26 @@ void main() {
     vec3 inkColour = u.colourB.rgb;
     for (int k = 0; k < 4; ++k) {
         vec2 c = base + 0.5 + toward * vec2(float(k & 1), float(k >> 1));
+#if defined(VARIANT_DOTS)
+        vec4 made = texelFetch(texture1, ivec2(c - 0.5 - u.extra), 0);
+        float radius = made.r * cell;
+        vec3 rich = made.gba;
+#else
         vec2 uv = (fromScreen * (c * cell)) / u.size;
         vec3 under = texture(texture0, clamp(uv, vec2(0.0), vec2(1.0))).rgb;
-        float tone = darkPaper ? luma(under) : 1.0 - luma(under);
-        tone = clamp(pow(clamp(tone, 0.0, 1.0), exp2((0.5 - gain) * 2.4)) * (0.75 + 0.5 * gain), 0.0, 1.0);
-        // The dot's area follows the tone; toward full tone the dots merge into solid ink.
-        float radius = sqrt(tone / PI) * (1.0 + 0.25 * tone * tone) * cell;
+        float radius = dotRadius(under, cell, gain, darkPaper);
+        vec3 rich = under;
+#endif
         float dist = length(s - c) * cell;
         float cover = clamp(radius - dist + 0.5, 0.0, 1.0);
         if (radius < 0.3) cover = 0.0;
         ink = max(ink, cover);
-        if (fromPicture && k == 0) inkColour = under;
+        if (fromPicture && k == 0) inkColour = rich;
     }
-    if (fromPicture) {
-        // Ink from the picture keeps its hue but prints rich, so the dots read against the paper.
-        float l = luma(inkColour);
-        inkColour = clamp(mix(vec3(l), inkColour, 1.35) * (darkPaper ? 1.15 : 0.8), 0.0, 1.0);
-    }
+#if !defined(VARIANT_DOTS)
+    if (fromPicture) inkColour = richInk(inkColour, darkPaper);
+#endif
     vec3 colour = mix(u.colourA.rgb, inkColour, ink);
     fragColor = vec4(colour, 1.0);
 }
+#endif

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
+#include <utility>
 
 #include "model/param_scale.h"
 #include "platform/gl/pass.h"
@@ -42,6 +44,7 @@ CoarsePasses::Prepared CoarsePasses::draw(EffectKind kind, const gl::Texture& in
                                           StageUniforms& uniforms) {
     if (!m_hasDevice || !m_encoder || !m_pipeline || stageHeight < 1) return {};
     if (kind == EffectKind::flower) return drawFlowerDepth(input, uniforms);
+    if (kind == EffectKind::halftone) return drawHalftoneTones(input, uniforms);
     if (kind != EffectKind::bloom && kind != EffectKind::flow) return {};
     const bool glow = kind == EffectKind::bloom;
     const auto value = [&](std::size_t i) {
@@ -103,6 +106,46 @@ CoarsePasses::Prepared CoarsePasses::drawFlowerDepth(const gl::Texture& input, S
     pass.textures[0] = input;
     m_encoder->draw(into->framebuffer(), *depth, pass);
     return {&into->texture(), 1, cardPass};
+}
+
+CoarsePasses::Prepared CoarsePasses::drawHalftoneTones(const gl::Texture& input, StageUniforms& uniforms) {
+    const gl::Program* tones = m_pipeline("fx_halftone+tones");
+    if (!tones || !m_pipeline("fx_halftone+dots") || uniforms.size[0] < 1 || uniforms.size[1] < 1) return {};
+    // The screen's cells over the stage, as the shader turns pixels into cells (and one more each way for
+    // the neighbours a dot reaches over).
+    const float cell = 4.0f + 44.0f * std::clamp(uniforms.params[0], 0.0f, 1.0f);
+    const float angle = std::clamp(uniforms.params[1], 0.0f, 1.0f) * 0.5f * std::numbers::pi_v<float>;
+    const float cosA = std::cos(angle), sinA = std::sin(angle);
+    float lowX = 1e30f, lowY = 1e30f, highX = -1e30f, highY = -1e30f;
+    for (const auto& [x, y] :
+         {std::pair{0.0f, 0.0f}, std::pair{uniforms.size[0], 0.0f}, std::pair{0.0f, uniforms.size[1]},
+          std::pair{uniforms.size[0], uniforms.size[1]}}) {
+        const float sx = (cosA * x + sinA * y) / cell, sy = (-sinA * x + cosA * y) / cell;
+        lowX = std::min(lowX, sx);
+        highX = std::max(highX, sx);
+        lowY = std::min(lowY, sy);
+        highY = std::max(highY, sy);
+    }
+    const float firstX = std::floor(lowX) - 1, firstY = std::floor(lowY) - 1;
+    const int width = static_cast<int>(std::floor(highX) - firstX) + 2;
+    const int height = static_cast<int>(std::floor(highY) - firstY) + 2;
+    // The cell count follows the Size the music moves: the target only grows, in steps, and the pass
+    // draws into its corner.
+    auto& slot = m_targets[3];
+    if (!slot || slot->width() < width || slot->height() < height) {
+        const auto rounded = [](int n) { return (n + 63) / 64 * 64; };
+        const int w = std::max(rounded(width), slot ? slot->width() : 0);
+        const int h = std::max(rounded(height), slot ? slot->height() : 0);
+        slot = gl::RenderTarget::make(w, h, gl::TextureFormat::rgba16f);
+        if (!slot) return {};
+    }
+    uniforms.extra = {firstX, firstY};
+    gl::FullScreenPass pass;
+    pass.buffers[0] = gl::PassBytes::of(uniforms);
+    pass.textures[0] = input;
+    pass.viewport = std::array<int, 4>{0, 0, width, height};
+    m_encoder->draw(slot->framebuffer(), *tones, pass);
+    return {&slot->texture(), 1, "fx_halftone+dots"};
 }
 
 }  // namespace tessaron

@@ -3,12 +3,13 @@
 // and then up it, and the flow's field of pushes is smooth across the stage, so it is worked out on a
 // smaller target; the card's own pass then reads either back with linear filtering. The flower's rays
 // are marched once per block of pixels, up to where the block's rays could first meet the flower, and
-// each pixel's ray goes on from there. All show what the one-pass shader shows at a fraction of its cost,
-// which matters most on software OpenGL.
+// each pixel's ray goes on from there; the halftone's dots are sized and inked once per cell of its
+// screen. All show what the one-pass shader shows at a fraction of its cost, which matters most on
+// software OpenGL.
 //
 // One CoarsePasses belongs to one EffectPasses and is used on the thread of its GL context. Its
 // half-float targets are shared by every card, one card at a time, and remade when the size they need
-// changes.
+// changes (the halftone's only grows, since the music moves its size).
 #pragma once
 
 #include <array>
@@ -37,7 +38,8 @@ public:
     struct Prepared {
         const gl::Texture* texture = nullptr;
         int passes = 0;
-        // "fx_bloom+lay", "fx_flow+warp" or "fx_flower+<style>_cone"; empty with no texture
+        // "fx_bloom+lay", "fx_flow+warp", "fx_flower+<style>_cone" or "fx_halftone+dots"; empty with no
+        // texture
         std::string_view program;
     };
 
@@ -48,12 +50,13 @@ public:
     CoarsePasses(const CoarsePasses&) = delete;
     CoarsePasses& operator=(const CoarsePasses&) = delete;
 
-    // Draws the smaller passes of a glow, flow or flower card from `input` (the picture the card draws
-    // from, a frame target), `stageHeight` pixels being the height the card's uniforms are laid out for,
-    // and sets the uniforms for the card's own pass: `uniforms.extra` for a glow or flow (extra.y the
-    // block), colourC for a flower (the target's size and the block). Other kinds, a flow whose eddies
-    // are too fine to save anything, a missing program or a target that cannot be made draw nothing and
-    // leave the card to its one-pass shader. Thread of the owner's context.
+    // Draws the smaller passes of a glow, flow, flower or halftone card from `input` (the picture the
+    // card draws from, a frame target), `stageHeight` pixels being the height the card's uniforms are laid
+    // out for, and sets the uniforms for the card's own pass: `uniforms.extra` for a glow or flow (extra.y
+    // the block) and for a halftone (its first cell), colourC for a flower (the target's size and the
+    // block). Other kinds, a flow whose eddies are too fine to save anything, a missing program or a
+    // target that cannot be made draw nothing and leave the card to its one-pass shader. Thread of the
+    // owner's context.
     Prepared draw(EffectKind kind, const gl::Texture& input, int stageHeight, StageUniforms& uniforms);
 
     // How many target pixels a side of one coarse texel spans. For the glow, of radius `radiusPixels` in
@@ -69,12 +72,14 @@ private:
     gl::RenderTarget* target(int index, int width, int height);
     // The flower's march on the smaller target (see fx_flower); sets uniforms.colourC for both passes.
     Prepared drawFlowerDepth(const gl::Texture& input, StageUniforms& uniforms);
+    // The halftone's dots, one texel a cell (see fx_halftone); sets uniforms.extra for both passes.
+    Prepared drawHalftoneTones(const gl::Texture& input, StageUniforms& uniforms);
 
     bool m_hasDevice = false;
     gl::PassEncoder* m_encoder = nullptr;
     PipelineLookup m_pipeline;
-    // 0 and 1 the glow's and the flow's, 2 the flower's march.
-    std::array<std::unique_ptr<gl::RenderTarget>, 3> m_targets;
+    // 0 and 1 the glow's and the flow's, 2 the flower's march, 3 the halftone's dots.
+    std::array<std::unique_ptr<gl::RenderTarget>, 4> m_targets;
 };
 
 }  // namespace tessaron
