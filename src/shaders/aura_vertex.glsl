@@ -1,6 +1,6 @@
 #version 330 core
-// The vertex stage of the aura source: fx_vertex's full-screen triangle, and the six clouds' centres
-// and colours. Those are the same for every pixel of a frame, so they are worked out here, three times
+// The vertex stage of the aura source: fx_vertex's full-screen triangle, and the six clouds' centres,
+// colours and sizes. Those are the same for every pixel of a frame, so they are worked out here, three times
 // a frame, rather than once per pixel; src_aura reads them as flat inputs.
 layout(std140) uniform Buffer0 {
     vec2 size; float time; float phase; vec4 params; vec4 levels;
@@ -9,6 +9,7 @@ layout(std140) uniform Buffer0 {
 out vec2 vUv;
 flat out vec2 vCentre[6];  // in stage heights, x from the left edge, y from the bottom
 flat out vec3 vColour[6];
+flat out float vReach[6];  // 1 ÷ the cloud's radius squared (stage heights)
 
 vec3 hueColour(float h, float saturation, float value) {
     vec3 k = clamp(abs(fract(h + vec3(0.0, 2.0 / 3.0, 1.0 / 3.0)) * 6.0 - 3.0) - 1.0, 0.0, 1.0);
@@ -23,7 +24,11 @@ void main() {
     float aspect = u.size.y > 0.0 ? u.size.x / u.size.y : 1.0;
     float t = u.time;
     float low = u.levels.x, mid = u.levels.y;
+    // The scale (0…1: how large the colour clouds are) sets the first cloud's radius; each next is larger.
+    float radius = mix(0.12, 0.7, clamp(u.params.y, 0.0, 1.0));
     for (int i = 0; i < 6; ++i) {
+        float r = radius * (0.8 + 0.1 * float(i));
+        vReach[i] = 1.0 / (r * r);
         float seed = float(i);
         // Each cloud wanders on its own slow orbit.
         float orbit = seed + 1.0;
