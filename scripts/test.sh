@@ -82,7 +82,7 @@ stage_done tests
 
 # The sound-server tests of capture, one app's sound, inputs and device events run once more against
 # PipeWire's PulseAudio service, which most desktops now run (TESSARON_SKIP_PIPEWIRE=1 leaves them out).
-sound_server_tests='MacTap.*:MacListenerPulse.*:InputTap.*:PulseDevices.*:PulseLoop.*:AudioDeviceWatch.*'
+sound_server_tests='ComputerSoundTap.*:SoundListenerPulse.*:InputTap.*:PulseDevices.*:PulseLoop.*:AudioDeviceWatch.*'
 sound_server_programs=(pulse_tests audio_tests app_tests)
 # Only on a whole run: a run of chosen tests (arguments for ctest) leaves them out.
 if [ -z "${TESSARON_SKIP_PIPEWIRE:-}" ] && [ $# -eq 0 ]; then

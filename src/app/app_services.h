@@ -26,7 +26,7 @@ namespace tessaron {
 
 class AppModel;
 class Defaults;
-class MacListener;
+class SoundListener;
 class WindowControl;
 
 // A stage source for the file (MediaSource::make): none when it cannot be opened. It needs no GL
@@ -165,7 +165,7 @@ struct AppServices {
     MicrophonePermission* microphone = &MicrophonePermission::system();
     // Makes the listening manager of an input, or of this computer's sound with none. Empty: the one on
     // the sound server, following the players over MPRIS.
-    std::function<std::unique_ptr<MacListener>(const std::optional<InputChoice>&)> makeMacListener;
+    std::function<std::unique_ptr<SoundListener>(const std::optional<InputChoice>&)> makeSoundListener;
     // The sound server's audio inputs; called off the main thread. Empty: InputTap::inputDevices.
     std::function<std::vector<InputChoice>()> inputDevices;
     // Points the live recording's sound at what is heard, after every start, stop or change of the

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "audio/computer_sound_tap.h"
 #include "audio/input_choice.h"
-#include "audio/mac_tap.h"
 
 namespace tessaron {
 

@@ -1,7 +1,7 @@
-// The active listener port on the listening manager (MacListener) and its live analyser.
+// The active listener port on the listening manager (SoundListener) and its live analyser.
 #include <cstdio>
 
-#include "audio/mac_listener.h"
+#include "audio/sound_listener.h"
 #include "sources/song_ports.h"
 
 namespace tessaron {
@@ -10,9 +10,9 @@ namespace {
 
 constexpr int kRestartRetries = 3;  // further tries, 1 s apart, of a capture rebuilt without a format
 
-class MacActiveListener final : public ActiveListener {
+class ActiveSoundListener final : public ActiveListener {
 public:
-    explicit MacActiveListener(std::unique_ptr<MacListener> listener) : m_listener(std::move(listener)) {
+    explicit ActiveSoundListener(std::unique_ptr<SoundListener> listener) : m_listener(std::move(listener)) {
         // The listener is ours and goes first, so its callbacks never outlive this object.
         m_listener->onSpeakers = [this] {
             if (onSpeakers) onSpeakers();
@@ -91,13 +91,13 @@ public:
     void seek(double seconds) override { m_listener->seek(seconds); }
 
 private:
-    std::unique_ptr<MacListener> m_listener;
+    std::unique_ptr<SoundListener> m_listener;
 };
 
 }  // namespace
 
-std::shared_ptr<ActiveListener> ActiveListener::wrap(std::unique_ptr<MacListener> listener) {
-    return std::make_shared<MacActiveListener>(std::move(listener));
+std::shared_ptr<ActiveListener> ActiveListener::wrap(std::unique_ptr<SoundListener> listener) {
+    return std::make_shared<ActiveSoundListener>(std::move(listener));
 }
 
 }  // namespace tessaron

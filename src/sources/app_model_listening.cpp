@@ -16,7 +16,7 @@
 
 #include "app/app_model.h"
 #include "audio/input_tap.h"
-#include "audio/mac_listener.h"
+#include "audio/sound_listener.h"
 #include "platform/core/serial_queue.h"
 #include "platform/store/defaults.h"
 #include "platform/store/settings_keys.h"
@@ -117,9 +117,10 @@ void AppModel::stopListening() {
 
 std::shared_ptr<ActiveListener> AppModel::makeListener(std::optional<InputChoice> input) {
     TESSARON_ASSERT_MAIN();
-    std::unique_ptr<MacListener> mac =
-        m_services.makeMacListener ? m_services.makeMacListener(input) : std::make_unique<MacListener>(input);
-    std::shared_ptr<ActiveListener> listener = ActiveListener::wrap(std::move(mac));
+    std::unique_ptr<SoundListener> made = m_services.makeSoundListener
+                                              ? m_services.makeSoundListener(input)
+                                              : std::make_unique<SoundListener>(input);
+    std::shared_ptr<ActiveListener> listener = ActiveListener::wrap(std::move(made));
     listener->setSensitivity(listenSensitivity.get());
     listener->onSpeakers = [model = weak(), heard = std::weak_ptr<ActiveListener>(listener)] {
         AppModel* m = model.lock();

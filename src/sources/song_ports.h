@@ -27,7 +27,7 @@
 namespace tessaron {
 
 class AudioPlayer;
-class MacListener;
+class SoundListener;
 
 // The song player as the playlist drives it. Main thread.
 class SongPlayer : public SongPlayerPort {
@@ -144,7 +144,7 @@ public:
     std::function<void(MusicApp)> onRefused;
 
     // The active listener on the listening manager, which it owns.
-    static std::shared_ptr<ActiveListener> wrap(std::unique_ptr<MacListener> listener);
+    static std::shared_ptr<ActiveListener> wrap(std::unique_ptr<SoundListener> listener);
 };
 
 }  // namespace tessaron

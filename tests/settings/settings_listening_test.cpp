@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "audio/mac_listener_fakes.h"
+#include "audio/sound_listener_fakes.h"
 #include "kit/dot_slider.h"
 #include "kit/setting_switch.h"
 #include "platform/store/settings_keys.h"
@@ -53,14 +53,14 @@ struct ListeningRig {
               s.microphone = &microphone;
               s.setRecordingTap = [](AppModel&) {};
               s.inputDevices = [] { return std::vector<InputChoice>{}; };
-              s.makeMacListener = [this](const std::optional<InputChoice>& input) {
+              s.makeSoundListener = [this](const std::optional<InputChoice>& input) {
                   auto sound = std::make_unique<FakeSound>();
                   sound->defaultSink = "sinkA";
                   sounds.push_back(sound.get());
-                  auto mac =
-                      std::make_unique<MacListener>(input, std::move(sound), std::make_unique<FakeRemote>());
-                  macs.push_back(mac.get());
-                  return mac;
+                  auto manager = std::make_unique<SoundListener>(input, std::move(sound),
+                                                                 std::make_unique<FakeRemote>());
+                  managers.push_back(manager.get());
+                  return manager;
               };
           }) {
         Defaults::standard().set(settings::listenExplained, true);
@@ -132,11 +132,11 @@ struct ListeningRig {
                 most = std::max(most, m.opacity);
         return most;
     }
-    MacListener& mac() { return *macs.back(); }
+    SoundListener& manager() { return *managers.back(); }
 
     Microphone microphone;
     std::vector<FakeSound*> sounds;
-    std::vector<MacListener*> macs;
+    std::vector<SoundListener*> managers;
     SettingsRig r;
 };
 
@@ -282,7 +282,7 @@ TEST(ListeningSettings, TheSwitchListensAndTheTimingIsKeptForEachSetOfSpeakers) 
     EXPECT_DOUBLE_EQ(l.sliderOpacity(word), 1.0);
     l.r.click(ListeningRig::onSlider(word, 1));
     EXPECT_EQ(m.listenSyncs.get().at("out:sinkA"), 0.25);
-    EXPECT_DOUBLE_EQ(l.mac().sync(), 0.25);
+    EXPECT_DOUBLE_EQ(l.manager().sync(), 0.25);
     EXPECT_EQ(l.timingWord().text, "250 ms later");
     EXPECT_TRUE(
         l.detailOf("Timing").starts_with(ListeningSettings::timingDetail(true, std::string("Speakers A"))));

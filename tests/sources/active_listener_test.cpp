@@ -2,7 +2,7 @@
 // controls reach its analyser and come back through what it publishes.
 #include <gtest/gtest.h>
 
-#include "audio/mac_listener_fakes.h"
+#include "audio/sound_listener_fakes.h"
 #include "sources/song_ports.h"
 
 namespace tessaron {

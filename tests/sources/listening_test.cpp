@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "audio/mac_listener_fakes.h"
+#include "audio/sound_listener_fakes.h"
 #include "platform/core/json.h"
 #include "platform/store/settings_keys.h"
 #include "song_fakes.h"
@@ -39,10 +39,11 @@ protected:
         AppServices s = songServices();
         s.microphone = &microphone;
         s.setRecordingTap = [this](AppModel&) { ++tapsSet; };
-        s.makeMacListener = [this](const std::optional<InputChoice>& input) {
+        s.makeSoundListener = [this](const std::optional<InputChoice>& input) {
             auto sound = std::make_unique<FakeSound>();
             auto remote = std::make_unique<FakeRemote>();
-            if (tapFails) sound->tapFailure = MacTap::Failure{MacTap::Failure::Kind::start, 0};
+            if (tapFails)
+                sound->tapFailure = ComputerSoundTap::Failure{ComputerSoundTap::Failure::Kind::start, 0};
             if (inputFails) sound->inputFailure = InputTap::Failure{InputTap::Failure::Kind::device, 0};
             sound->defaultSink = speakers;
             sound->nextTap.outputUID = speakers;
@@ -50,9 +51,9 @@ protected:
             sounds.push_back(sound.get());
             remotes.push_back(remote.get());
             made.push_back(input);
-            auto mac = std::make_unique<MacListener>(input, std::move(sound), std::move(remote));
-            macs.push_back(mac.get());
-            return mac;
+            auto manager = std::make_unique<SoundListener>(input, std::move(sound), std::move(remote));
+            managers.push_back(manager.get());
+            return manager;
         };
         return s;
     }
@@ -62,7 +63,7 @@ protected:
         return start(listeningServices());
     }
     // The listening manager behind the model's listener (the last one made).
-    MacListener& mac() { return *macs.back(); }
+    SoundListener& manager() { return *managers.back(); }
     std::optional<InputChoice> heardInput() {
         ActiveListener* listener = activeListener(*model);
         return listener ? listener->input() : std::nullopt;
@@ -76,7 +77,7 @@ protected:
     std::vector<std::string> apps;
     std::vector<FakeSound*> sounds;
     std::vector<FakeRemote*> remotes;
-    std::vector<MacListener*> macs;
+    std::vector<SoundListener*> managers;
     std::vector<std::optional<InputChoice>> made;
     const InputChoice mic{"usb-mic", {0}, "USB Mic", std::nullopt, true};
     const InputChoice pair{"desk", {2, 3}, "Desk", std::string("3–4"), false};
@@ -119,8 +120,8 @@ TEST_F(ListeningTest, StartingTakesOverFromTheSongAndStoppingLeavesItPaused) {
     EXPECT_EQ(model->armedScene.get(), std::nullopt);
     EXPECT_TRUE(model->taps.empty());
     EXPECT_EQ(model->message.get(), std::nullopt);
-    EXPECT_TRUE(mac().running());
-    EXPECT_DOUBLE_EQ(mac().sensitivity(), 0.8);
+    EXPECT_TRUE(manager().running());
+    EXPECT_DOUBLE_EQ(manager().sensitivity(), 0.8);
     EXPECT_TRUE(store().get(settings::listenOn));
     EXPECT_EQ(tapsSet, 1);
 
@@ -242,13 +243,13 @@ TEST_F(ListeningTest, ANewOutputGetsItsOwnSyncOffset) {
     startExplained();
     model->listenSyncs.set({{"out:sinkA", 0.05}, {"out:sinkB", 0.12}});
     model->startListening();
-    EXPECT_DOUBLE_EQ(mac().sync(), 0.05);
+    EXPECT_DOUBLE_EQ(manager().sync(), 0.05);
     for (const auto& [sink, offset] :
          std::vector<std::pair<std::string, double>>{{"sinkB", 0.12}, {"sinkC", 0}}) {
         sounds.back()->defaultSink = sink;
         sounds.back()->nextTap.outputUID = sink;
         sounds.back()->fire(FakeSound::Watch::Kind::server);
-        EXPECT_DOUBLE_EQ(mac().sync(), offset) << sink;
+        EXPECT_DOUBLE_EQ(manager().sync(), offset) << sink;
     }
 }
 
@@ -330,11 +331,11 @@ TEST_F(ListeningTest, SeekingMovesTheSteeredPlayerAtOnce) {
     model->seekListened(1.4);
     ASSERT_EQ(players.moves.size(), 1u);
     EXPECT_EQ(players.moves[0], std::make_pair(MusicApp::spotify, 200.0));
-    EXPECT_EQ(mac().position(), (MacListener::Position{200.0, now}));
-    EXPECT_EQ(mac().lastClock(), now);
+    EXPECT_EQ(manager().position(), (SoundListener::Position{200.0, now}));
+    EXPECT_EQ(manager().lastClock(), now);
 
     // A player that refused is no longer steered, and the message says so.
-    mac().refuse(MusicApp::spotify);
+    manager().refuse(MusicApp::spotify);
     EXPECT_EQ(model->remoteApp(), std::nullopt);
     EXPECT_EQ(model->message.get(), refusalText(MusicApp::spotify));
 

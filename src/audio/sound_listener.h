@@ -26,14 +26,14 @@
 #include "audio/input_choice.h"
 #include "audio/live_analyzer.h"
 #include "audio/live_track.h"
-#include "audio/mac_listener_ports.h"
 #include "audio/music_app.h"
 #include "audio/music_remote.h"
 #include "audio/pcm_recorder.h"
+#include "audio/sound_listener_ports.h"
 
 namespace tessaron {
 
-class MacListener {
+class SoundListener {
 public:
     // The observable properties; onChange names the one that changed.
     enum class Property {
@@ -65,17 +65,17 @@ public:
     // A cover picture; compared as an object (a new answer's picture is a new object).
     using Artwork = std::shared_ptr<const MusicRemote::Picture>;
 
-    using StartFailure = std::variant<MacTap::Failure, InputTap::Failure>;
+    using StartFailure = std::variant<ComputerSoundTap::Failure, InputTap::Failure>;
 
     // A listener of `input`, or of this computer's sound when none, on PulseAudio and MPRIS. Main thread.
-    explicit MacListener(std::optional<InputChoice> input);
+    explicit SoundListener(std::optional<InputChoice> input);
     // The same on the given back ends (tests).
-    MacListener(std::optional<InputChoice> input, std::unique_ptr<ListenerSound> sound,
-                std::unique_ptr<ListenerRemote> remote);
+    SoundListener(std::optional<InputChoice> input, std::unique_ptr<ListenerSound> sound,
+                  std::unique_ptr<ListenerRemote> remote);
     // Stops first. Main thread.
-    ~MacListener();
-    MacListener(const MacListener&) = delete;
-    MacListener& operator=(const MacListener&) = delete;
+    ~SoundListener();
+    SoundListener(const SoundListener&) = delete;
+    SoundListener& operator=(const SoundListener&) = delete;
 
     // ---- Listening -------------------------------------------------------------------------------
 
@@ -184,7 +184,7 @@ private:
         std::atomic<double> latency{0};  // seconds
     };
 
-    using Self = std::weak_ptr<MacListener*>;
+    using Self = std::weak_ptr<SoundListener*>;
 
     // A task or callback that runs `f(listener, args…)` only while this listener exists.
     template <class F>
@@ -222,7 +222,7 @@ private:
     }
     void setArtwork(Artwork artwork) { write(m_artwork, std::move(artwork), Property::artwork); }
 
-    std::shared_ptr<MacListener*> m_self;  // tasks hold it weakly
+    std::shared_ptr<SoundListener*> m_self;  // tasks hold it weakly
     std::unique_ptr<ListenerSound> m_sound;
     std::unique_ptr<ListenerRemote> m_remote;
     std::shared_ptr<Boxes> m_boxes;

@@ -1,7 +1,7 @@
 // The listening manager's track and transport side: what the heard player announces and answers, its
 // playing position, and play/pause, next and previous sent to it. Main thread throughout; every
 // completion holds the listener weakly.
-#include "audio/mac_listener.h"
+#include "audio/sound_listener.h"
 
 #include <algorithm>
 
@@ -18,14 +18,14 @@ bool sameSong(const LiveTrack& a, const LiveTrack& b) {
 }
 
 // Where the position stands at `now`: it runs on while playing and holds while paused.
-double elapsed(const MacListener::Position& position, bool playing, double now) {
+double elapsed(const SoundListener::Position& position, bool playing, double now) {
     return playing ? position.seconds + (now - position.at) : position.seconds;
 }
 
 }  // namespace
 
-void MacListener::trackNoticed(const std::optional<LiveTrack>& noticed, const std::string& app,
-                               std::optional<double> position) {
+void SoundListener::trackNoticed(const std::optional<LiveTrack>& noticed, const std::string& app,
+                                 std::optional<double> position) {
     TESSARON_ASSERT_MAIN();
     const double now = hostSeconds();
     if (!noticed) {
@@ -66,18 +66,18 @@ void MacListener::trackNoticed(const std::optional<LiveTrack>& noticed, const st
     if (auto named = m_remote->appNamed(app)) refreshTrack(*named);
 }
 
-void MacListener::refreshTrack(MusicApp app) {
+void SoundListener::refreshTrack(MusicApp app) {
     TESSARON_ASSERT_MAIN();
     if (m_refused.count(app) || !m_remote->running(app)) return;
     m_remote->nowPlaying(app,
-                         weakly([app](MacListener& self,
+                         weakly([app](SoundListener& self,
                                       const std::variant<MusicRemote::Answer, MusicRemote::Failure>& result) {
                              self.takeAnswer(result, app);
                          }));
 }
 
-void MacListener::takeAnswer(const std::variant<MusicRemote::Answer, MusicRemote::Failure>& result,
-                             MusicApp app) {
+void SoundListener::takeAnswer(const std::variant<MusicRemote::Answer, MusicRemote::Failure>& result,
+                               MusicApp app) {
     TESSARON_ASSERT_MAIN();
     if (!m_nowPlaying) return;  // listening stopped meanwhile
     if (const auto* failure = std::get_if<MusicRemote::Failure>(&result)) {
@@ -103,19 +103,20 @@ void MacListener::takeAnswer(const std::variant<MusicRemote::Answer, MusicRemote
         setArtwork(std::make_shared<const MusicRemote::Picture>(*answer.artwork));
 }
 
-void MacListener::pollPosition(double now) {
+void SoundListener::pollPosition(double now) {
     std::optional<LiveTrack> heard = track();
     if (!heard || !heard->playing) return;
     std::optional<MusicApp> app = m_remote->appNamed(heard->app);
     if (!app || m_refused.count(*app)) return;
     m_lastClock = now;
-    m_remote->position(*app, weakly([app = *app](MacListener& self, std::optional<double> position,
+    m_remote->position(*app, weakly([app = *app](SoundListener& self, std::optional<double> position,
                                                  std::optional<double> duration) {
         self.takePosition(position, duration, app);
     }));
 }
 
-void MacListener::takePosition(std::optional<double> position, std::optional<double> duration, MusicApp app) {
+void SoundListener::takePosition(std::optional<double> position, std::optional<double> duration,
+                                 MusicApp app) {
     TESSARON_ASSERT_MAIN();
     if (!m_announced || m_announced->app != m_remote->displayName(app)) return;
     if (position) m_position = Position{*position, hostSeconds()};
@@ -126,7 +127,7 @@ void MacListener::takePosition(std::optional<double> position, std::optional<dou
     }
 }
 
-std::optional<LiveTrack> MacListener::track() const {
+std::optional<LiveTrack> SoundListener::track() const {
     if (!m_announced) return std::nullopt;
     const std::string& app = m_announced->app;
     if (!m_apps.empty() && std::find(m_apps.begin(), m_apps.end(), app) == m_apps.end()) return std::nullopt;
@@ -134,7 +135,7 @@ std::optional<LiveTrack> MacListener::track() const {
     return m_announced;
 }
 
-std::optional<MusicApp> MacListener::remoteApp() const {
+std::optional<MusicApp> SoundListener::remoteApp() const {
     if (m_input) return std::nullopt;
     if (std::optional<LiveTrack> heard = track()) {
         if (auto app = m_remote->appNamed(heard->app); app && m_remote->running(*app)) return app;
@@ -151,7 +152,7 @@ std::optional<MusicApp> MacListener::remoteApp() const {
     return count == 1 ? only : std::nullopt;
 }
 
-void MacListener::send(MusicRemote::Command command, MusicApp app) {
+void SoundListener::send(MusicRemote::Command command, MusicApp app) {
     TESSARON_ASSERT_MAIN();
     if (command == MusicRemote::Command::playPause && m_announced &&
         m_announced->app == m_remote->displayName(app)) {
@@ -162,12 +163,12 @@ void MacListener::send(MusicRemote::Command command, MusicApp app) {
         setAnnounced(flipped);
     }
     m_remote->send(command, app,
-                   weakly([app](MacListener& self, std::optional<MusicRemote::Failure> failure) {
+                   weakly([app](SoundListener& self, std::optional<MusicRemote::Failure> failure) {
                        if (failure == MusicRemote::Failure::notAllowed) self.refuse(app);
                    }));
 }
 
-void MacListener::seek(double seconds) {
+void SoundListener::seek(double seconds) {
     TESSARON_ASSERT_MAIN();
     std::optional<LiveTrack> heard = track();
     if (!heard) return;
@@ -179,7 +180,7 @@ void MacListener::seek(double seconds) {
     m_remote->setPosition(*app, seconds);
 }
 
-std::optional<std::pair<double, double>> MacListener::trackProgress(double now) const {
+std::optional<std::pair<double, double>> SoundListener::trackProgress(double now) const {
     std::optional<LiveTrack> heard = track();
     if (!heard) return std::nullopt;
     std::optional<MusicApp> app = m_remote->appNamed(heard->app);
@@ -190,7 +191,7 @@ std::optional<std::pair<double, double>> MacListener::trackProgress(double now) 
     return std::make_pair(at, duration);
 }
 
-void MacListener::refuse(MusicApp app) {
+void SoundListener::refuse(MusicApp app) {
     if (!m_refused.insert(app).second) return;
     if (onChange) onChange(Property::refused);
     if (onRefused) onRefused(app);

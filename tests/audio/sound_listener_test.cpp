@@ -5,7 +5,7 @@
 
 #include <atomic>
 
-#include "audio/mac_listener_fakes.h"
+#include "audio/sound_listener_fakes.h"
 
 namespace tessaron {
 namespace {
@@ -14,7 +14,7 @@ using namespace listentest;
 using Kind = FakeSound::Watch::Kind;
 
 TEST_F(ListenerFixture, ReadsOnlyBetweenStartAndStopAndRestartsNothingAfterStop) {
-    MacListener& l = make();
+    SoundListener& l = make();
     EXPECT_FALSE(l.reading(now, 0.016));
     ASSERT_FALSE(l.start());
     EXPECT_TRUE(l.reading(now, 0.016));
@@ -33,17 +33,17 @@ TEST_F(ListenerFixture, ReadsOnlyBetweenStartAndStopAndRestartsNothingAfterStop)
 }
 
 TEST_F(ListenerFixture, FailedStartStoresNothing) {
-    MacListener& l = make();
-    sound->tapFailure = MacTap::Failure{MacTap::Failure::Kind::tap, 6};
+    SoundListener& l = make();
+    sound->tapFailure = ComputerSoundTap::Failure{ComputerSoundTap::Failure::Kind::tap, 6};
     auto failure = l.start();
     ASSERT_TRUE(failure);
-    EXPECT_EQ(std::get<MacTap::Failure>(*failure).kind, MacTap::Failure::Kind::tap);
+    EXPECT_EQ(std::get<ComputerSoundTap::Failure>(*failure).kind, ComputerSoundTap::Failure::Kind::tap);
     EXPECT_FALSE(l.analyzer());
     EXPECT_FALSE(l.running());
     EXPECT_TRUE(sound->watches.empty());
     EXPECT_EQ(remote->watches, 0);
 
-    MacListener& input = make(mic());
+    SoundListener& input = make(mic());
     sound->inputFailure = InputTap::Failure{InputTap::Failure::Kind::start, 3};
     failure = input.start();
     ASSERT_TRUE(failure);
@@ -54,7 +54,7 @@ TEST_F(ListenerFixture, FailedStartStoresNothing) {
 // Buffers stop at 100.5: the first revive comes once the newest buffer is more than 1.5 s old; restarts
 // that bring no buffer follow about every 2 s, each carrying the tempo over.
 TEST_F(ListenerFixture, RevivesAStoppedCaptureAboutEveryTwoSeconds) {
-    MacListener& l = make();
+    SoundListener& l = make();
     ASSERT_FALSE(l.start());
     for (int i = 0; i < 50; ++i) {
         sound->deliver(now, 480);
@@ -89,7 +89,7 @@ TEST_F(ListenerFixture, RevivesAStoppedCaptureAboutEveryTwoSeconds) {
 // A restart without a format tries again 1 s later, three times, then forgets that anything was heard:
 // a listener that had heard sound turns deaf after 6 s of quiet.
 TEST_F(ListenerFixture, RetriesWithoutAFormatThenForgetsWhatWasHeard) {
-    MacListener& l = make();
+    SoundListener& l = make();
     ASSERT_FALSE(l.start());
     for (int i = 0; i < 100; ++i) {  // one second of a loud tone
         sound->deliver(now, 480, 0.5f);
@@ -97,7 +97,7 @@ TEST_F(ListenerFixture, RetriesWithoutAFormatThenForgetsWhatWasHeard) {
     }
     ASSERT_TRUE(l.sounding());
 
-    sound->tapFailure = MacTap::Failure{MacTap::Failure::Kind::start, 1};
+    sound->tapFailure = ComputerSoundTap::Failure{ComputerSoundTap::Failure::Kind::start, 1};
     const int before = sound->tapStarts;
     l.restart(false, 3);
     EXPECT_EQ(l.analyzer()->sampleRate(), 48000);  // the old analyser's rate
@@ -125,7 +125,7 @@ TEST_F(ListenerFixture, RetriesWithoutAFormatThenForgetsWhatWasHeard) {
 }
 
 TEST_F(ListenerFixture, SilentBuffersMakeItWaitingThenDeafWithoutRevives) {
-    MacListener& l = make();
+    SoundListener& l = make();
     ASSERT_FALSE(l.start());
     const int starts = sound->tapStarts;
     const double t0 = now;
@@ -156,7 +156,7 @@ TEST_F(ListenerFixture, SilentBuffersMakeItWaitingThenDeafWithoutRevives) {
 }
 
 TEST_F(ListenerFixture, MissingInputStartsLostAndComesBackWhenReplugged) {
-    MacListener& l = make(mic());
+    SoundListener& l = make(mic());
     sound->inputIndex.reset();
     ASSERT_FALSE(l.start());
     EXPECT_TRUE(l.running());
@@ -194,7 +194,7 @@ TEST_F(ListenerFixture, MissingInputStartsLostAndComesBackWhenReplugged) {
 }
 
 TEST_F(ListenerFixture, NewDefaultOutputRestartsAtOnceWithANewTimingKey) {
-    MacListener& l = make();
+    SoundListener& l = make();
     ASSERT_FALSE(l.start());
     l.setSync(0.08);
     l.setSensitivity(0.7);
@@ -226,7 +226,7 @@ TEST_F(ListenerFixture, NewDefaultOutputRestartsAtOnceWithANewTimingKey) {
 }
 
 TEST_F(ListenerFixture, RateChangesWithinAFifthOfASecondRestartOnce) {
-    MacListener& l = make();
+    SoundListener& l = make();
     ASSERT_FALSE(l.start());
     ASSERT_EQ(sound->count(Kind::device), 1);
 
@@ -248,7 +248,7 @@ TEST_F(ListenerFixture, RateChangesWithinAFifthOfASecondRestartOnce) {
 }
 
 TEST_F(ListenerFixture, NoRateRestartWhileLost) {
-    MacListener& l = make(mic());
+    SoundListener& l = make(mic());
     ASSERT_FALSE(l.start());
     sound->rates[3] = 48000;
     sound->fire(Kind::device, 3);  // scheduled
@@ -260,7 +260,7 @@ TEST_F(ListenerFixture, NoRateRestartWhileLost) {
 }
 
 TEST_F(ListenerFixture, ChosenApplicationsStreamsChangingRestartsAtTheLook) {
-    MacListener& l = make();
+    SoundListener& l = make();
     ASSERT_FALSE(l.start());
     sound->apps = {"Spotify", "mpv"};
     l.setOnly("mpv");
@@ -290,7 +290,7 @@ TEST_F(ListenerFixture, PublishesTheTempoRoundedToTenths) {
         {std::nullopt, std::nullopt, std::nullopt, std::nullopt, false},
     };
     for (const TempoCase& c : cases) {
-        MacListener& l = make();
+        SoundListener& l = make();
         ASSERT_FALSE(l.start());
         frames(now + 0.1);
         l.analyzer()->setTempoStateForTesting(c.heard, l.analyzer()->analysisTime(), 0);
@@ -304,7 +304,7 @@ TEST_F(ListenerFixture, PublishesTheTempoRoundedToTenths) {
 
 // A publication made for an analyser that was replaced before it ran does nothing.
 TEST_F(ListenerFixture, LateTasksOfAReplacedAnalyserDoNothing) {
-    MacListener& l = make();
+    SoundListener& l = make();
     ASSERT_FALSE(l.start());
     l.analyzer()->fixTempo(std::nullopt, 128);
     l.reading(now, 0.016);  // posts the tempo
@@ -315,7 +315,7 @@ TEST_F(ListenerFixture, LateTasksOfAReplacedAnalyserDoNothing) {
 }
 
 TEST_F(ListenerFixture, NudgeMovesTheBeatByTheTempo) {
-    MacListener& l = make();
+    SoundListener& l = make();
     ASSERT_FALSE(l.start());
     l.nudgeBeat(0.1);  // no tempo: nothing
     EXPECT_EQ(l.analyzer()->anchorBeats(), 0);
@@ -343,7 +343,7 @@ public:
 
 TEST_F(ListenerFixture, RecorderSlotGetsEveryBufferWithTheLatency) {
     for (bool input : {false, true}) {
-        MacListener& l = input ? make(mic()) : make();
+        SoundListener& l = input ? make(mic()) : make();
         ASSERT_FALSE(l.start());
         auto recorder = std::make_shared<Recorder>();
         l.setRecorder(recorder);
@@ -360,16 +360,16 @@ TEST_F(ListenerFixture, RecorderSlotGetsEveryBufferWithTheLatency) {
 }
 
 TEST_F(ListenerFixture, ChangesNotifyOnlyWhenTheValueDiffers) {
-    MacListener& l = make();
-    std::vector<MacListener::Property> told;
-    l.onChange = [&](MacListener::Property p) { told.push_back(p); };
+    SoundListener& l = make();
+    std::vector<SoundListener::Property> told;
+    l.onChange = [&](SoundListener::Property p) { told.push_back(p); };
     l.setSync(0.1);
     l.setSync(0.1);
     l.setSensitivity(0.5);
     l.setOnly("mpv");
     l.setOnly("mpv");
-    EXPECT_EQ(told,
-              (std::vector<MacListener::Property>{MacListener::Property::sync, MacListener::Property::only}));
+    EXPECT_EQ(told, (std::vector<SoundListener::Property>{SoundListener::Property::sync,
+                                                          SoundListener::Property::only}));
 }
 
 }  // namespace

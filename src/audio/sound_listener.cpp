@@ -1,6 +1,6 @@
 // The listening manager's capture side: start and stop, restarts and revives, the device watches and the
-// reading of each drawn frame. The track and transport side is in mac_listener_track.cpp.
-#include "audio/mac_listener.h"
+// reading of each drawn frame. The track and transport side is in sound_listener_track.cpp.
+#include "audio/sound_listener.h"
 
 #include <algorithm>
 #include <set>
@@ -34,18 +34,18 @@ std::optional<double> tenths(std::optional<double> bpm) {
 
 }  // namespace
 
-MacListener::MacListener(std::optional<InputChoice> input)
-    : MacListener(input, makePulseListenerSound(input), makeMprisListenerRemote()) {}
+SoundListener::SoundListener(std::optional<InputChoice> input)
+    : SoundListener(input, makePulseListenerSound(input), makeMprisListenerRemote()) {}
 
-MacListener::MacListener(std::optional<InputChoice> input, std::unique_ptr<ListenerSound> sound,
-                         std::unique_ptr<ListenerRemote> remote)
-    : m_self(std::make_shared<MacListener*>(this)),
+SoundListener::SoundListener(std::optional<InputChoice> input, std::unique_ptr<ListenerSound> sound,
+                             std::unique_ptr<ListenerRemote> remote)
+    : m_self(std::make_shared<SoundListener*>(this)),
       m_sound(std::move(sound)),
       m_remote(std::move(remote)),
       m_boxes(std::make_shared<Boxes>()),
       m_input(std::move(input)) {}
 
-MacListener::~MacListener() {
+SoundListener::~SoundListener() {
     m_self.reset();      // late tasks and callbacks find nobody
     onChange = nullptr;  // the owner is going too: tell nobody about the teardown
     onSpeakers = nullptr;
@@ -53,7 +53,7 @@ MacListener::~MacListener() {
     stop();
 }
 
-std::optional<MacListener::StartFailure> MacListener::start() {
+std::optional<SoundListener::StartFailure> SoundListener::start() {
     TESSARON_ASSERT_MAIN();
     std::shared_ptr<Boxes> boxes = m_boxes;
     CaptureHandler handler = [boxes](const PcmBuffer& buffer, double time) {
@@ -86,7 +86,7 @@ std::optional<MacListener::StartFailure> MacListener::start() {
     if (!format || !(format->sampleRate > 0)) {
         m_sound->teardownTap();
         if (m_input) m_sound->stopInput();
-        return MacTap::Failure{MacTap::Failure::Kind::format, 0};
+        return ComputerSoundTap::Failure{ComputerSoundTap::Failure::Kind::format, 0};
     }
     if (lostAtStart) write(m_lost, true, Property::lost);
 
@@ -102,7 +102,7 @@ std::optional<MacListener::StartFailure> MacListener::start() {
     watchSampleRate();
     write(m_apps, m_sound->appsPlayingAudio(), Property::apps);
     m_nowPlaying = m_remote->watch(
-        weakly([](MacListener& self, const std::optional<LiveTrack>& track, const std::string& app,
+        weakly([](SoundListener& self, const std::optional<LiveTrack>& track, const std::string& app,
                   std::optional<double> position) { self.trackNoticed(track, app, position); }));
     std::vector<MusicApp> unasked;
     for (MusicApp app : {MusicApp::spotify, MusicApp::music}) {
@@ -113,14 +113,14 @@ std::optional<MacListener::StartFailure> MacListener::start() {
     }
     // The first watch of a run also reads the players already on the bus, on the remote's queue, and a
     // player is known to be playing only once its read is done: after those reads, ask the others again.
-    MusicRemote::queue().async([again = weakly([unasked](MacListener& self) {
+    MusicRemote::queue().async([again = weakly([unasked](SoundListener& self) {
                                     if (!self.m_nowPlaying) return;
                                     for (MusicApp app : unasked) self.refreshTrack(app);
                                 })] { MainQueue::shared().post(again); });
     return std::nullopt;
 }
 
-void MacListener::stop() {
+void SoundListener::stop() {
     TESSARON_ASSERT_MAIN();
     m_nowPlaying.reset();
     setAnnounced(std::nullopt);
@@ -143,7 +143,7 @@ void MacListener::stop() {
     m_analyzer.reset();
 }
 
-void MacListener::restart(bool fresh, int retries) {
+void SoundListener::restart(bool fresh, int retries) {
     TESSARON_ASSERT_MAIN();
     if (!m_handler || !m_analyzer) return;
     std::shared_ptr<LiveAnalyzer> old = m_analyzer;
@@ -179,13 +179,13 @@ void MacListener::restart(bool fresh, int retries) {
         return;
     }
     std::weak_ptr<LiveAnalyzer> made = analyzer;
-    MainQueue::shared().postAfter(kRetryAfter, weakly([made, retries](MacListener& self) {
+    MainQueue::shared().postAfter(kRetryAfter, weakly([made, retries](SoundListener& self) {
                                       if (auto a = made.lock(); a && a == self.m_analyzer)
                                           self.restart(false, retries - 1);
                                   }));
 }
 
-std::shared_ptr<LiveAnalyzer> MacListener::makeAnalyzer(double sampleRate) {
+std::shared_ptr<LiveAnalyzer> SoundListener::makeAnalyzer(double sampleRate) {
     updateTimingKey();
     m_analyzerStarted = hostSeconds();
     double latency = m_input ? 0.0 : m_sound->tap().outputLatency;
@@ -197,7 +197,7 @@ std::shared_ptr<LiveAnalyzer> MacListener::makeAnalyzer(double sampleRate) {
     return analyzer;
 }
 
-void MacListener::putAnalyzer(std::shared_ptr<LiveAnalyzer> analyzer) {
+void SoundListener::putAnalyzer(std::shared_ptr<LiveAnalyzer> analyzer) {
     {
         std::lock_guard<std::mutex> lock(m_boxes->analyzerLock);
         m_boxes->analyzer = analyzer;
@@ -205,7 +205,7 @@ void MacListener::putAnalyzer(std::shared_ptr<LiveAnalyzer> analyzer) {
     m_analyzer = std::move(analyzer);
 }
 
-void MacListener::updateTimingKey() {
+void SoundListener::updateTimingKey() {
     std::optional<std::string> key, name;
     if (m_input) {
         key = "input:" + m_input->uid;
@@ -221,7 +221,7 @@ void MacListener::updateTimingKey() {
     if (onSpeakers) onSpeakers();
 }
 
-void MacListener::setRecorder(std::shared_ptr<PcmRecorder> recorder) {
+void SoundListener::setRecorder(std::shared_ptr<PcmRecorder> recorder) {
     std::shared_ptr<PcmRecorder> previous;
     {
         std::lock_guard<std::mutex> lock(m_boxes->recorderLock);
@@ -232,20 +232,20 @@ void MacListener::setRecorder(std::shared_ptr<PcmRecorder> recorder) {
 
 // ---- Device watches ------------------------------------------------------------------------------
 
-void MacListener::unwatchAll() {
+void SoundListener::unwatchAll() {
     for (ListenerSound::WatchId* id : {&m_outputWatch, &m_devicesWatch, &m_rateWatch}) {
         if (*id) m_sound->unwatch(*id);
         *id = 0;
     }
 }
 
-void MacListener::watchOutputDevice() {
+void SoundListener::watchOutputDevice() {
     if (m_outputWatch) m_sound->unwatch(m_outputWatch);
     m_outputSink = m_sound->defaultOutput();
-    m_outputWatch = m_sound->watchServer(weakly([](MacListener& self) { self.outputChanged(); }));
+    m_outputWatch = m_sound->watchServer(weakly([](SoundListener& self) { self.outputChanged(); }));
 }
 
-void MacListener::outputChanged() {
+void SoundListener::outputChanged() {
     // Server events carry no values and come for any change of the server (a new default input too):
     // only a new default output restarts the capture.
     std::optional<std::string> sink = m_sound->defaultOutput();
@@ -254,16 +254,16 @@ void MacListener::outputChanged() {
     restart(false, 3);
 }
 
-void MacListener::watchDevices() {
+void SoundListener::watchDevices() {
     for (ListenerSound::WatchId* id : {&m_devicesWatch, &m_rateWatch}) {
         if (*id) m_sound->unwatch(*id);
         *id = 0;
     }
-    m_devicesWatch = m_sound->watchInputs(weakly([](MacListener& self) { self.devicesChanged(); }));
+    m_devicesWatch = m_sound->watchInputs(weakly([](SoundListener& self) { self.devicesChanged(); }));
     watchSampleRate();
 }
 
-void MacListener::devicesChanged() {
+void SoundListener::devicesChanged() {
     if (!m_input || !m_handler) return;
     if (!m_sound->inputWithUID(m_input->uid)) {
         if (m_lost) return;
@@ -277,7 +277,7 @@ void MacListener::devicesChanged() {
     }
 }
 
-void MacListener::watchSampleRate() {
+void SoundListener::watchSampleRate() {
     if (m_rateWatch) m_sound->unwatch(m_rateWatch);
     m_rateWatch = 0;
     using Kind = ListenerSound::DeviceKind;
@@ -287,20 +287,21 @@ void MacListener::watchSampleRate() {
     if (!device) return;
     std::optional<double> first = m_sound->nominalRate(kind, *device);
     const std::uint32_t id = *device;
-    m_rateWatch = m_sound->watchDevice(
-        kind, id, weakly([kind, id, first](MacListener& self) { self.sampleRateChanged(kind, id, first); }));
+    m_rateWatch = m_sound->watchDevice(kind, id, weakly([kind, id, first](SoundListener& self) {
+                                           self.sampleRateChanged(kind, id, first);
+                                       }));
 }
 
-void MacListener::sampleRateChanged(ListenerSound::DeviceKind kind, std::uint32_t device,
-                                    std::optional<double> first) {
+void SoundListener::sampleRateChanged(ListenerSound::DeviceKind kind, std::uint32_t device,
+                                      std::optional<double> first) {
     if (m_sound->nominalRate(kind, device) == first) return;
     scheduleRestart();
 }
 
-void MacListener::scheduleRestart() {
+void SoundListener::scheduleRestart() {
     if (m_restartPending) return;
     m_restartPending = true;
-    MainQueue::shared().postAfter(kRateSettle, weakly([](MacListener& self) {
+    MainQueue::shared().postAfter(kRateSettle, weakly([](SoundListener& self) {
                                       self.m_restartPending = false;
                                       if (self.m_handler && !self.m_lost) self.restart(false, 3);
                                   }));
@@ -308,7 +309,7 @@ void MacListener::scheduleRestart() {
 
 // ---- The reading of each frame --------------------------------------------------------------------
 
-std::optional<LiveAnalyzer::Reading> MacListener::reading(double now, double dt) {
+std::optional<LiveAnalyzer::Reading> SoundListener::reading(double now, double dt) {
     TESSARON_ASSERT_MAIN();
     if (!m_analyzer) return std::nullopt;
     std::shared_ptr<LiveAnalyzer> analyzer = m_analyzer;
@@ -324,7 +325,7 @@ std::optional<LiveAnalyzer::Reading> MacListener::reading(double now, double dt)
     } else if (silent > kReviveAfter && m_nextRevive <= now && !m_lost) {
         m_nextRevive = now + m_reviveWait;
         m_reviveWait = std::min(2 * m_reviveWait, kLongestReviveWait);
-        MainQueue::shared().post(weakly([made = std::weak_ptr<LiveAnalyzer>(analyzer)](MacListener& self) {
+        MainQueue::shared().post(weakly([made = std::weak_ptr<LiveAnalyzer>(analyzer)](SoundListener& self) {
             if (auto a = made.lock()) self.revive(a);
         }));
     }
@@ -345,7 +346,7 @@ std::optional<LiveAnalyzer::Reading> MacListener::reading(double now, double dt)
     if (r.sounding != m_sounding || waiting != m_waiting || deaf != m_deaf || bpm != m_bpm ||
         heard != m_heardBPM || fixed.has_value() != m_tempoFixed) {
         MainQueue::shared().post(weakly([made = std::weak_ptr<LiveAnalyzer>(analyzer), sounding = r.sounding,
-                                         waiting, deaf](MacListener& self) {
+                                         waiting, deaf](SoundListener& self) {
             if (auto a = made.lock()) self.publishReading(a, sounding, waiting, deaf);
         }));
     }
@@ -355,7 +356,7 @@ std::optional<LiveAnalyzer::Reading> MacListener::reading(double now, double dt)
         if (now - m_lastLook > kLookEvery) {
             m_lastLook = now;
             MainQueue::shared().post(
-                weakly([made = std::weak_ptr<LiveAnalyzer>(analyzer)](MacListener& self) {
+                weakly([made = std::weak_ptr<LiveAnalyzer>(analyzer)](SoundListener& self) {
                     if (auto a = made.lock(); a && a == self.m_analyzer) self.lookAtApps();
                 }));
         }
@@ -363,13 +364,13 @@ std::optional<LiveAnalyzer::Reading> MacListener::reading(double now, double dt)
     return r;
 }
 
-void MacListener::revive(const std::shared_ptr<LiveAnalyzer>& analyzer) {
+void SoundListener::revive(const std::shared_ptr<LiveAnalyzer>& analyzer) {
     if (analyzer != m_analyzer || !m_handler) return;
     restart(false, 3);
 }
 
-void MacListener::publishReading(const std::shared_ptr<LiveAnalyzer>& analyzer, bool sounding, bool waiting,
-                                 bool deaf) {
+void SoundListener::publishReading(const std::shared_ptr<LiveAnalyzer>& analyzer, bool sounding, bool waiting,
+                                   bool deaf) {
     if (analyzer != m_analyzer) return;
     write(m_sounding, sounding, Property::sounding);
     write(m_waiting, waiting, Property::waiting);
@@ -377,7 +378,7 @@ void MacListener::publishReading(const std::shared_ptr<LiveAnalyzer>& analyzer, 
     publishTempo(*analyzer);
 }
 
-void MacListener::lookAtApps() {
+void SoundListener::lookAtApps() {
     write(m_apps, m_sound->appsPlayingAudio(), Property::apps);
     if (!m_only) return;
     std::vector<std::uint32_t> now = m_sound->appProcesses(*m_only);
@@ -389,7 +390,7 @@ void MacListener::lookAtApps() {
 
 // ---- Settings and tempo --------------------------------------------------------------------------
 
-void MacListener::publishTempo(const LiveAnalyzer& analyzer) {
+void SoundListener::publishTempo(const LiveAnalyzer& analyzer) {
     const std::optional<double> fixed = tenths(analyzer.fixedBPM());
     const std::optional<double> heard = tenths(analyzer.heardBPM());
     write(m_bpm, fixed ? fixed : heard, Property::bpm);
@@ -397,21 +398,23 @@ void MacListener::publishTempo(const LiveAnalyzer& analyzer) {
     write(m_tempoFixed, fixed.has_value(), Property::tempoFixed);
 }
 
-void MacListener::setSensitivity(double sensitivity) {
+void SoundListener::setSensitivity(double sensitivity) {
     write(m_sensitivity, sensitivity, Property::sensitivity);
     if (m_analyzer) m_analyzer->sensitivity = m_sensitivity;
 }
 
-void MacListener::setSync(double seconds) {
+void SoundListener::setSync(double seconds) {
     write(m_sync, seconds, Property::sync);
     if (m_analyzer) m_analyzer->sync = m_sync;
 }
 
-void MacListener::nudgeBeat(double seconds) {
+void SoundListener::nudgeBeat(double seconds) {
     if (!m_analyzer) return;
     m_analyzer->nudgeBeats(seconds);  // nothing without a fixed or heard tempo
 }
 
-void MacListener::setOnly(std::optional<std::string> only) { write(m_only, std::move(only), Property::only); }
+void SoundListener::setOnly(std::optional<std::string> only) {
+    write(m_only, std::move(only), Property::only);
+}
 
 }  // namespace tessaron

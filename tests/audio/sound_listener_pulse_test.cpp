@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <mutex>
 
-#include "audio/mac_listener.h"
+#include "audio/sound_listener.h"
 #include "platform/core/clock.h"
 #include "platform/core/main_queue.h"
 #include "platform/pulse/pulse_test_kit.h"
@@ -38,11 +38,11 @@ private:
     std::mutex m_lock;
 };
 
-TEST(MacListenerPulse, HearsAToneOnTheDefaultOutput) {
+TEST(SoundListenerPulse, HearsAToneOnTheDefaultOutput) {
     TESSARON_NEED_PULSE();
     Player tone(toneCommand("listener-tone", {440}));
 
-    MacListener listener(std::nullopt);
+    SoundListener listener(std::nullopt);
     int speakers = 0;
     listener.onSpeakers = [&] { ++speakers; };
     ASSERT_FALSE(listener.start());
@@ -80,14 +80,14 @@ TEST(MacListenerPulse, HearsAToneOnTheDefaultOutput) {
 
 // A new default output reaches the listener as a bare server event: it restarts on the new sink's
 // monitor, under the new timing key.
-TEST(MacListenerPulse, FollowsANewDefaultOutput) {
+TEST(SoundListenerPulse, FollowsANewDefaultOutput) {
     TESSARON_NEED_PULSE();
     const std::string before = run("pactl get-default-sink");
     Module other(
         "module-null-sink sink_name=listener_b rate=44100 sink_properties=device.description=Listener-B");
     ASSERT_TRUE(other.ok());
 
-    MacListener listener(std::nullopt);
+    SoundListener listener(std::nullopt);
     int speakers = 0;
     listener.onSpeakers = [&] { ++speakers; };
     ASSERT_FALSE(listener.start());
@@ -110,7 +110,7 @@ TEST(MacListenerPulse, FollowsANewDefaultOutput) {
 }
 
 // An input that goes away marks the listener lost; when it comes back the capture restarts on it.
-TEST(MacListenerPulse, AnUnpluggedInputIsLostUntilItComesBack) {
+TEST(SoundListenerPulse, AnUnpluggedInputIsLostUntilItComesBack) {
     TESSARON_NEED_PULSE();
     // A source remapped from the test sink's monitor: PipeWire's PulseAudio service has no null source.
     const std::string source =
@@ -119,7 +119,7 @@ TEST(MacListenerPulse, AnUnpluggedInputIsLostUntilItComesBack) {
     auto plugged = std::make_unique<Module>(source);
     ASSERT_TRUE(plugged->ok());
 
-    MacListener listener(InputChoice{"listener_in", {0}, "Listener In", std::nullopt, false});
+    SoundListener listener(InputChoice{"listener_in", {0}, "Listener In", std::nullopt, false});
     ASSERT_FALSE(listener.start());
     EXPECT_FALSE(listener.lost());
     EXPECT_EQ(listener.timingKey(), "input:listener_in");

@@ -1,6 +1,6 @@
 // The tap on this computer's sound, against the test PulseAudio server: tones played by other
 // processes into the null sink, judged by frequency.
-#include "audio/mac_tap.h"
+#include "audio/computer_sound_tap.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -116,13 +116,13 @@ bool hear(const Collector& c, double seconds) {
 
 constexpr size_t kJudge = 24000;  // half a second of the newest sound
 
-TEST(MacTap, WholeOutputDeliversStampedFloatBuffersOnItsThread) {
+TEST(ComputerSoundTap, WholeOutputDeliversStampedFloatBuffersOnItsThread) {
     TESSARON_NEED_PULSE();
     Player tone(toneCommand("tone-whole", {1000}));
     ASSERT_TRUE(waitUntil([] { return streamsOf("tone-whole") == 1; }));
 
     Collector c;
-    MacTap tap;
+    ComputerSoundTap tap;
     ASSERT_EQ(tap.start(collectInto(c)), std::nullopt);
     EXPECT_TRUE(tap.running());
     ASSERT_TRUE(hear(c, 0.5)) << "no sound captured";
@@ -148,12 +148,12 @@ TEST(MacTap, WholeOutputDeliversStampedFloatBuffersOnItsThread) {
     EXPECT_TRUE(tap.heardProcesses.empty());
 }
 
-TEST(MacTap, StampsTellWhenTheSinkMixedTheSound) {
+TEST(ComputerSoundTap, StampsTellWhenTheSinkMixedTheSound) {
     TESSARON_NEED_PULSE();
     ClickPlayer player;
     ASSERT_TRUE(waitUntil([] { return streamsOf("click-player") == 1; }));
     Collector c;
-    MacTap tap;
+    ComputerSoundTap tap;
     ASSERT_EQ(tap.start(collectInto(c)), std::nullopt);
     ASSERT_TRUE(hear(c, 0.2));
     player.click();
@@ -179,10 +179,10 @@ TEST(MacTap, StampsTellWhenTheSinkMixedTheSound) {
     EXPECT_NEAR(*heardAt, player.mixedAt(), 0.03);
 }
 
-TEST(MacTap, StartingTwiceLeavesOneStreamAndTeardownLeavesNone) {
+TEST(ComputerSoundTap, StartingTwiceLeavesOneStreamAndTeardownLeavesNone) {
     TESSARON_NEED_PULSE();
     Collector c;
-    MacTap tap;
+    ComputerSoundTap tap;
     tap.teardown();  // idle: nothing to do
     ASSERT_EQ(tap.start(collectInto(c)), std::nullopt);
     ASSERT_EQ(tap.start(collectInto(c)), std::nullopt);
@@ -197,7 +197,7 @@ TEST(MacTap, StartingTwiceLeavesOneStreamAndTeardownLeavesNone) {
     EXPECT_TRUE(waitUntil([] { return sourceOutputsNamed("Tessaron Listening") == 1; }));
 }
 
-TEST(MacTap, OneApplicationHearsOnlyItsOwnStreams) {
+TEST(ComputerSoundTap, OneApplicationHearsOnlyItsOwnStreams) {
     TESSARON_NEED_PULSE();
     Player a(toneCommand("tone-a", {700}));
     Player b(toneCommand("tone-b", {1900}));
@@ -207,7 +207,7 @@ TEST(MacTap, OneApplicationHearsOnlyItsOwnStreams) {
         [] { return streamsOf("tone-a") == 1 && streamsOf("tone-b") == 1 && streamsOf("tone-c") == 2; }));
 
     Collector one, two, none;  // outlive the tap
-    MacTap tap;
+    ComputerSoundTap tap;
     {
         Collector& c = one;
         ASSERT_EQ(tap.start(collectInto(c), std::string("tone-a")), std::nullopt);
@@ -252,7 +252,7 @@ TEST(MacTap, OneApplicationHearsOnlyItsOwnStreams) {
     }
 }
 
-TEST(MacTap, AppsPlayingNameEachOnceAndSkipOwnAndPausedStreams) {
+TEST(ComputerSoundTap, AppsPlayingNameEachOnceAndSkipOwnAndPausedStreams) {
     TESSARON_NEED_PULSE();
     Player paused(pausedPlayer("gamma"));
     Player a1(toneCommand("alpha", {300}));
@@ -271,19 +271,19 @@ TEST(MacTap, AppsPlayingNameEachOnceAndSkipOwnAndPausedStreams) {
             EXPECT_TRUE(input.corked);
         }
         if (input.appName == "tessaron-self") {
-            EXPECT_EQ(MacTap::processAppName(input), std::nullopt);
+            EXPECT_EQ(ComputerSoundTap::processAppName(input), std::nullopt);
         }
         if (input.appName == "beta") {
-            EXPECT_EQ(MacTap::processAppName(input), std::optional<std::string>("beta"));
+            EXPECT_EQ(ComputerSoundTap::processAppName(input), std::optional<std::string>("beta"));
         }
     }
     // Each name once, in the server's order (the players start together, so either order).
-    std::vector<std::string> apps = MacTap::appsPlayingAudio();
+    std::vector<std::string> apps = ComputerSoundTap::appsPlayingAudio();
     std::sort(apps.begin(), apps.end());
     EXPECT_EQ(apps, (std::vector<std::string>{"alpha", "beta"}));
 }
 
-TEST(MacTap, NoDefaultOutputFailsWithFormatAndLeavesNothingRunning) {
+TEST(ComputerSoundTap, NoDefaultOutputFailsWithFormatAndLeavesNothingRunning) {
     TESSARON_NEED_PULSE();
     // Only a server without any sink has no default output: take the test sink away for a moment
     // and put it back as it was. PipeWire's PulseAudio service keeps a stand-in sink while there is no
@@ -311,10 +311,10 @@ TEST(MacTap, NoDefaultOutputFailsWithFormatAndLeavesNothingRunning) {
     ASSERT_TRUE(waitUntil([] { return run("pactl list short sinks").empty(); }));
 
     Collector c;
-    MacTap tap;
-    std::optional<MacTap::Failure> failure = tap.start(collectInto(c));
+    ComputerSoundTap tap;
+    std::optional<ComputerSoundTap::Failure> failure = tap.start(collectInto(c));
     ASSERT_TRUE(failure);
-    EXPECT_EQ(failure->kind, MacTap::Failure::Kind::format);
+    EXPECT_EQ(failure->kind, ComputerSoundTap::Failure::Kind::format);
     EXPECT_FALSE(tap.running());
     EXPECT_EQ(tap.outputDevice, std::nullopt);
     EXPECT_EQ(tap.outputUID, std::nullopt);
@@ -322,20 +322,20 @@ TEST(MacTap, NoDefaultOutputFailsWithFormatAndLeavesNothingRunning) {
     EXPECT_EQ(sourceOutputsNamed("Tessaron Listening"), 0);
 }
 
-TEST(MacTap, UnreachableServerFailsWithTap) {
+TEST(ComputerSoundTap, UnreachableServerFailsWithTap) {
     TESSARON_NEED_PULSE();
     const char* saved = std::getenv("PULSE_SERVER");
     std::string keep = saved ? saved : "";
     setenv("PULSE_SERVER", "unix:/nonexistent/tessaron-no-server", 1);
     Collector c;
-    MacTap tap;
-    std::optional<MacTap::Failure> failure = tap.start(collectInto(c));
+    ComputerSoundTap tap;
+    std::optional<ComputerSoundTap::Failure> failure = tap.start(collectInto(c));
     if (saved)
         setenv("PULSE_SERVER", keep.c_str(), 1);
     else
         unsetenv("PULSE_SERVER");
     ASSERT_TRUE(failure);
-    EXPECT_EQ(failure->kind, MacTap::Failure::Kind::tap);
+    EXPECT_EQ(failure->kind, ComputerSoundTap::Failure::Kind::tap);
     EXPECT_NE(failure->status, 0);
     EXPECT_FALSE(tap.running());
 }

@@ -11,7 +11,7 @@
 #include <set>
 #include <vector>
 
-#include "audio/mac_listener.h"
+#include "audio/sound_listener.h"
 #include "platform/core/clock.h"
 #include "platform/core/main_queue.h"
 
@@ -20,7 +20,7 @@ namespace tessaron::listentest {
 class FakeSound : public ListenerSound {
 public:
     // What the next starts find.
-    std::optional<MacTap::Failure> tapFailure;
+    std::optional<ComputerSoundTap::Failure> tapFailure;
     TapInfo nextTap{CaptureFormat{48000, 2}, 0.05, "sinkA", "Speakers A", 7, {}};
     std::optional<InputTap::Failure> inputFailure;
     std::optional<CaptureFormat> nextInputFormat = CaptureFormat{44100, 1};
@@ -41,8 +41,8 @@ public:
     TapInfo current;
     std::optional<CaptureFormat> inputNow;
 
-    std::optional<MacTap::Failure> startTap(CaptureHandler h,
-                                            const std::optional<std::string>& only) override {
+    std::optional<ComputerSoundTap::Failure> startTap(CaptureHandler h,
+                                                      const std::optional<std::string>& only) override {
         ++tapStarts;
         lastOnly = only;
         current = nextTap;
@@ -189,12 +189,12 @@ protected:
         setHostClockForTesting({});
     }
 
-    MacListener& make(std::optional<InputChoice> input = std::nullopt) {
+    SoundListener& make(std::optional<InputChoice> input = std::nullopt) {
         auto s = std::make_unique<FakeSound>();
         auto r = std::make_unique<FakeRemote>();
         sound = s.get();
         remote = r.get();
-        listener = std::make_unique<MacListener>(std::move(input), std::move(s), std::move(r));
+        listener = std::make_unique<SoundListener>(std::move(input), std::move(s), std::move(r));
         listener->onSpeakers = [this] { ++speakers; };
         listener->onRefused = [this](MusicApp app) { refusals.push_back(app); };
         return *listener;
@@ -222,7 +222,7 @@ protected:
     double now = 100;
     FakeSound* sound = nullptr;
     FakeRemote* remote = nullptr;
-    std::unique_ptr<MacListener> listener;
+    std::unique_ptr<SoundListener> listener;
     int speakers = 0;
     std::vector<MusicApp> refusals;
 };

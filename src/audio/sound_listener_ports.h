@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "audio/computer_sound_tap.h"
 #include "audio/input_choice.h"
 #include "audio/input_tap.h"
-#include "audio/mac_tap.h"
 #include "audio/music_remote.h"
 #include "audio/now_playing.h"
 
@@ -38,8 +38,8 @@ public:
     virtual ~ListenerSound() = default;
 
     // The system sound tap: every application's sound, or only `only`'s (a name of appsPlayingAudio()).
-    virtual std::optional<MacTap::Failure> startTap(CaptureHandler handler,
-                                                    const std::optional<std::string>& only) = 0;
+    virtual std::optional<ComputerSoundTap::Failure> startTap(CaptureHandler handler,
+                                                              const std::optional<std::string>& only) = 0;
     virtual void teardownTap() = 0;
     virtual TapInfo tap() const = 0;
 

@@ -3,7 +3,7 @@
 // the player for commands, progress, and refusals.
 #include <gtest/gtest.h>
 
-#include "audio/mac_listener_fakes.h"
+#include "audio/sound_listener_fakes.h"
 
 namespace tessaron {
 namespace {
@@ -18,8 +18,8 @@ LiveTrack song(const std::string& title, const std::string& app, bool playing,
 
 class TrackFixture : public ListenerFixture {
 protected:
-    MacListener& started() {
-        MacListener& l = make();
+    SoundListener& started() {
+        SoundListener& l = make();
         EXPECT_FALSE(l.start());
         return l;
     }
@@ -35,7 +35,7 @@ protected:
 };
 
 TEST_F(TrackFixture, AStoppedPlayerClearsOnlyItsOwnTrack) {
-    MacListener& l = started();
+    SoundListener& l = started();
     l.trackNoticed(song("One", "Music", true), "Music", 30.0);
     remote->runningApps = {MusicApp::music};
     l.trackNoticed(song("One", "Music", true), "Music", 31.0);
@@ -52,7 +52,7 @@ TEST_F(TrackFixture, AStoppedPlayerClearsOnlyItsOwnTrack) {
 }
 
 TEST_F(TrackFixture, APausedPlayerDoesNotDisplaceAPlayingOne) {
-    MacListener& l = started();
+    SoundListener& l = started();
     l.trackNoticed(song("One", "Music", true), "Music", 0.0);
     l.trackNoticed(song("Two", "Spotify", false), "Spotify", 5.0);
     EXPECT_EQ(l.announced()->title, "One");
@@ -69,32 +69,32 @@ TEST_F(TrackFixture, APausedPlayerDoesNotDisplaceAPlayingOne) {
     l.refreshTrack(MusicApp::music);
     answer(remote->questions.size() - 1, song("One", "Music", true), 12.0);
     EXPECT_EQ(l.announced()->title, "One");
-    EXPECT_EQ(l.position(), (MacListener::Position{12.0, now}));
+    EXPECT_EQ(l.position(), (SoundListener::Position{12.0, now}));
 }
 
 TEST_F(TrackFixture, APauseFreezesThePositionAndResumeContinuesFromIt) {
-    MacListener& l = started();
+    SoundListener& l = started();
     l.trackNoticed(song("One", "Music", true), "Music", 30.0);
-    EXPECT_EQ(l.position(), (MacListener::Position{30, 100}));
+    EXPECT_EQ(l.position(), (SoundListener::Position{30, 100}));
     now = 110;
     l.trackNoticed(song("One", "Music", false, std::nullopt), "Music", std::nullopt);
-    EXPECT_EQ(l.position(), (MacListener::Position{40, 110}));
+    EXPECT_EQ(l.position(), (SoundListener::Position{40, 110}));
     EXPECT_EQ(l.announced()->duration, 200.0);  // kept from the announced track
     now = 200;
     l.trackNoticed(song("One", "Music", true), "Music", std::nullopt);
-    EXPECT_EQ(l.position(), (MacListener::Position{40, 200}));
+    EXPECT_EQ(l.position(), (SoundListener::Position{40, 200}));
     EXPECT_TRUE(l.announced()->playing);
 }
 
 TEST_F(TrackFixture, ANewSongStartsAtZeroAsksAgainAndDropsAFixedTempoOnlyAfterAKnownSong) {
-    MacListener& l = started();
+    SoundListener& l = started();
     remote->runningApps = {MusicApp::music};
     l.analyzer()->fixTempo(std::nullopt, 128);
     l.publishTempo(*l.analyzer());
     ASSERT_TRUE(l.tempoFixed());
 
     l.trackNoticed(song("One", "Music", true), "Music", std::nullopt);  // the first song: tempo stays
-    EXPECT_EQ(l.position(), (MacListener::Position{0, 100}));
+    EXPECT_EQ(l.position(), (SoundListener::Position{0, 100}));
     EXPECT_EQ(remote->asked(MusicApp::music), 1);
     EXPECT_TRUE(l.tempoFixed());
     answer(0, song("One", "Music", true), std::nullopt, true);
@@ -102,7 +102,7 @@ TEST_F(TrackFixture, ANewSongStartsAtZeroAsksAgainAndDropsAFixedTempoOnlyAfterAK
 
     now = 150;
     l.trackNoticed(song("Two", "Music", true), "Music", std::nullopt);
-    EXPECT_EQ(l.position(), (MacListener::Position{0, 150}));
+    EXPECT_EQ(l.position(), (SoundListener::Position{0, 150}));
     EXPECT_FALSE(l.artwork());
     EXPECT_EQ(remote->asked(MusicApp::music), 2);
     EXPECT_FALSE(l.tempoFixed());
@@ -111,7 +111,7 @@ TEST_F(TrackFixture, ANewSongStartsAtZeroAsksAgainAndDropsAFixedTempoOnlyAfterAK
 }
 
 TEST_F(TrackFixture, TheSameSongWithArtworkAsksNothing) {
-    MacListener& l = started();
+    SoundListener& l = started();
     remote->runningApps = {MusicApp::spotify};
     l.trackNoticed(song("One", "Spotify", true), "Spotify", 1.0);
     answer(0, song("One", "Spotify", true), 1.0, true);
@@ -122,7 +122,7 @@ TEST_F(TrackFixture, TheSameSongWithArtworkAsksNothing) {
 }
 
 TEST_F(TrackFixture, TheHeardTrackFollowsAppsAndOnly) {
-    MacListener& l = started();
+    SoundListener& l = started();
     l.trackNoticed(song("One", "Music", true), "Music", 0.0);
     EXPECT_TRUE(l.track());
     l.setOnly("Spotify");
@@ -137,7 +137,7 @@ TEST_F(TrackFixture, TheHeardTrackFollowsAppsAndOnly) {
 }
 
 TEST_F(TrackFixture, ThePlayerForCommands) {
-    MacListener& l = started();
+    SoundListener& l = started();
     remote->runningApps = {MusicApp::music, MusicApp::spotify};
     EXPECT_FALSE(l.remoteApp());  // nothing announced, nothing heard, both run
     remote->runningApps = {MusicApp::spotify};
@@ -150,14 +150,14 @@ TEST_F(TrackFixture, ThePlayerForCommands) {
     frames(now + 2.1);
     EXPECT_EQ(l.remoteApp(), MusicApp::spotify);
 
-    MacListener& input = make(mic());
+    SoundListener& input = make(mic());
     ASSERT_FALSE(input.start());
     remote->runningApps = {MusicApp::spotify};
     EXPECT_FALSE(input.remoteApp());
 }
 
 TEST_F(TrackFixture, ProgressIsClampedToTheTrack) {
-    MacListener& l = started();
+    SoundListener& l = started();
     EXPECT_FALSE(l.trackProgress(now));
     l.trackNoticed(song("One", "Music", false), "Music", 250.0);
     EXPECT_EQ(l.trackProgress(now + 5), std::make_pair(200.0, 200.0));
@@ -171,16 +171,16 @@ TEST_F(TrackFixture, ProgressIsClampedToTheTrack) {
 }
 
 TEST_F(TrackFixture, PlayPauseShowsAtOnceAndTheTimeRunsOnlyWhilePlaying) {
-    MacListener& l = started();
+    SoundListener& l = started();
     l.trackNoticed(song("One", "Music", true), "Music", 10.0);
     now = 104;
     l.send(MusicRemote::Command::playPause, MusicApp::music);
     EXPECT_FALSE(l.announced()->playing);
-    EXPECT_EQ(l.position(), (MacListener::Position{14, 104}));
+    EXPECT_EQ(l.position(), (SoundListener::Position{14, 104}));
     now = 150;
     l.send(MusicRemote::Command::playPause, MusicApp::music);
     EXPECT_TRUE(l.announced()->playing);
-    EXPECT_EQ(l.position(), (MacListener::Position{14, 150}));
+    EXPECT_EQ(l.position(), (SoundListener::Position{14, 150}));
     l.send(MusicRemote::Command::next, MusicApp::music);
     EXPECT_TRUE(l.announced()->playing);
     EXPECT_EQ(remote->sent.size(), 3u);
@@ -189,13 +189,13 @@ TEST_F(TrackFixture, PlayPauseShowsAtOnceAndTheTimeRunsOnlyWhilePlaying) {
 }
 
 TEST_F(TrackFixture, APositionAnswerKeepsTheClockAndFillsTheDuration) {
-    MacListener& l = started();
+    SoundListener& l = started();
     remote->runningApps = {MusicApp::music};
     l.trackNoticed(song("One", "Music", true, std::nullopt), "Music", 1.0);
     play(now + 0.05);  // the first frame asks; then at most every 4 s
     ASSERT_EQ(remote->positionQuestions.size(), 1u);
     remote->positionQuestions[0].second(42.0, 180.0);
-    EXPECT_EQ(l.position(), (MacListener::Position{42, now}));
+    EXPECT_EQ(l.position(), (SoundListener::Position{42, now}));
     EXPECT_EQ(l.announced()->duration, 180.0);
     play(now + 3.9);
     EXPECT_EQ(remote->positionQuestions.size(), 1u);
@@ -204,7 +204,7 @@ TEST_F(TrackFixture, APositionAnswerKeepsTheClockAndFillsTheDuration) {
 }
 
 TEST_F(TrackFixture, ARefusalIsToldOnceAndEndsAskingAndPolling) {
-    MacListener& l = started();
+    SoundListener& l = started();
     remote->runningApps = {MusicApp::music};
     l.trackNoticed(song("One", "Music", true), "Music", 0.0);
     ASSERT_EQ(remote->asked(MusicApp::music), 1);
@@ -223,7 +223,7 @@ TEST_F(TrackFixture, ARefusalIsToldOnceAndEndsAskingAndPolling) {
 }
 
 TEST_F(TrackFixture, AnswersAfterStopAreDroppedAndStopForgetsTheTrack) {
-    MacListener& l = started();
+    SoundListener& l = started();
     remote->runningApps = {MusicApp::spotify};
     l.trackNoticed(song("One", "Spotify", true), "Spotify", 0.0);
     ASSERT_EQ(remote->questions.size(), 1u);
@@ -244,7 +244,7 @@ TEST_F(TrackFixture, AnswersAfterStopAreDroppedAndStopForgetsTheTrack) {
 }
 
 TEST_F(TrackFixture, StartAsksTheRunningPlayersSpotifyFirst) {
-    MacListener& l = make();
+    SoundListener& l = make();
     remote->runningApps = {MusicApp::music, MusicApp::spotify};
     ASSERT_FALSE(l.start());
     ASSERT_EQ(remote->questions.size(), 2u);

@@ -31,7 +31,7 @@ struct CaptureFormat {
     bool operator==(const CaptureFormat&) const = default;
 };
 
-class MacTap {
+class ComputerSoundTap {
 public:
     // Why a start failed; `status` is the sound server's error code (PA_ERR_…), 0 for `format`.
     struct Failure {
@@ -47,11 +47,11 @@ public:
     };
 
     // Starts the thread "tessaron.listen"; nothing is recorded yet. Main thread.
-    MacTap();
+    ComputerSoundTap();
     // Tears down first. Main thread.
-    ~MacTap();
-    MacTap(const MacTap&) = delete;
-    MacTap& operator=(const MacTap&) = delete;
+    ~ComputerSoundTap();
+    ComputerSoundTap(const ComputerSoundTap&) = delete;
+    ComputerSoundTap& operator=(const ComputerSoundTap&) = delete;
 
     // Tears down whatever runs, then records every application's sound, or only the sound of the
     // application whose name is `only` (`application.name`; exact match). An application with no

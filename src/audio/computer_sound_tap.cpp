@@ -1,4 +1,4 @@
-#include "audio/mac_tap.h"
+#include "audio/computer_sound_tap.h"
 
 #include <unistd.h>
 
@@ -15,7 +15,7 @@ namespace tessaron {
 namespace {
 
 constexpr int kTapChannels = 2;  // stereo, as the analyser and the recorder expect
-constexpr double kMacTapFragmentSeconds = 0.010;
+constexpr double kComputerSoundTapFragmentSeconds = 0.010;
 
 }  // namespace
 
@@ -24,7 +24,7 @@ constexpr double kMacTapFragmentSeconds = 0.010;
 // until every lane has something, and the common part is summed and handed on. A lane that stays
 // empty while another holds more than `kLagSeconds` (a paused or ended stream) counts as silent until
 // it delivers again. Everything is allocated up front; the loop thread allocates nothing.
-class MacTap::Mixer {
+class ComputerSoundTap::Mixer {
 public:
     static constexpr double kLagSeconds = 0.1;
     static constexpr double kKeepSeconds = 1.0;  // at most this much waits in a lane; older sound goes
@@ -131,20 +131,21 @@ private:
     double m_nextStamp = 0;  // host time just after the last buffer handed on
 };
 
-MacTap::MacTap() : m_loop(std::make_unique<PulseLoop>("tessaron.listen")) {}
+ComputerSoundTap::ComputerSoundTap() : m_loop(std::make_unique<PulseLoop>("tessaron.listen")) {}
 
-MacTap::~MacTap() { teardown(); }
+ComputerSoundTap::~ComputerSoundTap() { teardown(); }
 
-bool MacTap::running() const { return !m_streams.empty(); }
+bool ComputerSoundTap::running() const { return !m_streams.empty(); }
 
-void MacTap::teardown() {
+void ComputerSoundTap::teardown() {
     assert(!m_loop->isLoopThread() && "the tap cannot be torn down from its own capture callback");
     for (auto& stream : m_streams) stream->close();  // no delivery follows a close
     m_streams.clear();
     m_mixer.reset();
 }
 
-std::optional<MacTap::Failure> MacTap::start(CaptureHandler handler, const std::optional<std::string>& only) {
+std::optional<ComputerSoundTap::Failure> ComputerSoundTap::start(CaptureHandler handler,
+                                                                 const std::optional<std::string>& only) {
     teardown();
 
     if (int error = m_loop->connect()) return Failure{Failure::Kind::tap, error};
@@ -191,7 +192,7 @@ std::optional<MacTap::Failure> MacTap::start(CaptureHandler handler, const std::
         options.sinkInput = plan[i].second;
         options.rate = sink->rate;
         options.positions = pulseStereoPositions();
-        options.fragmentSeconds = kMacTapFragmentSeconds;
+        options.fragmentSeconds = kComputerSoundTapFragmentSeconds;
         PulseRecordStream::Deliver deliver;
         if (m_mixer) {
             Mixer* mixer = m_mixer.get();
@@ -226,13 +227,13 @@ std::optional<MacTap::Failure> MacTap::start(CaptureHandler handler, const std::
     return std::nullopt;
 }
 
-std::optional<std::string> MacTap::processAppName(const PulseSinkInput& input) {
+std::optional<std::string> ComputerSoundTap::processAppName(const PulseSinkInput& input) {
     if (input.pid && *input.pid == static_cast<int64_t>(getpid())) return std::nullopt;
     if (input.appName.empty()) return std::nullopt;
     return input.appName;
 }
 
-std::vector<std::string> MacTap::appsPlayingAudio() {
+std::vector<std::string> ComputerSoundTap::appsPlayingAudio() {
     std::vector<std::string> names;
     for (const PulseSinkInput& input : pulseSinkInputs()) {
         if (input.corked) continue;

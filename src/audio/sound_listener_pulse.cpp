@@ -12,8 +12,8 @@
 #include <memory>
 #include <mutex>
 
-#include "audio/mac_listener_ports.h"
 #include "audio/player_names.h"
+#include "audio/sound_listener_ports.h"
 #include "platform/core/main_queue.h"
 #include "platform/pulse/pulse_devices.h"
 #include "platform/pulse/pulse_loop.h"
@@ -36,15 +36,15 @@ public:
         m_loop.reset();  // no event arrives once the loop is gone
     }
 
-    std::optional<MacTap::Failure> startTap(CaptureHandler handler,
-                                            const std::optional<std::string>& only) override {
+    std::optional<ComputerSoundTap::Failure> startTap(CaptureHandler handler,
+                                                      const std::optional<std::string>& only) override {
         std::optional<std::string> soundName;
         if (only) {
             // The tap matches the server's own application name; `only` may be a player's display name.
             soundName = *only;
             if (connected()) {
                 for (const PulseSinkInput& in : pulseSinkInputs(*m_loop)) {
-                    auto raw = MacTap::processAppName(in);
+                    auto raw = ComputerSoundTap::processAppName(in);
                     if (raw && shownName(in, *raw) == *only) {
                         soundName = *raw;
                         break;
@@ -108,7 +108,7 @@ public:
         if (!connected()) return names;
         for (const PulseSinkInput& in : pulseSinkInputs(*m_loop)) {
             if (in.corked) continue;
-            auto raw = MacTap::processAppName(in);
+            auto raw = ComputerSoundTap::processAppName(in);
             if (!raw) continue;
             PlayerNames::shared().noteSound(*raw, in.pid);
             std::string name = shownName(in, *raw);
@@ -121,7 +121,7 @@ public:
         std::vector<std::uint32_t> streams;
         if (!connected()) return streams;
         for (const PulseSinkInput& in : pulseSinkInputs(*m_loop)) {
-            auto raw = MacTap::processAppName(in);
+            auto raw = ComputerSoundTap::processAppName(in);
             if (raw && (*raw == name || shownName(in, *raw) == name)) streams.push_back(in.index);
         }
         return streams;
@@ -238,7 +238,7 @@ private:
         return PlayerNames::shared().displayNameForSound(raw, in.pid);
     }
 
-    MacTap m_tap;
+    ComputerSoundTap m_tap;
     std::unique_ptr<InputTap> m_inputTap;
     std::shared_ptr<Watches> m_watches;
     std::unique_ptr<EventSink> m_events;
