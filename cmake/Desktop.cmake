@@ -112,7 +112,9 @@ find_program(RSVG_CONVERT rsvg-convert REQUIRED)
 set(icon_pngs "")
 foreach(size 48 128 256)
   set(png ${desktop_out}/icons/${size}/${TESSARON_APP_ID}.png)
+  # rsvg-convert makes no folders, and only some generators (Ninja) make an output's folder themselves.
   add_custom_command(OUTPUT ${png}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${desktop_out}/icons/${size}
     COMMAND ${RSVG_CONVERT} --width ${size} --height ${size} --output ${png} ${icon_svg}
     DEPENDS ${icon_svg}
     COMMENT "Drawing the ${size}-pixel icon")

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs Tessaron into a temporary prefix as a user would (`cmake --install … --prefix ~/.local`) and checks
 # what the desktop makes of it: the entry validates, the MIME database built from the prefix names
-# Tessaron's own types and offers Tessaron for them, and the entry covers every file type Tessaron opens.
+# Tessaron's own types and offers Tessaron for them, the entry covers every file type Tessaron opens, and
+# the icons are drawn by a build with CMake's default generator too.
 #
 #   desktop_install_test.sh BUILD_DIR FILE_TYPES_TABLE APP_ID [open]
 #
@@ -138,6 +139,18 @@ for pair in "tessaron:application/x-tessaron-template" "tessaronpads:application
     [ "$type" = "$want" ] || fail "Mine.$extension is $type, not $want"
     default=$(xdg-mime query default "$type")
     [ "$default" = "$id.desktop" ] || fail "the default for $type is '$default', not $id.desktop"
+done
+
+# The README's build command uses CMake's default generator, Unix Makefiles, which (unlike Ninja, which the
+# scripts use) makes no folder for a command's output: a configure of the same sources with it must draw
+# the icons as well.
+source=$(cd "$(dirname "$table")/.." && pwd)
+cmake -S "$source" -B "$work/make" -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=Release -DTESSARON_TESTS=OFF \
+    >"$work/make.log" 2>&1 || { cat "$work/make.log"; fail "configuring with Unix Makefiles"; }
+cmake --build "$work/make" --target tessaron_icons >>"$work/make.log" 2>&1 ||
+    { cat "$work/make.log"; fail "drawing the icons with Unix Makefiles"; }
+for size in 48 128 256; do
+    [ -s "$work/make/desktop/icons/$size/$id.png" ] || fail "Unix Makefiles drew no $size-pixel icon"
 done
 
 fi
