@@ -136,7 +136,8 @@ TEST(ComputerSoundTap, WholeOutputDeliversStampedFloatBuffersOnItsThread) {
     std::vector<double> stamps = c.stamps();
     for (size_t i = 1; i < stamps.size(); ++i) ASSERT_GT(stamps[i], stamps[i - 1]) << "buffer " << i;
 
-    std::vector<float> x = c.tail(0, kJudge);
+    std::vector<float> x = steadyTail(c, 0, {1000}, kJudge);
+    ASSERT_EQ(x.size(), kJudge) << "the tone never played steadily for half a second";
     EXPECT_GT(db(goertzel(x, 48000, 1000) / goertzel(x, 48000, 1500)), 40);
     EXPECT_GT(goertzel(x, 48000, 1000), 0.001);
 
@@ -158,7 +159,15 @@ TEST(ComputerSoundTap, StampsTellWhenTheSinkMixedTheSound) {
     ASSERT_TRUE(hear(c, 0.2));
     player.click();
     ASSERT_TRUE(waitUntil([&] { return player.mixedAt() > 0; }));
-    ASSERT_TRUE(c.waitForMore(24000));
+    // Until the capture has reached well past the click's time: a busy server can hand it over late.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            std::vector<double> stamps = c.stamps();
+            std::vector<int> frames = c.frames();
+            return !stamps.empty() &&
+                   stamps.back() + frames[stamps.size() - 1] / 48000.0 > player.mixedAt() + 0.5;
+        },
+        10.0));
     tap.teardown();
 
     // The first loud frame, timed by its buffer's stamp.
@@ -214,7 +223,8 @@ TEST(ComputerSoundTap, OneApplicationHearsOnlyItsOwnStreams) {
         EXPECT_EQ(tap.heardProcesses, sinkInputsOf("tone-a"));
         EXPECT_EQ(sourceOutputsNamed("Tessaron Listening"), 1);
         ASSERT_TRUE(hear(c, 0.6));
-        std::vector<float> x = c.tail(0, kJudge);
+        std::vector<float> x = steadyTail(c, 0, {700}, kJudge);
+        ASSERT_EQ(x.size(), kJudge) << "the tone never played steadily for half a second";
         double own = goertzel(x, 48000, 700);
         EXPECT_GT(own, 0.001);
         EXPECT_GT(db(own / goertzel(x, 48000, 1900)), 40) << "the other application leaks in";
@@ -228,8 +238,9 @@ TEST(ComputerSoundTap, OneApplicationHearsOnlyItsOwnStreams) {
         EXPECT_EQ(tap.heardProcesses, sinkInputsOf("tone-c"));
         EXPECT_EQ(tap.heardProcesses.size(), 2u);
         ASSERT_TRUE(hear(c, 0.6));
+        std::vector<float> x = steadyTail(c, 0, {500, 1300}, kJudge);
         tap.teardown();
-        std::vector<float> x = c.tail(0, kJudge);
+        ASSERT_EQ(x.size(), kJudge) << "the tones never played steadily for half a second";
         double low = goertzel(x, 48000, 500), high = goertzel(x, 48000, 1300);
         EXPECT_GT(low, 0.001);
         EXPECT_GT(high, 0.001);

@@ -112,6 +112,10 @@ TEST(InputTap, CapturesTheChosenChannelsOnItsThread) {
         EXPECT_EQ(*tap.format, (CaptureFormat{48000, static_cast<int>(want.tones.size())}));
         ASSERT_TRUE(waitUntil([&] { return c.samples() > 0; }, 3.0)) << "no sound captured";
         ASSERT_TRUE(c.waitForMore(24000));
+        // Each channel is judged on half a second through which its tone played without a stall.
+        std::vector<std::vector<float>> heard;
+        for (size_t ch = 0; ch < want.tones.size(); ++ch)
+            heard.push_back(steadyTail(c, static_cast<int>(ch), {want.tones[ch]}));
         tap.stop();
         EXPECT_FALSE(tap.running());
         EXPECT_EQ(c.channels(), static_cast<int>(want.tones.size()));
@@ -119,14 +123,14 @@ TEST(InputTap, CapturesTheChosenChannelsOnItsThread) {
         std::vector<double> stamps = c.stamps();
         for (size_t i = 1; i < stamps.size(); ++i) ASSERT_GT(stamps[i], stamps[i - 1]);
         for (size_t ch = 0; ch < want.tones.size(); ++ch) {
-            std::vector<float> x = c.tail(static_cast<int>(ch), 24000);
+            const std::vector<float>& x = heard[ch];
+            ASSERT_EQ(x.size(), 24000u) << "channel " << ch << ": the tone never played steadily";
             double own = goertzel(x, 48000, want.tones[ch]);
             EXPECT_GT(own, 0.001) << "channel " << ch;
-            // Another channel's tone leaking in would stand within a few dB of the own one; 30 dB
-            // leaves room for the splatter of a dropout, which PipeWire under load now and then gives.
+            // Another channel's tone leaking in would stand within a few dB of the own one.
             for (double other : {300.0, 500.0, 700.0, 900.0, 1100.0}) {
                 if (other != want.tones[ch]) {
-                    EXPECT_GT(db(own / goertzel(x, 48000, other)), 30) << other;
+                    EXPECT_GT(db(own / goertzel(x, 48000, other)), 40) << other;
                 }
             }
         }

@@ -231,6 +231,40 @@ private:
     std::set<std::string> m_threadNames;
 };
 
+// The newest `n` samples of channel `channel` once each of `tones` (Hz, whole multiples of 20, so that
+// every 50 ms holds whole cycles) keeps one level through all of them. A tone player that stalls on a
+// busy machine (its stream runs dry and the server plays silence for it) leaves a stretch in which its
+// tone sags and the splatter of the gap's edges lands on every other frequency: such a stretch says
+// nothing of what leaked in from elsewhere, so the collector is read again as more sound arrives, for
+// up to `seconds`. Empty when no steady stretch came (a tone that never sounded included).
+inline std::vector<float> steadyTail(const Collector& c, int channel, const std::vector<double>& tones,
+                                     size_t n = 24000, double seconds = 5.0) {
+    constexpr size_t kPart = 2400;  // 50 ms at 48 kHz
+    auto steady = [&](const std::vector<float>& x) {
+        if (x.size() < n) return false;
+        for (double tone : tones) {
+            double low = 1e30, high = 0;
+            for (size_t at = 0; at + kPart <= x.size(); at += kPart) {
+                std::vector<float> part(x.begin() + static_cast<long>(at),
+                                        x.begin() + static_cast<long>(at + kPart));
+                double p = goertzel(part, 48000, tone);
+                low = std::min(low, p);
+                high = std::max(high, p);
+            }
+            if (high < 1e-4 || low < 0.98 * high) return false;  // silent, or a sag of 0.1 dB or more
+        }
+        return true;
+    };
+    std::vector<float> x;
+    waitUntil(
+        [&] {
+            x = c.tail(channel, n);
+            return steady(x);
+        },
+        seconds);
+    return steady(x) ? x : std::vector<float>{};
+}
+
 // A playback stream of this process (or of a child made for it): a 440 Hz sine at 48 kHz stereo under
 // the application name `app`, started paused (corked) when asked.
 class StreamPlayer {
