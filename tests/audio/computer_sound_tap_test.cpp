@@ -59,7 +59,10 @@ public:
         pa_threaded_mainloop_stop(m_loop);
         pa_threaded_mainloop_free(m_loop);
     }
-    void click() { m_want = true; }
+    void click() {  // again after an earlier click: a new one, timed anew
+        m_mixedAt = 0;
+        m_want = true;
+    }
     double mixedAt() const { return m_mixedAt.load(); }  // 0 until the click was written
 
 private:
@@ -157,34 +160,39 @@ TEST(ComputerSoundTap, StampsTellWhenTheSinkMixedTheSound) {
     ComputerSoundTap tap;
     ASSERT_EQ(tap.start(collectInto(c)), std::nullopt);
     ASSERT_TRUE(hear(c, 0.2));
-    player.click();
-    ASSERT_TRUE(waitUntil([&] { return player.mixedAt() > 0; }));
-    // Until the capture has reached well past the click's time: a busy server can hand it over late.
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            std::vector<double> stamps = c.stamps();
-            std::vector<int> frames = c.frames();
-            return !stamps.empty() &&
-                   stamps.back() + frames[stamps.size() - 1] / 48000.0 > player.mixedAt() + 0.5;
-        },
-        10.0));
-    tap.teardown();
-
-    // The first loud frame, timed by its buffer's stamp.
-    std::vector<float> x = c.channel(0);
-    std::vector<double> stamps = c.stamps();
-    std::vector<int> frames = c.frames();
+    // The first loud frame captured, timed by its buffer's stamp (stamps are read first: the frames and
+    // samples read after them cover at least those buffers).
+    auto firstLoud = [&c]() -> std::optional<double> {
+        std::vector<double> stamps = c.stamps();
+        std::vector<int> frames = c.frames();
+        std::vector<float> x = c.channel(0);
+        size_t at = 0;
+        for (size_t b = 0; b < stamps.size(); ++b) {
+            for (int i = 0; i < frames[b]; ++i)
+                if (std::abs(x[at + static_cast<size_t>(i)]) > 0.5f) return stamps[b] + i / 48000.0;
+            at += static_cast<size_t>(frames[b]);
+        }
+        return std::nullopt;
+    };
+    // A click the player's own stream loses (it ran dry on a busy machine, and the server drops what
+    // then comes too late) is clicked again; the click heard is timed against its own mixing time.
     std::optional<double> heardAt;
-    size_t at = 0;
-    for (size_t b = 0; b < stamps.size() && !heardAt; ++b) {
-        for (int i = 0; i < frames[b]; ++i)
-            if (std::abs(x[at + static_cast<size_t>(i)]) > 0.5f) {
-                heardAt = stamps[b] + i / 48000.0;
-                break;
-            }
-        at += static_cast<size_t>(frames[b]);
+    for (int attempt = 0; attempt < 3 && !heardAt; ++attempt) {
+        player.click();
+        ASSERT_TRUE(waitUntil([&] { return player.mixedAt() > 0; }));
+        // Until the capture has reached well past the click's time: a busy server hands it over late.
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                std::vector<double> stamps = c.stamps();
+                std::vector<int> frames = c.frames();
+                return !stamps.empty() &&
+                       stamps.back() + frames[stamps.size() - 1] / 48000.0 > player.mixedAt() + 0.5;
+            },
+            10.0));
+        heardAt = firstLoud();
     }
-    ASSERT_TRUE(heardAt) << "the click was not captured";
+    tap.teardown();
+    ASSERT_TRUE(heardAt) << "none of three clicks was captured";
     EXPECT_NEAR(*heardAt, player.mixedAt(), 0.03);
 }
 

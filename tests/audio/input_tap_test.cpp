@@ -103,8 +103,8 @@ TEST(InputTap, CapturesTheChosenChannelsOnItsThread) {
         std::vector<double> tones;  // per captured channel
     } wants[] = {{choices[1], {700, 900}}, {choices[2], {1100}}};
     for (const Want& want : wants) {
+        Collector c;  // outlives the tap, whose thread hands it sound until the tap is gone
         InputTap tap(want.choice);
-        Collector c;
         ASSERT_EQ(tap.start([&c](const PcmBuffer& b, double t) { c.add(b, t); }), std::nullopt);
         EXPECT_TRUE(tap.running());
         EXPECT_TRUE(tap.deviceID);

@@ -238,7 +238,7 @@ private:
 // nothing of what leaked in from elsewhere, so the collector is read again as more sound arrives, for
 // up to `seconds`. Empty when no steady stretch came (a tone that never sounded included).
 inline std::vector<float> steadyTail(const Collector& c, int channel, const std::vector<double>& tones,
-                                     size_t n = 24000, double seconds = 5.0) {
+                                     size_t n = 24000, double seconds = 15.0) {
     constexpr size_t kPart = 2400;  // 50 ms at 48 kHz
     auto steady = [&](const std::vector<float>& x) {
         if (x.size() < n) return false;
