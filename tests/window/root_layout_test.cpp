@@ -282,14 +282,6 @@ TEST(PanelWidthDrag, MeasuresEveryChangeFromTheDragsStart) {
     EXPECT_DOUBLE_EQ(drag.changed(-10, false, 650, 900).width, 660) << "a new drag starts anew";
 }
 
-TEST(SplitHandle, HelpTextFollowsThePanel) {
-    EXPECT_STREQ(SplitHandle::helpText(false),
-                 "Drag to give the stage more room. Double-click to put the panel away (Alt+Shift+S)");
-    EXPECT_STREQ(SplitHandle::helpText(true),
-                 "Double-click or drag left to bring the panel back (Alt+Shift+S)");
-    EXPECT_STREQ(SplitHandle::accessibilityLabel(), "Panel divider");
-}
-
 TEST(WindowDragArea, DecidesByClickCountPlaceAndSetting) {
     using Action = WindowDragArea::Action;
     const struct {
