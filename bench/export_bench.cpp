@@ -21,8 +21,12 @@
 //
 // Prints one JSON line per case with the frame rates, the stage times and the ratios the export is held
 // to: export / min(stage, writer), writer / encoder, and export / real time.
-//   export_bench [--song PATH] [--seconds S] [--cases movie,frames,gif] [--kept N]
+//   export_bench [--song PATH] [--seconds S] [--cases movie,frames,gif] [--kept N] [--still PICTURE]
+//                [--keep FOLDER]
 // Defaults: a generated 30 s WAV, 10 s of it per export, every case, 30 drawn frames kept for the writer.
+// --still exports a still look instead of the starter look (the picture as the stage's source, no card),
+// which shows what a quiet look costs against the size estimate; --keep moves what each export wrote
+// into FOLDER, for ffprobe.
 #include <algorithm>
 #include <cctype>
 #include <chrono>
@@ -98,6 +102,8 @@ struct Options {
     double seconds = 10;
     std::set<std::string> cases{"movie", "frames", "gif"};
     int kept = 30;
+    std::optional<fs::path> still;  // the picture of a still look to export in place of the starter look
+    std::optional<fs::path> keep;   // where the exported files go, rather than away
 };
 
 struct Case {
@@ -120,6 +126,10 @@ bool parse(int argc, char** argv, Options& options) {
             options.cases = {cases.begin(), cases.end()};
         } else if (flag == "--kept") {
             options.kept = std::max(std::atoi(value.c_str()), 1);
+        } else if (flag == "--still") {
+            options.still = value;
+        } else if (flag == "--keep") {
+            options.keep = value;
         } else {
             return false;
         }
@@ -518,13 +528,20 @@ private:
 // Frames a second of a whole export of `length` seconds of `song`, as the app runs it; `written` gets the
 // bytes of what it wrote, `cpu` the CPU time it took.
 double exportFps(const Case& c, const fs::path& folder, const fs::path& song, double length,
-                 std::int64_t frames, std::uintmax_t& written, std::optional<CpuSampler>& cpu) {
+                 std::int64_t frames, const Options& options, std::uintmax_t& written,
+                 std::optional<CpuSampler>& cpu) {
     std::shared_ptr<ExportSink> writer = makeWriter(c, folder, true);
     if (!writer) return 0;
     auto exporter = std::make_shared<StageExporter>();
     exporter->job = std::make_shared<ExportJob>(
         std::vector<ExportJob::Video>{{writer->format(), writer->width(), writer->height()}}, c.fps, length);
     exporter->scene.stack = Stack::starter();
+    if (options.still) {
+        exporter->scene.stack.layers.clear();
+        exporter->scene.stack.source.kind = SourceKind::picture;
+        exporter->scene.stack.source.mediaPath = options.still->string();
+        exporter->scene.mediaURL = options.still;
+    }
     exporter->scene.hasTempo = true;
     exporter->song = song;
     exporter->end = length;
@@ -554,6 +571,12 @@ double exportFps(const Case& c, const fs::path& folder, const fs::path& song, do
     written = 0;
     for (const FinishedVideo& video : *videos) {
         written += ExportRecord::diskSize(video.url).value_or(0);
+        if (options.keep) {
+            std::error_code ec;
+            fs::create_directories(*options.keep, ec);
+            fs::copy(video.url, *options.keep / (std::string(c.name) + video.url.extension().string()),
+                     fs::copy_options::overwrite_existing | fs::copy_options::recursive, ec);
+        }
         fs::remove_all(video.url);
     }
     return frames / wall;
@@ -566,9 +589,9 @@ double ratio(double a, double b) { return b > 0 ? a / b : 0; }
 int main(int argc, char** argv) {
     Options options;
     if (!parse(argc, argv, options)) {
-        std::fprintf(
-            stderr,
-            "usage: export_bench [--song PATH] [--seconds S] [--cases movie,frames,gif] [--kept N]\n");
+        std::fprintf(stderr,
+                     "usage: export_bench [--song PATH] [--seconds S] [--cases movie,frames,gif] [--kept N] "
+                     "[--still PICTURE] [--keep FOLDER]\n");
         return 2;
     }
     printBuildLine();
@@ -623,7 +646,7 @@ int main(int argc, char** argv) {
         }
         std::uintmax_t written = 0;
         std::optional<CpuSampler> cpu;
-        const double exported = exportFps(c, folder, song, length, frames, written, cpu);
+        const double exported = exportFps(c, folder, song, length, frames, options, written, cpu);
         std::string cpuKinds;
         if (cpu)
             for (const auto& [kind, seconds] : cpu->kinds)
