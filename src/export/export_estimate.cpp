@@ -1,4 +1,5 @@
-// The movie kinds count the bit rates the movie writer keeps to; the others count bytes per pixel.
+// The movie kinds count the average bit rates the movie writer aims at, so the estimate is the most a busy
+// look takes (a quiet one comes out smaller); the others count bytes per pixel.
 #include "export/export_estimate.h"
 
 #include <algorithm>

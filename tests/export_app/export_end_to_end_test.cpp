@@ -1,9 +1,11 @@
 // One export from the card to a ready batch with the real writers, exporter and GL: a generated song
 // with the starter stack exported as a one-second mp4 that ffprobe reads back; and the card's size
-// estimate against the mp4 written, for the starter look and for a still picture.
+// estimate against the mp4 written: the most a moving look takes, far more than a still picture needs.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <variant>
 
 #include "export/export_estimate.h"
@@ -60,9 +62,31 @@ TEST_F(ExportEndToEndTest, AnMp4ExportEndsAsAReadyBatchThatPlays) {
     std::filesystem::remove(batch.videos[0].url);
 }
 
-// The card's estimate stays within a factor of two of the mp4 written, for a moving look (the starter
-// stack) and a still picture alone: the writer keeps to the bit rate the estimate counts.
-TEST_F(ExportEndToEndTest, TheSizeEstimateIsNearTheFileWritten) {
+// The H.264 stream of an mp4 as Annex B bytes, whose start codes separate its units.
+std::string annexB(const std::filesystem::path& movie) {
+    const std::filesystem::path raw = movie.parent_path() / "stream.h264";
+    run("ffmpeg -v error -y -i '" + movie.string() + "' -map 0:v -c copy -bsf:v h264_mp4toannexb -f h264 '" +
+        raw.string() + "'");
+    std::ifstream in(raw, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::filesystem::remove(raw);
+    return bytes;
+}
+
+// How many filler units (type 12) the stream holds.
+int fillerUnits(const std::string& stream) {
+    int count = 0;
+    for (std::size_t at = stream.find(std::string("\0\0\1", 3));
+         at != std::string::npos && at + 3 < stream.size();
+         at = stream.find(std::string("\0\0\1", 3), at + 3))
+        if ((static_cast<unsigned char>(stream[at + 3]) & 0x1f) == 12) ++count;
+    return count;
+}
+
+// The card's estimate is what a busy look may take: the mp4 written of the starter look stays under it
+// (with the encoder's own leeway), and a still picture comes out far smaller, with no filler written to
+// bring it up to the rate.
+TEST_F(ExportEndToEndTest, TheSizeEstimateIsTheMostAMovingLookTakes) {
     gl::ContextError error;
     std::unique_ptr<gl::OffscreenContext> context = gl::OffscreenContext::create(&error);
     ASSERT_TRUE(context) << error.message();
@@ -80,9 +104,14 @@ TEST_F(ExportEndToEndTest, TheSizeEstimateIsNearTheFileWritten) {
     model->stagePixels = {320, 180};
     model->setVideoFPS(30);
 
-    // Exports the first second as `kind`; answers the file's bytes and the estimate for it.
-    const auto exported = [&](VideoKind kind) -> std::pair<std::uintmax_t, std::int64_t> {
-        model->setExportKind(kind);
+    // Exports the first second as an mp4; answers the file's bytes, the estimate for it and its stream.
+    struct Written {
+        std::uintmax_t bytes = 0;
+        std::int64_t estimate = 0;
+        std::string stream;
+    };
+    const auto exported = [&]() -> Written {
+        model->setExportKind(VideoKind::mp4);
         model->openExport();
         model->setExportPart(0, 1.0 / 3);
         model->queueExport();
@@ -93,26 +122,32 @@ TEST_F(ExportEndToEndTest, TheSizeEstimateIsNearTheFileWritten) {
         }
         if (model->exportsReady.get().size() != 1 || model->exportsReady.get()[0].videos.size() != 1) {
             ADD_FAILURE() << "no video: " << model->message.get().value_or("");
-            return {0, 0};
+            return {};
         }
         const FinishedVideo video = model->exportsReady.get()[0].videos[0];
-        const std::uintmax_t bytes = std::filesystem::file_size(video.url);
-        const std::int64_t estimate = outputEstimate(kind, {video.width, video.height}, video.fps, 1.0);
+        Written written{std::filesystem::file_size(video.url),
+                        outputEstimate(VideoKind::mp4, {video.width, video.height}, video.fps, 1.0),
+                        annexB(video.url)};
         model->putDoneCardAway();
         const ExportBatch batch = model->exportsReady.get()[0];
         model->discardBatch(batch, batch.videos);
         MainQueue::shared().drain();
-        return {bytes, estimate};
+        return written;
     };
-    const auto near = [](std::pair<std::uintmax_t, std::int64_t> sizes, const char* what) {
-        const double ratio = static_cast<double>(sizes.first) / static_cast<double>(sizes.second);
-        EXPECT_GT(ratio, 0.5) << what << ": " << sizes.first << " bytes, estimated " << sizes.second;
-        EXPECT_LT(ratio, 2.0) << what << ": " << sizes.first << " bytes, estimated " << sizes.second;
-    };
-    near(exported(VideoKind::mp4), "starter look");
+    const Written moving = exported();
+    EXPECT_GT(moving.bytes, 0u);
+    EXPECT_LT(static_cast<double>(moving.bytes), 1.3 * static_cast<double>(moving.estimate))
+        << "starter look: " << moving.bytes << " bytes, estimated " << moving.estimate;
+    EXPECT_EQ(fillerUnits(moving.stream), 0);
+
     model->showPicture(still);
     model->stack.modify([](Stack& s) { s.layers.clear(); });
-    near(exported(VideoKind::mp4), "still picture");
+    const Written picture = exported();
+    EXPECT_GT(picture.bytes, 0u);
+    EXPECT_LT(static_cast<double>(picture.bytes), 0.2 * static_cast<double>(picture.estimate))
+        << "still picture: " << picture.bytes << " bytes, estimated " << picture.estimate;
+    EXPECT_FALSE(picture.stream.empty());
+    EXPECT_EQ(fillerUnits(picture.stream), 0);
 }
 
 }  // namespace

@@ -254,27 +254,28 @@ std::unique_ptr<MovieEncoder> MovieEncoder::openHere(const Settings& settings, s
         v->color_range = AVCOL_RANGE_MPEG;
         v->thread_count = 0;
         if (settings.bitRate) {
-            // The rate is kept, not only aimed at: a picture that hardly moves would otherwise come out
-            // at a small share of it, and the size promised before the export would be far off. H.264
-            // pads with filler data to a constant rate; x265 holds to it as strictly as it can.
-            v->bit_rate = *settings.bitRate;
-            v->rc_max_rate = *settings.bitRate;
-            v->rc_min_rate = *settings.bitRate;
-            v->rc_buffer_size = static_cast<int>(std::min<std::int64_t>(*settings.bitRate, INT32_MAX));
+            // The rate is an average the encoder aims at, never a floor: a picture that hardly moves comes
+            // out smaller, and no filler is written to reach it. The peak bound keeps a busy look near the
+            // average: offline half as much again over a buffer of two seconds' share; live one frame's
+            // share each (the encoder is told the frames come at the set rate, so a frame before a dropped
+            // stretch is not given the stretch's bits), a second's share of buffer.
+            const std::int64_t rate = *settings.bitRate;
+            const std::int64_t peak = settings.live ? rate : rate + rate / 2;
+            const std::int64_t buffer = settings.live ? rate : 2 * rate;
+            v->bit_rate = rate;
+            v->rc_max_rate = peak;
+            v->rc_buffer_size = static_cast<int>(std::min<std::int64_t>(buffer, INT32_MAX));
         }
         if (state->format->oformat->flags & AVFMT_GLOBALHEADER) v->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         switch (settings.codec) {
             case Codec::h264:
                 av_opt_set(v->priv_data, "preset", "veryfast", 0);
                 av_opt_set(v->priv_data, "profile", "high", 0);
-                if (settings.bitRate)
-                    av_opt_set(v->priv_data, "x264-params",
-                               settings.live ? "nal-hrd=cbr:force-cfr=1" : "nal-hrd=cbr", 0);
+                if (settings.live) av_opt_set(v->priv_data, "x264-params", "force-cfr=1", 0);
                 break;
             case Codec::hevc:
                 av_opt_set(v->priv_data, "preset", "superfast", 0);
-                av_opt_set(v->priv_data, "x265-params",
-                           settings.bitRate ? "log-level=error:strict-cbr=1" : "log-level=error", 0);
+                av_opt_set(v->priv_data, "x265-params", "log-level=error", 0);
                 break;
             case Codec::prores:
                 av_opt_set(v->priv_data, "profile", "standard", 0);  // ProRes 422

@@ -35,12 +35,12 @@ public:
         Codec codec = Codec::h264;
         int width = 0;  // pixels, even
         int height = 0;
-        int fps = 30;                                               // the expected frame rate
-        std::optional<std::int64_t> bitRate;                        // bits a second, kept; none for ProRes
-        bool sound = false;                                         // whether the file has a sound stream
+        int fps = 30;                         // the expected frame rate
+        std::optional<std::int64_t> bitRate;  // bits a second on average; none for ProRes
+        bool sound = false;                   // whether the file has a sound stream
         std::vector<std::pair<std::string, std::string>> metadata;  // container items, in order
         // Frames come on the host clock as the stage draws them and may be dropped (a live recording):
-        // the rate is kept over the frame rate, each frame given one frame's share of it, not a share of
+        // the rate is spread over the frame rate, each frame given one frame's share of it, not a share of
         // the time until the next frame, which before a gap would ask for a picture the size of the gap.
         bool live = false;
         int queueLimit = 2;       // frames that may wait for the encoder
