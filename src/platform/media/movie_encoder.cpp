@@ -255,16 +255,14 @@ std::unique_ptr<MovieEncoder> MovieEncoder::openHere(const Settings& settings, s
         v->thread_count = 0;
         if (settings.bitRate) {
             // The rate is an average the encoder aims at, never a floor: a picture that hardly moves comes
-            // out smaller, and no filler is written to reach it. The peak bound keeps a busy look near the
-            // average: offline half as much again over a buffer of two seconds' share; live one frame's
-            // share each (the encoder is told the frames come at the set rate, so a frame before a dropped
-            // stretch is not given the stretch's bits), a second's share of buffer.
+            // out smaller, and no filler is written to reach it. A peak bound over a buffer of a second's
+            // share keeps a busy look near the average: offline half as much again, live the rate itself
+            // (the encoder is told the frames come at the set rate, so each is given one frame's share
+            // and a frame before a dropped stretch is not given the stretch's bits).
             const std::int64_t rate = *settings.bitRate;
-            const std::int64_t peak = settings.live ? rate : rate + rate / 2;
-            const std::int64_t buffer = settings.live ? rate : 2 * rate;
             v->bit_rate = rate;
-            v->rc_max_rate = peak;
-            v->rc_buffer_size = static_cast<int>(std::min<std::int64_t>(buffer, INT32_MAX));
+            v->rc_max_rate = settings.live ? rate : rate + rate / 2;
+            v->rc_buffer_size = static_cast<int>(std::min<std::int64_t>(rate, INT32_MAX));
         }
         if (state->format->oformat->flags & AVFMT_GLOBALHEADER) v->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         switch (settings.codec) {
