@@ -29,8 +29,9 @@ pkg_check_modules(VIEWS_ICU REQUIRED IMPORTED_TARGET icu-uc)
 if(srcs)
   target_link_libraries(tessaron_views PRIVATE PkgConfig::VIEWS_ICU)
 endif()
-# Pango sets the texts of the kit's pictures drawn on Cairo: its headers for that one file only (it is
-# linked through the tape art).
+# Pango sets the texts of the kit's pictures drawn on Cairo and the texts the font atlas cannot draw:
+# its headers for those files only (it is linked through the tape art).
 pkg_check_modules(VIEWS_PANGO REQUIRED pangocairo)
-set_source_files_properties(${PROJECT_SOURCE_DIR}/src/kit/painter_cairo.cpp PROPERTIES
+set_source_files_properties(${PROJECT_SOURCE_DIR}/src/kit/painter_cairo.cpp
+  ${PROJECT_SOURCE_DIR}/src/kit/shaped_text.cpp PROPERTIES
   INCLUDE_DIRECTORIES "${VIEWS_PANGO_INCLUDE_DIRS}")

@@ -16,6 +16,7 @@
 #include "kit/key_face.h"
 #include "kit/kit_context.h"
 #include "kit/painter.h"
+#include "kit/shaped_text.h"
 #include "kit/view_keys.h"
 
 namespace tessaron {
@@ -40,10 +41,8 @@ const ImGuiID kRecord = ImHashStr("LiveNote.shown");
 float NoteFrame::wrapped(const FontFace& face, ImVec2 at, const std::string& text, float width,
                          const RGB& colour) {
     if (!face.font) return face.measure(text).y;
-    ImDrawList* list = ImGui::GetWindowDrawList();
-    list->AddText(face.font, face.size, at, toImColour(colour, ImGui::GetStyle().Alpha), text.data(),
-                  text.data() + text.size(), width);
-    return face.font->CalcTextSizeA(face.size, FLT_MAX, width, text.data(), text.data() + text.size()).y;
+    drawWrapped(ImGui::GetWindowDrawList(), face, at, text, width, colour);
+    return measureWrapped(face, text, width).y;
 }
 
 NoteFrame::Result NoteFrame::present(const char* name, ImVec2 tip, float width,

@@ -17,6 +17,7 @@
 #include "kit/key_face.h"
 #include "kit/kit_context.h"
 #include "kit/painter.h"
+#include "kit/shaped_text.h"
 #include "kit/style_alpha.h"
 #include "kit/tab_path.h"
 #include "kit/values/dot_icon.h"
@@ -41,8 +42,7 @@ struct MenuState {
 };
 
 void rowHelp(bool pointerIn, const std::string& text) {
-    if (pointerIn && ImGui::GetCurrentContext()->HoveredIdTimer >= kHelpDelay)
-        ImGui::SetTooltip("%s", text.c_str());
+    if (pointerIn && ImGui::GetCurrentContext()->HoveredIdTimer >= kHelpDelay) showTooltip(text.c_str());
 }
 
 // The menu's inside, 260 points wide: the heading, the folders, a rule, "Choose Folder…" and the save row.

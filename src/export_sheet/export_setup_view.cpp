@@ -17,6 +17,7 @@
 #include "kit/key_face.h"
 #include "kit/kit_context.h"
 #include "kit/painter.h"
+#include "kit/shaped_text.h"
 #include "kit/tab_path.h"
 #include "kit/values/file_size_text.h"
 #include "kit/view_keys.h"
@@ -40,7 +41,7 @@ ExportSetupView::Drawn& exportSetupViewLastDrawn() {
 void help(const std::string& text) {
     if (!text.empty() && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled) &&
         ImGui::GetCurrentContext()->HoveredIdTimer >= kExportSetupViewHelpDelay)
-        ImGui::SetTooltip("%s", text.c_str());
+        showTooltip(text.c_str());
 }
 
 }  // namespace
@@ -207,7 +208,7 @@ ExportSetupView::Box ExportSetupView::show(ImVec2 min, ImVec2 max) const {
                                                   static_cast<float>(pale.b), ImGui::GetStyle().Alpha}));
         ImGui::SetCursorScreenPos({rmin.x, y});
         ImGui::PushTextWrapPos(rmin.x + static_cast<float>(l.right.width));
-        ImGui::TextUnformatted(facts.note->c_str());
+        textUnformatted(*facts.note);
         ImGui::PopTextWrapPos();
         ImGui::PopStyleColor();
         ImGui::PopFont();

@@ -11,6 +11,7 @@
 #include "kit/key_face.h"
 #include "kit/kit_context.h"
 #include "kit/painter.h"
+#include "kit/shaped_text.h"
 #include "kit/tab_path.h"
 #include "kit/values/time_texts.h"
 #include "platform/core/haptics.h"
@@ -272,7 +273,7 @@ void ExportSongStrip::show(const char* id, float width) const {
     drawn.keyMin = ImGui::GetItemRectMin();
     drawn.keyMax = ImGui::GetItemRectMax();
     if (ImGui::IsItemHovered() && ImGui::GetCurrentContext()->HoveredIdTimer >= 0.5f)
-        ImGui::SetTooltip("%s", playHelp(playing).c_str());
+        showTooltip(playHelp(playing).c_str());
     if (pressed) m->togglePartPlay();
 
     // The strip.
@@ -375,8 +376,7 @@ void ExportSongStrip::show(const char* id, float width) const {
                  .onSelect = [m](const int& v) { chooseTab(*m, v); }}
         .show("lengths");
     ImGui::EndGroup();
-    if (ImGui::IsItemHovered() && ImGui::GetCurrentContext()->HoveredIdTimer >= 0.5f)
-        ImGui::SetTooltip("%s", kTabsHelp);
+    if (ImGui::IsItemHovered() && ImGui::GetCurrentContext()->HoveredIdTimer >= 0.5f) showTooltip(kTabsHelp);
     ImGui::PopID();
     ImGui::SetCursorScreenPos(origin);
     ImGui::Dummy({width, height()});

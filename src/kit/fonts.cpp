@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "kit/disc_sprites.h"
+#include "kit/shaped_text.h"
 
 namespace tessaron {
 
@@ -86,6 +87,7 @@ FontFace face(ImFont* font, float size) {
 
 ImVec2 FontFace::measure(std::string_view text) const {
     if (!font) return {0, 0};
+    if (!atlasDraws(*this, text)) return shaped_text::measure(*this, text);
     return font->CalcTextSizeA(size, FLT_MAX, 0, text.data(), text.data() + text.size());
 }
 
@@ -128,6 +130,32 @@ std::string tailTruncated(const FontFace& face, std::string_view text, float wid
 std::vector<std::string_view> wrappedLines(const FontFace& face, std::string_view text, float width) {
     std::vector<std::string_view> lines;
     if (!face.font) return {text};
+    if (!atlasDraws(face, text)) {
+        // Set by Pango: whole words while they fit, measured as drawn (a line's words shape together).
+        const auto blank = [](char c) { return c == ' ' || c == '\n'; };
+        const std::size_t n = text.size();
+        const auto wordEnd = [&](std::size_t i) {
+            while (i < n && !blank(text[i])) ++i;
+            return i;
+        };
+        std::size_t at = 0;
+        while (at < n && blank(text[at])) ++at;
+        while (at < n) {
+            std::size_t end = wordEnd(at);  // a line holds at least its first word
+            while (end < n && text[end] != '\n') {
+                std::size_t next = end;
+                while (next < n && text[next] == ' ') ++next;
+                if (next >= n || text[next] == '\n') break;
+                const std::size_t after = wordEnd(next);
+                if (face.measure(text.substr(at, after - at)).x > width) break;
+                end = after;
+            }
+            lines.push_back(text.substr(at, end - at));
+            at = end;
+            while (at < n && blank(text[at])) ++at;
+        }
+        return lines;
+    }
     const float scale = face.size / face.font->FontSize;
     const char* at = text.data();
     const char* end = text.data() + text.size();

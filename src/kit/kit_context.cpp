@@ -6,6 +6,7 @@
 #include <cassert>
 
 #include "kit/dropdown.h"
+#include "kit/shaped_text.h"
 #include "platform/core/clock.h"
 #include "platform/core/haptics.h"
 #include "platform/gl/gl_api.h"
@@ -24,6 +25,7 @@ KitContext::KitContext() : m_themes{Theme::dusk()}, m_haptics(&Haptics::system()
 KitContext::~KitContext() {
     Dropdown::shared().drop();  // its content belongs to this kit's views
     for (auto& [id, view] : m_views) cancelTasks(view);
+    TextPictures::drop(*this);  // their textures belong to this kit's GL context, current now
     if (g_current == this) g_current = m_previous;
 }
 
@@ -31,6 +33,8 @@ KitContext& KitContext::current() {
     assert(g_current && "no kit context: make a KitContext before drawing kit views");
     return *g_current;
 }
+
+KitContext* currentKitContext() { return g_current; }
 
 void KitContext::beginFrame(const Theme& theme, bool reduceMotion) {
     TESSARON_ASSERT_MAIN();
@@ -55,6 +59,7 @@ void KitContext::endFrame() {
             ++it;
         }
     }
+    TextPictures::of(*this).forget(m_frame);
 }
 
 unsigned KitContext::texture(const std::string& key,

@@ -8,6 +8,7 @@
 #include "kit/disc_sprites.h"
 #include "kit/kit_context.h"
 #include "kit/painter_cairo.h"
+#include "kit/shaped_text.h"
 #include "platform/window/window_host.h"
 
 namespace tessaron {
@@ -57,6 +58,8 @@ void Painter::text(const FontFace& face, ImVec2 topLeft, std::string_view text, 
     opacity = faded(opacity);
     if (_cairo* cr = CairoPainter::targetOf(m_list))
         painter_cairo::text(cr, face, topLeft, text, colour, opacity);
+    else if (m_list && face.font && !atlasDraws(face, text))
+        shaped_text::draw(m_list, face, topLeft, text, colour, opacity);
     else if (m_list && face.font)
         m_list->AddText(face.font, face.size, topLeft, toImColour(colour, opacity), text.data(),
                         text.data() + text.size());

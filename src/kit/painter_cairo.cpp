@@ -9,19 +9,18 @@
 
 #include "kit/cairo_painter.h"
 
-#include <cairo-ft.h>
 #include <cairo.h>
 #include <imgui_internal.h>
 
 #include <algorithm>
 #include <cmath>
-#include <map>
-#include <mutex>
 #include <numbers>
 #include <string>
 #include <vector>
 
 #include "kit/painter_gradient.h"
+#include "kit/pango_faces.h"
+#include "kit/shaped_text.h"
 #include "tapes/pango_thread.h"
 
 namespace tessaron {
@@ -75,51 +74,6 @@ void addStop(cairo_pattern_t* pattern, double offset, const RGBA& c, double opac
     cairo_pattern_add_color_stop_rgba(pattern, std::clamp(offset, 0.0, 1.0), std::clamp(c.rgb.r, 0.0, 1.0),
                                       std::clamp(c.rgb.g, 0.0, 1.0), std::clamp(c.rgb.b, 0.0, 1.0),
                                       std::clamp(c.opacity * opacity, 0.0, 1.0));
-}
-
-// The Pango family of a kit face.
-const char* familyOf(const FontFace& face, bool* light) {
-    *light = false;
-    if (!face.font) return "DejaVu Sans";
-    const ImFont* sans = Font::ui17().font;
-    for (float size : {17.0f, 34.0f})
-        if (face.font == Font::glyphic(size).font && Font::glyphic(size).font != sans &&
-            Font::glyphic(size).font != Font::ui13().font)
-            return "Inter";
-    if (face.font == Font::mono12().font && face.font != Font::ui13().font) return "DejaVu Sans Mono";
-    if (const std::optional<FontFace> plus = Font::plus72(); plus && face.font == plus->font) {
-        *light = true;
-        return "DejaVu Sans";
-    }
-    return "DejaVu Sans";
-}
-
-// The em of a font at size 1 as ImGui's FreeType builder sizes it: that builder fits the font's
-// ascender minus descender to the size (not its em, as Pango does), so the em is units per em over
-// (ascender − descender), read from the font fontconfig gives `description` (FreeType's own metrics,
-// as the builder reads them). Looked up once a family and weight; any thread.
-double emPerSize(PangoContext* context, const PangoFontDescription* description) {
-    static std::mutex mutex;
-    static std::map<std::string, double> known;
-    const std::string key = std::string(pango_font_description_get_family(description)) + "/" +
-                            std::to_string(pango_font_description_get_weight(description));
-    const std::lock_guard lock(mutex);
-    if (const auto found = known.find(key); found != known.end()) return found->second;
-    double em = 1;
-    if (PangoFont* font = pango_context_load_font(context, description)) {
-        cairo_scaled_font_t* scaled =
-            PANGO_IS_CAIRO_FONT(font) ? pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(font)) : nullptr;
-        if (scaled && cairo_scaled_font_get_type(scaled) == CAIRO_FONT_TYPE_FT) {
-            if (FT_Face ft = cairo_ft_scaled_font_lock_face(scaled)) {
-                if (ft->units_per_EM > 0 && ft->ascender - ft->descender > 0)
-                    em = static_cast<double>(ft->units_per_EM) / (ft->ascender - ft->descender);
-                cairo_ft_scaled_font_unlock_face(scaled);
-            }
-        }
-        g_object_unref(font);
-    }
-    known.emplace(key, em);
-    return em;
 }
 
 // The atlas's advance of each character of `text` (at `size` points), by the byte it starts at; the
@@ -238,13 +192,13 @@ void text(cairo_t* cr, const FontFace& face, ImVec2 topLeft, std::string_view te
         g_free(mended);
         text = valid;
     }
-    bool light = false;
-    PangoFontDescription* description = pango_font_description_new();
-    pango_font_description_set_family(description, familyOf(face, &light));
-    if (light) pango_font_description_set_weight(description, PANGO_WEIGHT_ULTRALIGHT);
+    // A text with characters the atlas lacks is set whole, as the window draws it (kit/shaped_text.h).
+    if (!atlasDraws(face, text)) {
+        shaped_text::paint(cr, face, topLeft, text, colour, opacity);
+        return;
+    }
     PangoContext* context = pangoThreadContext();
-    pango_font_description_set_absolute_size(description,
-                                             face.size * emPerSize(context, description) * PANGO_SCALE);
+    PangoFontDescription* description = pango_faces::describe(context, face);
     // ImGui puts the baseline the atlas's ascent below the top, and each further line a size below.
     const ImFont* font = face.font && face.font->FontSize > 0 ? face.font : nullptr;
     const double ascent = font ? font->Ascent * face.size / font->FontSize : face.size * 0.8;

@@ -15,6 +15,7 @@
 #include "kit/key_face.h"
 #include "kit/kit_context.h"
 #include "kit/painter.h"
+#include "kit/shaped_text.h"
 #include "kit/spring.h"
 #include "kit/tab_path.h"
 #include "library/library_view.h"
@@ -154,7 +155,7 @@ void ExportQueueList::show() const {
             if (KeyStyle{.sunk = false, .padding = {3, 7, 3, 7}}.button(
                     id, label, [&](ImVec2 at) { Painter::window().text(two, at, title, theme.ink); }))
                 after = action;
-            if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", help.c_str());
+            if (ImGui::IsItemHovered()) showTooltip(help.c_str());
             return w;
         };
     };
@@ -169,8 +170,7 @@ void ExportQueueList::show() const {
                     Painter p = Painter::window();
                     DotIconView{.icon = icon, .colour = keyInk}.draw(p, {at.x, at.y - 1}, ImGui::GetID(id));
                 });
-            if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
-                ImGui::SetTooltip("%s", help.c_str());
+            if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) showTooltip(help.c_str());
             ImGui::EndDisabled();
             if (pressed && enabled) after = action;
             return w;

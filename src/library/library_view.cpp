@@ -27,6 +27,7 @@
 #include "kit/key_face.h"
 #include "kit/kit_context.h"
 #include "kit/painter.h"
+#include "kit/shaped_text.h"
 #include "kit/spring.h"
 #include "kit/style_alpha.h"
 #include "kit/tab_path.h"
@@ -114,8 +115,7 @@ bool LibraryIconKey::show(const char* id) const {
             Painter painter = Painter::window();
             DotIconView{.icon = icon, .colour = theme.ink}.draw(painter, at, ImGui::GetID(id));
         });
-    if (!help.empty() && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
-        ImGui::SetTooltip("%s", help.c_str());
+    if (!help.empty() && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) showTooltip(help.c_str());
     ImGui::EndDisabled();
     if (clicked && enabled && action) action();
     return clicked && enabled;
@@ -511,7 +511,7 @@ void LibraryView::drawScreen(ImVec2 min, ImVec2 max) {
                 [&](ImVec2 at) { Painter::window().text(big, at, key, theme.ink); }))
             locate(shownVideo);
         if (ImGui::IsItemHovered())
-            ImGui::SetTooltip("%s", "Show Tessaron where it is now, and the Library follows it from there");
+            showTooltip("Show Tessaron where it is now, and the Library follows it from there");
     }
 
     // The title row and the details.
@@ -777,7 +777,7 @@ void LibraryView::drawDeckBar(ImVec2 min, ImVec2 max) {
                 .draw(p, {at.x + 5, at.y + 5}, 18);
         });
     if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
-        ImGui::SetTooltip("%s", playing ? "Pause (Space)" : "Play (Space)");
+        showTooltip(playing ? "Pause (Space)" : "Play (Space)");
     ImGui::EndDisabled();
     if (pressed && playable) {
         KitContext::current().haptics().perform(Haptics::Pattern::generic);

@@ -10,6 +10,7 @@
 #include "kit/key_face.h"
 #include "kit/kit_context.h"
 #include "kit/painter.h"
+#include "kit/shaped_text.h"
 #include "kit/spring.h"
 #include "kit/style_alpha.h"
 #include "kit/with_spring.h"
@@ -256,9 +257,9 @@ void LayerSwitch::show(const char* id) const {
         ImGui::SetCursorScreenPos({left, min.y});
         if (ImGui::InvisibleButton("segment", {std::max(segment, 1.0f), h})) pick(ref);
         if (ImGui::IsItemHovered())
-            ImGui::SetTooltip("%s", ref.which == LayerRef::Case::all
-                                        ? "Every layer together: how they stack, and effects on the mix"
-                                        : "Edit this layer. The stage shows it on its own.");
+            showTooltip(ref.which == LayerRef::Case::all
+                            ? "Every layer together: how they stack, and effects on the mix"
+                            : "Edit this layer. The stage shows it on its own.");
         ImGui::PushClipRect({left, min.y}, {left + segment - 10, min.y + h}, true);
         const float middle = min.y + h / 2;
         float x = left + 8;

@@ -10,6 +10,7 @@
 #include "kit/fonts.h"
 #include "kit/kit_context.h"
 #include "kit/painter.h"
+#include "kit/shaped_text.h"
 #include "kit/spring.h"
 #include "kit/style_alpha.h"
 #include "kit/tab_path.h"
@@ -76,7 +77,7 @@ void FoldedMeters::show(const LiveEngine::Frame& frame, float width) const {
             x -= 1.5f;
         }
         if (ImGui::IsMouseHoveringRect({start, at.y}, {x, at.y + kHeight}) && ImGui::IsWindowHovered())
-            ImGui::SetTooltip("%s", SourcesView::label(pulse).c_str());
+            showTooltip(SourcesView::label(pulse).c_str());
         x += 14;
     }
     // The spectrum at the trailing edge, at least 12 points clear.

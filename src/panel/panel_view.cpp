@@ -13,6 +13,7 @@
 #include "kit/panel_keys.h"
 #include "kit/scale_drawn.h"
 #include "kit/setting_switch.h"
+#include "kit/shaped_text.h"
 #include "kit/style_alpha.h"
 #include "kit/tab_path.h"
 #include "kit/with_spring.h"
@@ -45,7 +46,7 @@ void panelViewWrapped(const FontFace& face, const std::string& text, const RGB& 
     if (face.font) ImGui::PushFont(face.font);
     ImGui::PushStyleColor(ImGuiCol_Text, toImColour(colour, ImGui::GetStyle().Alpha));
     ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + std::max(ImGui::GetContentRegionAvail().x, 1.0f));
-    ImGui::TextUnformatted(text.c_str());
+    textUnformatted(text);
     ImGui::PopTextWrapPos();
     ImGui::PopStyleColor();
     if (face.font) ImGui::PopFont();

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "kit/fonts.h"
+#include "kit/shaped_text.h"
 
 namespace tessaron {
 
@@ -56,13 +57,13 @@ void ModalAlertView::draw(ModalAlertQueue& queue) {
     const FontFace title = Font::ui15();
     ImGui::PushFont(title.font);
     ImGui::PushTextWrapPos(0);
-    ImGui::TextUnformatted(request->message.c_str());
+    textUnformatted(request->message);
     ImGui::PopTextWrapPos();
     ImGui::PopFont();
     if (!request->informative.empty()) {
         ImGui::Spacing();
         ImGui::PushTextWrapPos(0);
-        ImGui::TextUnformatted(request->informative.c_str());
+        textUnformatted(request->informative);
         ImGui::PopTextWrapPos();
     }
     if (request->field) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "kit/painter.h"
 #include "kit_harness.h"
 

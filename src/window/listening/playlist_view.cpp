@@ -17,6 +17,7 @@
 #include "kit/kit_context.h"
 #include "kit/painter.h"
 #include "kit/panel_keys.h"
+#include "kit/shaped_text.h"
 #include "kit/spring.h"
 #include "kit/tab_path.h"
 #include "kit/values/time_texts.h"
@@ -210,7 +211,7 @@ void PlaylistView::show() const {
         // The title's own help is the file's name.
         if (ImGui::IsMouseHoveringRect({x, top.y}, {x + body.measure(shown).x, rowMax.y}) && listHovered &&
             ImGui::GetCurrentContext()->HoveredIdTimer >= 0.5)
-            ImGui::SetTooltip("%s", songs[p].filename().string().c_str());
+            showTooltip(songs[p].filename().string().c_str());
 
         ImGui::SetCursorScreenPos({top.x, rowMax.y});
         drawn.rows.push_back(std::move(row));

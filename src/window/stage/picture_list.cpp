@@ -19,6 +19,7 @@
 #include "kit/kit_context.h"
 #include "kit/painter.h"
 #include "kit/panel_keys.h"
+#include "kit/shaped_text.h"
 #include "kit/spring.h"
 #include "kit/tab_path.h"
 #include "kit/values/time_texts.h"
@@ -301,7 +302,7 @@ void PictureList::show() const {
             if (ImGui::BeginDragDropSource()) {
                 const auto from = static_cast<std::int64_t>(p);
                 ImGui::SetDragDropPayload(kPayload, &from, sizeof from);
-                ImGui::TextUnformatted(row.name.c_str());
+                textUnformatted(row.name);
                 ImGui::EndDragDropSource();
             }
             if (ImGui::BeginDragDropTarget()) {

@@ -14,6 +14,7 @@
 #include "kit/key_face.h"
 #include "kit/kit_context.h"
 #include "kit/painter.h"
+#include "kit/shaped_text.h"
 #include "kit/spring.h"
 #include "kit/values/dot_font.h"
 #include "platform/core/haptics.h"
@@ -206,8 +207,7 @@ void SceneKey::show(const char* idText) const {
     const bool released = ImGui::IsItemDeactivated();
     const bool hovering = ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem);
     const std::string help = helpText();
-    if (hovering && !active && ImGui::GetCurrentContext()->HoveredIdTimer >= 0.5)
-        ImGui::SetTooltip("%s", help.c_str());
+    if (hovering && !active && ImGui::GetCurrentContext()->HoveredIdTimer >= 0.5) showTooltip(help.c_str());
 
     bool appeared = false;
     KeyState& s = kit.state<KeyState>(id, &appeared);

@@ -11,6 +11,7 @@
 #include "kit/kit_context.h"
 #include "kit/painter.h"
 #include "kit/panel_keys.h"
+#include "kit/shaped_text.h"
 #include "kit/style_alpha.h"
 #include "model/effect_kind.h"
 #include "platform/core/haptics.h"
@@ -826,17 +827,12 @@ void StageLayer::drawLower(StageBox box, const LowerShown& block, bool live) {
         case Lower::status: {
             const std::string& text = block.text;
             const float wrap = std::max(80.0f, box.width() - 56 - 24);
-            const ImVec2 ts = face.font ? face.font->CalcTextSizeA(face.size, FLT_MAX, wrap, text.c_str())
-                                        : face.measure(text);
+            const ImVec2 ts = face.font ? measureWrapped(face, text, wrap) : face.measure(text);
             const ImVec2 bs = block.button ? face.measure(block.button->glyph) : ImVec2{0, 0};
             const float innerW = std::max(ts.x, bs.x), innerH = ts.y + (block.button ? 6 + bs.y : 0);
             const ImVec2 min{cx - innerW / 2 - 12, box.max.y - 18 - innerH - 14};
             painter.rect(min, {min.x + innerW + 24, min.y + innerH + 14}, theme.bg, 0.72);
-            if (face.font) {
-                ImGui::GetWindowDrawList()->AddText(face.font, face.size, {cx - ts.x / 2, min.y + 7},
-                                                    toImColour(theme.ink, ImGui::GetStyle().Alpha),
-                                                    text.c_str(), nullptr, wrap);
-            }
+            drawWrapped(ImGui::GetWindowDrawList(), face, {cx - ts.x / 2, min.y + 7}, text, wrap, theme.ink);
             if (block.button) {
                 if (face.font) ImGui::PushFont(face.font);
                 button(*block.button, {cx - bs.x / 2, min.y + 7 + ts.y + 6}, "status button");
