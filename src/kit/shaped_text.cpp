@@ -225,9 +225,14 @@ void eachLine(std::string_view text, F&& f) {
     }
 }
 
+// What a shaped line's measure and picture depend on: the family Pango sets, the size and where the atlas
+// puts the baseline (a font pointer alone could name another atlas's face later).
 std::string faceKey(const FontFace& face) {
-    std::string key(reinterpret_cast<const char*>(&face.font), sizeof face.font);
-    key.append(reinterpret_cast<const char*>(&face.size), sizeof face.size);
+    bool light = false;
+    std::string key = pango_faces::familyOf(face, &light);
+    key.push_back(light ? '\1' : '\0');
+    const float values[] = {face.size, static_cast<float>(atlasAscent(face))};
+    key.append(reinterpret_cast<const char*>(values), sizeof values);
     return key;
 }
 
