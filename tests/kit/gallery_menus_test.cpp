@@ -3,6 +3,7 @@
 // naming a file, the picture is also written there (PPM) to be looked at.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 
 #include "cards/actions_list.h"

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <cmath>
 
 #include "kit/values/dot_icon.h"
 #include "kit_harness.h"
