@@ -7,15 +7,22 @@
 // draw, since a software renderer compiles the shader for each pipeline state at its first draw; that
 // first still is printed on its own.
 // Prints one JSON line per model with the GL renderer.
-//   controller_model_bench [--runs N]
-// Default: 3 runs of each (the median is taken).
+// Then, for each model, the view's own frames at the Controllers pane's size (--size, pixels) as the
+// pane draws them: while the model is turned (held, a few degrees a frame: the shadow map drawn again
+// each frame), the first frame once it rests, and the frames at rest after it; with the passes of one
+// turning frame and of the first resting frame (milliseconds with the GPU waited for after each, and
+// the fragments shaded), one JSON line per model.
+//   controller_model_bench [--runs N] [--size WxH] [--pane-only]
+// Default: 3 runs of each (the median is taken), 640 x 600 pixels.
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "build_line.h"
@@ -46,10 +53,87 @@ double median(int runs, const std::function<void()>& work) {
 
 }  // namespace
 
+std::string passesJson(const std::vector<ControllerRenderer::PassTime>& passes) {
+    std::string out = "[";
+    for (const ControllerRenderer::PassTime& p : passes) {
+        char line[160];
+        std::snprintf(line, sizeof line, "%s{\"pass\":\"%s\",\"ms\":%.1f,\"fragments\":%lld}",
+                      out.size() > 1 ? "," : "", p.name.c_str(), p.milliseconds, p.fragments);
+        out += line;
+    }
+    return out + "]";
+}
+
+// The pane's frames of `profile` at width x height pixels, through the view's own drawFrame.
+void paneFrames(const std::shared_ptr<ModelDevice>& device, const ControllerProfile& profile, int width,
+                int height, int runs) {
+    auto view = ControllerRenderer::create(device);
+    if (!view) return;
+    view->margin = 16;
+    view->softShadow = true;
+    view->studioLights = 1;
+    view->load(profile);
+    double now = 200;
+    const auto frame = [&] {
+        const auto start = Clock::now();
+        view->drawFrame(now += 1.0 / 60, width, height);
+        if (view->frameTarget) view->frameTarget->resolve();
+        glFinish();
+        return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    };
+    // Warm: every material's program made (one a frame) and every pipeline's first draw at this size.
+    for (int i = 0; i < 40; ++i) frame();
+    for (int i = 0; i < 40; ++i) {
+        view->held = true;
+        view->yaw = static_cast<float>(i % 7);
+        frame();
+    }
+    view->held = false;
+    while (view->yaw != 0 || view->tilt != 2) frame();
+    frame();
+    std::vector<double> turning, firstRest, rest;
+    std::vector<ControllerRenderer::PassTime> turnPasses, restPasses;
+    for (int run = 0; run < runs; ++run) {
+        view->held = true;
+        for (int i = 0; i < 12; ++i) {
+            view->yaw += 3;
+            if (run == 0 && i == 6) view->passTimes = &turnPasses;
+            turning.push_back(frame());
+            view->passTimes = nullptr;
+        }
+        // Let go: the model eases back, then rests.
+        view->held = false;
+        while (std::abs(view->yaw - std::round(view->yaw / 360) * 360) > 0.001f || view->tilt != 2) frame();
+        if (run == 0) view->passTimes = &restPasses;
+        firstRest.push_back(frame());
+        view->passTimes = nullptr;
+        for (int i = 0; i < 6; ++i) rest.push_back(frame());
+    }
+    const auto mid = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    const auto worst = [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); };
+    std::printf(
+        "{\"model\":\"%s\",\"pane_width\":%d,\"pane_height\":%d,\"turning_ms\":%.1f,"
+        "\"turning_worst_ms\":%.1f,\"turning_fps\":%.1f,\"first_rest_ms\":%.1f,\"rest_ms\":%.1f,"
+        "\"turning_passes\":%s,\"first_rest_passes\":%s}\n",
+        profile.model.c_str(), width, height, mid(turning), worst(turning), 1000 / mid(turning),
+        mid(firstRest), mid(rest), passesJson(turnPasses).c_str(), passesJson(restPasses).c_str());
+    std::fflush(stdout);
+}
+
 int main(int argc, char** argv) {
     int runs = 3;
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::strcmp(argv[i], "--runs") == 0) runs = std::max(1, std::atoi(argv[++i]));
+    int paneWidth = 640, paneHeight = 600;
+    bool paneOnly = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
+        if (std::strcmp(argv[i], "--size") == 0 && i + 1 < argc &&
+            std::sscanf(argv[++i], "%dx%d", &paneWidth, &paneHeight) != 2)
+            return 2;
+        if (std::strcmp(argv[i], "--pane-only") == 0) paneOnly = true;
+    }
     printBuildLine();
     gl::ContextError error;
     auto context = gl::OffscreenContext::create(&error);
@@ -80,6 +164,7 @@ int main(int argc, char** argv) {
 
     for (const ControllerProfile& profile :
          {ControllerProfile::own(Theme::paper()), ControllerProfile::ep133()}) {
+        if (paneOnly) break;
         const double buildMs = median(runs, [&] {
             renderer->built.reset();
             renderer->load(profile);
@@ -123,6 +208,9 @@ int main(int argc, char** argv) {
             withoutShadowMs / kFrameMs, oneMs, eachMs, eachMs / oneMs, context->renderer().c_str());
         std::fflush(stdout);
     }
+    for (const ControllerProfile& profile :
+         {ControllerProfile::own(Theme::paper()), ControllerProfile::ep133()})
+        paneFrames(device, profile, paneWidth, paneHeight, runs);
     renderer.reset();
     each.reset();
     device.reset();

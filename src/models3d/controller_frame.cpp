@@ -2,6 +2,7 @@
 // changed, the softboxes, and the meshes drawn in six groups ending with the selection ring. Every block
 // goes into a per-frame uniform ring bound a step at a time for both stages.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -110,6 +111,59 @@ std::array<float, 3> cross(std::array<float, 3> a, std::array<float, 3> b) {
     return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
 }
 
+// Measures passes for ControllerRenderer::passTimes: the GPU is waited for before and after each, and its
+// fragments are counted by a pipeline statistics query where the driver offers one. Does nothing
+// without a list.
+class PassClock {
+public:
+    explicit PassClock(std::vector<ControllerRenderer::PassTime>* out) : m_out(out) {
+        if (m_out) m_out->clear();
+    }
+    ~PassClock() { stop(); }
+    PassClock(const PassClock&) = delete;
+    PassClock& operator=(const PassClock&) = delete;
+
+    // Ends the pass under way, if any, and starts `name` (added to an earlier pass of that name).
+    void start(const char* name) {
+        if (!m_out) return;
+        stop();
+        glFinish();
+        m_name = name;
+        while (glGetError() != GL_NO_ERROR) {
+        }
+        if (!m_query) glGenQueries(1, &m_query);
+        glBeginQuery(GL_FRAGMENT_SHADER_INVOCATIONS, m_query);
+        m_counting = glGetError() == GL_NO_ERROR;
+        m_start = std::chrono::steady_clock::now();
+    }
+    void stop() {
+        if (!m_out || !m_name) return;
+        if (m_counting) glEndQuery(GL_FRAGMENT_SHADER_INVOCATIONS);
+        glFinish();
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - m_start).count();
+        GLuint64 fragments = 0;
+        if (m_counting) glGetQueryObjectui64v(m_query, GL_QUERY_RESULT, &fragments);
+        auto found = std::find_if(m_out->begin(), m_out->end(),
+                                  [&](const ControllerRenderer::PassTime& p) { return p.name == m_name; });
+        if (found == m_out->end()) found = m_out->insert(m_out->end(), {m_name, 0, 0});
+        found->milliseconds += ms;
+        found->fragments += static_cast<long long>(fragments);
+        m_name = nullptr;
+        if (m_query) {
+            glDeleteQueries(1, &m_query);
+            m_query = 0;
+        }
+    }
+
+private:
+    std::vector<ControllerRenderer::PassTime>* m_out = nullptr;
+    const char* m_name = nullptr;
+    GLuint m_query = 0;
+    bool m_counting = false;
+    std::chrono::steady_clock::time_point m_start;
+};
+
 }  // namespace
 
 void ControllerRenderer::easeToRest() {
@@ -179,6 +233,7 @@ std::optional<std::pair<ControllerRenderer::Mesh, models3d::Vertices>> Controlle
 void ControllerRenderer::encodeFrame(gl::MultisampleTarget& into, double now, bool live, int width,
                                      int height) {
     const gl::StateKeeper keep(kUnits, models3d::kBindingU);
+    PassClock clock(passTimes);
     glDisable(GL_SCISSOR_TEST);  // the frame's own targets are drawn whole, unless the pass says
     const bool mipsMade = !pendingMips.empty();
     for (const auto& texture : pendingMips) const_cast<gl::MipTexture&>(*texture).generateMipmaps();
@@ -242,6 +297,7 @@ void ControllerRenderer::encodeFrame(gl::MultisampleTarget& into, double now, bo
         const int t1 = std::min(static_cast<int>(std::ceil(texel(moved[2]))) + 1, kSize);
         const int s1 = std::min(static_cast<int>(std::ceil(texel(moved[3]))) + 1, kSize);
         if (shadowWhole || (t1 > t0 && s1 > s0)) {
+            clock.start("shadow map");
             ++shadowPasses;
             ++m_shadowVersion;
             GLuint framebuffer = 0;
@@ -279,6 +335,7 @@ void ControllerRenderer::encodeFrame(gl::MultisampleTarget& into, double now, bo
             glDisable(GL_SCISSOR_TEST);
             glBindFramebuffer(GL_FRAMEBUFFER, 0);
             glDeleteFramebuffers(1, &framebuffer);
+            clock.stop();
         }
     }
 
@@ -629,7 +686,9 @@ void ControllerRenderer::encodeFrame(gl::MultisampleTarget& into, double now, bo
         }
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         glDepthMask(GL_TRUE);
+        clock.start("clear");
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        unsigned timedGroup = ~0u;
         std::optional<bool> drawing;  // the pipeline in use: opaque or blended
         unsigned inUse = 0;           // the program in use
         for (std::size_t i = 0; i < draws.size(); ++i) {
@@ -638,6 +697,12 @@ void ControllerRenderer::encodeFrame(gl::MultisampleTarget& into, double now, bo
             if (partial) {
                 const Box& at = lies[i];
                 if (!(at[0] < b[2] && b[0] < at[2] && at[1] < b[3] && b[1] < at[3])) continue;
+            }
+            if (passTimes && d.order / (meshes.size() + 1) != timedGroup) {
+                static const char* const kGroups[] = {"paper shadow",      "opaque", "key halos",
+                                                      "prints and lights", "glass",  "ring"};
+                timedGroup = static_cast<unsigned>(d.order / (meshes.size() + 1));
+                clock.start(kGroups[std::min<std::size_t>(timedGroup, 5)]);
             }
             if (drawing != d.opaque) {
                 drawing = d.opaque;

@@ -338,6 +338,17 @@ public:
     // boxes the last of them was drawn again in.
     int partialPasses = 0;
     int partialBoxes = 0;
+    // A pass of the last frame measured for a bench: its name ("shadow map", "paper shadow", "opaque",
+    // "key halos", "prints and lights", "glass", "ring"), milliseconds from its first call until the GPU
+    // finished it, and the fragments shaded for it (0 where the driver does not count them).
+    struct PassTime {
+        std::string name;
+        double milliseconds = 0;
+        long long fragments = 0;
+    };
+    // When set, each frame waits for the GPU after every pass and puts the passes' times here (cleared at
+    // the start of the frame). A bench's tool: it stalls the pipeline.
+    std::vector<PassTime>* passTimes = nullptr;
     std::shared_ptr<gl::MultisampleTarget>
         frameTarget;  // the renderer's own target, made at the frame's size
     // Unless held, eases the turn one frame back to rest (the nearest half turn for a model with a back).
