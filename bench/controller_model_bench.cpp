@@ -64,25 +64,37 @@ std::string passesJson(const std::vector<ControllerRenderer::PassTime>& passes) 
     return out + "]";
 }
 
-// The pane's frames of `profile` at width x height pixels, through the view's own drawFrame.
-void paneFrames(const std::shared_ptr<ModelDevice>& device, const ControllerProfile& profile, int width,
-                int height, int runs) {
+// The pane's frames of `profile` at width x height pixels, through the view's own drawFrame, by a renderer
+// on a graphics device of its own (its kit built afresh, as at the first opening of the pane in a run).
+void paneFrames(const ControllerProfile& profile, int width, int height, int runs) {
+    const auto ms = [](Clock::time_point start) {
+        return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    };
+    auto start = Clock::now();
+    const std::shared_ptr<ModelDevice> device = ModelDevice::make();
     auto view = ControllerRenderer::create(device);
     if (!view) return;
+    const double createMs = ms(start);
     view->margin = 16;
     view->softShadow = true;
     view->studioLights = 1;
+    start = Clock::now();
     view->load(profile);
+    const double loadMs = ms(start);
     double now = 200;
     const auto frame = [&] {
-        const auto start = Clock::now();
+        const auto begun = Clock::now();
         view->drawFrame(now += 1.0 / 60, width, height);
         if (view->frameTarget) view->frameTarget->resolve();
         glFinish();
-        return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        return ms(begun);
     };
-    // Warm: every material's program made (one a frame) and every pipeline's first draw at this size.
-    for (int i = 0; i < 40; ++i) frame();
+    // Opening: the first 40 frames (the programs made one a frame meanwhile).
+    std::vector<double> opening;
+    for (int i = 0; i < 40; ++i) opening.push_back(frame());
+    const double openLongest = *std::max_element(opening.begin(), opening.end());
+    const auto over = std::count_if(opening.begin(), opening.end(), [](double v) { return v > 100; });
+    // Warm: every pipeline's first draw at this size, turning and at rest.
     for (int i = 0; i < 40; ++i) {
         view->held = true;
         view->yaw = static_cast<float>(i % 7);
@@ -115,11 +127,13 @@ void paneFrames(const std::shared_ptr<ModelDevice>& device, const ControllerProf
     };
     const auto worst = [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); };
     std::printf(
-        "{\"model\":\"%s\",\"pane_width\":%d,\"pane_height\":%d,\"turning_ms\":%.1f,"
-        "\"turning_worst_ms\":%.1f,\"turning_fps\":%.1f,\"first_rest_ms\":%.1f,\"rest_ms\":%.1f,"
-        "\"turning_passes\":%s,\"first_rest_passes\":%s}\n",
-        profile.model.c_str(), width, height, mid(turning), worst(turning), 1000 / mid(turning),
-        mid(firstRest), mid(rest), passesJson(turnPasses).c_str(), passesJson(restPasses).c_str());
+        "{\"model\":\"%s\",\"pane_width\":%d,\"pane_height\":%d,\"open_create_ms\":%.0f,"
+        "\"open_load_ms\":%.0f,\"open_longest_frame_ms\":%.0f,\"open_frames_over_100ms\":%d,"
+        "\"turning_ms\":%.1f,\"turning_worst_ms\":%.1f,\"turning_fps\":%.1f,\"first_rest_ms\":%.1f,"
+        "\"rest_ms\":%.1f,\"turning_passes\":%s,\"first_rest_passes\":%s}\n",
+        profile.model.c_str(), width, height, createMs, loadMs, openLongest, static_cast<int>(over),
+        mid(turning), worst(turning), 1000 / mid(turning), mid(firstRest), mid(rest),
+        passesJson(turnPasses).c_str(), passesJson(restPasses).c_str());
     std::fflush(stdout);
 }
 
@@ -210,7 +224,7 @@ int main(int argc, char** argv) {
     }
     for (const ControllerProfile& profile :
          {ControllerProfile::own(Theme::paper()), ControllerProfile::ep133()})
-        paneFrames(device, profile, paneWidth, paneHeight, runs);
+        paneFrames(profile, paneWidth, paneHeight, runs);
     renderer.reset();
     each.reset();
     device.reset();

@@ -5,7 +5,12 @@
 // with the program for all (a second device's renderer), in turns; and a steady frame (nothing but the
 // screens changes, the pieces under them copied from the frame before) over a frame that turns. Medians
 // of N runs, measured in this run. Prints one JSON line with the renderer.
-//   device_frame_bench [--runs N]
+// Then the device as the Mini player pane's editor and the trading card sheet draw it (--pane and --card,
+// points at one pixel a point): its opening on a graphics device of its own (the renderer made, the
+// first frames and the longest of them, the frames over 100 ms), the frames while it is turned (held, a
+// few degrees a frame), the first frame once it rests and the frames at rest after it, frames a second
+// from their medians; one JSON line each.
+//   device_frame_bench [--runs N] [--pane WxH] [--card WxH] [--views-only]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -31,10 +36,70 @@ using bench::median;
 
 }  // namespace
 
+// The view's frames of the device at `width` x `height` points, one pixel a point, on a device of its own.
+void viewFrames(const char* name, int width, int height, int runs) {
+    const auto ms = [](Clock::time_point start) {
+        return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    };
+    auto start = Clock::now();
+    std::shared_ptr<ModelDevice> device = ModelDevice::make();
+    DeviceRenderer::Setup setup = DeviceRenderer::create(device);
+    if (!setup.renderer) return;
+    DeviceRenderer& renderer = *setup.renderer;
+    DeviceLook look;
+    look.stageShape = StageShape::wide;
+    look.key = MiniKey::freeze;
+    renderer.apply(look);
+    renderer.reduceMotion = true;
+    const double createMs = ms(start);
+    const auto frame = [&] {
+        const auto begun = Clock::now();
+        renderer.draw(nullptr, width, height, 1, true);
+        if (gl::MultisampleTarget* target = renderer.target(width, height)) target->resolve();
+        glFinish();
+        return ms(begun);
+    };
+    // Opening: a second of frames at 60 a second.
+    std::vector<double> opening;
+    for (int i = 0; i < 60; ++i) opening.push_back(frame());
+    const double openLongest = *std::max_element(opening.begin(), opening.end());
+    const auto over = std::count_if(opening.begin(), opening.end(), [](double v) { return v > 100; });
+    std::vector<double> turning, firstRest, rest;
+    for (int run = 0; run < runs; ++run) {
+        renderer.held = true;
+        for (int i = 0; i < 12; ++i) {
+            renderer.yaw += 3;
+            turning.push_back(frame() / 1000);
+        }
+        renderer.held = false;
+        for (int i = 0; i < 600 && renderer.needsFrames(); ++i) frame();
+        firstRest.push_back(frame() / 1000);
+        for (int i = 0; i < 6; ++i) rest.push_back(frame() / 1000);
+    }
+    std::printf(
+        "{\"view\":\"%s\",\"width\":%d,\"height\":%d,\"open_create_ms\":%.0f,"
+        "\"open_longest_frame_ms\":%.0f,\"open_frames_over_100ms\":%d,\"turning_ms\":%.1f,"
+        "\"turning_fps\":%.1f,\"first_rest_ms\":%.1f,\"rest_ms\":%.1f}\n",
+        name, width, height, createMs, openLongest, static_cast<int>(over), median(turning) * 1000,
+        1 / median(turning), median(firstRest) * 1000, median(rest) * 1000);
+    std::fflush(stdout);
+    setup.renderer.reset();
+}
+
 int main(int argc, char** argv) {
     int runs = 9;
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::strcmp(argv[i], "--runs") == 0) runs = std::max(1, std::atoi(argv[++i]));
+    int paneWidth = 520, paneHeight = 440, cardWidth = 378, cardHeight = 529;
+    bool viewsOnly = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
+        if (std::strcmp(argv[i], "--pane") == 0 && i + 1 < argc &&
+            std::sscanf(argv[++i], "%dx%d", &paneWidth, &paneHeight) != 2)
+            return 2;
+        if (std::strcmp(argv[i], "--card") == 0 && i + 1 < argc &&
+            std::sscanf(argv[++i], "%dx%d", &cardWidth, &cardHeight) != 2)
+            return 2;
+        if (std::strcmp(argv[i], "--views-only") == 0) viewsOnly = true;
+    }
     printBuildLine();
     gl::ContextError error;
     auto context = gl::OffscreenContext::create(&error);
@@ -43,6 +108,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     setResourceFolder(TESSARON_RESOURCE_DIR);
+    if (viewsOnly) {
+        viewFrames("mini pane", paneWidth, paneHeight, runs);
+        viewFrames("card sheet", cardWidth, cardHeight, runs);
+        return 0;
+    }
     std::shared_ptr<ModelDevice> device = ModelDevice::make();
     DeviceRenderer::Setup setup = DeviceRenderer::create(device);
     if (!setup.renderer) {
@@ -95,5 +165,10 @@ int main(int argc, char** argv) {
         median(frames) * 30, median(oneProgram) * 30, median(frames) / median(oneProgram),
         median(steady) * 30, median(steady) / median(frames), median(stills) * 60,
         context->renderer().c_str());
+    std::fflush(stdout);
+    setup.renderer.reset();
+    other.renderer.reset();
+    viewFrames("mini pane", paneWidth, paneHeight, runs);
+    viewFrames("card sheet", cardWidth, cardHeight, runs);
     return 0;
 }
