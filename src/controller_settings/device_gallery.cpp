@@ -132,6 +132,7 @@ void DeviceGallery::show(const char* id, ImVec2 size) const {
                 .detail = device.summary(),
                 .still = pictures.still(device, model, studio),
                 .studio = studio,
+                .waiting = pictures.waiting(device, studio),
                 .inUse = device.id == inUse,
                 .action = [this, deviceID] { openDevice(deviceID); },
                 .menu = [this, deviceID] { return menu(deviceID); },

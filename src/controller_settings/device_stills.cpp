@@ -76,7 +76,8 @@ std::shared_ptr<const gl::Image> DeviceStills::still(const MiniDevice& device, A
         return found->second.image;
     std::shared_ptr<const gl::Image> shown = found != m_drawn.end() ? found->second.image : nullptr;
     const auto failed = m_failed.find(device.id);
-    if (failed != m_failed.end() && failed->second.device == device && failed->second.studio == studio)
+    if (failed != m_failed.end() && failed->second.drawn.device == device &&
+        failed->second.drawn.studio == studio && failed->second.attempts >= kAttempts)
         return shown;
     if (!ModelDevice::shared() || !m_queued.insert(device.id).second) return shown;
 
@@ -105,11 +106,24 @@ void DeviceStills::arrived(const MiniDevice& device, const DeviceStudio& studio,
                            std::optional<gl::Image> image) {
     m_queued.erase(device.id);
     if (!image) {
-        m_failed[device.id] = Drawn{device, studio, nullptr};
+        Failed& failed = m_failed[device.id];
+        const bool same = failed.drawn.device == device && failed.drawn.studio == studio;
+        failed = Failed{Drawn{device, studio, nullptr}, same ? failed.attempts + 1 : 1};
         return;
     }
     m_failed.erase(device.id);
     m_drawn[device.id] = Drawn{device, studio, std::make_shared<const gl::Image>(std::move(*image))};
+}
+
+bool DeviceStills::waiting(const MiniDevice& device, const DeviceStudio& studio) const {
+    const auto found = m_drawn.find(device.id);
+    if (found != m_drawn.end() && found->second.device == device && found->second.studio == studio)
+        return false;
+    const auto failed = m_failed.find(device.id);
+    if (failed != m_failed.end() && failed->second.drawn.device == device &&
+        failed->second.drawn.studio == studio && failed->second.attempts >= kAttempts)
+        return false;
+    return ModelDevice::shared() != nullptr;
 }
 
 DeviceLook DeviceStills::stillLook(const MiniDevice& device, StageShape stageShape) {

@@ -37,12 +37,14 @@ public:
 
     // The picture to show now for `device` in `studio`: the one drawn for this very device value and
     // studio; otherwise, when the application draws with GL (ModelDevice::shared()), a render is queued
-    // (once; drawn only while this cache lives) and the older picture, if any, shows until it is done. A
-    // device value and studio whose still could not be drawn are not asked for again. None before the
-    // first picture. The render draws the device's look (stillLook, the model's stage shape) in
-    // `studio`, its readout drawn now from `model`, turned −22°, a still at stillScale pixels a point
-    // halved for smooth edges, Reduce Motion on. Main thread, inside a kit frame; make the cache with
-    // std::make_shared so that its queued renders can tell it has gone.
+    // (once; drawn only while this cache lives) and the older picture, if any, shows until it is done.
+    // None before the
+    // first picture. A device value and studio whose still failed are queued once more at the next
+    // asking (the next drawing of the gallery), and after a second failure not again. The render draws the
+    // device's look (stillLook, the model's stage shape) in `studio`, its readout drawn now from `model`,
+    // turned −22°, a still at stillScale pixels a point halved for smooth edges, Reduce Motion on. Main
+    // thread, inside a kit frame; make the cache with std::make_shared so that its queued renders can tell it
+    // has gone.
     std::shared_ptr<const gl::Image> still(const MiniDevice& device, AppModel& model,
                                            const DeviceStudio& studio);
     // The readout screen of a still: the device's face on a black plate of the geometry's readout size,
@@ -66,6 +68,10 @@ public:
 
     const std::map<Uuid, Drawn>& drawn() const { return m_drawn; }
     bool isQueued(const Uuid& id) const { return m_queued.count(id) != 0; }
+    // Whether a picture of `device` in `studio` is on its way: none drawn for it, and its render not given
+    // up on (after kAttempts failures), with GL to draw it.
+    bool waiting(const MiniDevice& device, const DeviceStudio& studio) const;
+    static constexpr int kAttempts = 2;  // renders of a picture before it is given up on
 
     // The still's size: points and pixels a point (the gallery's is 300 × 260 at 4); tests draw less.
     double stillWidth = 300;
@@ -77,7 +83,12 @@ private:
     void arrived(const MiniDevice& device, const DeviceStudio& studio, std::optional<gl::Image> image);
 
     std::map<Uuid, Drawn> m_drawn;
-    std::map<Uuid, Drawn> m_failed;  // what could not be drawn, without a picture
+    // What could not be drawn, without a picture, and how many renders of it failed.
+    struct Failed {
+        Drawn drawn;
+        int attempts = 0;
+    };
+    std::map<Uuid, Failed> m_failed;
     std::set<Uuid> m_queued;
 };
 

@@ -202,6 +202,15 @@ float GalleryCard::show(const char* id, float width) const {
                                          {{0, 0}, {1, 0}, {1, 1}, {0, 1}}, 1, still.get());
         } else {
             state.dropTexture();
+            if (waiting) {
+                const float frameHeight = std::max(kPictureHeight, NewGalleryCard::kAreaHeight);
+                const ImVec2 min{topLeft.x + (width - NewGalleryCard::kAreaWidth) / 2,
+                                 topLeft.y - raise + (frameHeight - NewGalleryCard::kAreaHeight) / 2};
+                const ImVec2 max{min.x + NewGalleryCard::kAreaWidth, min.y + NewGalleryCard::kAreaHeight};
+                dashedRoundedRect(painter, {min.x + 0.5f, min.y + 0.5f}, {max.x - 0.5f, max.y - 0.5f},
+                                  NewGalleryCard::kRadius - 0.5f, 3, 4, studio.outline.rgb,
+                                  studio.outline.opacity);
+            }
         }
         galleryCardTexts(painter, studio, topLeft.x, topLeft.y + kPictureHeight + kGalleryColumnGap, width,
                          title, detail, inUse);

@@ -48,6 +48,9 @@ struct GalleryCard {
     std::string detail = {};
     std::shared_ptr<const gl::Image> still = nullptr;  // none: an empty picture area
     const DeviceStudio& studio;
+    // The still is on its way: while there is none, the picture area holds the empty card's outline (the
+    // new card's dashed area, without its "+") as a placeholder.
+    bool waiting = false;
     bool inUse = false;
     std::function<void()> action = nullptr;
     // The items of the card's context menu (opened at the pointer on a right click); none: no menu.

@@ -179,11 +179,13 @@ void PadSetGallery::show(const char* id, ImVec2 size) const {
             rowHeight = std::max(rowHeight, add.show("##new pad set", column));
             continue;
         }
+        const ControllerProfile pictured = picture(card);
         const GalleryCard shown{
             .title = card.title,
             .detail = card.detail,
-            .still = stills.still(picture(card)),
+            .still = stills.still(pictured),
             .studio = studio,
+            .waiting = stills.waiting(pictured),
             .inUse = card.inUse,
             .action = [this, card] { click(card); },
             .menu = [this, card] { return menu(card); },

@@ -58,7 +58,7 @@ std::string PadSetStills::key(const ControllerProfile& profile) {
 std::shared_ptr<const gl::Image> PadSetStills::still(const ControllerProfile& profile) {
     const std::string k = key(profile);
     if (const auto found = m_drawn.find(k); found != m_drawn.end()) return found->second;
-    if (m_failed.count(k) || !ModelDevice::shared() || !m_queued.insert(k).second) return nullptr;
+    if (givenUp(k) || !ModelDevice::shared() || !m_queued.insert(k).second) return nullptr;
     std::weak_ptr<PadSetStills> weak = weak_from_this();
     stillsQueue().async([weak, profile, k] {
         if (weak.expired()) return;  // the gallery has gone: nothing to draw for
@@ -74,10 +74,16 @@ std::shared_ptr<const gl::Image> PadSetStills::still(const ControllerProfile& pr
 void PadSetStills::arrived(const std::string& k, std::optional<gl::Image> picture) {
     m_queued.erase(k);
     if (!picture || picture->rgba.empty()) {
-        m_failed.insert(k);
+        ++m_failed[k];
         return;
     }
+    m_failed.erase(k);
     m_drawn[k] = std::make_shared<const gl::Image>(std::move(*picture));
+}
+
+bool PadSetStills::waiting(const ControllerProfile& profile) const {
+    const std::string k = key(profile);
+    return !m_drawn.count(k) && !givenUp(k) && ModelDevice::shared() != nullptr;
 }
 
 std::optional<gl::Image> PadSetStills::drawNow(const ControllerProfile& withJobs, double width,

@@ -33,9 +33,12 @@ public:
     static std::string key(const ControllerProfile& profile);
     // The picture of `profile` when drawn; else gives none and, when the application draws with GL
     // (ModelDevice::shared()) and the picture was not asked for already, queues its render. A picture
-    // that cannot be drawn is not asked for again by this cache. A render whose cache has gone when its
-    // turn comes draws nothing. Make the cache with std::make_shared.
+    // that could not be drawn is queued once more at the next asking (the next drawing of the gallery),
+    // and after a second failure no more by this cache. A render whose cache has gone when its turn
+    // comes draws nothing. Make the cache with std::make_shared.
     std::shared_ptr<const gl::Image> still(const ControllerProfile& profile);
+    // Whether the picture of `profile` is on its way: asked for, not drawn and not given up on.
+    bool waiting(const ControllerProfile& profile) const;
 
     // Draws `withJobs` as a pad-set picture of width × height points on the stills' thread and waits for
     // it: none when that thread has no GL context or renderer, or the still cannot be made. Any thread
@@ -52,14 +55,20 @@ public:
 
     const std::map<std::string, std::shared_ptr<const gl::Image>>& drawn() const { return m_drawn; }
     bool isQueued(const std::string& key) const { return m_queued.count(key) != 0; }
+    // Whether the picture of `key` failed, and was given up on (failed twice).
     bool failed(const std::string& key) const { return m_failed.count(key) != 0; }
+    bool givenUp(const std::string& key) const {
+        const auto found = m_failed.find(key);
+        return found != m_failed.end() && found->second >= kAttempts;
+    }
+    static constexpr int kAttempts = 2;  // renders of a picture before it is given up on
 
 private:
     void arrived(const std::string& key, std::optional<gl::Image> picture);
 
     std::map<std::string, std::shared_ptr<const gl::Image>> m_drawn;
     std::set<std::string> m_queued;
-    std::set<std::string> m_failed;
+    std::map<std::string, int> m_failed;  // the renders that failed, by key
 };
 
 // Gives shared pad sets their picture: a still of the set at the share size, drawn on the stills' thread

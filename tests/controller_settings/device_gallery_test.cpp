@@ -17,6 +17,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <tuple>
 
 #include "app/app_model.h"
 #include "controller_settings/device_stills.h"
@@ -284,6 +285,37 @@ TEST_F(DeviceGalleryTest, TheNewCardIsDashedAndDarkensUnderThePointer) {
     EXPECT_NEAR(dashes(marks, studio.outlineHover.rgb), resting, 1);
 }
 
+// A card whose still is on its way holds the empty card's dashed outline in its picture area, centred
+// in the frame; one with its still, or given up on, holds none.
+TEST_F(DeviceGalleryTest, ACardWaitingForItsStillShowsTheEmptyCardsOutline) {
+    const DeviceStudio& studio = DeviceStudio::darkStudio();
+    auto still = std::make_shared<const gl::Image>(gl::Image{4, 4, std::vector<std::uint8_t>(64, 255)});
+    const auto dashed = [&](std::shared_ptr<const gl::Image> shown, bool waiting) {
+        const std::vector<Mark> marks = recorded([&] {
+            ImGui::SetCursorScreenPos({10, 20});
+            GalleryCard{
+                .title = "Dorian", .detail = "d", .still = shown, .studio = studio, .waiting = waiting}
+                .show("##card", 300);
+        });
+        double length = 0;
+        ImVec2 min{FLT_MAX, FLT_MAX}, max{-FLT_MAX, -FLT_MAX};
+        for (const Mark& m : marks)
+            if (m.kind == Mark::Kind::line && m.colour == studio.outline.rgb) {
+                length += std::hypot(m.max.x - m.min.x, m.max.y - m.min.y);
+                min = {std::min(min.x, m.min.x), std::min(min.y, m.min.y)};
+                max = {std::max(max.x, m.max.x), std::max(max.y, m.max.y)};
+            }
+        return std::tuple{length, min, max};
+    };
+    const auto [length, min, max] = dashed(nullptr, true);
+    const double r = 13.5, border = 2 * (169 + 189) - 8 * r + 2 * 3.14159265 * r;
+    EXPECT_NEAR(length, border * 3 / 7, border * 0.02);
+    EXPECT_NEAR((min.x + max.x) / 2, 10 + 150, 0.5);
+    EXPECT_NEAR((min.y + max.y) / 2, 20 + GalleryCard::kPictureHeight / 2, 0.5);
+    EXPECT_EQ(std::get<0>(dashed(still, true)), 0);
+    EXPECT_EQ(std::get<0>(dashed(nullptr, false)), 0);
+}
+
 TEST_F(DeviceGalleryTest, AnchorsAreMadeOnceForEachCard) {
     CardAnchors anchors;
     const Uuid a = Uuid::random(), b = Uuid::random();
@@ -349,14 +381,21 @@ TEST_F(DeviceGalleryTest, StillsAreDrawnOffTheMainThreadOnceAndWithoutAGlDeviceN
         EXPECT_NE(drawnOn[0], std::this_thread::get_id());
         EXPECT_EQ(stamps[0], device.id.text() + " " + std::string(enumName(device.face)));
     }
-    // A still that fails keeps the older picture showing and is not asked for again.
+    // A still that fails keeps the older picture showing, is tried once more the next time the gallery
+    // asks, and after a second failure is not asked for again.
     h.frame([&] { EXPECT_EQ(stills->still(device, *model, dark), first); });
+    EXPECT_TRUE(stills->waiting(device, dark));
+    ASSERT_TRUE(galleryWaitFor([&] { return !stills->isQueued(device.id); }));
+    EXPECT_TRUE(stills->waiting(device, dark));
+    h.frame([&] { EXPECT_EQ(stills->still(device, *model, dark), first); });
+    EXPECT_TRUE(stills->isQueued(device.id));
     ASSERT_TRUE(galleryWaitFor([&] { return !stills->isQueued(device.id); }));
     EXPECT_EQ(stills->still(device, *model, dark), first);
     EXPECT_FALSE(stills->isQueued(device.id));
+    EXPECT_FALSE(stills->waiting(device, dark));
     {
         const std::lock_guard held(lock);
-        EXPECT_EQ(drawnOn.size(), 2u);
+        EXPECT_EQ(drawnOn.size(), 3u);
     }
     DeviceStills::hooks() = {};
     ModelDevice::setShared(nullptr);

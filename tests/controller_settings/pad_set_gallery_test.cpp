@@ -168,7 +168,7 @@ protected:
     std::vector<std::pair<double, double>> sizes;
 };
 
-TEST_F(PadSetStillsQueue, OneRenderOffTheMainThreadAndAFailedPictureIsNotAskedAgain) {
+TEST_F(PadSetStillsQueue, OneRenderOffTheMainThreadAndAFailedPictureIsAskedOnceMore) {
     const ControllerProfile standard = lpd();
     ControllerProfile played = standard;
     played.parts.front().role = ControllerJob(ControllerJob::Kind::play);
@@ -198,11 +198,18 @@ TEST_F(PadSetStillsQueue, OneRenderOffTheMainThreadAndAFailedPictureIsNotAskedAg
     EXPECT_EQ(draws(), 2);
     for (std::thread::id on : drawnOn) EXPECT_NE(on, std::this_thread::get_id());
     EXPECT_EQ(sizes.front(), (std::pair{PadSetStills::kWidth, PadSetStills::kHeight}));
-    // The picture that could not be drawn stays without one and is not queued again.
+    // The picture that could not be drawn is queued once more at the next asking (the gallery's next
+    // drawing), and after a second failure stays without one and is not queued again.
     EXPECT_TRUE(stills->failed(PadSetStills::key(played)));
+    EXPECT_TRUE(stills->waiting(played));
+    EXPECT_FALSE(stills->still(played));
+    EXPECT_TRUE(stills->isQueued(PadSetStills::key(played)));
+    ASSERT_TRUE(waitFor([&] { return !stills->isQueued(PadSetStills::key(played)); }));
+    EXPECT_TRUE(stills->givenUp(PadSetStills::key(played)));
+    EXPECT_FALSE(stills->waiting(played));
     EXPECT_FALSE(stills->still(played));
     EXPECT_FALSE(stills->isQueued(PadSetStills::key(played)));
-    EXPECT_EQ(draws(), 2);
+    EXPECT_EQ(draws(), 3);
 }
 
 TEST_F(PadSetGalleryTest, ChipsShowForTwoControllersAndOnlyTheOtherChooses) {
