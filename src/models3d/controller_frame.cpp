@@ -251,18 +251,69 @@ void ControllerRenderer::encodeFrame(gl::MultisampleTarget& into, double now, bo
     if (!m_ring) m_ring = std::make_shared<UniformRing>();
     m_ring->begin(meshes.size() * 2 + 1);
 
-    // The shadow map, when the pose changed: drawn again only where the casters that moved lay or lie
-    // (in the light's clip space), unless the model was rebuilt or turned, when it is drawn whole.
-    const std::uint64_t shadowBefore = m_shadowVersion;
-    bool shadowWhole = false;
-    std::optional<std::array<float, 4>> shadowMoved;  // x0, y0, x1, y1 in the light's clip space
-    const Pose pose{built, frame.model, travel, pressedAt, state.values};
-    if ((!shadowPose || *shadowPose != pose) && shadowMap && kit && kit->shadowPipeline && shadowDepth) {
+    // Draws the casters into `map`, within `scissor` (x, y, width, height in texels) when given.
+    const auto drawShadowMap = [&](const ShadowMap& map, const std::vector<std::optional<Mat4>>& casters,
+                                   std::optional<std::array<int, 4>> scissor) {
+        clock.start("shadow map");
+        GLuint framebuffer = 0;
+        glGenFramebuffers(1, &framebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, map.id(), 0);
+        glDrawBuffer(GL_NONE);
+        glReadBuffer(GL_NONE);
+        glViewport(0, 0, map.size(), map.size());
+        if (scissor) {
+            glEnable(GL_SCISSOR_TEST);
+            glScissor((*scissor)[0], (*scissor)[1], (*scissor)[2], (*scissor)[3]);
+        }
+        glDisable(GL_CULL_FACE);
+        glDepthMask(GL_TRUE);
+        glClearDepth(1.0);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        kit->shadowPipeline->apply();
+        applyDepth(*shadowDepth);
+        for (std::size_t i = 0; i < meshes.size() && i < casters.size(); ++i) {
+            if (!casters[i]) continue;
+            const Mat4 model = meshModel(meshes[i], frame, state.values);
+            U u;
+            u.mvp = casters[i]->m;
+            u.model = model.m;
+            u.eye = {eye.x, eye.y, eye.z, eye.w};
+            u.light = Mat4::identity().m;
+            if (!m_ring->push(u)) break;
+            glBindVertexArray(meshes[i].buffer->vertexArray());
+            glDrawArrays(GL_TRIANGLES, 0, meshes[i].count);
+        }
+        glDisable(GL_SCISSOR_TEST);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glDeleteFramebuffers(1, &framebuffer);
+        clock.stop();
+    };
+    const auto castersNow = [&] {
         std::vector<std::optional<Mat4>> casters(meshes.size());
         for (std::size_t i = 0; i < meshes.size(); ++i) {
             if (!meshes[i].blended && meshes[i].buffer)
                 casters[i] = light * meshModel(meshes[i], frame, state.values);
         }
+        return casters;
+    };
+
+    // The shadow map, when the pose changed: drawn again only where the casters that moved lay or lie
+    // (in the light's clip space), unless the model was rebuilt or turned, when it is drawn whole. A
+    // quick frame draws the quick map whole instead and leaves the full one as it was.
+    const std::uint64_t shadowBefore = m_shadowVersion;
+    bool shadowWhole = false;
+    std::optional<std::array<float, 4>> shadowMoved;  // x0, y0, x1, y1 in the light's clip space
+    const Pose pose{built, frame.model, travel, pressedAt, state.values};
+    const bool quickShadow = m_quick && quickShadowMap;
+    const bool canShadow = kit && kit->shadowPipeline && shadowDepth;
+    if (quickShadow) {
+        if ((!m_quickShadowPose || *m_quickShadowPose != pose) && canShadow) {
+            drawShadowMap(*quickShadowMap, castersNow(), std::nullopt);
+            m_quickShadowPose = pose;
+        }
+    } else if ((!shadowPose || *shadowPose != pose) && shadowMap && canShadow) {
+        std::vector<std::optional<Mat4>> casters = castersNow();
         shadowWhole = !shadowPose || shadowPose->built != pose.built || shadowPose->model != pose.model ||
                       m_shadowCasters.size() != casters.size();
         std::array<float, 4> moved{1, 1, -1, -1};
@@ -297,45 +348,16 @@ void ControllerRenderer::encodeFrame(gl::MultisampleTarget& into, double now, bo
         const int t1 = std::min(static_cast<int>(std::ceil(texel(moved[2]))) + 1, kSize);
         const int s1 = std::min(static_cast<int>(std::ceil(texel(moved[3]))) + 1, kSize);
         if (shadowWhole || (t1 > t0 && s1 > s0)) {
-            clock.start("shadow map");
             ++shadowPasses;
             ++m_shadowVersion;
-            GLuint framebuffer = 0;
-            glGenFramebuffers(1, &framebuffer);
-            glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowMap->id(), 0);
-            glDrawBuffer(GL_NONE);
-            glReadBuffer(GL_NONE);
-            glViewport(0, 0, kSize, kSize);
+            std::optional<std::array<int, 4>> scissor;
             if (!shadowWhole) {
-                glEnable(GL_SCISSOR_TEST);
-                glScissor(t0, s0, t1 - t0, s1 - s0);
+                scissor = std::array<int, 4>{t0, s0, t1 - t0, s1 - s0};
                 shadowMoved = std::array<float, 4>{
                     static_cast<float>(t0) / kSize * 2 - 1, static_cast<float>(s0) / kSize * 2 - 1,
                     static_cast<float>(t1) / kSize * 2 - 1, static_cast<float>(s1) / kSize * 2 - 1};
             }
-            glDisable(GL_CULL_FACE);
-            glDepthMask(GL_TRUE);
-            glClearDepth(1.0);
-            glClear(GL_DEPTH_BUFFER_BIT);
-            kit->shadowPipeline->apply();
-            applyDepth(*shadowDepth);
-            for (std::size_t i = 0; i < meshes.size(); ++i) {
-                if (!m_shadowCasters[i]) continue;
-                const Mat4 model = meshModel(meshes[i], frame, state.values);
-                U u;
-                u.mvp = m_shadowCasters[i]->m;
-                u.model = model.m;
-                u.eye = {eye.x, eye.y, eye.z, eye.w};
-                u.light = Mat4::identity().m;
-                if (!m_ring->push(u)) break;
-                glBindVertexArray(meshes[i].buffer->vertexArray());
-                glDrawArrays(GL_TRIANGLES, 0, meshes[i].count);
-            }
-            glDisable(GL_SCISSOR_TEST);
-            glBindFramebuffer(GL_FRAMEBUFFER, 0);
-            glDeleteFramebuffers(1, &framebuffer);
-            clock.stop();
+            drawShadowMap(*shadowMap, m_shadowCasters, scissor);
         }
     }
 
@@ -669,7 +691,8 @@ void ControllerRenderer::encodeFrame(gl::MultisampleTarget& into, double now, bo
         tiling->bind(models3d::kUnitScanRough);
     }
     if (compare) compare->bind(models3d::kUnitShadow);
-    bindTexture(models3d::kUnitShadow, shadowMap ? shadowMap->id() : 0);
+    const ShadowMap* shadowUsed = quickShadow ? quickShadowMap.get() : shadowMap.get();
+    bindTexture(models3d::kUnitShadow, shadowUsed ? shadowUsed->id() : 0);
     bindTexture(models3d::kUnitEnv, kit->studioMap ? kit->studioMap->id() : 0);
     bindTexture(models3d::kUnitPrefiltered, kit->studioBlurred ? kit->studioBlurred->id() : 0);
     // Each draw's uniforms are written once, however many boxes it is drawn in.
@@ -732,10 +755,33 @@ void ControllerRenderer::drawFrame(double now, int width, int height) {
     if (!frameTarget || frameTarget->width() != width || frameTarget->height() != height) {
         frameTarget = gl::MultisampleTarget::make(width, height);
         m_passTarget = nullptr;  // a new target holds no last pass
+        m_shown = nullptr;
     }
     refreshScreen();
+    // While the turn changes, every frame is drawn whole (the shadow map too) and is on screen for a
+    // moment only: those frames are drawn smaller, the camera the full frame's, and scaled up by the
+    // view. The first frame with the turn as before is the full one.
+    const std::array<float, 2> turn{yaw, tilt};
+    const bool turning = m_drawnTurn && *m_drawnTurn != turn;
+    m_drawnTurn = turn;
+    if (turning && quickScale < 1) {
+        const int w = std::max(1, static_cast<int>(std::lround(width * quickScale)));
+        const int h = std::max(1, static_cast<int>(std::lround(height * quickScale)));
+        if (!quickTarget || quickTarget->width() != w || quickTarget->height() != h)
+            quickTarget = gl::MultisampleTarget::make(w, h);
+        if (quickTarget) {
+            m_quick = true;
+            encodeFrame(*quickTarget, now, true, width, height);
+            m_quick = false;
+            m_shown = quickTarget.get();
+            ++quickFrames;
+            pace();
+            return;
+        }
+    }
     if (!frameTarget) return;
     encodeFrame(*frameTarget, now, true, width, height);
+    m_shown = frameTarget.get();
     pace();
 }
 

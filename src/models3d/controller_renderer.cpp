@@ -72,8 +72,9 @@ MeshBuffer::~MeshBuffer() {
     if (m_buffer) glDeleteBuffers(1, &m_buffer);
 }
 
-std::unique_ptr<ShadowMap> ShadowMap::make() {
+std::unique_ptr<ShadowMap> ShadowMap::make(int size) {
     std::unique_ptr<ShadowMap> out(new ShadowMap());
+    out->m_size = size;
     glGenTextures(1, &out->m_id);
     if (out->m_id == 0) return nullptr;
     while (glGetError() != GL_NO_ERROR) {
@@ -81,7 +82,7 @@ std::unique_ptr<ShadowMap> ShadowMap::make() {
     GLint previous = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
     glBindTexture(GL_TEXTURE_2D, out->m_id);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT32F, kSize, kSize, 0, GL_DEPTH_COMPONENT, GL_FLOAT,
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT32F, size, size, 0, GL_DEPTH_COMPONENT, GL_FLOAT,
                  nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
@@ -122,6 +123,7 @@ std::shared_ptr<ControllerRenderer> ControllerRenderer::create(const std::shared
     r->compare = makeSampler({.repeat = false, .mipmaps = false, .compare = true}, false);
     r->shadowDepth = DepthState{true, true};
     r->shadowMap = ShadowMap::make();
+    r->quickShadowMap = ShadowMap::make(ShadowMap::kQuickSize);
     return r;
 }
 

@@ -56,20 +56,24 @@ private:
     unsigned m_vertexArray = 0;
 };
 
-// A depth texture for the shadow map: 2048 × 2048 GL_DEPTH_COMPONENT32F, no mipmaps.
+// A depth texture for the shadow map: 2048 × 2048 GL_DEPTH_COMPONENT32F (smaller for the frames drawn
+// while the model moves), no mipmaps.
 class ShadowMap {
 public:
     static constexpr int kSize = 2048;
+    static constexpr int kQuickSize = 1024;
     // None when GL refuses the texture. Thread of the current context.
-    static std::unique_ptr<ShadowMap> make();
+    static std::unique_ptr<ShadowMap> make(int size = kSize);
     ~ShadowMap();
     ShadowMap(const ShadowMap&) = delete;
     ShadowMap& operator=(const ShadowMap&) = delete;
     unsigned id() const { return m_id; }
+    int size() const { return m_size; }
 
 private:
     ShadowMap() = default;
     unsigned m_id = 0;
+    int m_size = kSize;
 };
 
 class ControllerRenderer : public std::enable_shared_from_this<ControllerRenderer> {
@@ -215,7 +219,8 @@ public:
     std::optional<gl::Sampler> tiling;   // the same, repeating
     std::optional<gl::Sampler> compare;  // linear, clamped, less-or-equal depth comparison
     std::unique_ptr<ShadowMap> shadowMap;
-    std::array<float, 3> lightDir{};  // unit vector along (−0.45, 0.82, 0.42)
+    std::unique_ptr<ShadowMap> quickShadowMap;  // kQuickSize, for the frames drawn while the model moves
+    std::array<float, 3> lightDir{};            // unit vector along (−0.45, 0.82, 0.42)
 
     // The built model.
     std::vector<Mesh> meshes;
@@ -351,6 +356,15 @@ public:
     std::vector<PassTime>* passTimes = nullptr;
     std::shared_ptr<gl::MultisampleTarget>
         frameTarget;  // the renderer's own target, made at the frame's size
+    // While the model turns or eases back, the view's frames are drawn smaller, into this target, with
+    // the quick shadow map, and shown scaled up; the full frame follows once it rests. `quickScale` is
+    // the quick frame's size over the full one's, across and up; 1 draws every frame full.
+    std::shared_ptr<gl::MultisampleTarget> quickTarget;
+    float quickScale = 0.5f;
+    int quickFrames = 0;  // quick frames drawn so far, counted for tests
+    // The target the view's last frame was drawn into (frameTarget or quickTarget), to resolve and show;
+    // null before the first.
+    gl::MultisampleTarget* shownTarget() const { return m_shown; }
     // Unless held, eases the turn one frame back to rest (the nearest half turn for a model with a back).
     void easeToRest();
     // The three softboxes as six vectors (centre and brightness, facing and fall), placed where the
@@ -363,8 +377,9 @@ public:
     // when the pose changed, then the meshes in their groups and the selection ring. Leaves the GL
     // bindings and state as it found them. Thread of the device's context.
     void encodeFrame(gl::MultisampleTarget& into, double now, bool live, int width, int height);
-    // One live frame of the view into `frameTarget` (made or remade at width × height): easing, the screen
-    // picture, the frame and the pacing.
+    // One live frame of the view into `frameTarget` (made or remade at width × height), or, while the turn
+    // changes from the frame before, into `quickTarget`: easing, the screen picture, the frame and the
+    // pacing.
     void drawFrame(double now, int width, int height);
 
     // --- Pacing and the power run ---
@@ -394,6 +409,12 @@ private:
     // shadow), and its version, counting its changes.
     std::vector<std::optional<Mat4>> m_shadowCasters;
     std::uint64_t m_shadowVersion = 0;
+    // The quick frames: whether the frame being encoded is one, the pose the quick shadow map was drawn
+    // for, the turn (yaw, tilt) of the view's last frame, and the target it went into.
+    bool m_quick = false;
+    std::optional<Pose> m_quickShadowPose;
+    std::optional<std::array<float, 2>> m_drawnTurn;
+    gl::MultisampleTarget* m_shown = nullptr;
 
     ControllerRenderer();
     void observeWatch();

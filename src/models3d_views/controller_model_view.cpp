@@ -56,7 +56,7 @@ void drawControllerFrame(ControllerRenderer& renderer, double now, int width, in
     glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readBuffer);
     glGetIntegerv(GL_VIEWPORT, viewport);
     renderer.drawFrame(now, width, height);
-    if (renderer.frameTarget) renderer.frameTarget->resolve();
+    if (gl::MultisampleTarget* shown = renderer.shownTarget()) shown->resolve();
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(drawBuffer));
     glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(readBuffer));
     glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
@@ -273,13 +273,14 @@ void ControllerModelView::show(const char* id, ImVec2 size) const {
             *state.drawSoon = false;
             state.drawnAt = now;
             drawControllerFrame(*renderer, now, width, height);
-            state.pictured = renderer->frameTarget != nullptr;
+            state.pictured = renderer->shownTarget() != nullptr;
         }
     }
     if (!renderer->paused && !renderer->hidden()) ModelWindow::ask(renderer->framesPerSecond);
-    if (state.pictured && renderer->frameTarget) {
+    // The picture fills the view whatever its own size: a frame drawn while the model turns is smaller.
+    if (state.pictured && renderer->shownTarget()) {
         ImGui::SetCursorScreenPos(at);
-        showPremultipliedTexture(renderer->frameTarget->resolved().texture().id(), size.x, size.y);
+        showPremultipliedTexture(renderer->shownTarget()->resolved().texture().id(), size.x, size.y);
     }
 }
 
