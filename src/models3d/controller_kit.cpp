@@ -10,9 +10,11 @@
 #include <utility>
 
 #include "models3d/controller_kit_lock.h"
+#include "models3d/controller_renderer.h"
 #include "models3d/controller_shader.h"
 #include "models3d/model_device.h"
 #include "models3d/upload_image.h"
+#include "platform/core/clock.h"
 #include "platform/core/main_queue.h"
 #include "platform/core/serial_queue.h"
 #include "platform/gl/gl_api.h"
@@ -91,7 +93,30 @@ void ControllerKit::prewarm(bool onlyIfDrawn, double delay) {
         kitQueue().async([] {
             // The worker draws the bake in a context of its own and keeps only the pixels.
             const std::unique_ptr<gl::OffscreenContext> context = gl::OffscreenContext::create();
-            if (context) pixels();
+            if (!context || !pixels()) return;
+            // Then a model's frames, as a view draws them, with every program the view would make: each
+            // program and pipeline state compiled here is found in the shader cache by the window's.
+            std::shared_ptr<ModelDevice> device = ModelDevice::make();
+            if (!device) return;
+            {
+                const std::shared_ptr<ControllerRenderer> renderer = ControllerRenderer::create(device);
+                if (!renderer) return;
+                renderer->margin = 16;
+                renderer->softShadow = true;
+                renderer->studioLights = 1;
+                renderer->load(ControllerProfile::own(Theme::paper()));
+                for (const ControllerRenderer::Mesh& mesh : renderer->meshes)
+                    renderer->kit->makeMaterialProgram(static_cast<int>(mesh.material));
+                double now = hostSeconds();
+                constexpr int kWidth = 96, kHeight = 64;
+                renderer->drawFrame(now, kWidth, kHeight);
+                renderer->yaw = 8;  // a turning frame: the quick target and shadow map
+                renderer->drawFrame(now += 1.0 / 60, kWidth, kHeight);
+                renderer->selected = 0;  // the selection ring's blend
+                renderer->drawFrame(now += 1.0 / 60, kWidth, kHeight);
+                glFinish();
+            }
+            device.reset();  // the kit's objects go while the context is current
         });
     });
 }

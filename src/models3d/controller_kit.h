@@ -112,8 +112,11 @@ public:
     // (ModelDevice::shared()), or when `onlyIfDrawn` and no kit was ever built here (controllersDrawn);
     // otherwise after `delay` seconds the main queue hands the work to the serial queue "tessaron.kit",
     // which makes the pixels in an OffscreenContext of its own (nothing when they are made already or no
-    // context can be had). The GL kit itself is made by the first shared() on the device's thread. Main
-    // thread.
+    // context can be had), then draws the own controller there once, turning and at rest, with every
+    // material's own program, and lets that context go: the driver's shader cache (Mesa's, on disk) then
+    // holds the programs and the variants of their pipelines, so the window's first frames of a model
+    // find them compiled rather than compiling them on the main thread. The GL kit itself is made by the
+    // first shared() on the device's thread. Main thread.
     static void prewarm(bool onlyIfDrawn, double delay);
 
     // The pixels from resourceFolder(): those made already from that folder, else made now under the
