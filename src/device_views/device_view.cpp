@@ -344,9 +344,7 @@ void DeviceView::show(const char* id, ImVec2 size) const {
         glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readBuffer);
         glGetIntegerv(GL_VIEWPORT, viewport);
         if (renderer->draw(nullptr, size.x, size.y, scale, visible)) {
-            const int w = std::max(1, static_cast<int>(size.x * scale));
-            const int h = std::max(1, static_cast<int>(size.y * scale));
-            if (gl::MultisampleTarget* target = renderer->target(w, h)) {
+            if (gl::MultisampleTarget* target = renderer->shownTarget()) {
                 target->resolve();
                 state.pictured = true;
             }
@@ -357,10 +355,9 @@ void DeviceView::show(const char* id, ImVec2 size) const {
         glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
     }
     if (!turn.paused) ModelWindow::ask(renderer->preferredFps);
+    // The picture fills the view whatever its own size: a frame drawn while the device turns is smaller.
     if (state.pictured) {
-        const int w = std::max(1, static_cast<int>(size.x * scale));
-        const int h = std::max(1, static_cast<int>(size.y * scale));
-        if (gl::MultisampleTarget* target = renderer->target(w, h)) {
+        if (gl::MultisampleTarget* target = renderer->shownTarget()) {
             ImGui::SetCursorScreenPos(at);
             if (present)
                 present(target->resolved().texture().id(), at, size);

@@ -478,7 +478,26 @@ bool DeviceRenderer::draw(gl::MultisampleTarget* into, double width, double heig
     updateScreens(scale);
     const int w = std::max(1, static_cast<int>(width * scale));
     const int h = std::max(1, static_cast<int>(height * scale));
-    gl::MultisampleTarget* out = into ? into : target(w, h);
+    // A view frame while the device turns (its turn or the card camera unlike the last frame's, or the
+    // camera still easing toward where the user put it) is on screen for a moment only: it is drawn
+    // smaller and shown scaled up, and the first frame at rest is drawn full.
+    gl::MultisampleTarget* out = into;
+    if (!out) {
+        const std::pair<float, std::optional<CardCamera>> turn{yaw + swapTurn, cardNow};
+        const bool turning =
+            (m_drawnTurn && *m_drawnTurn != turn) || (cardCamera && cardNow && *cardNow != *cardCamera);
+        m_drawnTurn = turn;
+        if (turning && quickScale < 1) {
+            const int qw = std::max(1, static_cast<int>(std::lround(w * quickScale)));
+            const int qh = std::max(1, static_cast<int>(std::lround(h * quickScale)));
+            if (!m_quickTarget || m_quickTarget->width() != qw || m_quickTarget->height() != qh)
+                m_quickTarget = gl::MultisampleTarget::make(qw, qh, 4);
+            out = m_quickTarget.get();
+            if (out) ++quickFrames;
+        }
+        if (!out) out = target(w, h);
+        m_shown = out;
+    }
     if (!out) return false;
     glDisable(GL_SCISSOR_TEST);  // the frame's targets are drawn whole
     out->bind();

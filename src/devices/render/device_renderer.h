@@ -95,6 +95,14 @@ public:
     // The multisampled target of `width` × `height` pixels (4 samples, RGBA8 and 32-bit float depth),
     // remade when the size changes; null when it cannot be had.
     gl::MultisampleTarget* target(int width, int height);
+    // The target the last view frame (draw() into the renderer's own) went into: target(), or, while the
+    // device turns, the quick target; null before the first. Resolve and show this one, scaled to the view.
+    gl::MultisampleTarget* shownTarget() const { return m_shown; }
+    // A view frame drawn while the device turns (its turn or the card camera changing) is drawn
+    // at this fraction of its size across and up, shown scaled up; the full frame follows once it rests.
+    // The idle drift is not a turn. 1 draws every frame full.
+    float quickScale = 0.5f;
+    int quickFrames = 0;  // quick frames drawn so far, counted for tests
 
     const DeviceKit& kit() const { return *m_kit; }
 
@@ -231,6 +239,10 @@ private:
     std::shared_ptr<const DeviceKit> m_kit;
     std::unique_ptr<gl::UniformBuffer> m_uniforms;
     std::unique_ptr<gl::MultisampleTarget> m_target;
+    std::unique_ptr<gl::MultisampleTarget> m_quickTarget;
+    gl::MultisampleTarget* m_shown = nullptr;
+    // The turn the last view frame was drawn at: yaw plus the swap's turn, degrees, and the card camera.
+    std::optional<std::pair<float, std::optional<CardCamera>>> m_drawnTurn;
     // The view's frame being drawn (none for a still); the bytes that drew its floor and opaque pieces
     // last, and whether m_under holds a copy of what they drew.
     gl::MultisampleTarget* m_frameTarget = nullptr;
