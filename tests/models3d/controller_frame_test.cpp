@@ -443,6 +443,34 @@ TEST_F(Frame, LitPartsTheirSpillsAndAMovingShadowAreDrawnAgainInPartAsWholeMapsA
     EXPECT_TRUE(same(out.picture, whole()));
 }
 
+// While the turn changes, a view's frames are drawn at half the size into the quick target, over the
+// quick shadow map, and shown; the first frame with the turn as before is drawn full, and its picture is
+// the one a whole pass draws.
+TEST_F(Frame, AViewTurnsAtASmallerSizeAndDrawsFullOnceItRests) {
+    addPadAndKnobOverAPlate(*m_renderer);
+    m_renderer->hasView = true;
+    m_renderer->held = true;
+    m_renderer->drawFrame(m_now += 1.0 / 60, 64, 40);
+    EXPECT_EQ(m_renderer->shownTarget(), m_renderer->frameTarget.get());
+    const int shadows = m_renderer->shadowPasses;
+    m_renderer->yaw = 20;
+    m_renderer->drawFrame(m_now += 1.0 / 60, 64, 40);
+    ASSERT_TRUE(m_renderer->quickTarget);
+    EXPECT_EQ(m_renderer->shownTarget(), m_renderer->quickTarget.get());
+    EXPECT_EQ(m_renderer->quickTarget->width(), 32);
+    EXPECT_EQ(m_renderer->quickTarget->height(), 20);
+    EXPECT_EQ(m_renderer->quickFrames, 1);
+    EXPECT_EQ(m_renderer->shadowPasses, shadows);      // the full map waits for the rest
+    m_renderer->drawFrame(m_now += 1.0 / 60, 64, 40);  // held still: drawn full
+    EXPECT_EQ(m_renderer->quickFrames, 1);
+    EXPECT_EQ(m_renderer->shownTarget(), m_renderer->frameTarget.get());
+    EXPECT_EQ(m_renderer->shadowPasses, shadows + 1);
+    const gl::Image view = m_renderer->frameTarget->read();
+    m_renderer->encodeFrame(*m_target, m_now, true, 64, 40);  // another target: drawn whole
+    const gl::Image whole = m_target->read();
+    EXPECT_EQ(std::memcmp(view.rgba.data(), whole.rgba.data(), view.rgba.size()), 0);
+}
+
 // Both parts lit at once, at either end of a wide view: each end is drawn again in a box of its own, with
 // only the draws that reach it, and the picture is the one a whole pass draws.
 TEST_F(Frame, ChangesAtEitherEndAreDrawnAgainInABoxEachAsAWholePassWould) {
