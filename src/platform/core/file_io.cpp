@@ -331,7 +331,23 @@ FileResult writeFileAtomically(const std::filesystem::path& file, std::string_vi
     return FileResult::success();
 }
 
-int removeAtomicWriteLeftovers(const std::filesystem::path& folder) {
+namespace {
+
+// Whether `name` is one makeTempBeside (or copyFolderAcross) made with `tag`: "." + the target's name +
+// "." + tag + "-" + six letters or digits, as mkostemp and mkdtemp fill them in.
+bool isHiddenTemp(std::string_view name, std::string_view tag) {
+    const std::size_t tail = 1 + tag.size() + 1 + 6;
+    if (name.size() < 1 + 1 + tail || name.front() != '.') return false;
+    const std::string_view end = name.substr(name.size() - tail);
+    if (end[0] != '.' || end.substr(1, tag.size()) != tag || end[1 + tag.size()] != '-') return false;
+    return std::all_of(end.end() - 6, end.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    });
+}
+
+// Removes the hidden temporaries named with `tag` directly inside `folder`: plain files, and folders too
+// when `folders` is set; never a link or anything else. How many went.
+int removeHiddenTemps(const std::filesystem::path& folder, std::string_view tag, bool folders) {
     // Opened by descriptor, and every entry removed relative to it, so that nothing outside the folder
     // is reached even if the folder is swapped for a link meanwhile.
     const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -341,22 +357,27 @@ int removeAtomicWriteLeftovers(const std::filesystem::path& folder) {
         ::close(folderFd);
         return 0;
     }
-    // makeTempBeside's name for an atomic write: "." + the file's name + ".tmp-" + mkostemp's six.
-    const std::string_view middle = ".tmp-";
     std::vector<std::string> leftovers;
     while (const dirent* entry = ::readdir(listing)) {
-        const std::string_view name = entry->d_name;
-        if (name.size() < 1 + 1 + middle.size() + 6 || name.front() != '.') continue;
-        if (name.substr(name.size() - 6 - middle.size(), middle.size()) != middle) continue;
+        if (!isHiddenTemp(entry->d_name, tag)) continue;
         struct stat st {};
-        if (::fstatat(folderFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
-            continue;
-        leftovers.emplace_back(name);
+        if (::fstatat(folderFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (S_ISREG(st.st_mode) || (folders && S_ISDIR(st.st_mode))) leftovers.emplace_back(entry->d_name);
     }
     int removed = 0;
-    for (const std::string& name : leftovers) removed += ::unlinkat(folderFd, name.c_str(), 0) == 0 ? 1 : 0;
+    for (const std::string& name : leftovers) removed += removeItemAt(folderFd, name.c_str()).ok() ? 1 : 0;
     ::closedir(listing);  // closes folderFd too
     return removed;
+}
+
+}  // namespace
+
+int removeAtomicWriteLeftovers(const std::filesystem::path& folder) {
+    return removeHiddenTemps(folder, "tmp", false);
+}
+
+int removeMoveLeftovers(const std::filesystem::path& folder) {
+    return removeHiddenTemps(folder, "move", true);
 }
 
 FileResult readFile(const std::filesystem::path& file, std::string& bytes) {

@@ -54,6 +54,13 @@ FileResult writeFileAtomically(const std::filesystem::path& file, std::string_vi
 // be at work in the folder (no other instance running). Gives how many were removed. Any thread.
 int removeAtomicWriteLeftovers(const std::filesystem::path& folder);
 
+// Removes the partial copies that moveWithoutReplacing left in the target's folder `folder` when the
+// process was killed while it copied across filesystems: files and folders named as it names them
+// (".<name>.move-" and six letters or digits), nothing else; links are never followed. The item being
+// moved is still at its source then. Only while no move can be at work in the folder. Gives how many
+// were removed. Any thread.
+int removeMoveLeftovers(const std::filesystem::path& folder);
+
 // Reads the whole of `file` into `bytes`. Any thread.
 FileResult readFile(const std::filesystem::path& file, std::string& bytes);
 

@@ -1,5 +1,6 @@
 // Atomic writes leave either the old or the new file whole, also when the writer is killed; the move
-// never replaces anything, within one filesystem and from a tmpfs folder into the home folder.
+// never replaces anything, within one filesystem and from a tmpfs folder into the home folder, and a
+// move killed while it copies keeps its source and leaves only partial copies the clean-up removes.
 #include "platform/core/file_io.h"
 
 #include <gtest/gtest.h>
@@ -286,6 +287,52 @@ TEST(Move, OntoAFileSystemWithoutHardLinks) {
         fs::remove_all(xdg.home() / "Stick");
     }
     g_likeFat = false;
+}
+
+// A move across filesystems killed at any moment keeps the video whole at its source or at its target;
+// what it leaves half-copied is one of its own hidden names, which the clean-up removes, and nothing else
+// of that look goes with it.
+TEST(Move, KilledWhileCopyingAcrossKeepsTheSourceAndLeavesOnlyItsOwnPartialCopies) {
+    TempXdg xdg;
+    ShmFolder shm;
+    if (shm.path.empty() || deviceOf(shm.path) == deviceOf(xdg.home()))
+        GTEST_SKIP() << "needs /dev/shm on a filesystem of its own";
+    const fs::path videos = xdg.home() / "Videos";
+    fs::create_directories(videos);
+    // Names the clean-up must leave: the user's, one letter short of the copies' names, and a link.
+    ASSERT_TRUE(writeFileAtomically(videos / ".notes.move-abc12", "mine").ok());
+    ASSERT_TRUE(writeFileAtomically(videos / "Song.mp4.move-abc123", "mine").ok());
+    fs::create_symlink(xdg.home(), videos / ".link.mp4.move-abc123");
+    const std::string video(24 << 20, 'v');
+    const fs::path from = shm.path / "Tessaron-1.mp4", to = videos / "Song.mp4";
+    std::mt19937 random(11);
+    int cutOff = 0;
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        std::error_code ignored;
+        fs::remove(to, ignored);
+        if (!fs::exists(from)) ASSERT_TRUE(writeFileAtomically(from, video).ok());
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) _exit(moveWithoutReplacing(from, to).ok() ? 0 : 3);
+        usleep(std::uniform_int_distribution<useconds_t>(0, 60000)(random));
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        const bool saved = fs::exists(to);
+        if (saved) EXPECT_TRUE(readWhole(to) == video) << "a published copy is whole";
+        if (fs::exists(from)) {
+            EXPECT_TRUE(readWhole(from) == video) << "the source is untouched while it is kept";
+        } else {
+            EXPECT_TRUE(saved) << "the source goes only once the copy is in place";
+        }
+        const int partial = removeMoveLeftovers(videos);
+        cutOff += partial;
+        std::vector<std::string> left{".link.mp4.move-abc123", ".notes.move-abc12", "Song.mp4.move-abc123"};
+        if (saved) left.insert(left.begin() + 2, "Song.mp4");
+        EXPECT_EQ(namesIn(videos), left);
+    }
+    EXPECT_GT(cutOff, 0) << "no kill fell into a copy: the test proved nothing";
 }
 
 TEST(RemoveItem, RemovesFoldersWithContentButNeverFollowsLinks) {
