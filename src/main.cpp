@@ -3,7 +3,8 @@
 // here), and runs the frame loop: the menu bar atop the window and the root view under it (the header,
 // the stage the renderer draws, the side panel and the footer, or the mini player), the menus' key chords,
 // the app's alerts over it all, files given on the command line, dropped on the window or handed over by a
-// later start opened, and closing the window, Quit and SIGTERM ending the run with the pending save made.
+// later start opened, and closing the window, Quit, SIGTERM and SIGHUP ending the run with the pending save
+// made.
 #include <SDL.h>
 #include <imgui.h>
 #include <malloc.h>

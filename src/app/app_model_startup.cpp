@@ -11,6 +11,7 @@
 
 #include "app/app_model.h"
 #include "app/settings_reading.h"
+#include "export/waiting_videos.h"
 #include "platform/core/file_io.h"
 #include "platform/core/folders.h"
 #include "platform/core/guarded_file.h"
@@ -295,7 +296,11 @@ void AppModel::startUp() {
             d.movedAside().string() + ".";
     }
     // What was lost matters more than a song that would not open; a song opening later leaves it.
-    if (m_startNotice) message.set(*m_startNotice);
+    if (m_startNotice) {
+        message.set(*m_startNotice);
+    } else if (m_unlisted) {
+        message.set("Unsaved videos from an earlier run are in " + m_unlisted->string() + ".");
+    }
     // Settings that stop saving midway say so, as a store that never opened does at the start.
     d.onWriteFailing([model = weak()] {
         MainQueue::shared().post([model] {
@@ -354,10 +359,22 @@ void AppModel::cleanTemporaryFolder() {
     m_workFolder = WorkFolder::open(folder, true);
     // The same lock says no other Tessaron is writing, so what saves killed midway left can go: half-written
     // templates, export libraries and kept copies of unreadable data.
-    if (m_workFolder && m_workFolder->wasSole()) {
+    if (!m_workFolder) return;
+    m_waiting = std::make_unique<WaitingVideos>(m_workFolder->path());
+    if (m_workFolder->wasSole()) {
         Template::removeLeftovers();
         if (const std::filesystem::path data = dataFolder(); !data.empty()) removeAtomicWriteLeftovers(data);
         removeAtomicWriteLeftovers(unreadableFolder());
+        // The videos that waited when an earlier run ended (a logout, a crash) are offered again; a
+        // save it was making leaves nothing half-copied behind, and its video still waits.
+        m_waiting->removeCutOffSaves();
+        WaitingVideos::Found kept = m_waiting->restore();
+        exportsReady.set(std::move(kept.batches));
+        if (kept.unlisted.size() == 1) {
+            m_unlisted = kept.unlisted.front();
+        } else if (!kept.unlisted.empty()) {
+            m_unlisted = m_waiting->folder();
+        }
     }
 }
 

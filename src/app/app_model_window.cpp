@@ -5,8 +5,10 @@
 // Expanding and full screen are one state machine told from both sides: setExpanded asks the window,
 // and the window's notices finish what it asked (or what the user did with the window on their own).
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -189,6 +191,18 @@ void AppModel::windowWillClose(WindowControl::Window window) {
 void AppModel::appWillTerminate() {
     TESSARON_ASSERT_MAIN();
     flushPendingSave();
+    // After the quit check nothing runs any more; a logout (SIGTERM, SIGHUP) ends the run without it.
+    stopExportsForQuit();
+    if (recorder || !recordersFinishing.empty()) {
+        // The recording becomes a ready video, kept for the next start, once its writer has closed the
+        // file; its completion comes through the main queue.
+        stopRecording();
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!recordersFinishing.empty() && std::chrono::steady_clock::now() < until) {
+            MainQueue::shared().drain();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
     m_services.darkenControllerLights(*this);
 }
 

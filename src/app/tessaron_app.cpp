@@ -200,7 +200,10 @@ void TessaronApp::catchTerminationSignal() {
     struct sigaction action {};
     action.sa_handler = noteTermination;
     sigemptyset(&action.sa_mask);
+    // SIGTERM is what a shutdown sends, SIGHUP what the end of a session sends (the terminal or the
+    // session going away); neither may end the run before the look is saved and the exports stopped.
     sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGHUP, &action, nullptr);
 }
 
 bool TessaronApp::terminationRequested() { return g_terminationSignal != 0; }

@@ -105,7 +105,8 @@ public:
     // shown). On terminate now, tells the model that the main window closes, then ends the run
     // (terminate) and answers true: the window may close. Main thread.
     bool quitRequested();
-    // The run ends (also without asking, on SIGTERM): the model's end of the run, once. Main thread.
+    // The run ends (also without asking, on SIGTERM or SIGHUP): the model's end of the run, once. Main
+    // thread.
     void terminate();
     // The quit check's later answer: quitting tells the model that the main window closes and ends the
     // run (terminate); the window closes on the next frame (closeRequested). Staying changes nothing.
@@ -133,7 +134,8 @@ public:
     // texture (0 when nothing could be drawn, as for an empty slot). Main thread.
     unsigned drawScene(int slot, int width, int height);
 
-    // SIGTERM: a handler that only notes the signal; the frame loop asks terminationRequested().
+    // SIGTERM and SIGHUP (a shutdown, a logout): a handler that only notes the signal; the frame loop asks
+    // terminationRequested() and ends the run as a quit does, without asking (terminate).
     static void catchTerminationSignal();
     static bool terminationRequested();
 

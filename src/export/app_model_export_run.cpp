@@ -11,6 +11,7 @@
 #include "export/export_layout.h"
 #include "export/stage_exporter.h"
 #include "export/video_format.h"
+#include "export/waiting_videos.h"
 #include "platform/core/main_queue.h"
 #include "sources/song_services.h"
 
@@ -174,6 +175,7 @@ void AppModel::exportFinished(const ExportRequest& request, const std::shared_pt
         ExportBatch batch;
         batch.videos = std::move(*videos);
         batch.record = recordOf(request);
+        if (m_waiting) m_waiting->keep(batch);  // kept for a later run until saved or let go
         exportsReady.modify([&](std::vector<ExportBatch>& ready) { ready.push_back(batch); });
         if (shown) {
             resumeAfterExport();

@@ -8,6 +8,7 @@
 
 #include "app/app_model.h"
 #include "export/stage_exporter.h"
+#include "platform/core/file_io.h"
 
 namespace tessaron {
 
@@ -86,7 +87,11 @@ TerminateReply AppModel::quitCheck(std::function<void(bool quit)> reply) {
                         reply(false);
                         return;
                     }
-                } else if (answer.button != std::size_t{2}) {
+                } else if (answer.button == std::size_t{2}) {
+                    // Kept videos would come back at the next start: quitting without saving lets them go.
+                    for (const ExportBatch& batch : std::vector<ExportBatch>(m->exportsReady.get()))
+                        m->discardBatch(batch, batch.videos);
+                } else {
                     reply(false);
                     return;
                 }
@@ -106,8 +111,11 @@ void AppModel::stopExportsForQuit() {
     if (const std::shared_ptr<StageExporter> running = exporter) {
         running->cancelled.store(true);
         // The export thread stops at its next frame; meeting it here lets its writers close before the
-        // run ends. What they leave in the working folder goes at the next start.
+        // run ends. Their files are removed here, as a cancel's completion would on a later turn of the
+        // main queue that the end of the run does not wait for.
         running->waitForThread();
+        for (const std::shared_ptr<ExportSink>& writer : running->recorders)
+            if (writer && !writer->url().empty()) removeItem(writer->url());
     }
 }
 

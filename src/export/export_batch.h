@@ -1,6 +1,6 @@
 // A finished export (or live recording) waiting to be saved or let go: its video files, still in the
-// working folder, and the library record that saving them will store. Kept in memory only, so unsaved
-// videos do not outlive the run.
+// working folder, and the library record that saving them will store. WaitingVideos keeps it on disk
+// too, so that unsaved videos outlive a run that ends without asking (a logout, a crash).
 #pragma once
 
 #include <vector>

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <csignal>
 #include <fstream>
 #include <string>
@@ -166,6 +169,25 @@ TEST_F(TessaronAppTest, TheTerminationSignalSkipsTheQuitCheckButSaves) {
     shell.terminate();
     EXPECT_EQ(quitChecks, 0);
     EXPECT_EQ(flushes, 1) << "the pending save is made once";
+}
+
+// What a shutdown and the end of a session send: each only noted by the handler, so the run ends as a
+// quit does. Each signal goes to a process of its own, as the note is kept for the whole process.
+TEST(TerminationSignals, ShutdownAndEndOfSessionAreBothOnlyNoted) {
+    for (int signal : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            TessaronApp::catchTerminationSignal();
+            std::raise(signal);
+            _exit(TessaronApp::terminationRequested() ? 0 : 3);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status)) << "ended by the signal itself: " << WTERMSIG(status);
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
+    }
 }
 
 TEST_F(TessaronAppTest, AutomaticUpdateChecksStartAsTheUserLeftThem) {

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <thread>
@@ -193,6 +194,7 @@ TEST_F(QuitCheckTest, OtherAnswersStayOrLetTheVideosGo) {
     alert.answer(2);  // Quit Without Saving
     EXPECT_EQ(replies, (std::vector<bool>{false, false, true}));
     EXPECT_TRUE(saved().empty());
+    EXPECT_TRUE(m.exportsReady.get().empty()) << "let go: nothing is kept for the next start";
     EXPECT_TRUE(m.exportShelf.get().empty());
     EXPECT_TRUE(m.exportQueue.get().empty());
     EXPECT_TRUE(exporter->cancelled.load());
@@ -253,6 +255,61 @@ TEST_F(QuitCheckTest, ARecordingIsStoppedAndItsEndAwaitedBeforeTheCheck) {
     awaitAnswerOrAlert();
     EXPECT_EQ(replies, std::vector<bool>{true});
     EXPECT_EQ(alert.shown.size(), 1u);
+}
+
+// A writer that only makes its file, as a running export's writers have theirs half written.
+class HalfWrittenSink final : public ExportSink {
+public:
+    explicit HalfWrittenSink(std::filesystem::path file) : m_url(std::move(file)) {
+        std::ofstream(m_url) << "hal";
+    }
+    const std::filesystem::path& url() const override { return m_url; }
+    int width() const override { return 1920; }
+    int height() const override { return 1080; }
+    VideoFormat format() const override { return VideoFormat::stage; }
+    VideoKind kind() const override { return VideoKind::mp4; }
+    bool started() override { return true; }
+    std::optional<std::string> failure() const override { return std::nullopt; }
+    bool stopped() const override { return false; }
+    SinkFrame nextFrame() override { return nullptr; }
+    void write(const SinkFrame&, double) override {}
+    bool appendSound(const SoundBlock&) override { return false; }
+    void finishVideo() override {}
+    void finishSound() override {}
+    void stop() override {}
+    void finish(std::function<void(std::optional<std::filesystem::path>)>) override {}
+
+private:
+    std::filesystem::path m_url;
+};
+
+// A logout ends the run without the check (SIGTERM, SIGHUP): the export stops and its partial file goes,
+// while the finished videos stay kept for the next start, which offers them again.
+TEST_F(QuitCheckTest, EndingTheRunWithoutAskingStopsTheExportsAndKeepsTheVideos) {
+    AppModel& m = open();
+    ExportRequest done = request("Night Drive");
+    done.name = "Night Drive";
+    FinishedVideo video;
+    video.url = work() / "Tessaron-1.mp4";
+    std::ofstream(video.url) << "movie";
+    m.exportFinished(done, nullptr, std::vector<FinishedVideo>{video});
+    running("Dawn");
+    m.exporter->recorders.push_back(std::make_shared<HalfWrittenSink>(work() / "Tessaron-2.mp4"));
+    queued(1);
+
+    m.appWillTerminate();
+    EXPECT_TRUE(m.exporter->cancelled.load());
+    EXPECT_TRUE(m.exportQueue.get().empty());
+    EXPECT_FALSE(fs::exists(work() / "Tessaron-2.mp4")) << "the stopped export's partial file is removed";
+    EXPECT_TRUE(alert.shown.empty()) << "nothing can be asked at a logout";
+
+    clear();
+    restart();
+    AppModel& again = open();
+    ASSERT_EQ(again.exportsReady.get().size(), 1u);
+    EXPECT_EQ(again.exportsReady.get()[0].record.title, "Night Drive");
+    std::ifstream kept(again.exportsReady.get()[0].videos[0].url);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "movie");
 }
 
 class QuitShellTest : public AppModelTest {
