@@ -1,7 +1,6 @@
 // AppModel's construction, the observers that run after a set of certain fields, and the first forms of
 // the playlist operations that start-up relies on.
 #include "app/app_model.h"
-#include "export/waiting_videos.h"
 
 #include <algorithm>
 #include <cctype>

@@ -78,6 +78,19 @@ std::optional<std::string> unreadableMessage(
     return text + ". Copies of some are kept in " + folder + "; the others couldn't be kept.";
 }
 
+// Puts the batches an earlier run kept waiting into the ready list, when no other Tessaron shares the
+// working folder (a running one's batches are its own). The folder holding kept videos whose record is
+// gone: the batch's own when there is one such, else the folder of all kept batches.
+std::optional<std::filesystem::path> restoreWaitingVideos(AppModel& model,
+                                                          const std::optional<WorkFolder>& work) {
+    if (!work || !work->wasSole()) return std::nullopt;
+    const WaitingVideos waiting(work->path());
+    WaitingVideos::Found kept = waiting.restore();
+    model.exportsReady.set(std::move(kept.batches));
+    if (kept.unlisted.empty()) return std::nullopt;
+    return kept.unlisted.size() == 1 ? kept.unlisted.front() : waiting.folder();
+}
+
 // Whether the look's picture or video is there but must not be read: no plain file, or too large.
 bool isRefusedMedia(const std::filesystem::path& path) {
     const GuardedKind kind =
@@ -295,11 +308,14 @@ void AppModel::startUp() {
             "The old file is kept at " +
             d.movedAside().string() + ".";
     }
+    // The videos that waited when an earlier run ended (a logout, a crash) are offered again, on the
+    // header's chip; those whose record is gone are named, unless something lost says more.
+    const std::optional<std::filesystem::path> unlisted = restoreWaitingVideos(*this, m_workFolder);
     // What was lost matters more than a song that would not open; a song opening later leaves it.
     if (m_startNotice) {
         message.set(*m_startNotice);
-    } else if (m_unlisted) {
-        message.set("Unsaved videos from an earlier run are in " + m_unlisted->string() + ".");
+    } else if (unlisted) {
+        message.set("Unsaved videos from an earlier run are in " + unlisted->string() + ".");
     }
     // Settings that stop saving midway say so, as a store that never opened does at the start.
     d.onWriteFailing([model = weak()] {
@@ -359,22 +375,13 @@ void AppModel::cleanTemporaryFolder() {
     m_workFolder = WorkFolder::open(folder, true);
     // The same lock says no other Tessaron is writing, so what saves killed midway left can go: half-written
     // templates, export libraries and kept copies of unreadable data.
-    if (!m_workFolder) return;
-    m_waiting = std::make_unique<WaitingVideos>(m_workFolder->path());
-    if (m_workFolder->wasSole()) {
+    if (m_workFolder && m_workFolder->wasSole()) {
         Template::removeLeftovers();
         if (const std::filesystem::path data = dataFolder(); !data.empty()) removeAtomicWriteLeftovers(data);
         removeAtomicWriteLeftovers(unreadableFolder());
-        // The videos that waited when an earlier run ended (a logout, a crash) are offered again; a
-        // save it was making leaves nothing half-copied behind, and its video still waits.
-        m_waiting->removeCutOffSaves();
-        WaitingVideos::Found kept = m_waiting->restore();
-        exportsReady.set(std::move(kept.batches));
-        if (kept.unlisted.size() == 1) {
-            m_unlisted = kept.unlisted.front();
-        } else if (!kept.unlisted.empty()) {
-            m_unlisted = m_waiting->folder();
-        }
+        // A save an earlier run was making when it ended leaves nothing half-copied behind; its video
+        // still waits (restoreWaitingVideos).
+        WaitingVideos(m_workFolder->path()).removeCutOffSaves();
     }
 }
 

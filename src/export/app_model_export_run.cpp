@@ -175,7 +175,8 @@ void AppModel::exportFinished(const ExportRequest& request, const std::shared_pt
         ExportBatch batch;
         batch.videos = std::move(*videos);
         batch.record = recordOf(request);
-        if (m_waiting) m_waiting->keep(batch);  // kept for a later run until saved or let go
+        if (m_workFolder)
+            WaitingVideos(m_workFolder->path()).keep(batch);  // kept for a later run until saved or let go
         exportsReady.modify([&](std::vector<ExportBatch>& ready) { ready.push_back(batch); });
         if (shown) {
             resumeAfterExport();

@@ -172,7 +172,7 @@ std::size_t AppModel::saveFinishedVideo(ExportBatch batch, std::optional<std::ve
     }
     makeFolders(folder);  // the videos folder may not be there yet; a failure shows in the moves
     // Noted while the moves run: a copy across filesystems cut off midway is removed at the next start.
-    if (m_waiting) m_waiting->savingInto(folder);
+    if (m_workFolder) WaitingVideos(m_workFolder->path()).savingInto(folder);
 
     // Every stored copy of the batch's record is a library record of its own, with its own id, so that
     // erasing one tape never takes its siblings with it.
@@ -185,7 +185,7 @@ std::size_t AppModel::saveFinishedVideo(ExportBatch batch, std::optional<std::ve
             saved.push_back(video);
         }
     }
-    if (m_waiting) m_waiting->savedInto(folder);
+    if (m_workFolder) WaitingVideos(m_workFolder->path()).savedInto();
     // A video whose move failed stays in its batch: its file is still in the working folder and can be
     // saved again (or is asked about on quitting) rather than lost.
     removeFromBatch(saved, batch.id);
@@ -217,9 +217,11 @@ void AppModel::saveVideoAs(FinishedVideo video, ExportBatch batch) {
     auto chosen = [model = weak(), video, batch](std::optional<Path> place) {
         AppModel* m = model.lock();
         if (!m || !place) return;
-        if (m->m_waiting) m->m_waiting->savingInto(place->parent_path());
+        std::optional<WaitingVideos> waiting;
+        if (m->m_workFolder) waiting.emplace(m->m_workFolder->path());
+        if (waiting) waiting->savingInto(place->parent_path());
         const bool moved = replaceWith(video.url, *place).ok();
-        if (m->m_waiting) m->m_waiting->savedInto(place->parent_path());
+        if (waiting) waiting->savedInto();
         if (!moved) {
             m->showMessage("Couldn't save the video.");
             return;
@@ -259,7 +261,7 @@ void AppModel::removeFromBatch(const std::vector<FinishedVideo>& videos, const U
         return;
     }
     const ExportBatch shortened = *found;
-    if (m_waiting) m_waiting->update(shortened);
+    if (m_workFolder) WaitingVideos(m_workFolder->path()).update(shortened);
     exportsReady.set(std::move(ready));
     std::optional<ExportStage> card = exportStage.get();
     if (card && card->kind == ExportStage::Kind::done && card->batch && card->batch->id == batch) {
@@ -272,7 +274,7 @@ void AppModel::dropBatch(const Uuid& batch) {
     TESSARON_ASSERT_MAIN();
     std::vector<ExportBatch> ready = exportsReady.get();
     std::erase_if(ready, [&](const ExportBatch& b) { return b.id == batch; });
-    if (m_waiting) m_waiting->forget(batch);
+    if (m_workFolder) WaitingVideos(m_workFolder->path()).forget(batch);
     exportsReady.set(std::move(ready));
     const std::optional<ExportStage>& card = exportStage.get();
     if (card && card->kind == ExportStage::Kind::done && card->batch && card->batch->id == batch) {

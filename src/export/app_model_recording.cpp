@@ -154,7 +154,8 @@ void AppModel::recordingFinished(std::optional<Path> url, const std::shared_ptr<
         ExportBatch batch;
         batch.videos.push_back(std::move(video));
         batch.record = std::move(record);
-        if (m_waiting) m_waiting->keep(batch);  // kept for a later run until saved or let go
+        if (m_workFolder)
+            WaitingVideos(m_workFolder->path()).keep(batch);  // kept for a later run until saved or let go
         exportsReady.modify([&](std::vector<ExportBatch>& ready) { ready.push_back(batch); });
         if (!exportStage.get()) exportStage.set(ExportStage{ExportStage::Kind::done, nullptr, batch});
     }

@@ -4,6 +4,7 @@
 #include "export/waiting_videos.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
@@ -162,42 +163,38 @@ WaitingVideos::Found WaitingVideos::restore() const {
     return found;
 }
 
-void WaitingVideos::savingInto(const fs::path& folder) {
-    m_saving.insert(folder);
-    writeSaving();
+fs::path WaitingVideos::savingNote() const {
+    return m_work / (std::string(kSaving) + "-" + std::to_string(::getpid()));
 }
 
-void WaitingVideos::savedInto(const fs::path& folder) {
-    if (auto it = m_saving.find(folder); it != m_saving.end()) m_saving.erase(it);
-    writeSaving();
+void WaitingVideos::savingInto(const fs::path& folder) const {
+    Json folders = Json::array({folder.string()});
+    writeFileAtomically(savingNote(), jsonTextReplacing(folders, JsonStyle::compact), 0600);
 }
 
-void WaitingVideos::writeSaving() const {
-    const fs::path file = m_work / kSaving;
-    if (m_saving.empty()) {
-        std::error_code error;
-        fs::remove(file, error);
-        return;
-    }
-    Json folders = Json::array();
-    for (auto it = m_saving.begin(); it != m_saving.end(); it = m_saving.upper_bound(*it))
-        folders.push_back(it->string());
-    writeFileAtomically(file, jsonTextReplacing(folders, JsonStyle::compact), 0600);
+void WaitingVideos::savedInto() const {
+    std::error_code error;
+    fs::remove(savingNote(), error);
 }
 
 int WaitingVideos::removeCutOffSaves() const {
     removeAtomicWriteLeftovers(m_work);
-    const fs::path file = m_work / kSaving;
-    int removed = 0;
-    if (const std::optional<Json> json = readJSONFile(file); json && json->is_array()) {
-        for (const Json& item : *json) {
-            if (!item.is_string()) continue;
-            const fs::path folder = item.get<std::string>();
-            if (folder.is_absolute()) removed += removeMoveLeftovers(folder);
-        }
-    }
     std::error_code error;
-    fs::remove(file, error);
+    std::vector<fs::path> notes;
+    const std::string prefix = std::string(kSaving) + "-";
+    for (const fs::directory_entry& entry : fs::directory_iterator(m_work, error))
+        if (entry.path().filename().string().rfind(prefix, 0) == 0) notes.push_back(entry.path());
+    int removed = 0;
+    for (const fs::path& note : notes) {
+        if (const std::optional<Json> json = readJSONFile(note); json && json->is_array()) {
+            for (const Json& item : *json) {
+                if (!item.is_string()) continue;
+                const fs::path folder = item.get<std::string>();
+                if (folder.is_absolute()) removed += removeMoveLeftovers(folder);
+            }
+        }
+        fs::remove(note, error);
+    }
     return removed;
 }
 

@@ -4,16 +4,17 @@
 // the next start to offer again. The working folder's clean-up removes only the "Tessaron-…" items at its
 // top, the scratch of writers at work, never these folders.
 //
-// Saves are noted too: while videos are moved into a folder, that folder is listed in "Saving" in the
-// working folder, so that the hidden partial copies a save cut off midway leaves there (a move across
-// filesystems copies first) are removed at the next start, in those folders only.
+// Saves are noted too: while videos are moved into a folder, that folder is named in a note of the run
+// ("Saving-<process id>") in the working folder, so that the hidden partial copies a save cut off midway
+// leaves there (a move across filesystems copies first) are removed at the next start, in those folders
+// only.
 //
-// Main thread only. Failures to write are passed over: the videos are still offered for the rest of
-// the run, as before they were kept.
+// A plain value over the working folder's path: everything it knows is on disk. Main thread only.
+// Failures to write are passed over: the videos are still offered for the rest of the run, as before
+// they were kept.
 #pragma once
 
 #include <filesystem>
-#include <set>
 #include <vector>
 
 #include "export/export_batch.h"
@@ -46,20 +47,20 @@ public:
     // The folder of kept batches.
     const std::filesystem::path& folder() const { return m_folder; }
 
-    // A save into `folder` begins / has ended (nested saves into one folder count).
-    void savingInto(const std::filesystem::path& folder);
-    void savedInto(const std::filesystem::path& folder);
-    // Removes the partial copies of saves an earlier run did not finish, in the folders it noted, and
-    // forgets the note. How many went. Only while no other Tessaron uses the working folder.
+    // A save into `folder` begins (noted for this process) / has ended (the note goes). Saves run one at
+    // a time on the main thread.
+    void savingInto(const std::filesystem::path& folder) const;
+    void savedInto() const;
+    // Removes the partial copies of saves that earlier runs did not finish, in the folders they noted,
+    // and the notes. How many copies went. Only while no other Tessaron uses the working folder.
     int removeCutOffSaves() const;
 
 private:
     std::filesystem::path batchFolder(const Uuid& batch) const;
-    void writeSaving() const;
+    std::filesystem::path savingNote() const;
 
     std::filesystem::path m_work;
     std::filesystem::path m_folder;
-    std::multiset<std::filesystem::path> m_saving;  // folders a save is writing into now
 };
 
 }  // namespace tessaron

@@ -156,7 +156,8 @@ TEST_F(WaitingVideosTest, ASaveCutOffMidwayLeavesNoPartialCopyAndTheVideoStillWa
     ASSERT_EQ(titles(m), std::vector<std::string>{"Night Drive"});
     m.saveFinishedVideo(m.exportsReady.get()[0], std::nullopt, true);
     EXPECT_EQ(contents(videos() / "Night Drive.mp4"), "night");
-    EXPECT_FALSE(fs::exists(work() / "Saving")) << "a save that ended leaves no note";
+    for (const std::string& name : testkit::namesIn(work()))
+        EXPECT_NE(name.rfind("Saving", 0), 0u) << "a save that ended leaves no note: " << name;
 }
 
 }  // namespace
