@@ -1067,7 +1067,10 @@ public:
     void windowDidExitFullScreen(WindowControl::Window window);
     // The main window closes: the mini player only turns off, the window left as it is.
     void windowWillClose(WindowControl::Window window);
-    // The run ends: the waiting save is written, then the controllers' lights go off.
+    // The run ends, whether after the quit check or without asking (SIGTERM or SIGHUP at a logout): the
+    // waiting save is written, the exports stop and their partial files go, a recording still going is
+    // stopped and its video kept waiting (a few seconds at most for its file to close), then the
+    // controllers' lights go off. Ready videos stay kept for the next start.
     void appWillTerminate();
     // The identity of a display (see WindowControl::Display::id).
     static std::string screenNumber(const WindowControl::Display& display);
@@ -1684,12 +1687,13 @@ public:
     // ---- The quit check (export/app_model_quit_check.cpp) ---------------------------------------------
     // Asked before the run ends. With nothing unsaved and no export waiting or running: now. Otherwise an
     // alert asks (unsaved videos first, else the exports) and the answer is later: `reply` then gets true
-    // (quit: every ready batch saved when asked, the exports stopped) or false (stay) on the main thread.
+    // (quit: every ready batch saved when asked, or let go with "Quit Without Saving", the exports
+    // stopped) or false (stay) on the main thread.
     // A recording running or finishing counts as a video: it is stopped and the check runs once its batch
     // is ready. A "Save and Quit" that leaves a video unsaved stays, saying "Couldn't save the video.".
     TerminateReply quitCheck(std::function<void(bool quit)> reply);
-    // Stops the exports for the end of the run: the running export is cancelled and its thread met, and
-    // the queue is emptied.
+    // Stops the exports for the end of the run: the running export is cancelled and its thread met, the
+    // files its writers made are removed, and the queue is emptied.
     void stopExportsForQuit();
     std::function<void()> quitAfterRecording;  // the check waiting for a stopped recording's batch
     bool quitAsking = false;                   // the quit alert shows, or waits for a recording
@@ -1808,7 +1812,9 @@ public:
     // of that trigger is carried out in stored order (a note as a press, a control change's value / 127).
     void handleMIDIMessage(const MIDIMessage& received);
     // Removes the items named "Tessaron-…" from the private working folder (never following links, and
-    // not while another Tessaron holds the folder). Failures are ignored.
+    // not while another Tessaron holds the folder). Failures are ignored. Finished videos kept waiting
+    // (WaitingVideos) are not among them: start-up offers them again as ready batches, and the partial
+    // copies of saves an earlier run left unfinished are removed here.
     void cleanTemporaryFolder();
 
     // ---- Small services of the application shell (defined in app/app_model_shell.cpp) ----------------

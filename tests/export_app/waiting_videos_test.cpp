@@ -4,8 +4,10 @@
 // the scratch of writers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -52,10 +54,17 @@ protected:
         std::ifstream in(file);
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
+    // The ready batches' titles, sorted: batches kept within the same second come back in either order.
     static std::vector<std::string> titles(const AppModel& m) {
         std::vector<std::string> list;
         for (const ExportBatch& batch : m.exportsReady.get()) list.push_back(batch.record.title);
+        std::sort(list.begin(), list.end());
         return list;
+    }
+    static const ExportBatch& titled(const AppModel& m, const std::string& title) {
+        for (const ExportBatch& batch : m.exportsReady.get())
+            if (batch.record.title == title) return batch;
+        throw std::runtime_error("no batch " + title);
     }
 };
 
@@ -69,8 +78,8 @@ TEST_F(WaitingVideosTest, AVideoLeftWaitingIsOfferedAgainAfterTheRunIsLost) {
 
     AppModel& m = lostAndStarted();
     EXPECT_FALSE(fs::exists(work() / "Tessaron-4.mp4")) << "a writer's scratch still goes";
-    ASSERT_EQ(titles(m), (std::vector<std::string>{"Night Drive", "Dawn"}));
-    const ExportBatch& dawn = m.exportsReady.get()[1];
+    ASSERT_EQ(titles(m), (std::vector<std::string>{"Dawn", "Night Drive"}));
+    const ExportBatch& dawn = titled(m, "Dawn");
     EXPECT_EQ(dawn.id, before[1].id);
     EXPECT_EQ(dawn.record, before[1].record);
     ASSERT_EQ(dawn.videos.size(), 2u);
@@ -84,15 +93,15 @@ TEST_F(WaitingVideosTest, AVideoLeftWaitingIsOfferedAgainAfterTheRunIsLost) {
     m.saveFinishedVideo(dawn, std::vector<FinishedVideo>{dawn.videos[0]}, true);
     EXPECT_EQ(contents(videos() / "Dawn Stage.mp4"), "dawn stage");
     AppModel& again = lostAndStarted();
-    ASSERT_EQ(titles(again), (std::vector<std::string>{"Night Drive", "Dawn"}));
-    EXPECT_EQ(again.exportsReady.get()[1].videos.size(), 1u);
+    ASSERT_EQ(titles(again), (std::vector<std::string>{"Dawn", "Night Drive"}));
+    EXPECT_EQ(titled(again, "Dawn").videos.size(), 1u);
 
     // Saved or let go, nothing is left to offer.
-    again.saveFinishedVideo(again.exportsReady.get()[1], std::nullopt, true);
-    again.discardBatch(again.exportsReady.get()[0], again.exportsReady.get()[0].videos);
+    again.saveFinishedVideo(titled(again, "Dawn"), std::nullopt, true);
+    again.discardBatch(titled(again, "Night Drive"), titled(again, "Night Drive").videos);
     EXPECT_TRUE(again.exportsReady.get().empty());
     EXPECT_TRUE(lostAndStarted().exportsReady.get().empty());
-    EXPECT_TRUE(fs::is_empty(work() / "Waiting") || !fs::exists(work() / "Waiting"));
+    EXPECT_TRUE(!fs::exists(work() / "Waiting") || fs::is_empty(work() / "Waiting"));
     EXPECT_EQ(contents(videos() / "Dawn Reel.mp4"), "dawn reel");
 }
 
