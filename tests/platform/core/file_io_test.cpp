@@ -311,7 +311,9 @@ TEST(Move, KilledWhileCopyingAcrossKeepsTheSourceAndLeavesOnlyItsOwnPartialCopie
         SCOPED_TRACE("round " + std::to_string(round));
         std::error_code ignored;
         fs::remove(to, ignored);
-        if (!fs::exists(from)) ASSERT_TRUE(writeFileAtomically(from, video).ok());
+        if (!fs::exists(from)) {
+            ASSERT_TRUE(writeFileAtomically(from, video).ok());
+        }
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) _exit(moveWithoutReplacing(from, to).ok() ? 0 : 3);
@@ -320,7 +322,9 @@ TEST(Move, KilledWhileCopyingAcrossKeepsTheSourceAndLeavesOnlyItsOwnPartialCopie
         int status = 0;
         waitpid(child, &status, 0);
         const bool saved = fs::exists(to);
-        if (saved) EXPECT_TRUE(readWhole(to) == video) << "a published copy is whole";
+        if (saved) {
+            EXPECT_TRUE(readWhole(to) == video) << "a published copy is whole";
+        }
         if (fs::exists(from)) {
             EXPECT_TRUE(readWhole(from) == video) << "the source is untouched while it is kept";
         } else {
