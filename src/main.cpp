@@ -476,13 +476,22 @@ int main(int argc, char** argv) {
         bench->drawStageAt = [&](std::optional<std::pair<int, int>> pixels) { app.drawStageAt(pixels); };
         bench->drawnPixels = [&] { return host->pixelsDrawnLastFrame(); };
     }
+    // Out of sight (minimised, hidden, on no display) the stage slows to its resting pace.
+    std::pair<int, int> stageSize{0, 0};  // pixels, as last drawn
+    bool stageDrawn = false;              // in this frame
+    const auto drawStage = [&](int width, int height) {
+        stageSize = {width, height};
+        stageDrawn = true;
+        const tessaron::WindowHost::Sight sight = host->sight();
+        return app.drawStage(width, height, {.hasWindow = sight.onDisplay, .visible = sight.visible},
+                             [](int fps) { tessaron::ModelWindow::setStagePace(fps); });
+    };
     root.hooks.stageTexture = [&](int width, int height) {
         if (bench) {
             bench->stageDrawn(width, height);
             if (const unsigned held = bench->heldStage(width, height)) return held;
         }
-        const unsigned texture =
-            app.drawStage(width, height, [](int fps) { tessaron::ModelWindow::setStagePace(fps); });
+        const unsigned texture = drawStage(width, height);
         if (bench) bench->stageShown(texture, width, height);
         return texture;
     };
@@ -590,6 +599,11 @@ int main(int argc, char** argv) {
         tessaron::Thumbnails::shared().setScale(ImGui::GetIO().DisplayFramebufferScale.x);
         root.draw(ImVec2(viewport->Pos.x, viewport->Pos.y + barHeight),
                   ImVec2(viewport->Size.x, std::max(1.0f, viewport->Size.y - barHeight)));
+        // A minimised window lays nothing out, yet the stage goes on at its resting pace (the model's
+        // frame steps, a recording or the output display takes its pictures): at its last size.
+        if (!stageDrawn && stageSize.first > 0 && !host->sight().visible)
+            drawStage(stageSize.first, stageSize.second);
+        stageDrawn = false;
         // Discover's note, under the place its feature's view was drawn at in this frame.
         tessaron::DiscoverNotePresenter{&discovery}.show(app.model());
         // The output display's window shows what the stage drew into the output.

@@ -122,9 +122,17 @@ public:
     // more than the display's usable area (when known, in points).
     static std::pair<int, int> minimumSize(bool mini, std::optional<std::pair<int, int>> usable);
 
+    // Where the stage's view is: in a window on a display, and whether that window can be seen. A stage
+    // out of sight draws 10 frames a second unless a recording or the output display needs its 60.
+    struct StageSight {
+        bool hasWindow = true;
+        bool visible = true;
+    };
     // Draws the stage's frame at width × height pixels with the window's GL context current, and answers
-    // the GL texture that shows it (0 when nothing could be drawn). Main thread.
-    unsigned drawStage(int width, int height, std::function<void(int framesPerSecond)> paceChanged);
+    // the GL texture that shows it (0 when nothing could be drawn). `paceChanged` hears each new frame
+    // rate the stage asks of the window. Main thread.
+    unsigned drawStage(int width, int height, StageSight sight,
+                       std::function<void(int framesPerSecond)> paceChanged);
     // Has the stage drawn at `pixels` (width × height) while nothing records, as a recording of that
     // size has it drawn; none: at its view's size again. What a recording costs beyond drawing the stage
     // at its size is measured against it (the bench mode). Main thread.

@@ -116,9 +116,12 @@ public:
     explicit StageDisplay(AppModel& model, StageRenderer::Mode mode = StageRenderer::Mode::stage())
         : m_model(model), m_stageModel(model), m_renderer(m_stageModel, mode) {}
 
-    unsigned draw(int width, int height, std::function<void(int)> paceChanged) {
+    unsigned draw(int width, int height, std::function<void(int)> paceChanged,
+                  TessaronApp::StageSight sight = {}) {
         m_view.width = width;
         m_view.height = height;
+        m_view.hasWindow = sight.hasWindow;
+        m_view.visible = sight.visible;
         m_view.paceChanged = std::move(paceChanged);
         const std::string theme = m_model.themeInUse();
         if (theme != m_renderer.theme().id) m_renderer.setTheme(Theme::named(theme));
@@ -136,7 +139,8 @@ private:
     StageRenderer::View m_view;
 };
 
-unsigned TessaronApp::drawStage(int width, int height, std::function<void(int framesPerSecond)> paceChanged) {
+unsigned TessaronApp::drawStage(int width, int height, StageSight sight,
+                                std::function<void(int framesPerSecond)> paceChanged) {
     TESSARON_ASSERT_MAIN();
     if (!m_stage) {
         m_stage = std::make_shared<StageDisplay>(*m_model);
@@ -147,7 +151,7 @@ unsigned TessaronApp::drawStage(int width, int height, std::function<void(int fr
     std::optional<StageRenderer::PixelSize> drawSize;
     if (m_stageDrawSize) drawSize = StageRenderer::PixelSize{m_stageDrawSize->first, m_stageDrawSize->second};
     m_stage->setDrawSize(drawSize);
-    return m_stage->draw(width, height, std::move(paceChanged));
+    return m_stage->draw(width, height, std::move(paceChanged), sight);
 }
 
 void TessaronApp::drawStageAt(std::optional<std::pair<int, int>> pixels) {

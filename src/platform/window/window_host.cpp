@@ -640,6 +640,11 @@ bool WindowHost::isVisible() const {
     return (flags & SDL_WINDOW_SHOWN) != 0 && (flags & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) == 0;
 }
 
+WindowHost::Sight WindowHost::sight() const {
+    // No occlusion on X11: only being mapped and not iconified is known, not being covered.
+    return {.onDisplay = SDL_GetWindowDisplayIndex(m_window) >= 0, .visible = isVisible()};
+}
+
 bool WindowHost::isMinimised() const { return (SDL_GetWindowFlags(m_window) & SDL_WINDOW_MINIMIZED) != 0; }
 
 void WindowHost::restore() { SDL_RestoreWindow(m_window); }

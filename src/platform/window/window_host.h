@@ -128,6 +128,14 @@ public:
     // Where the pointer is on the desktop (screen coordinates, read from the window system), also outside
     // the window. Main thread.
     std::pair<int, int> globalPointer() const;
+    // What the stage's pace reads of the main window: whether it lies on a display at all, and whether
+    // it can be seen (shown, neither hidden nor minimised). X11 tells no window whether other windows
+    // cover it, so a shown window that is wholly covered still counts as seen.
+    struct Sight {
+        bool onDisplay = true;
+        bool visible = true;
+    };
+    Sight sight() const;
     // Minimises the window; maximises it, or gives it back its size when it is maximised.
     void minimize();
     void toggleMaximized();
