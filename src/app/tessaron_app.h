@@ -13,9 +13,11 @@
 #include <atomic>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/app_services.h"
@@ -138,9 +140,18 @@ public:
     // at its size is measured against it (the bench mode). Main thread.
     void drawStageAt(std::optional<std::pair<int, int>> pixels);
     // Draws the look saved in slot `slot` (0-based) of the shelf in use at width × height pixels, by a
-    // renderer of its own made for the preview that shows and let go once none does; answers its GL
-    // texture (0 when nothing could be drawn, as for an empty slot). Main thread.
+    // renderer of its own for that slot, kept for as long as its preview is drawn in each frame (so a
+    // preview fading out beside the next one keeps its own) and let go at the first stage frame after
+    // one without it. A preview draws at 30 frames a second: between its frames it answers the picture
+    // drawn last. Answers its GL texture (0 when nothing could be drawn, as for an empty slot). Main
+    // thread.
     unsigned drawScene(int slot, int width, int height);
+    // What the scene previews cost so far in this run: renderers made, and frames drawn by them.
+    struct ScenePreviewCounts {
+        int made = 0;
+        int drawn = 0;
+    };
+    ScenePreviewCounts scenePreviewCounts() const { return m_scenePreviewCounts; }
 
     // SIGTERM and SIGHUP (a shutdown, a logout): a handler that only notes the signal; the frame loop asks
     // terminationRequested() and ends the run as a quit does, without asking (terminate).
@@ -153,8 +164,17 @@ private:
     std::unique_ptr<AppModel> m_model;
     std::unique_ptr<Updater> m_updater;
     std::shared_ptr<StageDisplay> m_stage;  // made with the first frame, under the window's context
-    std::shared_ptr<StageDisplay> m_scene;  // the scene preview's renderer while one shows
-    int m_sceneSlot = -1;
+    // The scene previews' renderers by slot, each with whether it was drawn since the last stage frame
+    // and when it last drew (host seconds).
+    struct ScenePreviewDisplay {
+        std::shared_ptr<StageDisplay> display;
+        bool drawn = false;
+        double drewAt = -1;
+        unsigned texture = 0;
+        std::pair<int, int> size{0, 0};
+    };
+    std::map<int, ScenePreviewDisplay> m_scenes;
+    ScenePreviewCounts m_scenePreviewCounts;
     std::optional<std::pair<int, int>> m_stageDrawSize;  // pixels; see drawStageAt
     bool m_terminated = false;
     bool m_closeRequested = false;

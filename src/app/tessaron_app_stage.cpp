@@ -10,6 +10,7 @@
 #include "app/stage_model.h"
 #include "app/tessaron_app.h"
 #include "export/stage_recorder.h"
+#include "platform/core/clock.h"
 #include "platform/gl/texture.h"
 #include "stage/media_source.h"
 #include "stage/stage_output.h"
@@ -146,8 +147,10 @@ unsigned TessaronApp::drawStage(int width, int height, StageSight sight,
         m_stage = std::make_shared<StageDisplay>(*m_model);
         m_model->hasStageDevice = m_stage->hasDevice();
     }
-    // A scene's preview lives only while one shows.
-    if (!m_model->previewScene.get()) m_scene.reset();
+    // A scene's preview renderer lives while its preview is drawn: one not drawn since the last stage
+    // frame is let go.
+    std::erase_if(m_scenes, [](const auto& entry) { return !entry.second.drawn; });
+    for (auto& entry : m_scenes) entry.second.drawn = false;
     std::optional<StageRenderer::PixelSize> drawSize;
     if (m_stageDrawSize) drawSize = StageRenderer::PixelSize{m_stageDrawSize->first, m_stageDrawSize->second};
     m_stage->setDrawSize(drawSize);
@@ -161,11 +164,24 @@ void TessaronApp::drawStageAt(std::optional<std::pair<int, int>> pixels) {
 
 unsigned TessaronApp::drawScene(int slot, int width, int height) {
     TESSARON_ASSERT_MAIN();
-    if (!m_scene || m_sceneSlot != slot) {
-        m_scene = std::make_shared<StageDisplay>(*m_model, StageRenderer::Mode::scene(slot));
-        m_sceneSlot = slot;
+    // The previews' pace: a frame every 1/30 s, with a little room for the window's frames coming a
+    // touch early.
+    constexpr double kScenePreviewFrame = 1.0 / 30 - 0.004;
+    ScenePreviewDisplay& scene = m_scenes[slot];
+    scene.drawn = true;
+    if (!scene.display) {
+        scene.display = std::make_shared<StageDisplay>(*m_model, StageRenderer::Mode::scene(slot));
+        ++m_scenePreviewCounts.made;
     }
-    return m_scene->draw(width, height, [](int) {});
+    const double now = hostSeconds();
+    const std::pair<int, int> size{width, height};
+    if (scene.drewAt >= 0 && size == scene.size && now - scene.drewAt < kScenePreviewFrame)
+        return scene.texture;
+    scene.drewAt = now;
+    scene.size = size;
+    scene.texture = scene.display->draw(width, height, [](int) {});
+    ++m_scenePreviewCounts.drawn;
+    return scene.texture;
 }
 
 }  // namespace tessaron

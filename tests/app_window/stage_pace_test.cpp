@@ -65,5 +65,37 @@ TEST_F(StagePaceTest, HiddenTheStageRestsAtTenAndShownItRunsAtSixty) {
     EXPECT_EQ(drawStage(), 60);
 }
 
+// The scene previews as the stage draws them in each frame: the stage first, then the leaving preview
+// while it fades out, then the one shown. Resting on key 1, moving to key 2 and away makes one renderer
+// for each scene, kept while its preview is drawn, and each preview draws at 30 frames a second.
+TEST_F(StagePaceTest, ScenePreviewsKeepARendererEachWhileDrawn) {
+    app = std::make_unique<TessaronApp>(store(), services(), TessaronApp::Shell{});
+    AppModel& m = app->model();
+    m.saveScene(0);
+    m.saveScene(1);
+    runUntil(true);
+    // One frame 1/60 s on: the stage, then the previews given (the leaving first).
+    const auto frame = [&](std::vector<int> previews) {
+        now += 1.0 / 60;
+        drawStage();
+        std::vector<unsigned> textures;
+        for (int slot : previews) textures.push_back(app->drawScene(slot, 48, 27));
+        return textures;
+    };
+    m.previewScene.set(0);
+    for (int i = 0; i < 20; ++i) frame({0});
+    m.previewScene.set(1);
+    for (int i = 0; i < 20; ++i) frame({0, 1});
+    m.previewScene.set(std::nullopt);
+    for (int i = 0; i < 20; ++i) frame({1});
+    EXPECT_EQ(app->scenePreviewCounts().made, 2);
+    EXPECT_EQ(app->scenePreviewCounts().drawn, 40);  // each preview every other frame of 40
+
+    // Once neither is drawn, the next look at a scene makes its renderer anew.
+    frame({});
+    frame({0});
+    EXPECT_EQ(app->scenePreviewCounts().made, 3);
+}
+
 }  // namespace
 }  // namespace tessaron
