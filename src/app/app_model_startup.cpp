@@ -7,7 +7,10 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <memory>
+#include <optional>
 #include <system_error>
+#include <utility>
 
 #include "app/app_model.h"
 #include "app/settings_reading.h"
@@ -197,13 +200,20 @@ void AppModel::startUp() {
     videoQuality.set(readName<VideoQuality>(d, settings::videoQuality));
     videoFPS.set(validVideoFPS(d.find(settings::videoFPS).value_or(settings::videoFPS.fallback)));
 
-    // Tessaron has run on this account before when it ever saved a theme or a playlist.
-    bool firstRun = !d.contains(settings::theme) && !d.contains(settings::playlist);
+    // Tessaron has run on this account before when it ever stored a theme or showed the Welcome.
+    const bool firstRun = !d.contains(settings::theme) && !d.contains(settings::welcomeSeen);
     m_services.startDiscoveryCount(firstRun);
     whatsNew.set(m_services.whatsNewOnLaunch(firstRun));
     if (!readFlag(d, settings::welcomeSeen)) {
         welcome.set(true);
-        whatsNew.set(std::nullopt);  // the welcome pages take precedence over the notes
+        // The welcome pages go first; the notes, whose version now counts as seen, open once they close.
+        if (std::optional<WhatsNew> notes = whatsNew.get()) {
+            whatsNew.set(std::nullopt);
+            auto held = std::make_shared<std::optional<WhatsNew>>(std::move(notes));
+            welcome.setHook([this, held](const bool& was) {
+                if (was && !welcome.get() && *held) whatsNew.set(std::exchange(*held, std::nullopt));
+            });
+        }
     }
 
     themeID.set(d.get(settings::theme));

@@ -130,6 +130,60 @@ TEST_F(AppModelTest, WhatsNewShowsOnALaterRunUnlessWelcomeIsStillDue) {
     EXPECT_EQ(again.whatsNew.get()->version, "1.0");
 }
 
+// A run is the first when neither a theme nor the Welcome's having been seen is stored: a stored
+// playlist alone does not make a run a later one, a Welcome seen does.
+TEST_F(AppModelTest, TheFirstRunIsWithoutAThemeAndWithoutTheWelcomeSeen) {
+    const struct {
+        bool theme, welcomeSeen, playlist;
+        bool first;
+    } cases[] = {{false, false, false, true},
+                 {false, false, true, true},
+                 {false, true, false, false},
+                 {true, false, false, false},
+                 {true, true, true, false}};
+    for (const auto& c : cases) {
+        if (c.theme) store().set(settings::theme, "paper");
+        if (c.welcomeSeen) store().set(settings::welcomeSeen, true);
+        if (c.playlist) store().set(settings::playlist, std::vector<std::string>{touch("song.mp3")});
+        std::optional<bool> counted, launched;
+        AppServices s = services();
+        s.startDiscoveryCount = [&](bool firstRun) { counted = firstRun; };
+        s.whatsNewOnLaunch = [&](bool firstRun) {
+            launched = firstRun;
+            return std::optional<WhatsNew>();
+        };
+        start(s);
+        EXPECT_EQ(counted, c.first) << c.theme << c.welcomeSeen << c.playlist;
+        EXPECT_EQ(launched, c.first) << c.theme << c.welcomeSeen << c.playlist;
+        restart();
+        store().remove(settings::theme);
+        store().remove(settings::welcomeSeen);
+        store().remove(settings::playlist);
+    }
+}
+
+// The notes of an update met while the Welcome is still due are stored as seen at launch, so they open
+// once the Welcome closes rather than never.
+TEST_F(AppModelTest, TheLaunchsNotesOpenAfterTheWelcome) {
+    store().set(settings::theme, "paper");
+    store().set(settings::whatsNewSeen, "1.4");
+    AppServices s = services();
+    s.whatsNewOnLaunch = [this](bool firstRun) { return WhatsNew::onLaunch(firstRun, store(), "1.5"); };
+    AppModel& m = start(s);
+    EXPECT_TRUE(m.welcome.get());
+    EXPECT_FALSE(m.whatsNew.get());
+    EXPECT_EQ(store().find(settings::whatsNewSeen), "1.5");
+    m.welcome.set(false);
+    ASSERT_TRUE(m.whatsNew.get());
+    EXPECT_EQ(m.whatsNew.get()->version, "1.5");
+
+    // Once shown they are gone: the Welcome brought back later brings no notes after it.
+    m.whatsNew.set(std::nullopt);
+    m.welcome.set(true);
+    m.welcome.set(false);
+    EXPECT_FALSE(m.whatsNew.get());
+}
+
 TEST_F(AppModelTest, PlaylistSkipsMissingSongsAndOpensTheNextOneThatExists) {
     struct Case {
         std::int64_t storedIndex;
