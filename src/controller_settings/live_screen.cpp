@@ -121,7 +121,7 @@ void LiveScreen::show(const char* id, ImVec2 min, ImVec2 max) const {
     GlassScreen{.corner = 10.8f, .sheen = 1, .inset = 4.8f}.draw(glassMin, glassMax, [&](ImVec2 a, ImVec2 b) {
         const ImVec2 inMin{a.x + kMargin, a.y + kMargin};
         const ImVec2 inMax{b.x - kMargin, b.y - kMargin};
-        MiniReadout{.k = kScale}.show(model, inMin, inMax, "##live readout");
+        MiniReadout{.k = kScale, .scrubs = false}.show(model, inMin, inMax, "##live readout");
         const double opacity = std::clamp(state.opacity.value(), 0.0, 1.0);
         if (opacity > 0.001 && state.faceKey) {
             ImGui::PushStyleVar(ImGuiStyleVar_Alpha, ImGui::GetStyle().Alpha * static_cast<float>(opacity));

@@ -158,7 +158,7 @@ void MiniReadout::show(AppModel& model, ImVec2 min, ImVec2 max, const char* id) 
 
     // The strip's drag, over where the strip was drawn last: a press there is the strip's alone.
     const bool seekable = somethingToSeek(model);
-    if (state.strip && state.strip->max.x - state.strip->min.x > 0 &&
+    if (scrubs && state.strip && state.strip->max.x - state.strip->min.x > 0 &&
         state.strip->max.y > state.strip->min.y) {
         const Box strip = *state.strip;
         const float width = strip.max.x - strip.min.x;

@@ -44,6 +44,7 @@ struct MiniReadout {
     std::optional<MiniFace> face = {};   // a fixed face: then nothing but that face ever shows
     std::optional<MiniFace> shows = {};  // the face to show when there is no fixed one
     bool compact = false;                // the small title and time, the compact meters and clock
+    bool scrubs = true;                  // the strip can be dragged to seek (not on the Live screen)
 
     // Live: no fixed face, so the scene card and the overlays may show.
     bool live() const { return !face; }

@@ -13,6 +13,7 @@
 #include "controller_settings/live_screen.h"
 #include "controller_settings/screen_news.h"
 #include "mini/mini_fixture.h"
+#include "mini/mini_readout.h"
 #include "models3d/controller_renderer.h"
 #include "models3d/model_device.h"
 #include "models3d_views/controller_model_view.h"
@@ -223,6 +224,28 @@ TEST_F(LiveDeckTest, TheScreensFaceComesWithAStrikeAndGoesAfterTheRelease) {
     const std::vector<Mark> marks = screenFrame();
     EXPECT_FALSE(hasText(marks, Job(Job::Kind::freeze).title()));
     EXPECT_TRUE(hasText(marks, "Drums"));
+}
+
+// The Live screen's position strip shows where the song is but takes no drag: pressing and dragging
+// along it seeks nothing.
+TEST_F(LiveDeckTest, TheScreensStripIsNotScrubbed) {
+    loadSong(0);
+    const float dot = static_cast<float>(2.2 * LiveScreen::kScale);
+    std::vector<Mark> strip;
+    for (const Mark& m : screenFrame())
+        if (m.kind == Mark::Kind::circle && std::abs((m.max.x - m.min.x) - dot) < 0.01f) strip.push_back(m);
+    ASSERT_EQ(strip.size(), static_cast<std::size_t>(MiniReadout::kStripDots));
+    const float y = strip.front().centre().y;
+    h.pointer({strip[5].centre().x, y}, true);
+    screenFrame();
+    h.pointer({strip[40].centre().x, y}, true);
+    screenFrame();
+    screenFrame();
+    h.pointer({strip[40].centre().x, y}, false);
+    screenFrame();
+    screenFrame();
+    EXPECT_EQ(fake->seeks, 0);
+    EXPECT_EQ(fake->time, 0);
 }
 
 TEST_F(LiveDeckTest, TheDeckShowsTheControllerPlayedLast) {
