@@ -20,7 +20,9 @@
 #include "kit/key_face.h"
 #include "kit/kit_context.h"
 #include "kit/painter.h"
+#include "kit/presence.h"
 #include "kit/spring.h"
+#include "kit/style_alpha.h"
 #include "kit/values/dot_font.h"
 #include "kit/values/time_texts.h"
 #include "platform/core/haptics.h"
@@ -151,6 +153,43 @@ double scrubberFollow(ImGuiID id, double target, Spring spring) {
     }
     value.step(kit.deltaTime());
     return value.value();
+}
+
+// What the bar's pieces keep for their comings and goings: the dot row it showed last (which fades out
+// under the new one when the song or its analysis changes), the hover tip last shown, the loop last
+// shown and the marker tags with each one's fade.
+struct ScrubberLooks {
+    bool set = false;
+    std::string dotsIdentity;
+    ScrubDots dots;
+    std::optional<ScrubDots> leavingDots;
+    Animated dotsFade;  // the new row's share, 0…1
+    Animated tipFade;
+    std::string tipText;
+    double tipAt = 0;
+    Animated loopFade;
+    std::pair<double, double> loop{0, 1};
+    struct Tag {
+        Marker marker;
+        Animated fade;
+        bool present = true;
+    };
+    std::vector<Tag> tags;  // in the order the markers came
+};
+
+constexpr Spring kDotsSpring{0.55};
+constexpr Spring kTipSpring{0.14};
+constexpr Spring kArriveSpring{0.22};  // the loop handles and the marker tags
+constexpr float kTagRise = 6;          // points a tag moves up as it arrives from and leaves towards
+
+// Heads `fade` for 1 or 0 as `present` says, on `spring`; a value under the last visible step counts as
+// gone. The fade animates with Reduce Motion too: only the moves and scales go.
+double scrubberFade(Animated& fade, bool present, Spring spring, double dt) {
+    const double target = present ? 1 : 0;
+    if (fade.target() != target) fade.animate(target, spring);
+    fade.step(dt);
+    if (!present && fade.value() < kGoneOpacity) fade.jump(0);
+    return std::clamp(fade.value(), 0.0, 1.0);
 }
 
 }  // namespace
@@ -381,37 +420,97 @@ Scrubber::Drawn Scrubber::show(const char* id, float width) const {
     src = b.source;
     left.text = leftText(src, state);
 
+    ScrubberLooks& looks = kit.state<ScrubberLooks>(ImGui::GetID("looks"));
+    const double dt = kit.deltaTime();
+    const bool reduceMotion = kit.reduceMotion();
+
+    // The dots; another song, or its analysis arriving, fades the old row out under the new one.
     ScrubDots dots;
     dots.overview = levels(m_model, src);
     dots.progress = src.fraction;
     dots.hover = tipShown(state, b) ? state.hover : std::nullopt;
     dots.loop = loopRange(b);
     dots.playhead = src.hasDuration;
-    dots.draw(painter, {barMin.x, barMin.y + kStrip}, {barW, kHeight - kStrip}, theme);
-    if (dots.hover) {
-        DotDigits tip{clockText(*state.hover * src.duration), 2.0f, 1.5f, dimInk, false, std::nullopt,
-                      DotDigits::Alignment::trailing};
-        const ImVec2 size = tip.size();
-        tip.draw(painter,
-                 {barMin.x + barW * static_cast<float>(*dots.hover) - size.x / 2,
-                  barMin.y + kTagLine - size.y / 2},
-                 theme);
+    const std::string identity =
+        m_model.currentSong().value_or("") + "#" + (m_model.analysis.get() ? "false" : "true");
+    if (!looks.set) {
+        looks.set = true;
+        looks.dotsFade.jump(1);
+        looks.tipFade.jump(0);
+        looks.loopFade.jump(dots.loop ? 1 : 0);
+        for (const Marker& m : b.markers) looks.tags.push_back({m, Animated(1), true});
+    } else if (identity != looks.dotsIdentity) {
+        looks.leavingDots = looks.dots;
+        looks.dotsFade.jump(0);
     }
-    if (const auto range = loopRange(b)) {
+    looks.dotsIdentity = identity;
+    looks.dots = dots;
+    const double dotsIn = scrubberFade(looks.dotsFade, true, kDotsSpring, dt);
+    const ImVec2 dotsAt{barMin.x, barMin.y + kStrip};
+    const ImVec2 dotsSize{barW, kHeight - kStrip};
+    if (looks.leavingDots && dotsIn < 1 - kGoneOpacity) {
+        const StyleAlpha fade(1 - dotsIn);
+        looks.leavingDots->draw(painter, dotsAt, dotsSize, theme);
+    } else {
+        looks.leavingDots.reset();
+    }
+    {
+        const StyleAlpha fade(dotsIn);
+        dots.draw(painter, dotsAt, dotsSize, theme);
+    }
+
+    // The hover tip fades in and out where it was last shown.
+    if (dots.hover) {
+        looks.tipText = clockText(*state.hover * src.duration);
+        looks.tipAt = *dots.hover;
+    }
+    if (const double tip = scrubberFade(looks.tipFade, dots.hover.has_value(), kTipSpring, dt); tip > 0) {
+        const StyleAlpha fade(tip);
+        DotDigits digits{
+            looks.tipText, 2.0f, 1.5f, dimInk, false, std::nullopt, DotDigits::Alignment::trailing};
+        const ImVec2 size = digits.size();
+        digits.draw(painter,
+                    {barMin.x + barW * static_cast<float>(looks.tipAt) - size.x / 2,
+                     barMin.y + kTagLine - size.y / 2},
+                    theme);
+    }
+
+    // The loop handles arrive and leave fading and growing (fading alone with Reduce Motion).
+    if (dots.loop) looks.loop = *dots.loop;
+    if (const double shown = scrubberFade(looks.loopFade, dots.loop.has_value(), kArriveSpring, dt);
+        shown > 0) {
+        const StyleAlpha fade(shown);
+        const double grown = reduceMotion ? 1.0 : shown;
         for (const bool end : {false, true}) {
-            const bool held = state.grip && state.grip->end == end;
-            const float x = barMin.x + barW * static_cast<float>(end ? range->second : range->first);
+            const bool held = dots.loop && state.grip && state.grip->end == end;
+            const float x = barMin.x + barW * static_cast<float>(end ? looks.loop.second : looks.loop.first);
             const double scale = scrubberFollow(ImGui::GetID(end ? "end handle" : "start handle"),
                                                 held ? 1.2 : 1.0, Animation::tapSpring);
-            const float r = 5 * static_cast<float>(scale);
+            const float r = 5 * static_cast<float>(scale * grown);
+            if (r <= 0) continue;
             const ImVec2 c(x, barMin.y + kDotRow);
             painter.circle(c, r, theme.bg);
             painter.outline({c.x - r, c.y - r}, {c.x + r, c.y + r}, theme.ink, held ? 1.5f : 1.0f, 1, r);
         }
     }
+
+    // The marker tags, each arriving from 6 points above and leaving towards it as it fades (fading
+    // alone with Reduce Motion); a tag that goes is drawn where it was last.
+    for (ScrubberLooks::Tag& tag : looks.tags) {
+        const auto now = std::find_if(b.markers.begin(), b.markers.end(),
+                                      [&](const Marker& m) { return m.id == tag.marker.id; });
+        tag.present = now != b.markers.end();
+        if (tag.present) tag.marker = *now;
+    }
+    for (const Marker& m : b.markers)
+        if (std::none_of(looks.tags.begin(), looks.tags.end(),
+                         [&](const ScrubberLooks::Tag& t) { return t.marker.id == m.id; }))
+            looks.tags.push_back({m, Animated(0), true});
     const FontFace mono = Font::mono12();
-    for (const Marker& m : b.markers) {
-        const bool held = state.held && state.held->id == m.id;
+    for (ScrubberLooks::Tag& tag : looks.tags) {
+        const Marker& m = tag.marker;
+        const double arrived = scrubberFade(tag.fade, tag.present, kArriveSpring, dt);
+        const bool held = tag.present && state.held && state.held->id == m.id;
         const bool away = held && state.held->away;
         const std::string text = tagText(m.scene);
         const ImVec2 size = mono.measure(text);
@@ -419,15 +518,18 @@ Scrubber::Drawn Scrubber::show(const char* id, float width) const {
         const auto scale = static_cast<float>(
             scrubberFollow(ImGui::GetID("scale"), held ? 1.15 : 1.0, Animation::tapSpring));
         const double opacity =
-            scrubberFollow(ImGui::GetID("opacity"), away ? 0.35 : 1.0, Animation::tapSpring);
+            scrubberFollow(ImGui::GetID("opacity"), away ? 0.35 : 1.0, Animation::tapSpring) * arrived;
         ImGui::PopID();
+        if (arrived <= 0) continue;
         const float w = (size.x + 6) * scale;
         const float h = size.y * scale;
-        const float cy = barMin.y + (away && !kit.reduceMotion() ? kTagLifted : kTagLine);
+        const float rise = reduceMotion ? 0 : kTagRise * static_cast<float>(1 - arrived);
+        const float cy = barMin.y + (away && !reduceMotion ? kTagLifted : kTagLine) - rise;
         const float cx = barMin.x + b.x(m.time);
         painter.rect({cx - w / 2, cy - h / 2}, {cx + w / 2, cy + h / 2}, theme.bg, 0.9 * opacity);
         painter.text(mono, {cx - size.x / 2, cy - size.y / 2}, text, theme.ink, opacity);
     }
+    std::erase_if(looks.tags, [](const ScrubberLooks::Tag& t) { return !t.present && t.fade.value() <= 0; });
 
     // The texts on either side.
     left.draw(painter, {origin.x, origin.y + kStrip}, theme);

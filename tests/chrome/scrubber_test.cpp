@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
+#include <vector>
 
 #include "chrome/scrubber.h"
 #include "footer_fixture.h"
@@ -268,6 +270,117 @@ TEST_F(ScrubberTest, TheViewsTextAndTags) {
     h.pointer({x, drawn.barMin.y + 30}, false);
     frame();
     EXPECT_TRUE(markers().empty());
+}
+
+// The pieces come and go with their fades: another song's analysis cross-fades the dot row, the hover
+// tip fades out where it was, a new marker's tag comes down 6 points as it fades in and a removed one
+// fades out, the loop handles grow as they fade in; Reduce Motion keeps the fades and drops the moves.
+TEST_F(ScrubberTest, ThePiecesComeAndGoWithTheirFades) {
+    using Mark = Painter::Mark;
+    Scrubber::Drawn drawn;
+    auto frame = [&] {
+        std::vector<Mark> marks;
+        h.kit().setRecording(&marks);
+        h.frame([&] { drawn = Scrubber(*model).show("scrubber", 600); });
+        h.kit().setRecording(nullptr);
+        return marks;
+    };
+    auto frames = [&](int n) {
+        for (int i = 0; i < n; ++i) frame();
+    };
+    // The circles drawn between `top` and `bottom` points down the bar.
+    auto circles = [&](const std::vector<Mark>& marks, float top, float bottom) {
+        std::vector<Mark> found;
+        for (const Mark& m : marks)
+            if (m.kind == Mark::Kind::circle && m.centre().y >= drawn.barMin.y + top &&
+                m.centre().y < drawn.barMin.y + bottom && m.centre().x >= drawn.barMin.x &&
+                m.centre().x <= drawn.barMin.x + drawn.barWidth)
+                found.push_back(m);
+        return found;
+    };
+    auto tag = [&](const std::vector<Mark>& marks) -> std::optional<Mark> {
+        for (const Mark& m : marks)
+            if (m.kind == Mark::Kind::text && m.text == "1") return m;
+        return std::nullopt;
+    };
+    frames(3);
+    const std::size_t row = circles(frame(), Scrubber::kStrip, Scrubber::kHeight).size();
+    ASSERT_GT(row, 0u);
+
+    // The analysis arrives: both rows for a while, then the new one alone at full strength.
+    analyse(120);
+    const std::vector<Mark> changing = frame();
+    EXPECT_GT(circles(changing, Scrubber::kStrip, Scrubber::kHeight).size(), row);
+    frames(120);
+    const std::vector<Mark> settled = circles(frame(), Scrubber::kStrip, Scrubber::kHeight);
+    EXPECT_LE(settled.size(), row + 4);  // the playhead and such may add a few, never a second row
+
+    // The hover tip fades out where it was once the pointer leaves.
+    h.pointer({drawn.barMin.x + drawn.barWidth / 2, drawn.barMin.y + 30});
+    frames(30);
+    const std::vector<Mark> tipShown = circles(frame(), 0, Scrubber::kStrip);
+    ASSERT_FALSE(tipShown.empty());
+    EXPECT_NEAR(tipShown.front().opacity, 1, 0.01);
+    h.pointer({drawn.barMin.x + drawn.barWidth / 2, drawn.barMin.y + 200});
+    const std::vector<Mark> tipLeaving = circles(frame(), 0, Scrubber::kStrip);
+    ASSERT_FALSE(tipLeaving.empty());
+    EXPECT_LT(tipLeaving.front().opacity, 0.99);
+    frames(30);
+    EXPECT_TRUE(circles(frame(), 0, Scrubber::kStrip).empty());
+
+    // A marker's tag arrives from above as it fades in, and fades out when the marker goes.
+    const Uuid id = addMarker(50);
+    std::optional<Mark> arriving = tag(frame());
+    ASSERT_TRUE(arriving);
+    EXPECT_LT(arriving->opacity, 0.9);
+    EXPECT_LT(arriving->centre().y, drawn.barMin.y + 7 - 1);
+    frames(40);
+    std::optional<Mark> arrived = tag(frame());
+    ASSERT_TRUE(arrived);
+    EXPECT_NEAR(arrived->opacity, 1, 0.01);
+    EXPECT_NEAR(arrived->centre().y, drawn.barMin.y + 7, 0.5);
+    model->removeMarker(id);
+    const std::optional<Mark> leaving = tag(frame());
+    ASSERT_TRUE(leaving);
+    EXPECT_LT(leaving->opacity, 0.99);
+    frames(40);
+    EXPECT_FALSE(tag(frame()));
+
+    // The loop handles grow in as they fade in.
+    const auto handles = [&](const std::vector<Mark>& marks) {
+        std::vector<Mark> found;
+        for (const Mark& m : circles(marks, Scrubber::kDotRow - 1, Scrubber::kDotRow + 1))
+            if (m.colour == h.kit().theme().bg) found.push_back(m);
+        return found;
+    };
+    model->loopStart.set(0.25);
+    model->loopEnd.set(0.75);
+    model->loop.set(true);
+    std::vector<Mark> growing = handles(frame());
+    ASSERT_EQ(growing.size(), 2u);
+    EXPECT_LT(growing[0].max.x - growing[0].min.x, 9.0f);
+    EXPECT_LT(growing[0].opacity, 0.9);
+    frames(40);
+    growing = handles(frame());
+    ASSERT_EQ(growing.size(), 2u);
+    EXPECT_NEAR(growing[0].max.x - growing[0].min.x, 10.0f, 0.01);
+    model->loop.set(false);
+    EXPECT_EQ(handles(frame()).size(), 2u);  // leaving
+    frames(40);
+    EXPECT_TRUE(handles(frame()).empty());
+
+    // Reduce Motion: the fades stay, the tag comes in on its line and the handles at their size.
+    h.reduceMotion = true;
+    addMarker(60);
+    arriving = tag(frame());
+    ASSERT_TRUE(arriving);
+    EXPECT_LT(arriving->opacity, 0.9);
+    EXPECT_NEAR(arriving->centre().y, drawn.barMin.y + 7, 0.5);
+    model->loop.set(true);
+    growing = handles(frame());
+    ASSERT_EQ(growing.size(), 2u);
+    EXPECT_NEAR(growing[0].max.x - growing[0].min.x, 10.0f, 0.01);
+    EXPECT_LT(growing[0].opacity, 0.9);
 }
 
 }  // namespace
