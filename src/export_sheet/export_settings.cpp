@@ -79,16 +79,6 @@ std::optional<std::string> settingUnavailable(ExportSetting row, VideoKind kind)
     return std::nullopt;
 }
 
-std::optional<VideoQuality> qualityShown(VideoKind kind, VideoQuality quality) {
-    if (settingUnavailable(ExportSetting::size, kind)) return std::nullopt;
-    return quality;
-}
-
-std::optional<std::int64_t> rateShown(VideoKind kind, std::int64_t fps) {
-    if (settingUnavailable(ExportSetting::rate, kind)) return std::nullopt;
-    return fps;
-}
-
 const DotIcon& ExportRow::iconFor(ExportSetting row) {
     static const std::array<DotIcon, 4> icons{
         DotIcon::fromFrames(DotIcon::wipeFrames(
@@ -143,28 +133,22 @@ void ExportSettingsMenu::show() const {
                            .onSelect = [this](const VideoKind& k) { model.setExportKind(k); }}
             .show("kinds");
     });
+    // The Size and Rate rows keep the stored choice marked while dimmed: it applies again with a kind
+    // that uses it.
     row(ExportSetting::size, "Size", [&] {
-        // A kind with a size of its own marks neither tab.
-        using Quality = std::optional<VideoQuality>;
-        TabPath<Quality>{
+        TabPath<VideoQuality>{
             .items = {VideoQuality::hd, VideoQuality::uhd},
-            .title = [](const Quality& q) { return std::string(q == VideoQuality::uhd ? "4K" : "1080p"); },
-            .selection = qualityShown(kind, model.videoQuality.get()),
-            .onSelect =
-                [this](const Quality& q) {
-                    if (q) model.setVideoQuality(*q);
-                }}
+            .title =
+                [](const VideoQuality& q) { return std::string(q == VideoQuality::uhd ? "4K" : "1080p"); },
+            .selection = model.videoQuality.get(),
+            .onSelect = [this](const VideoQuality& q) { model.setVideoQuality(q); }}
             .show("sizes");
     });
     row(ExportSetting::rate, "Rate", [&] {
-        using Rate = std::optional<std::int64_t>;
-        TabPath<Rate>{.items = {30, 60},
-                      .title = [](const Rate& fps) { return std::to_string(fps.value_or(0)); },
-                      .selection = rateShown(kind, model.videoFPS.get()),
-                      .onSelect =
-                          [this](const Rate& fps) {
-                              if (fps) model.setVideoFPS(*fps);
-                          }}
+        TabPath<std::int64_t>{.items = {30, 60},
+                              .title = [](const std::int64_t& fps) { return std::to_string(fps); },
+                              .selection = model.videoFPS.get(),
+                              .onSelect = [this](const std::int64_t& fps) { model.setVideoFPS(fps); }}
             .show("rates");
     });
     row(ExportSetting::sound, "Sound", [&] {

@@ -33,10 +33,6 @@ std::optional<std::string> settingUnavailable(ExportSetting row, VideoKind kind)
 
 // The sound choice the Sound row shows: off for a kind without sound, whatever is stored.
 inline bool soundShown(VideoKind kind, bool sound) { return carriesSound(kind) && sound; }
-// The size the Size row marks: none for a kind with a size of its own (a GIF), whatever is stored.
-std::optional<VideoQuality> qualityShown(VideoKind kind, VideoQuality quality);
-// The rate the Rate row marks: none for a kind with a rate of its own (a GIF, a still).
-std::optional<std::int64_t> rateShown(VideoKind kind, std::int64_t fps);
 
 // One row of the menu: an 80-point label block (the icon and the title), then the control.
 struct ExportRow {

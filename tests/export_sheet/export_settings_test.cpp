@@ -58,12 +58,6 @@ TEST(ExportSettings, RowsThatDoNotApplySayWhy) {
     // The Sound row shows "Silent" for a silent kind, and the stored choice again for one with sound.
     EXPECT_FALSE(soundShown(VideoKind::gif, true));
     EXPECT_TRUE(soundShown(VideoKind::mp4, true));
-    // A GIF's size and rate are its own: neither 1080p nor 60 fps is marked; a still marks no rate.
-    EXPECT_EQ(qualityShown(VideoKind::gif, VideoQuality::hd), std::nullopt);
-    EXPECT_EQ(qualityShown(VideoKind::still, VideoQuality::uhd), VideoQuality::uhd);
-    EXPECT_EQ(rateShown(VideoKind::gif, 60), std::nullopt);
-    EXPECT_EQ(rateShown(VideoKind::still, 60), std::nullopt);
-    EXPECT_EQ(rateShown(VideoKind::mp4, 60), 60);
     // The modifier's help exists only while unavailable.
     EXPECT_EQ(Unavailable::helpText(false, "A still is one frame"), "");
     EXPECT_EQ(Unavailable::helpText(true, "A still is one frame"), "A still is one frame");
@@ -81,6 +75,34 @@ TEST_F(ExportSettingsView, ChoicesSurviveKindsThatIgnoreThem) {
     EXPECT_EQ(exportSummary(model->exportKind.get(), model->videoQuality.get(), model->videoFPS.get(),
                             model->exportSound.get()),
               "MP4 \u00b7 1080p \u00b7 60 fps \u00b7 With music");
+}
+
+// The dimmed Size and Rate rows keep the stored choice marked (in full ink): 4K and 60 under a GIF,
+// 60 under a still, as under an MP4.
+TEST_F(ExportSettingsView, DimmedRowsKeepTheStoredChoiceMarked) {
+    model->setVideoQuality(VideoQuality::uhd);
+    model->setVideoFPS(60);
+    for (const VideoKind kind : {VideoKind::gif, VideoKind::still, VideoKind::mp4}) {
+        model->setExportKind(kind);
+        std::vector<Painter::Mark> marks;
+        h.kit().setRecording(&marks);
+        h.frame([&] {
+            ImGui::SetCursorScreenPos({0, 0});
+            ExportSettingsMenu{*model}.show();
+        });
+        h.kit().setRecording(nullptr);
+        const auto inInk = [&](const std::string& text) {
+            for (const Painter::Mark& m : marks)
+                if (m.kind == Painter::Mark::Kind::text && m.text == text)
+                    return m.colour == h.kit().theme().ink;
+            ADD_FAILURE() << text << " not drawn";
+            return false;
+        };
+        EXPECT_TRUE(inInk("4K")) << static_cast<int>(kind);
+        EXPECT_FALSE(inInk("1080p")) << static_cast<int>(kind);
+        EXPECT_TRUE(inInk("60")) << static_cast<int>(kind);
+        EXPECT_FALSE(inInk("30")) << static_cast<int>(kind);
+    }
 }
 
 // A control inside an unavailable block takes no click and fades to 0.35 on its spring; available, it
