@@ -426,7 +426,8 @@ void LibraryView::show(ImVec2 min, ImVec2 max) {
     ImGui::SetItemAllowOverlap();
 
     // The panel.
-    painter.rect({p0.x, p0.y + 18}, {p1.x, p1.y + 18}, RGB{0, 0, 0}, 0.12, 12);
+    FaceShadow{.kind = FaceShadow::Kind::drop, .colour = {RGB{0, 0, 0}, 0.3}, .radius = 40, .offset = {0, 18}}
+        .cast(ImGui::GetWindowDrawList(), FaceShape{p0, p1, 12}, ImGui::GetStyle().Alpha);
     painter.rect(p0, p1, theme.bg, 1, 12);
     const RGBA edge = theme.keyShadow();
     painter.outline(p0, p1, edge.rgb, 0.5f, 0.5 * edge.opacity, 12);

@@ -295,7 +295,11 @@ void LayerSwitch::show(const char* id) const {
             x += LayerThumb::kWidth + 8;
             painter.text(face, {x, textTop}, words.number, faint);
             const float numberWidth = face.measure(words.number).x;
-            painter.text(face, {x + numberWidth + 5, textTop}, words.title, isChosen ? theme.ink : dim);
+            // The title gives up its room first: cut at its end, the number never.
+            const float titleLeft = x + numberWidth + 5;
+            const float titleRoom = std::max(left + segment - 10 - titleLeft, 0.0f);
+            painter.text(face, {titleLeft, textTop}, tailTruncated(face, words.title, titleRoom),
+                         isChosen ? theme.ink : dim);
             ImGui::SetCursorScreenPos({x, textTop + line1 + lineGap});
             MixDots{.mix = mix, .on = on}.show(textTop + line1 + lineGap + line2 / 2);
             if (const std::optional<std::string> count = countText(model->layerCards(ref)))

@@ -44,6 +44,8 @@ namespace tessaron {
 
 namespace {
 
+const ImVec2 kCardThumb{24, 18};  // points: the layer's thumbnail on its key
+
 constexpr double kMediaLayerCardDim = 0.38;
 constexpr double kMediaLayerCardFaint = 0.66;
 constexpr float kNoteLeading = 30;  // points the export note stands in, within the rows
@@ -203,9 +205,10 @@ void MediaLayerCard::show(const char* id) const {
     const bool toggled = KeyStyle{.sunk = layer.enabled, .padding = {0, 0, 0, 0}}.button(
         "key", {kKey, kKey}, [&](ImVec2 corner) {
             keyHovered = ImGui::IsItemHovered();
-            ImGui::SetCursorScreenPos(
-                {corner.x + (kKey - LayerThumb::kWidth) / 2, corner.y + (kKey - LayerThumb::kHeight) / 2});
-            LayerThumb{.source = source, .file = source.mediaPath, .on = layer.enabled}.show("thumb");
+            const ImVec2 thumb = kCardThumb;
+            ImGui::SetCursorScreenPos({corner.x + (kKey - thumb.x) / 2, corner.y + (kKey - thumb.y) / 2});
+            LayerThumb{.source = source, .file = source.mediaPath, .on = layer.enabled, .size = thumb}.show(
+                "thumb");
         });
     if (keyHovered) ImGui::SetTooltip("%s", keyHelp(layer.enabled).c_str());
     if (toggled) {

@@ -34,6 +34,8 @@ namespace tessaron {
 
 namespace {
 
+const ImVec2 kCardThumb{24, 18};  // points: the layer's thumbnail on its key
+
 constexpr double kMixCardDim = 0.38;
 constexpr double kMixCardFaint = 0.66;
 constexpr float kMixCardTitleSpacing = 6;  // points inside the title button
@@ -180,10 +182,13 @@ void MixCard::show(const char* id) const {
         const bool toggled = KeyStyle{.sunk = layer.enabled, .padding = {0, 0, 0, 0}}.button(
             "key", {kKey, kKey}, [&](ImVec2 corner) {
                 keyHovered = ImGui::IsItemHovered();
-                ImGui::SetCursorScreenPos({corner.x + (kKey - LayerThumb::kWidth) / 2,
-                                           corner.y + (kKey - LayerThumb::kHeight) / 2});
-                LayerThumb{.source = layer.source, .file = layer.source.mediaPath, .on = layer.enabled}.show(
-                    "thumb");
+                const ImVec2 thumb = kCardThumb;
+                ImGui::SetCursorScreenPos({corner.x + (kKey - thumb.x) / 2, corner.y + (kKey - thumb.y) / 2});
+                LayerThumb{.source = layer.source,
+                           .file = layer.source.mediaPath,
+                           .on = layer.enabled,
+                           .size = thumb}
+                    .show("thumb");
             });
         if (keyHovered) ImGui::SetTooltip("%s", keyHelp(layer.enabled).c_str());
         if (toggled) {
@@ -280,11 +285,12 @@ void MixCard::show(const char* id) const {
         ImGui::SetCursorScreenPos({at.x, lineTop});
         Rule{}.show(width);
         const float middle = lineTop + kLine / 2;
-        ImGui::SetCursorScreenPos({at.x + (kKey - LayerThumb::kWidth) / 2, middle - LayerThumb::kHeight / 2});
+        const ImVec2 thumb = kCardThumb;
+        ImGui::SetCursorScreenPos({at.x + (kKey - thumb.x) / 2, middle - thumb.y / 2});
         const std::shared_ptr<MediaSource> media = m->media.get();
         std::optional<std::string> file;
         if (media) file = media->url().string();
-        LayerThumb{.source = stack.source, .file = file, .on = true}.show("baseThumb");
+        LayerThumb{.source = stack.source, .file = file, .on = true, .size = thumb}.show("baseThumb");
         float x = right;
         const std::string ground = "The ground";
         x -= face.measure(ground).x;

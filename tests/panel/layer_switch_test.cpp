@@ -241,5 +241,20 @@ TEST_F(LayerSwitchView, AClickOnAnotherSegmentOpensItOnce) {
     EXPECT_EQ(model.shownLayer.get(), LayerRef::upper(model.stack.get().upper[0].id));
 }
 
+// A long file name as a layer's title is cut at its end with "…" inside its segment; the number stays.
+TEST_F(LayerSwitchView, ALongTitleEndsInAnEllipsis) {
+    model.stack.modify([](Stack& s) {
+        s.upper[0].source.kind = SourceKind::picture;
+        s.upper[0].source.mediaPath = "/pictures/an exceedingly long name for a holiday picture.png";
+    });
+    frame();
+    const Painter::Mark* title = nullptr;
+    for (const auto& m : marks)
+        if (m.kind == Painter::Mark::Kind::text && m.text.starts_with("an exceed")) title = &m;
+    ASSERT_TRUE(title);
+    EXPECT_TRUE(title->text.ends_with("\u2026")) << title->text;
+    EXPECT_LE(title->max.x, 280);  // inside the middle of three segments across 420 points
+}
+
 }  // namespace
 }  // namespace tessaron
