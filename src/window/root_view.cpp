@@ -292,7 +292,7 @@ RootView::RootView(AppModel& model, Updater& updater, Defaults& defaults)
       m_defaults(defaults),
       m_footer(std::make_unique<FooterView>(model, true)),
       m_motion(std::make_unique<Motion>()) {
-    installPlaceholders();
+    installViews();
     hooks.closeExportSetup = closeSetup;
 }
 
@@ -970,19 +970,7 @@ void RootView::drawSheets() {
     ImGui::PopStyleVar();
 }
 
-// Placeholders of the views still to come: a faint frame with the view's name.
-void RootView::placeholder(Box box, const char* title) const {
-    const Theme& theme = KitContext::current().theme();
-    Painter painter = Painter::window();
-    const RGB faint = theme.ink.movedTowards(theme.bg, 0.84);
-    painter.outline(box.min, box.max, faint, 1, 1, 10);
-    const FontFace face = Font::ui13();
-    const ImVec2 size = face.measure(title);
-    painter.text(face, {(box.min.x + box.max.x - size.x) / 2, (box.min.y + box.max.y - size.y) / 2}, title,
-                 theme.ink.movedTowards(theme.bg, 0.66));
-}
-
-void RootView::installPlaceholders() {
+void RootView::installViews() {
     // The stage column: the chips, the stage's slot, the notice line and the scene keys.
     auto stageColumn = std::make_shared<StageView>();
     StageView::Chips& chips = stageColumn->chips;

@@ -6,11 +6,12 @@
 // welcome sheets as modal popups. It keeps the panel's stored width and its drag, the entrance of the
 // window's parts, the moves of the expanded stage and the theme, whose colours ease to a new palette.
 //
-// The views of later slices enter through `Views`, each a draw function over its frame; until they come,
-// labelled placeholders of their size stand in (the stage column shows the message line and publishes
-// its bounds as the stage's slot; the mini player shows the stage). ImGui windows: the column, the
-// export setup, the stage area and the overlays are windows of their own, kept under every other window
-// (menus, dropdowns, alerts) in that order. Main thread, inside a kit frame.
+// The views enter through `Views`, each a draw function over its frame: the constructor installs the
+// application's own (the stage column with its chips, publishing its bounds as the stage's slot; the
+// panel, the Live deck, the mini player, the sheets and the overlays), and the application or a test may
+// replace any of them; one left empty draws nothing. ImGui windows: the column, the export setup, the
+// stage area and the overlays are windows of their own, kept under every other window (menus, dropdowns,
+// alerts) in that order. Main thread, inside a kit frame.
 #pragma once
 
 #include <imgui.h>
@@ -156,8 +157,8 @@ private:
     void drawStageArea(ImVec2 pos, ImVec2 size, const RootLayout::Shows& shows);
     void drawBackdrop(ImVec2 pos, ImVec2 size);
     void drawOverlays(ImVec2 pos, ImVec2 size, const RootLayout::Shows& shows);
-    void placeholder(Box box, const char* title) const;
-    void installPlaceholders();
+    // Sets every entry of `views` to the application's own view.
+    void installViews();
 
     AppModel& m_model;
     Updater& m_updater;
