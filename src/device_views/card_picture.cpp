@@ -189,14 +189,8 @@ std::optional<gl::Image> cardImage(AppModel& model, CardSheet& sheet) {
     }
     const gl::RenderTarget* card = composer.compose(layers);
     if (!card) return std::nullopt;
-    // Read back top row first: the target holds the card's top at its last row.
-    gl::Image upsideDown = card->framebuffer().read();
-    gl::Image out = upsideDown;
-    const std::size_t outRow = static_cast<std::size_t>(out.width) * 4;
-    for (int y = 0; y < out.height; ++y)
-        std::memcpy(out.rgba.data() + static_cast<std::size_t>(y) * outRow,
-                    upsideDown.rgba.data() + static_cast<std::size_t>(out.height - 1 - y) * outRow, outRow);
-    return out;
+    // The read gives the top row first already (the target holds the card's top at its last row).
+    return card->framebuffer().read();
 }
 
 std::vector<std::uint8_t> pngOf(const gl::Image& image) {

@@ -90,7 +90,15 @@ protected:
         };
         card_picture::hooks().still = [this](std::size_t i) -> std::optional<gl::Image> {
             if (i >= stills.size() || !stills[i]) return std::nullopt;
-            return gl::Image{2160, 3024, std::vector<std::uint8_t>(2160u * 3024u * 4u, *stills[i])};
+            gl::Image still{2160, 3024, std::vector<std::uint8_t>(2160u * 3024u * 4u, *stills[i])};
+            // A marked top: its first 600 rows pure red, the top of the device's picture.
+            if (markTop)
+                for (std::size_t p = 0; p < 2160u * 600u; ++p) {
+                    still.rgba[p * 4] = 255;
+                    still.rgba[p * 4 + 1] = 0;
+                    still.rgba[p * 4 + 2] = 0;
+                }
+            return still;
         };
         card_picture::hooks().copy =
             [this](const std::vector<std::uint8_t>& png) -> std::optional<std::string> {
@@ -112,6 +120,7 @@ protected:
     KitHarness h;
     std::unique_ptr<AppModel> model;
     std::vector<std::optional<std::uint8_t>> stills{std::uint8_t{120}};
+    bool markTop = false;
     std::optional<SavePanelRequest> asked;
     std::function<void(std::optional<fs::path>)> answer;
     std::vector<std::uint8_t> copied;
@@ -346,6 +355,39 @@ TEST_F(CardPictureTest, SaveCopyAndTheStatusLine) {
     card_output::saveCard(*model, sheet);
     answer(std::nullopt);
     EXPECT_FALSE(sheet->saved);
+}
+
+// The picture reads the right way up, from Copy and from Save Image… alike: the still's marked top lands
+// at the card's top, in the PNG as it is stored.
+TEST_F(CardPictureTest, TheSavedPictureReadsTheRightWayUp) {
+    markTop = true;
+    auto sheet = std::make_shared<CardSheet>();
+    sheet->name = model->device().name;
+    card_output::copyCard(*model, sheet);
+    card_output::saveCard(*model, sheet);
+    ASSERT_TRUE(asked);
+    const fs::path file = xdg.home() / "Card.png";
+    answer(file);
+    std::optional<StraightPicture> saved = readPng(file);
+    ASSERT_FALSE(copied.empty());
+    const std::optional<StraightPicture> copiedPicture =
+        decodePng(std::string_view(reinterpret_cast<const char*>(copied.data()), copied.size()));
+    for (const std::optional<StraightPicture>& picture : {copiedPicture, saved}) {
+        ASSERT_TRUE(picture);
+        ASSERT_EQ(picture->width, 1080);
+        ASSERT_EQ(picture->height, 1512);
+        const auto at = [&](int x, int y) {
+            return picture->samples.data() + (std::size_t(y) * 1080 + x) * 4;
+        };
+        // Near the top-left corner, inside the rounded edge: the marked red.
+        EXPECT_EQ(at(60, 60)[3], 255);
+        EXPECT_GT(at(60, 60)[0], 200);
+        EXPECT_LT(at(60, 60)[1], 40);
+        // The bottom-left corner: the still's grey, no red.
+        EXPECT_EQ(at(60, 1450)[3], 255);
+        EXPECT_LT(at(60, 1450)[0], 160);
+        EXPECT_LT(std::abs(at(60, 1450)[0] - at(60, 1450)[1]), 30);
+    }
 }
 
 TEST_F(CardPictureTest, XclipTakesThePng) {
