@@ -43,8 +43,10 @@ struct MixDots {
 // shared cache at twice the frame's size when the thumb first shows or its file changes; the last picture
 // stays until the new answer, and its texture goes with the thumb.
 struct LayerThumb {
-    static constexpr float kWidth = 26;   // points, in the layer switch
-    static constexpr float kHeight = 17;  // points, in the layer switch
+    static constexpr float kWidth = 26;       // points, in the layer switch
+    static constexpr float kHeight = 17;      // points, in the layer switch
+    static constexpr float kCardWidth = 24;   // points, on a media layer's key and the mix card's rows
+    static constexpr float kCardHeight = 18;  // points, on a media layer's key and the mix card's rows
     static constexpr double kOffOpacity = 0.3;
     static constexpr float kRadius = 2;  // points, of the rounded frame
 

@@ -44,8 +44,6 @@ namespace tessaron {
 
 namespace {
 
-const ImVec2 kCardThumb{24, 18};  // points: the layer's thumbnail on its key
-
 constexpr double kMediaLayerCardDim = 0.38;
 constexpr double kMediaLayerCardFaint = 0.66;
 constexpr float kNoteLeading = 30;  // points the export note stands in, within the rows
@@ -205,7 +203,7 @@ void MediaLayerCard::show(const char* id) const {
     const bool toggled = KeyStyle{.sunk = layer.enabled, .padding = {0, 0, 0, 0}}.button(
         "key", {kKey, kKey}, [&](ImVec2 corner) {
             keyHovered = ImGui::IsItemHovered();
-            const ImVec2 thumb = kCardThumb;
+            const ImVec2 thumb = ImVec2(LayerThumb::kCardWidth, LayerThumb::kCardHeight);
             ImGui::SetCursorScreenPos({corner.x + (kKey - thumb.x) / 2, corner.y + (kKey - thumb.y) / 2});
             LayerThumb{.source = source, .file = source.mediaPath, .on = layer.enabled, .size = thumb}.show(
                 "thumb");

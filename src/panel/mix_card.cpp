@@ -34,8 +34,6 @@ namespace tessaron {
 
 namespace {
 
-const ImVec2 kCardThumb{24, 18};  // points: the layer's thumbnail on its key
-
 constexpr double kMixCardDim = 0.38;
 constexpr double kMixCardFaint = 0.66;
 constexpr float kMixCardTitleSpacing = 6;  // points inside the title button
@@ -182,7 +180,7 @@ void MixCard::show(const char* id) const {
         const bool toggled = KeyStyle{.sunk = layer.enabled, .padding = {0, 0, 0, 0}}.button(
             "key", {kKey, kKey}, [&](ImVec2 corner) {
                 keyHovered = ImGui::IsItemHovered();
-                const ImVec2 thumb = kCardThumb;
+                const ImVec2 thumb = ImVec2(LayerThumb::kCardWidth, LayerThumb::kCardHeight);
                 ImGui::SetCursorScreenPos({corner.x + (kKey - thumb.x) / 2, corner.y + (kKey - thumb.y) / 2});
                 LayerThumb{.source = layer.source,
                            .file = layer.source.mediaPath,
@@ -285,7 +283,7 @@ void MixCard::show(const char* id) const {
         ImGui::SetCursorScreenPos({at.x, lineTop});
         Rule{}.show(width);
         const float middle = lineTop + kLine / 2;
-        const ImVec2 thumb = kCardThumb;
+        const ImVec2 thumb = ImVec2(LayerThumb::kCardWidth, LayerThumb::kCardHeight);
         ImGui::SetCursorScreenPos({at.x + (kKey - thumb.x) / 2, middle - thumb.y / 2});
         const std::shared_ptr<MediaSource> media = m->media.get();
         std::optional<std::string> file;
