@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "platform/core/json.h"
 #include "song_fakes.h"
 
 namespace tessaron {
