@@ -214,8 +214,20 @@ Template::ImportResult Template::importFiles(const std::vector<std::filesystem::
     ImportResult result;
     std::filesystem::path dir = folder();
     std::unordered_set<std::string> taken;  // upper-case ids
-    for (const Template& t : loadMine()) taken.insert(upperAscii(t.id));
+    std::vector<Template> mine = loadMine();
+    for (const Template& t : mine) taken.insert(upperAscii(t.id));
     for (const Template& t : builtIn()) taken.insert(upperAscii(t.id));
+    // One of the user's that holds the same as `t` (whatever its id and file): importing a file again
+    // adds nothing.
+    const auto sameAs = [&mine](const Template& t) -> const Template* {
+        for (const Template& m : mine) {
+            Template alike = t;
+            alike.id = m.id;
+            alike.file = m.file;
+            if (alike == m) return &m;
+        }
+        return nullptr;
+    };
 
     for (const std::filesystem::path& file : files) {
         std::optional<Template> t = readTemplateFile(file);
@@ -225,20 +237,25 @@ Template::ImportResult Template::importFiles(const std::vector<std::filesystem::
         }
         // The id becomes a file name: keep it only when it is UUID text that nothing else uses, not even
         // a file in the folder that could not be read.
+        t->kind = "Yours";
+        t->mine = true;
+        t->upgrade();
+        if (const Template* already = sameAs(*t)) {
+            result.imported.push_back(*already);
+            continue;
+        }
         std::optional<Uuid> uuid = Uuid::parse(t->id);
         std::error_code error;
         bool keep = uuid && !taken.count(uuid->text()) &&
                     !std::filesystem::exists(dir / (uuid->text() + dotExtension()), error) && !error;
         t->id = keep ? uuid->text() : Uuid::random().text();
         taken.insert(t->id);
-        t->kind = "Yours";
-        t->mine = true;
-        t->upgrade();
         if (!write(*t).ok()) {
             ++result.unsaved;
             continue;
         }
         t->file = dir / (t->id + dotExtension());
+        mine.push_back(*t);
         result.imported.push_back(std::move(*t));
     }
     return result;

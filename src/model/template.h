@@ -67,7 +67,8 @@ struct Template {
     };
     // Reads each file as a template, makes it the user's ("Yours") and writes it into the folder. Its
     // id is kept only when it is UUID text that no existing template, built-in template, file in the
-    // folder or earlier file of this import uses; otherwise it gets a fresh UUID.
+    // folder or earlier file of this import uses; otherwise it gets a fresh UUID. A template the user
+    // already has the same of (all but its id) is not written again: that one is answered instead.
     static ImportResult importFiles(const std::vector<std::filesystem::path>& files);
 
     // Writes the template's file (its id + ".tessaron") into the folder, replacing a file of the same id.

@@ -206,6 +206,31 @@ TEST(TemplateFiles, ImportOfABatchNeverOverwritesWithinIt) {
     EXPECT_EQ(Template::loadMine().size(), 2u);
 }
 
+// A file imported again adds nothing: the template already under Yours is answered, whatever id it got.
+// One that differs in anything but its id is added.
+TEST(TemplateFiles, ImportingATemplateAgainAddsNothing) {
+    testkit::TempXdg xdg;
+    fs::path in = xdg.root() / "incoming";
+    fs::create_directories(in);
+    writeText(in / "plain.tessaron", text(userTemplate("not a uuid", "Plain")));
+    writeText(in / "other.tessaron", text(userTemplate("not a uuid", "Plain, renamed")));
+    const Template::ImportResult first = Template::importFiles({in / "plain.tessaron"});
+    ASSERT_EQ(first.imported.size(), 1u);
+    for (int again = 0; again < 2; ++again) {
+        const Template::ImportResult r =
+            Template::importFiles({in / "plain.tessaron", in / "plain.tessaron"});
+        ASSERT_EQ(r.imported.size(), 2u);
+        EXPECT_EQ(r.imported[0].id, first.imported[0].id);
+        EXPECT_EQ(r.imported[1].id, first.imported[0].id);
+        EXPECT_EQ(r.imported[0].file, first.imported[0].file);
+    }
+    EXPECT_EQ(names(Template::loadMine()), std::vector<std::string>{"Plain"});
+    const Template::ImportResult other = Template::importFiles({in / "other.tessaron"});
+    ASSERT_EQ(other.imported.size(), 1u);
+    EXPECT_NE(other.imported[0].id, first.imported[0].id);
+    EXPECT_EQ(Template::loadMine().size(), 2u);
+}
+
 TEST(TemplateFiles, ImportThatCannotBeWrittenIsReportedApart) {
     testkit::TempXdg xdg;
     fs::path in = xdg.root() / "t.tessaron";
