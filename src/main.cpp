@@ -63,6 +63,7 @@
 #include "platform/core/modal_alert.h"
 #include "platform/core/power_source.h"
 #include "platform/dbus/dbus_power_source.h"
+#include "platform/dbus/show_in_folder.h"
 #include "platform/gl/render_target.h"
 #include "platform/gl/texture.h"
 #include "platform/media/media_log.h"
@@ -467,6 +468,10 @@ int main(int argc, char** argv) {
     menus.builtInNotes = [] { return tessaron::WhatsNew::builtIn(); };
     // The main window's keys, in front of the menus' chords and ImGui once the window shows.
     tessaron::KeyMonitor keyMonitor(app.model());
+    // Show in Folder's failure reaches the message line, wherever the files were shown from.
+    tessaron::setShowInFolderFailureSink([model = app.model().weak()](const std::string& text) {
+        if (tessaron::AppModel* m = model.lock()) m->showMessage(text);
+    });
     // The window's content: header, stage, panel and footer, or the mini player.
     tessaron::RootView root(app.model(), app.updater(), tessaron::Defaults::standard());
     root.settingsView().hooks.currentNotes = menus.currentNotes;

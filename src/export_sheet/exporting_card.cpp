@@ -120,8 +120,13 @@ constexpr float kExportSheetCorner = 12;  // points: the card's corner radius
 
 }  // namespace
 
+std::string copiedPathsMessage(std::size_t count) {
+    return count == 1 ? std::string("Copied the path.") : "Copied " + std::to_string(count) + " paths.";
+}
+
 bool openShareMenu(const MenuAnchor& anchor, const std::vector<std::filesystem::path>& files,
-                   const std::function<void(const std::vector<std::string>&)>& showInFolder) {
+                   const std::function<void(const std::vector<std::string>&)>& showInFolder,
+                   std::function<void(const std::string&)> say) {
     std::vector<std::string> paths;
     for (const std::filesystem::path& file : files) paths.push_back(file.string());
     std::vector<ActionItem> items;
@@ -129,11 +134,12 @@ bool openShareMenu(const MenuAnchor& anchor, const std::vector<std::filesystem::
                                    if (!showInFolder) return;
                                    shareWorker().async([paths, showInFolder] { showInFolder(paths); });
                                }});
-    items.push_back(ActionItem{.title = "Copy Paths", .run = [paths] {
+    items.push_back(ActionItem{.title = "Copy Paths", .run = [paths, say] {
                                    std::string text;
                                    for (const std::string& path : paths)
                                        text += (text.empty() ? "" : "\n") + path;
                                    ImGui::SetClipboardText(text.c_str());
+                                   if (say) say(copiedPathsMessage(paths.size()));
                                }});
     return popUpMenu(anchor, std::move(items));
 }
@@ -307,7 +313,11 @@ void ExportingCard::show(const char* id) const {
         for (const FinishedVideo& video : ticked) files.push_back(video.url);
         const MenuAnchor* anchor = &state.shareAnchor;
         auto reveal = showInFolder;
-        share.action = [anchor, files, reveal] { openShareMenu(*anchor, files, reveal); };
+        share.action = [anchor, files, reveal, weak = model.weak()] {
+            openShareMenu(*anchor, files, reveal, [weak](const std::string& text) {
+                if (AppModel* m = weak.lock()) m->showMessage(text);
+            });
+        };
         keys.push_back(share);
         Key picker;
         picker.picker = true;

@@ -79,8 +79,12 @@ ExportCardActions exportCardActions(const ExportCardFacts& facts, const ExportBa
 // The share menu at `anchor`'s control: "Show in Folder" (the files handed to `showInFolder` on a worker)
 // and "Copy Paths" (one a line, to the clipboard). False, opening nothing, while the control has not
 // been drawn.
+// "Copy Paths" says on `say` (the message line) that it copied.
 bool openShareMenu(const MenuAnchor& anchor, const std::vector<std::filesystem::path>& files,
-                   const std::function<void(const std::vector<std::string>&)>& showInFolder);
+                   const std::function<void(const std::vector<std::string>&)>& showInFolder,
+                   std::function<void(const std::string&)> say = nullptr);
+// What "Copy Paths" says: "Copied the path." or "Copied 3 paths."
+std::string copiedPathsMessage(std::size_t count);
 
 struct ExportingCard {
     static constexpr float kWidth = 820;         // points

@@ -885,9 +885,13 @@ void LibraryView::drawDeckBar(ImVec2 min, ImVec2 max) {
         x += keyWidth + 14;
         ImGui::SetCursorScreenPos({x, keyTop});
         LibraryIconKey{&LibraryIcons::share(), "Share", shareHelp(files.size()),
-                       [&s, files] {
-                           openShareMenu(s.shareAnchor, files,
-                                         [](const std::vector<std::string>& p) { showInFolder(p); });
+                       [&s, files, weak = m_model.weak()] {
+                           openShareMenu(
+                               s.shareAnchor, files,
+                               [](const std::vector<std::string>& p) { showInFolder(p); },
+                               [weak](const std::string& text) {
+                                   if (AppModel* m = weak.lock()) m->showMessage(text);
+                               });
                        },
                        !files.empty()}
             .show("##share");

@@ -408,6 +408,8 @@ TEST_F(ExportingCardTest, ShareOpensAtItsKeyCopiesThePathsAndShowsTheTickedFiles
     click(menu->rowCentres[1]);
     EXPECT_EQ(std::string(ImGui::GetClipboardText()),
               b.videos[0].url.string() + "\n" + b.videos[1].url.string());
+    EXPECT_EQ(model->message.get(), std::optional<std::string>("Copied 2 paths."));
+    EXPECT_EQ(copiedPathsMessage(1), "Copied the path.");
     frame();  // the menu is gone before the next press
 
     // A press outside the open menu closes it (the window's filter sees it first) and only that: the

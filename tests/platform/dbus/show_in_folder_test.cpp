@@ -6,9 +6,12 @@
 #include <mutex>
 #include <optional>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "platform/core/main_queue.h"
 #include "platform/dbus/fake_file_manager.h"
 #include "platform/dbus/mpris_peers.h"
 #include "platform/dbus/session_bus.h"
@@ -23,11 +26,13 @@ namespace fs = std::filesystem;
 // An xdg-open of our own on PATH that writes its arguments, one a line, to a file.
 class FakeXdgOpen {
 public:
-    explicit FakeXdgOpen(const fs::path& folder) : m_out(folder / "xdg-open.args") {
+    // `status`: what it ends with (xdg-open ends with 3 where nothing on the desktop opens a folder).
+    explicit FakeXdgOpen(const fs::path& folder, int status = 0) : m_out(folder / "xdg-open.args") {
         fs::create_directories(folder / "bin");
         const fs::path script = folder / "bin" / "xdg-open";
         std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << m_out.string() << ".part'\nmv '"
-                              << m_out.string() << ".part' '" << m_out.string() << "'\n";
+                              << m_out.string() << ".part' '" << m_out.string() << "'\nexit " << status
+                              << "\n";
         chmod(script.c_str(), 0755);
         m_savedPath = std::getenv("PATH") ? std::getenv("PATH") : "";
         setenv("PATH", ((folder / "bin").string() + ":" + m_savedPath).c_str(), 1);
@@ -78,6 +83,25 @@ TEST_F(ShowInFolderTest, WithoutAFileManagerTheFirstFilesFolderOpens) {
         EXPECT_EQ(showInFolder({"/pics/-x; rm -rf $HOME/a.png", "/other/b.png"}), ShownInFolder::folder);
         EXPECT_EQ(xdg.arguments(), "/pics/-x; rm -rf $HOME\n");
     }
+}
+
+// Where xdg-open finds nothing to open the folder with, nothing showed it: the failure sink hears so, on
+// the main queue.
+TEST_F(ShowInFolderTest, AFailingXdgOpenIsToldToTheSink) {
+    std::vector<std::string> told;
+    setShowInFolderFailureSink([&told](const std::string& text) { told.push_back(text); });
+    {
+        FakeXdgOpen xdg(m_xdg.root() / "failing", 3);
+        EXPECT_EQ(showInFolder({"/pics/a.png"}), ShownInFolder::nothing);
+        MainQueue::shared().drain();
+        EXPECT_EQ(told, std::vector<std::string>{kNoFileManagerMessage});
+    }
+    told.clear();
+    FakeXdgOpen xdg(m_xdg.root() / "working");
+    EXPECT_EQ(showInFolder({"/pics/a.png"}), ShownInFolder::folder);
+    MainQueue::shared().drain();
+    EXPECT_TRUE(told.empty());
+    setShowInFolderFailureSink(nullptr);
 }
 
 TEST_F(ShowInFolderTest, NothingToShowStartsNothing) {
