@@ -3,11 +3,14 @@
 // shelf itself, and Export Again, which sets the export card up as a record was made and opens it for its
 // song. Every change of the list is written to "Exports.json" at once.
 #include <algorithm>
+#include <cctype>
+#include <filesystem>
 #include <limits>
 #include <system_error>
 
 #include "app/app_model.h"
 #include "platform/core/bookmark.h"
+#include "platform/core/modal_alert.h"
 #include "sources/song_services.h"
 
 namespace tessaron {
@@ -19,6 +22,38 @@ bool storeShelf(AppModel& model) {
     if (ExportRecord::store(model.exportShelf.get())) return true;
     model.showMessage(std::string(ExportRecord::unsavedMessage));
     return false;
+}
+
+// A name's extension in lower case (".mp4"); empty for none.
+std::string lowerExtension(const std::filesystem::path& file) {
+    std::string ext = file.extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return ext;
+}
+
+// The extensions a record's files take, from its kind (a live recording, kindless, is an MP4).
+std::vector<std::string> kindExtensions(const std::optional<std::string>& kind) {
+    if (!kind || *kind == "mp4") return {".mp4", ".m4v"};
+    if (*kind == "hevc" || *kind == "proRes") return {".mov"};
+    if (*kind == "gif") return {".gif"};
+    if (*kind == "still") return {".png"};
+    return {};
+}
+
+// Puts `file` in place of the video at `oldPath` of the record `record`, and writes the shelf.
+void relinkNow(AppModel& model, const Uuid& record, const std::string& oldPath, const AppModel::Path& file) {
+    std::vector<ExportRecord> shelf = model.exportShelf.get();
+    auto found =
+        std::find_if(shelf.begin(), shelf.end(), [&](const ExportRecord& r) { return r.id == record; });
+    if (found == shelf.end()) return;
+    auto video = std::find_if(found->videos.begin(), found->videos.end(),
+                              [&](const ExportRecord::Video& v) { return v.path == oldPath; });
+    if (video == found->videos.end()) return;
+    video->path = file.string();
+    video->bookmark = makeBookmark(file);
+    model.exportShelf.set(std::move(shelf));
+    storeShelf(model);
 }
 
 }  // namespace
@@ -44,17 +79,55 @@ bool AppModel::recordExport(ExportRecord record) {
 
 void AppModel::relinkExport(const Uuid& record, const std::string& oldPath, const Path& file) {
     TESSARON_ASSERT_MAIN();
-    std::vector<ExportRecord> shelf = exportShelf.get();
+    const std::vector<ExportRecord>& shelf = exportShelf.get();
     auto found =
         std::find_if(shelf.begin(), shelf.end(), [&](const ExportRecord& r) { return r.id == record; });
     if (found == shelf.end()) return;
     auto video = std::find_if(found->videos.begin(), found->videos.end(),
                               [&](const ExportRecord::Video& v) { return v.path == oldPath; });
     if (video == found->videos.end()) return;
-    video->path = file.string();
-    video->bookmark = makeBookmark(file);
-    exportShelf.set(std::move(shelf));
-    storeShelf(*this);
+
+    // Only a file of the tape's own kind takes its place: a folder for frames, else the kind's extension
+    // (or the one the file had).
+    std::error_code ec;
+    const bool folder = std::filesystem::is_directory(file, ec);
+    if (found->kind == "frames") {
+        if (!folder) {
+            showMessage("That's another kind of file: choose this tape's folder of frames.");
+            return;
+        }
+    } else {
+        std::vector<std::string> taken = kindExtensions(found->kind);
+        const std::string own = lowerExtension(oldPath);
+        if (!own.empty()) taken.push_back(own);
+        if (folder || std::find(taken.begin(), taken.end(), lowerExtension(file)) == taken.end()) {
+            std::string name = own.empty() ? std::string("file") : own.substr(1);
+            std::transform(name.begin(), name.end(), name.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+            showMessage("That's another kind of file: choose this tape's " + name + ".");
+            return;
+        }
+    }
+
+    // A file another tape already names is taken only when the user says so.
+    const auto other = std::find_if(shelf.begin(), shelf.end(), [&](const ExportRecord& r) {
+        return r.id != record &&
+               std::any_of(r.videos.begin(), r.videos.end(),
+                           [&](const ExportRecord::Video& v) { return v.path == file.string(); });
+    });
+    if (other == shelf.end() || !m_services.alert) {
+        if (other == shelf.end()) relinkNow(*this, record, oldPath, file);
+        return;
+    }
+    ModalAlert::Request request;
+    request.message = "\u201C" + other->title + "\u201D already names this file.";
+    request.informative = "Both tapes will name the same file.";
+    request.buttons = {"Use It", "Cancel"};
+    m_services.alert->show(std::move(request),
+                           [model = weak(), record, oldPath, file](ModalAlert::Answer answer) {
+                               AppModel* m = model.lock();
+                               if (m && answer.first()) relinkNow(*m, record, oldPath, file);
+                           });
 }
 
 void AppModel::setTapeStyle(const Uuid& record, TapeStyle style) {

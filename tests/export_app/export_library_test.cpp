@@ -7,6 +7,7 @@
 
 #include "export_app_fixture.h"
 #include "platform/core/folders.h"
+#include "testkit/fake_modal_alert.h"
 
 namespace tessaron {
 namespace {
@@ -77,9 +78,57 @@ TEST_F(ExportLibraryTest, NewRecordsComeFirstWithTheNextTapeNumber) {
     }
 }
 
+// Locate… takes only a file of the tape's kind, and a file another tape names only when the user says so.
+TEST_F(ExportLibraryTest, LocateRefusesAnotherKindAndAsksBeforeSharingAFile) {
+    open();
+    testkit::FakeModalAlert alert;
+    model->services().alert = &alert;
+    ExportRecord gif = numbered(1);
+    gif.title = "Loop";
+    gif.kind = "gif";
+    gif.videos = {{(xdg.home() / "Loop.gif").string(), std::nullopt, "stage", 480, 354, 20}};
+    ExportRecord movie = madeOf(song);
+    const std::filesystem::path mp4 = xdg.home() / "Other.mp4", mov = xdg.home() / "Night.MOV",
+                                gifFile = xdg.home() / "Found.gif";
+    for (const auto& f : {mp4, mov, gifFile}) std::ofstream(f) << "x";
+    movie.videos[0].path = mov.string();
+    model->exportShelf.set({gif, movie});
+    const std::vector<ExportRecord> before = model->exportShelf.get();
+
+    // Another kind: refused, said, nothing changes.
+    for (const std::filesystem::path& wrong : {mp4, mov, xdg.home()}) {
+        model->message.set(std::nullopt);
+        model->relinkExport(gif.id, gif.videos[0].path, wrong);
+        EXPECT_EQ(model->message.get(),
+                  std::optional<std::string>("That's another kind of file: choose this tape's GIF."))
+            << wrong;
+    }
+    EXPECT_EQ(model->exportShelf.get(), before);
+    EXPECT_TRUE(alert.shown.empty());
+
+    // A file another tape names: asked first; Cancel keeps all, Use It relinks.
+    ExportRecord second = madeOf(song);
+    model->exportShelf.set({gif, movie, second});
+    const std::vector<ExportRecord> three = model->exportShelf.get();
+    model->relinkExport(second.id, second.videos[2].path, mov);
+    ASSERT_EQ(alert.shown.size(), 1u);
+    EXPECT_EQ(alert.shown[0].message, "\u201CNight Drive\u201D already names this file.");
+    alert.answer(std::nullopt);
+    EXPECT_EQ(model->exportShelf.get(), three);
+    model->relinkExport(second.id, second.videos[2].path, mov);
+    ASSERT_EQ(alert.shown.size(), 2u);
+    alert.answer(0);
+    EXPECT_EQ(model->exportShelf.get()[2].videos[2].path, mov.string());
+
+    // Its own kind, named by no other tape: taken at once.
+    model->relinkExport(gif.id, gif.videos[0].path, gifFile);
+    EXPECT_EQ(alert.shown.size(), 2u);
+    EXPECT_EQ(model->exportShelf.get()[0].videos[0].path, gifFile.string());
+}
+
 TEST_F(ExportLibraryTest, EditsFindTheirRecordAndAreWrittenAtOnce) {
     open();
-    const std::filesystem::path moved = xdg.home() / "Moved.mp4";
+    const std::filesystem::path moved = xdg.home() / "Moved.mov";
     std::ofstream(moved) << "video";
     ExportRecord a = madeOf(song);
     ExportRecord b = numbered(2);
@@ -97,8 +146,8 @@ TEST_F(ExportLibraryTest, EditsFindTheirRecordAndAreWrittenAtOnce) {
     const ExportRecord::Video& relinked = model->exportShelf.get()[0].videos[1];
     EXPECT_EQ(relinked.path, moved.string());
     ASSERT_TRUE(relinked.bookmark);
-    std::filesystem::rename(moved, xdg.home() / "Renamed.mp4");
-    EXPECT_EQ(ExportRecord::resolveVideo(relinked), xdg.home() / "Renamed.mp4");
+    std::filesystem::rename(moved, xdg.home() / "Renamed.mov");
+    EXPECT_EQ(ExportRecord::resolveVideo(relinked), xdg.home() / "Renamed.mov");
     EXPECT_EQ(onDisk(), model->exportShelf.get());
 
     model->setTapeStyle(b.id, TapeStyle::rainbow);
