@@ -148,7 +148,8 @@ void AppModel::recordingFinished(std::optional<Path> url, const std::shared_ptr<
             video.format = finished->format();
             video.width = finished->width();
             video.height = finished->height();
-            video.fps = finished->fps();
+            // What the file holds: a busy machine draws fewer frames than were asked for.
+            video.fps = finished->fileFps();
         }
         video.kind = VideoKind::mp4;
         ExportBatch batch;

@@ -169,9 +169,23 @@ void StageRecorder::appendFrame(const SinkFrame& frame, double hostSeconds) {
     m_queue->async([this, frame, hostSeconds] {
         if (m_finishing.load() || m_videoFinished) return;
         if (!m_start) m_start = hostSeconds;
-        if (m_encoder->videoReady())
-            m_encoder->addFrame(frame->bgra(), frame->stride(), hostSeconds - *m_start);
+        if (!m_encoder->videoReady()) return;
+        const double at = hostSeconds - *m_start;
+        // The encoder keeps only a frame later than the one before.
+        if (m_framesTaken.load() > 0 && at <= m_lastFrameAt.load()) return;
+        m_encoder->addFrame(frame->bgra(), frame->stride(), at);
+        m_lastFrameAt.store(at);
+        m_framesTaken.fetch_add(1);
     });
+}
+
+int StageRecorder::fileFps() const {
+    const std::int64_t frames = m_framesTaken.load();
+    if (!m_realtime || frames < 1 || m_fps < 1) return m_fps;
+    const double length = m_lastFrameAt.load() + 1.0 / m_fps;
+    const double real = static_cast<double>(frames) / length;
+    if (real >= 0.9 * m_fps) return m_fps;
+    return static_cast<int>(std::max<long long>(1, std::llround(real)));
 }
 
 bool StageRecorder::appendSound(const SoundBlock& block) {

@@ -60,6 +60,10 @@ public:
     VideoFormat format() const override { return m_format; }
     VideoKind kind() const override { return m_kind; }
     int fps() const override { return m_fps; }
+    // The rate the finished file holds: the one asked for, unless a live recording's frames over its
+    // length (to the last frame's end) fall short of it by more than a tenth; then that, rounded (at
+    // least 1). Read once the recording has finished.
+    int fileFps() const;
 
     bool started() override;
     std::optional<std::string> failure() const override;
@@ -114,6 +118,10 @@ private:
     SwrContext* m_resampler = nullptr;  // live sound
     int m_resamplerRate = 0;
     int m_resamplerChannels = 0;
+
+    // Live frames handed to the encoder, and the last one's time on the file's clock.
+    std::atomic<std::int64_t> m_framesTaken{0};
+    std::atomic<double> m_lastFrameAt{0};
 
     std::atomic<bool> m_finishing{false};
     std::atomic<bool> m_stopped{false};

@@ -313,6 +313,10 @@ TEST_F(StageRecorderTest, LiveFramesEachTakeOneFramesShareOfTheRateAcrossAGap) {
     // At 20 Mbit/s and 30 frames a second a frame's share is about 83 kB, which x264 fills up to; the
     // frame before the gap, which lasts until the next, would be given 2.5 MB or more.
     for (const auto& [at, bytes] : sizes) EXPECT_LT(bytes, 300'000.0) << "the frame at " << at << " s";
+    // A dozen frames over 2.4 s: the rate the recording says is the one the file holds, not the 30 asked.
+    const double length = sizes.rbegin()->first + 1.0 / 30;
+    EXPECT_NEAR(recorder->fileFps(), static_cast<double>(sizes.size()) / length, 1.0);
+    EXPECT_EQ(recorder->fps(), 30);
 }
 
 TEST_F(StageRecorderTest, LiveSoundStartsWithTheFirstFrameAndKeepsStepAcrossAGap) {

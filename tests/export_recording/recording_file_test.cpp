@@ -168,7 +168,7 @@ TEST_F(RecordingFileTest, TwoSecondsOfAPlayingSongMakeOneVideoWithSoundInStep) {
     EXPECT_EQ(video.kind, VideoKind::mp4);
     EXPECT_EQ(video.format, VideoFormat::stage);
     EXPECT_EQ(std::pair(video.width, video.height), std::pair(1920, 240));
-    EXPECT_EQ(video.fps, 30);
+    EXPECT_LE(video.fps, 30);
     EXPECT_EQ(video.name.rfind("Click ", 0), 0u) << video.name;
     EXPECT_EQ(batch.record.title, "Click");
     EXPECT_EQ(batch.record.song, wav.string());
@@ -223,6 +223,11 @@ TEST_F(RecordingFileTest, TwoSecondsOfAPlayingSongMakeOneVideoWithSoundInStep) {
             dark = pts[f];
     }
     ASSERT_TRUE(white) << "no white frame in the file";
+    // The rate the card and the record say is never above the one the file holds by more than a tenth
+    // of the 30 asked (a busy machine draws fewer), and where it falls short, it is that one.
+    const double held = static_cast<double>(pts.size()) / (pts.back() - pts.front() + 1.0 / 30);
+    EXPECT_GE(video.fps, held - 1.0);
+    EXPECT_LE(video.fps, std::max(held * 1.12, held + 1.0));
     // The click sounds between the last dark frame and the first white one, give or take two frames. (On a
     // busy machine this loop can miss frames, which widens that span as it would on the stage.)
     EXPECT_GT(*click, dark - 2.0 / 30) << "the click is heard before the frames show it";
