@@ -968,6 +968,40 @@ void RootView::drawSheets() {
         "Welcome##sheet", shows.welcomeSheet, m.welcomeOpen, views.welcome,
         [this] { m_model.welcome.set(false); }, ImGuiWindowFlags_NoTitleBar);
     ImGui::PopStyleVar();
+    drawMessageOver(shows);
+}
+
+void RootView::drawMessageOver(const RootLayout::Shows& shows) {
+    m_drawn.messageOver.clear();
+    const std::optional<std::string>& message = m_model.message.get();
+    // The message line is in the stage column, under whatever overlay or sheet covers it: there the
+    // message shows over everything, at the window's foot.
+    const bool covered = shows.templates || shows.library || shows.settings || shows.exportSheet ||
+                         shows.whatsNewSheet || shows.welcomeSheet;
+    if (!message || message->empty() || shows.miniPlayer || !covered) return;
+    KitContext& kit = KitContext::current();
+    const Theme& theme = m_drawn.theme;
+    const ImGuiViewport* viewport = ImGui::GetMainViewport();
+    const FontFace face = Font::ui13();
+    constexpr float kMargin = 24, kPadX = 14, kPadY = 8;
+    const float most = std::max(40.0f, viewport->Size.x - 2 * kMargin - 2 * kPadX);
+    m_drawn.messageOver = StageView::messageLines(face, *message, most, 3);
+    float width = 0;
+    for (const std::string& line : m_drawn.messageOver) width = std::max(width, face.measure(line).x);
+    const float lineHeight = face.measure("Ag").y;
+    const float height = lineHeight * static_cast<float>(m_drawn.messageOver.size());
+    const ImVec2 max{viewport->Pos.x + (viewport->Size.x + width) / 2 + kPadX,
+                     viewport->Pos.y + viewport->Size.y - kMargin};
+    const ImVec2 min{max.x - width - 2 * kPadX, max.y - height - 2 * kPadY};
+    Painter painter(ImGui::GetForegroundDrawList());
+    painter.record(kit.recording());
+    painter.rect(min, max, theme.bg, 0.96, 8);
+    painter.outline(min, max, theme.ink.movedTowards(theme.bg, 0.8), 1, 1, 8);
+    float top = min.y + kPadY;
+    for (const std::string& line : m_drawn.messageOver) {
+        painter.text(face, {(min.x + max.x - face.measure(line).x) / 2, top}, line, theme.ink);
+        top += lineHeight;
+    }
 }
 
 void RootView::installViews() {

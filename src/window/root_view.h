@@ -19,6 +19,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "kit/spring.h"
 #include "kit/theme.h"
@@ -148,6 +150,7 @@ public:
         bool columnInput = true;
         Theme theme;
         std::optional<int> stagePixelsWidth, stagePixelsHeight;  // asked of the stage texture
+        std::vector<std::string> messageOver;  // the message's lines over an overlay or sheet, when shown
     };
     const Drawn& drawn() const { return m_drawn; }
 
@@ -159,6 +162,8 @@ private:
     void drawOverlays(ImVec2 pos, ImVec2 size, const RootLayout::Shows& shows);
     // Sets every entry of `views` to the application's own view.
     void installViews();
+    // The message over whatever overlay or sheet hides the message line.
+    void drawMessageOver(const RootLayout::Shows& shows);
 
     AppModel& m_model;
     Updater& m_updater;

@@ -326,6 +326,41 @@ TEST(RootView, SheetsWriteOnlyWhenTheyAreDismissed) {
     EXPECT_FALSE(r.m().welcome.get());
 }
 
+// A message set while the settings (or a sheet) cover the message line shows over them, whole, inside
+// the window; with nothing over the line it shows in the line alone.
+TEST(RootView, AMessageShowsOverTheSettingsAndSheets) {
+    Root r;
+    r.root->views.welcome = [] { return false; };
+    const std::string text = "pavucontrol isn't installed: install it to choose where each program plays";
+    r.m().message.set(text);
+    r.frame();
+    EXPECT_TRUE(r.drawn().messageOver.empty());
+    for (int which = 0; which < 2; ++which) {
+        if (which == 0) r.m().settingsOpen.set(true);
+        if (which == 1) {
+            r.m().settingsOpen.set(false);
+            r.m().welcome.set(true);
+        }
+        r.settle(0.5);
+        std::vector<Painter::Mark> marks;
+        r.h().kit().setRecording(&marks);
+        r.frame();
+        r.h().kit().setRecording(nullptr);
+        EXPECT_EQ(r.drawn().messageOver, std::vector<std::string>{text}) << which;
+        const auto shown = std::find_if(marks.begin(), marks.end(), [&](const Painter::Mark& mk) {
+            return mk.kind == Painter::Mark::Kind::text && mk.text == text;
+        });
+        ASSERT_NE(shown, marks.end()) << which;
+        EXPECT_GE(shown->min.x, 0);
+        EXPECT_LE(shown->max.x, kRootViewWindow.x);
+        EXPECT_LE(shown->max.y, kRootViewWindow.y);
+    }
+    r.m().welcome.set(false);
+    r.m().message.set(std::nullopt);
+    r.frame();
+    EXPECT_TRUE(r.drawn().messageOver.empty());
+}
+
 TEST(RootView, ASheetStaysCentredAsTheWindowChangesSize) {
     Root r;
     ImVec2 centre;

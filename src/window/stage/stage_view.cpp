@@ -46,6 +46,32 @@ std::string tailTruncated(const FontFace& face, const std::string& text, float w
     return {};
 }
 
+}  // namespace
+
+std::vector<std::string> StageView::messageLines(const FontFace& face, const std::string& text, float width,
+                                                 int most) {
+    std::vector<std::string> lines;
+    std::string_view rest(text);
+    while (!rest.empty() && static_cast<int>(lines.size()) + 1 < most && face.measure(rest).x > width) {
+        // The longest start of the rest that ends at a space and fits; a first word alone when none does.
+        std::size_t end = std::string_view::npos;
+        for (std::size_t space = rest.find(' '); space != std::string_view::npos;
+             space = rest.find(' ', space + 1)) {
+            if (face.measure(rest.substr(0, space)).x > width) break;
+            end = space;
+        }
+        if (end == std::string_view::npos) end = std::min(rest.find(' '), rest.size());
+        lines.emplace_back(rest.substr(0, end));
+        rest.remove_prefix(end);
+        while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+    }
+    for (std::string& line : lines) line = tailTruncated(face, line, width);
+    if (!rest.empty()) lines.push_back(tailTruncated(face, std::string(rest), width));
+    return lines;
+}
+
+namespace {
+
 // A text that fades in whenever it changes, kept under `id`.
 struct FadingText {
     std::string text;
@@ -221,33 +247,47 @@ void StageView::drawLowerRow(AppModel& model, StageBox row) {
         x -= kLowerSpacing;
     }
 
-    // The chain label and the message share what is left of the row: each keeps what it needs while both
-    // fit; past that the shorter keeps its own width up to half, the other takes the rest, and each is cut
-    // with "…" at its end.
+    // The message is read whole while it shows: on one line beside the whole chain label, or on two;
+    // else the chain label yields to it, which then takes the row's whole width, on two lines if need
+    // be. Only a message too long even for that is cut with "…", and shows whole under the pointer.
     const std::optional<std::string>& message = model.message.get();
     const float room = std::max(0.0f, x - row.min.x);
     const float chainWants = chips.chainLabel.width ? chips.chainLabel.width() : 0;
-    const float messageWants = message ? face.measure(*message).x + kLowerSpacing : 0;
-    float chainRoom = chainWants, messageRoom = messageWants;
-    if (chainWants + messageWants > room) {
-        const float half = room / 2;
-        if (chainWants <= half)
-            messageRoom = room - chainWants;
-        else if (messageWants <= half)
-            chainRoom = room - messageWants;
-        else
-            chainRoom = messageRoom = half;
-    }
+    float chainRoom = chainWants;
     if (message) {
         m_drawn.message = true;
-        const std::string shown = tailTruncated(face, *message, std::max(0.0f, messageRoom - kLowerSpacing));
-        const ImVec2 size = face.measure(shown);
-        x -= size.x;
-        painter.text(face, {x, textTop}, shown, theme.ink, fadeFor("message", *message));
+        const auto widest = [&](const std::vector<std::string>& lines) {
+            float w = 0;
+            for (const std::string& line : lines) w = std::max(w, face.measure(line).x);
+            return w;
+        };
+        const auto whole = [&](const std::vector<std::string>& lines) {
+            std::string joined;
+            for (const std::string& line : lines) joined += (joined.empty() ? "" : " ") + line;
+            return joined == *message;
+        };
+        const float beside = std::max(0.0f, room - chainWants - kLowerSpacing);
+        std::vector<std::string> lines = messageLines(face, *message, beside, 2);
+        if (!whole(lines)) {
+            lines = messageLines(face, *message, std::max(0.0f, room - kLowerSpacing), 1);
+            if (!whole(lines)) lines = messageLines(face, *message, std::max(0.0f, room - kLowerSpacing), 2);
+            chainRoom = std::max(0.0f, room - widest(lines) - kLowerSpacing);
+        }
+        const float width = widest(lines);
+        x -= width;
+        const float lineHeight = face.measure("Ag").y;
+        float top = lines.size() > 1 ? mid - lineHeight : textTop;
+        const double fade = fadeFor("message", *message);
+        m_drawn.messageLines = lines;
+        for (const std::string& line : lines) {
+            painter.text(face, {x, top}, line, theme.ink, fade);
+            top += lineHeight;
+        }
         // A message cut to its room shows whole under the pointer.
-        if (shown != *message && size.x > 0) {
-            ImGui::SetCursorScreenPos({x, textTop});
-            ImGui::InvisibleButton("message", size);
+        if (!whole(lines) && width > 0) {
+            const float height = lineHeight * static_cast<float>(lines.size());
+            ImGui::SetCursorScreenPos({x, lines.size() > 1 ? mid - lineHeight : textTop});
+            ImGui::InvisibleButton("message", {width, height});
             if (ImGui::IsItemHovered() && ImGui::GetCurrentContext()->HoveredIdTimer >= kMessageTipDelay) {
                 ImGui::SetTooltip("%s", message->c_str());
                 m_drawn.messageTip = true;

@@ -13,10 +13,12 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tessaron {
 
 class AppModel;
+struct FontFace;
 struct Stack;
 struct LayerRef;
 struct MediaLayer;
@@ -76,6 +78,11 @@ public:
     // Whether the stage's place is published: not while the export is being set up.
     static bool publishesAnchor(const AppModel& model);
 
+    // `text` in lines of at most `width` points of `face`, broken at spaces, at most `most` lines: the
+    // last one, and any single word too long for a line, cut with "…" at its end.
+    static std::vector<std::string> messageLines(const FontFace& face, const std::string& text, float width,
+                                                 int most);
+
     // Draws the column over `slot`; answers the stage canvas's bounds, or none during export setup.
     std::optional<StageBox> show(AppModel& model, StageBox slot);
 
@@ -85,7 +92,8 @@ public:
         ChipRow chips;
         NoticeSlot notice = NoticeSlot::none;
         bool message = false;
-        bool messageTip = false;  // the cut message shown whole under the pointer
+        bool messageTip = false;                // the cut message shown whole under the pointer
+        std::vector<std::string> messageLines;  // as drawn, top first
         bool countdown = false;
         std::optional<StageBox> sceneKeys;
         std::optional<StageBox> pinKey;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "column_fixture.h"
+#include "kit/fonts.h"
 #include "model/effect_kind.h"
 #include "window/stage/chain_label.h"
 #include "window/stage/pin_key.h"
@@ -121,8 +122,10 @@ TEST_F(StageViewTest, TheNoticeWinsOverTheSavingMarkAndCountsDownOnlyWithItsStar
     EXPECT_EQ(view.drawn().notice, Notice::none);
 }
 
-// The chain label and a long message share the lower row: neither is drawn over the other.
-TEST_F(StageViewTest, TheChainLabelAndTheMessageShareTheRow) {
+// A message is read whole while it shows: beside the chain label on one line or two, or the chain label
+// yields to it; only one too long for two lines of the whole row is cut, and shows whole under the
+// pointer. Nothing is drawn over anything else, and the lines stay inside the row.
+TEST_F(StageViewTest, AMessageIsReadWholeAndTheChainLabelYieldsToIt) {
     view.chips.chainLabel = {[this] { return ChainLabel::width(m()); },
                              [this] { ChainLabel::show(m(), StageView::kRowHeight); }};
     m().stack.modify([](Stack& s) {
@@ -131,14 +134,21 @@ TEST_F(StageViewTest, TheChainLabelAndTheMessageShareTheRow) {
               EffectKind::ripple, EffectKind::halftone, EffectKind::grain})
             s.layers.emplace_back(kind);
     });
+    std::string endless = "Saved";
+    for (int i = 0; i < 40; ++i) endless += " and on";
     struct Case {
         std::string message;
-        bool cut;  // whether something must give way
+        std::size_t lines;
+        bool cut;
     };
     const Case cases[] = {
-        {"Saved", false},
+        {"Saved", 1, false},
         {"Saved the look \u201cA very long name for a look that goes on and on and on\u201d into your looks",
-         true},
+         1, false},
+        {"Saved: No file chooser could open: install zenity, or a desktop portal (xdg-desktop-portal-gtk), "
+         "then choose again",
+         2, false},
+        {endless, 2, true},
     };
     for (const Case& c : cases) {
         m().message.set(c.message);
@@ -149,20 +159,26 @@ TEST_F(StageViewTest, TheChainLabelAndTheMessageShareTheRow) {
             h.kit().setRecording(nullptr);
         });
         const StageBox row = *view.drawn().layout.lowerRow;
+        const std::vector<std::string>& lines = view.drawn().messageLines;
+        EXPECT_EQ(lines.size(), c.lines) << c.message;
+        std::string joined;
+        for (const std::string& line : lines) joined += (joined.empty() ? "" : " ") + line;
+        EXPECT_EQ(joined == c.message, !c.cut) << joined;
         float chainEnd = row.min.x, messageStart = row.max.x;
-        bool cut = false;
+        int messageMarks = 0;
         for (const Painter::Mark& mk : marks) {
-            if (mk.kind != Painter::Mark::Kind::text || mk.min.y < row.min.y || mk.max.y > row.max.y + 4)
-                continue;
-            if (mk.text.find("\u2026") != std::string::npos) cut = true;
-            if (mk.text.rfind("Saved", 0) == 0)
+            if (mk.kind != Painter::Mark::Kind::text || mk.max.y < row.min.y) continue;
+            if (std::find(lines.begin(), lines.end(), mk.text) != lines.end()) {
                 messageStart = std::min(messageStart, mk.min.x);
-            else if (mk.max.x < view.drawn().sceneKeys->min.x)
+                EXPECT_GE(mk.min.y, row.min.y - 1) << mk.text;
+                EXPECT_LE(mk.max.y, row.max.y + 1) << mk.text;
+                ++messageMarks;
+            } else if (mk.max.x < view.drawn().sceneKeys->min.x) {
                 chainEnd = std::max(chainEnd, mk.max.x);
+            }
         }
-        EXPECT_LT(messageStart, row.max.x) << c.message;  // the message is there
+        EXPECT_EQ(messageMarks, static_cast<int>(c.lines)) << c.message;
         EXPECT_LE(chainEnd, messageStart) << c.message;
-        EXPECT_EQ(cut, c.cut) << c.message;
 
         // Under the pointer a cut message shows whole.
         h.pointer({messageStart + 4, (row.min.y + row.max.y) / 2});
@@ -171,6 +187,16 @@ TEST_F(StageViewTest, TheChainLabelAndTheMessageShareTheRow) {
         h.pointer({0, 0});
         frame();
     }
+
+    // Lines break at spaces and each fits; a word too long for a line is cut.
+    const FontFace face = Font::ui10_5();
+    h.frame([&] {
+        const std::vector<std::string> two =
+            StageView::messageLines(face, "one two three four", face.measure("one two thr").x, 2);
+        EXPECT_EQ(two, (std::vector<std::string>{"one two", "three four"}));
+        const std::vector<std::string> one = StageView::messageLines(face, "one two", 1000, 2);
+        EXPECT_EQ(one, std::vector<std::string>{"one two"});
+    });
 }
 
 // In a narrow column the song chip gives way to the chips at the right: a click where they would meet
