@@ -18,6 +18,7 @@
 #include "kit/painter.h"
 #include "kit/shaped_text.h"
 #include "kit/view_keys.h"
+#include "window/stage/stage_view.h"
 
 namespace tessaron {
 
@@ -46,18 +47,33 @@ float NoteFrame::wrapped(const FontFace& face, ImVec2 at, const std::string& tex
 }
 
 NoteFrame::Result NoteFrame::present(const char* name, ImVec2 tip, float width,
-                                     const std::function<float(float)>& body) {
+                                     const std::function<float(float)>& body, std::optional<Clear> clear) {
     const Theme& theme = KitContext::current().theme();
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
-    const float left =
-        std::clamp(tip.x - width / 2, viewport->Pos.x + 8,
-                   std::max(viewport->Pos.x + 8, viewport->Pos.x + viewport->Size.x - width - 8));
-    const ImVec2 topLeft{left, tip.y + kArrow};
-
-    // The arrow, drawn in the owner's window above the note.
+    float left = std::clamp(tip.x - width / 2, viewport->Pos.x + 8,
+                            std::max(viewport->Pos.x + 8, viewport->Pos.x + viewport->Size.x - width - 8));
+    ImVec2 topLeft{left, tip.y + kArrow};
+    // Kept clear of `clear`: moved to its left where the window has room there, else below it. The
+    // note's height is the one it had in the last frame.
+    if (clear) {
+        const ImGuiWindow* shown = ImGui::FindWindowByName(name);
+        const float height = shown ? shown->Size.y : 160;
+        const bool across = left < clear->max.x && left + width > clear->min.x;
+        const bool along = topLeft.y < clear->max.y && topLeft.y + height > clear->min.y;
+        if (across && along) {
+            const float leftOfIt = clear->min.x - 8 - width;
+            if (leftOfIt >= viewport->Pos.x + 8)
+                left = topLeft.x = leftOfIt;
+            else
+                topLeft.y = clear->max.y + 8;
+        }
+    }
+    // The arrow, drawn in the owner's window above the note, its foot inside the note's top edge.
+    const float foot =
+        std::clamp(tip.x, left + 12 + kArrow, std::max(left + 12 + kArrow, left + width - 12 - kArrow));
     ImGui::GetWindowDrawList()->PushClipRectFullScreen();
-    ImGui::GetWindowDrawList()->AddTriangleFilled({tip.x, tip.y}, {tip.x - kArrow, topLeft.y + 1},
-                                                  {tip.x + kArrow, topLeft.y + 1}, toImColour(theme.bg, 1));
+    ImGui::GetWindowDrawList()->AddTriangleFilled({tip.x, tip.y}, {foot - kArrow, topLeft.y + 1},
+                                                  {foot + kArrow, topLeft.y + 1}, toImColour(theme.bg, 1));
     ImGui::GetWindowDrawList()->PopClipRect();
 
     ImGui::SetNextWindowPos(topLeft);
@@ -105,32 +121,40 @@ void LiveNote::present(AppModel& model, ImVec2 trayMin, ImVec2 trayMax) {
     const ImVec2 tip{trayMin.x + (trayMax.x - trayMin.x) * 0.75f, trayMax.y + 2};
     bool pressed = false;
     ImVec2 button;
-    const NoteFrame::Result note = NoteFrame::present("##liveNote", tip, kWidth, [&](float inner) {
-        Painter painter = Painter::window();
-        const FontFace face = Font::ui13();
-        const ImVec2 start = ImGui::GetCursorScreenPos();
-        float y = start.y;
-        const ImVec2 title = face.measure("Live mode");
-        const float rowHeight = std::max(title.y, DotIconView::kSize);
-        DotIconView{.icon = &HeaderView::liveIcon(), .colour = theme.ink, .playing = false, .once = 0}.draw(
-            painter, {start.x, y + (rowHeight - DotIconView::kSize) / 2}, ImGui::GetID("##icon"));
-        painter.text(face, {start.x + DotIconView::kSize + kIconGap, y + (rowHeight - title.y) / 2},
-                     "Live mode", theme.ink);
-        y += rowHeight + kSpacing;
-        const RGB quiet = theme.ink.movedTowards(theme.bg, 0.38);
-        y += NoteFrame::wrapped(face, {start.x, y},
-                                "Play the stage from your controller, or the one under it.", inner, quiet);
-        y += kSpacing;
-        y += NoteFrame::wrapped(face, {start.x, y}, "Panel, or Esc, takes you back.", inner, quiet);
-        y += kSpacing + 2;
-        ImGui::SetCursorScreenPos({start.x, y});
-        const ImVec2 label = face.measure("Got it");
-        pressed =
-            kButton.button("##gotIt", label, [&](ImVec2 at) { painter.text(face, at, "Got it", theme.ink); });
-        const ImVec2 buttonMin = ImGui::GetItemRectMin(), buttonMax = ImGui::GetItemRectMax();
-        button = {(buttonMin.x + buttonMax.x) / 2, (buttonMin.y + buttonMax.y) / 2};
-        return buttonMax.y - start.y;
-    });
+    // The note hangs clear of the chips at the stage's top right, which it would hide.
+    std::optional<NoteFrame::Clear> chips;
+    if (const std::optional<StageBox> right = StageView::rightChips())
+        chips = NoteFrame::Clear{right->min, right->max};
+    const NoteFrame::Result note = NoteFrame::present(
+        "##liveNote", tip, kWidth,
+        [&](float inner) {
+            Painter painter = Painter::window();
+            const FontFace face = Font::ui13();
+            const ImVec2 start = ImGui::GetCursorScreenPos();
+            float y = start.y;
+            const ImVec2 title = face.measure("Live mode");
+            const float rowHeight = std::max(title.y, DotIconView::kSize);
+            DotIconView{.icon = &HeaderView::liveIcon(), .colour = theme.ink, .playing = false, .once = 0}
+                .draw(painter, {start.x, y + (rowHeight - DotIconView::kSize) / 2}, ImGui::GetID("##icon"));
+            painter.text(face, {start.x + DotIconView::kSize + kIconGap, y + (rowHeight - title.y) / 2},
+                         "Live mode", theme.ink);
+            y += rowHeight + kSpacing;
+            const RGB quiet = theme.ink.movedTowards(theme.bg, 0.38);
+            y +=
+                NoteFrame::wrapped(face, {start.x, y},
+                                   "Play the stage from your controller, or the one under it.", inner, quiet);
+            y += kSpacing;
+            y += NoteFrame::wrapped(face, {start.x, y}, "Panel, or Esc, takes you back.", inner, quiet);
+            y += kSpacing + 2;
+            ImGui::SetCursorScreenPos({start.x, y});
+            const ImVec2 label = face.measure("Got it");
+            pressed = kButton.button("##gotIt", label,
+                                     [&](ImVec2 at) { painter.text(face, at, "Got it", theme.ink); });
+            const ImVec2 buttonMin = ImGui::GetItemRectMin(), buttonMax = ImGui::GetItemRectMax();
+            button = {(buttonMin.x + buttonMax.x) / 2, (buttonMin.y + buttonMax.y) / 2};
+            return buttonMax.y - start.y;
+        },
+        chips);
 
     kit.state<Record>(kRecord) = {kit.frame(), {note.min, note.max, button, tip}};
 

@@ -29,7 +29,12 @@ struct NoteFrame {
     // Draws the note `name` with its arrow's tip at `tip`, `width` points wide, centred under the tip as
     // far as the window allows; `body` draws the inside at the cursor, given the inner width, and returns
     // how tall it is. The owner calls it each frame the note is to show.
-    static Result present(const char* name, ImVec2 tip, float width, const std::function<float(float)>& body);
+    // A rectangle the note keeps clear of, moving left of it (or below it) rather than over it.
+    struct Clear {
+        ImVec2 min, max;
+    };
+    static Result present(const char* name, ImVec2 tip, float width, const std::function<float(float)>& body,
+                          std::optional<Clear> clear = std::nullopt);
     // Draws `text` wrapped at `width` from `at` in `face`, and gives its height.
     static float wrapped(const FontFace& face, ImVec2 at, const std::string& text, float width,
                          const RGB& colour);

@@ -19,6 +19,7 @@
 #include "kit/dropdown.h"
 #include "kit/painter.h"
 #include "sources/song_fakes.h"
+#include "window/stage/stage_view.h"
 
 namespace tessaron {
 namespace {
@@ -488,6 +489,41 @@ TEST(LiveNote, ShowsOnlyWhileTheIntroAndLiveAreOn) {
                             layout.trayMin.x + (layout.trayMax.x - layout.trayMin.x) * 0.75f);
             EXPECT_GT(note->min.y, layout.trayMax.y);
         }
+    }
+}
+
+// Under the header the stage's chips sit at the right: the note hangs clear of them (left of them where
+// the window has room, else below them), its arrow still pointing at the tray.
+TEST(LiveNote, HangsClearOfTheStageChips) {
+    for (const float chipsWidth : {180.0f, 760.0f}) {
+        SCOPED_TRACE(chipsWidth);
+        Bar bar(600);
+        bar.m().liveIntro.set(true);
+        bar.m().liveMode.set(true);
+        StageView stage;
+        stage.chips.stage = {[chipsWidth] { return chipsWidth; },
+                             [chipsWidth] {
+                                 ImGui::Dummy({chipsWidth, StageView::kRowHeight});
+                             }};
+        const auto frame = [&] {
+            bar.h().frame([&] {
+                HeaderView{.updater = &bar.updater}.show(bar.m(), 900);
+                const float top = bar.layout().trayMax.y - 4;  // the chip row just under the header
+                stage.show(bar.m(), {{0, top - StageView::kPadding}, {900, 600}});
+            });
+        };
+        for (int i = 0; i < 3; ++i) frame();
+        const std::optional<StageBox> chips = StageView::rightChips();
+        ASSERT_TRUE(chips);
+        const std::optional<LiveNote::Shown> note = LiveNote::shown();
+        ASSERT_TRUE(note);
+        const bool apart = note->max.x <= chips->min.x || note->min.x >= chips->max.x ||
+                           note->max.y <= chips->min.y || note->min.y >= chips->max.y;
+        EXPECT_TRUE(apart) << note->min.x << "," << note->min.y << " " << note->max.x << "," << note->max.y
+                           << " over " << chips->min.x << "," << chips->min.y << " " << chips->max.x << ","
+                           << chips->max.y;
+        const HeaderView::Layout layout = bar.layout();
+        EXPECT_FLOAT_EQ(note->arrowTip.x, layout.trayMin.x + (layout.trayMax.x - layout.trayMin.x) * 0.75f);
     }
 }
 

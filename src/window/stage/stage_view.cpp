@@ -22,6 +22,13 @@ namespace {
 
 constexpr float kMessageTipDelay = 0.5f;  // seconds under the pointer before a cut message shows whole
 
+// Where the chips at the chip row's right end were drawn, and in which frame.
+struct RightChipsRecord {
+    std::uint64_t frame = 0;
+    StageBox box;
+};
+const ImGuiID kRightChips = ImHashStr("StageView.rightChips");
+
 bool stageViewHasLayers(const Stack& stack) { return !stack.upper.empty() || !stack.finish.empty(); }
 
 float slotWidth(const StageView::Slot& slot) { return slot.show && slot.width ? slot.width() : 0; }
@@ -96,6 +103,14 @@ double fadeFor(const char* id, const std::string& text) {
 }
 
 }  // namespace
+
+std::optional<StageBox> StageView::rightChips() {
+    KitContext& kit = KitContext::current();
+    if (!kit.onScreen(kRightChips)) return std::nullopt;
+    const RightChipsRecord& r = kit.state<RightChipsRecord>(kRightChips);
+    if (r.frame == 0 || r.frame + 1 < kit.frame()) return std::nullopt;
+    return r.box;
+}
 
 StageView::Layout StageView::layout(StageBox slot, bool liveMode) {
     Layout out;
@@ -178,6 +193,11 @@ void StageView::drawChipRow(AppModel& model, StageBox row) {
     }
     place(slotWidth(chips.stage), chips.stage.show);
     if (c.layerChip) place(slotWidth(chips.layer), chips.layer.show);
+    if (x < row.max.x) {
+        KitContext& kit = KitContext::current();
+        kit.state<RightChipsRecord>(kRightChips) = {kit.frame(),
+                                                    StageBox{{x + kChipSpacing, row.min.y}, row.max}};
+    }
     // The song chip takes what the others leave: in a narrow column its end is cut, never drawn over
     // them nor taking their clicks.
     ImGui::PushClipRect(row.min, {std::max(row.min.x, x), row.max.y}, true);

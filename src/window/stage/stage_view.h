@@ -83,6 +83,10 @@ public:
     static std::vector<std::string> messageLines(const FontFace& face, const std::string& text, float width,
                                                  int most);
 
+    // Where the chips at the chip row's right end (layer, stage, media) were drawn in this frame or the
+    // one before; none when none were. For notes that keep clear of them.
+    static std::optional<StageBox> rightChips();
+
     // Draws the column over `slot`; answers the stage canvas's bounds, or none during export setup.
     std::optional<StageBox> show(AppModel& model, StageBox slot);
 
