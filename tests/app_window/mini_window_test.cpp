@@ -2,10 +2,16 @@
 // window to the mini window's computed frame, leaving gives the full frame back.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -87,6 +93,84 @@ TEST_F(MiniWindowTest, EnteringAndLeavingMoveAndResizeTheWindow) {
 
     m.setMini(false);
     EXPECT_EQ(waitForFrame(full), full);
+}
+
+// Under a window manager that draws title bars (openbox, started here on the test's display), trips to the
+// mini player and back leave the full window where it was, and the mini window where it was: the place
+// kept is the inside's, and the inside is put back there whatever frame the window manager draws.
+TEST_F(MiniWindowTest, RoundTripsUnderAFramingWindowManagerKeepThePlace) {
+    if (std::system("command -v openbox > /dev/null") != 0) GTEST_SKIP() << "openbox is not installed";
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    ASSERT_TRUE(SDL_GetWindowWMInfo(host->window(), &info));
+    ::Display* display = info.info.x11.display;
+    const pid_t manager = ::fork();
+    ASSERT_GE(manager, 0);
+    if (manager == 0) {
+        ::execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    struct ManagerGone {
+        pid_t pid;
+        ~ManagerGone() {
+            ::kill(pid, SIGTERM);
+            ::waitpid(pid, nullptr, 0);
+        }
+    } gone{manager};
+    // Openbox says it is there on the root window once it manages.
+    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+    bool managing = false;
+    for (int i = 0; i < 400 && !managing; ++i) {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        XSync(display, False);
+        if (XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, AnyPropertyType,
+                               &type, &format, &count, &after, &data) == Success &&
+            data) {
+            managing = count == 1;
+            XFree(data);
+        }
+        if (!managing) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    ASSERT_TRUE(managing) << "openbox did not start";
+
+    AppServices s = services();
+    s.windows = host.get();
+    AppModel& m = start(std::move(s));
+    host->onFrame([] {});
+    for (int i = 0; i < 1000 && !host->isVisible(); ++i) host->runFrame();
+    ASSERT_TRUE(host->isVisible());
+    const std::optional<WindowControl::Frame> area = host->usableBounds();
+    ASSERT_TRUE(area);
+    const WindowControl::Frame full{area->x + 120, area->y + 90, 1240, 800};
+    // Until openbox has framed the window, it may still move it.
+    for (int i = 0; i < 60; ++i) host->runFrame();
+    host->setFrame(full);
+    ASSERT_EQ(waitForFrame(full), full);
+    // Openbox frames it: a title bar above the inside.
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    ASSERT_EQ(
+        XGetWindowProperty(display, info.info.x11.window, XInternAtom(display, "_NET_FRAME_EXTENTS", False),
+                           0, 4, False, AnyPropertyType, &type, &format, &count, &after, &data),
+        Success);
+    ASSERT_TRUE(data && count == 4);
+    const long titleBar = reinterpret_cast<const long*>(data)[2];
+    XFree(data);
+    EXPECT_GT(titleBar, 0) << "openbox drew no title bar";
+
+    const WindowControl::Frame mini{full.x + full.width - 373, full.y, 373, 392};
+    for (int trip = 0; trip < 10; ++trip) {
+        m.setMini(true);
+        ASSERT_EQ(waitForFrame(mini), mini) << "trip " << trip;
+        m.setMini(false);
+        ASSERT_EQ(waitForFrame(full), full) << "trip " << trip;
+    }
+    EXPECT_EQ(host->frame(), full);
 }
 
 // The host's notices of the main window's full screen, in order, and no resize end for a size the

@@ -12,6 +12,7 @@
 #include <link.h>
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <cfloat>
 #include <chrono>
@@ -109,6 +110,58 @@ void prepareOutputOnX11(SDL_Window* window) {
     if (XShapeQueryExtension(display, &shapeEvent, &shapeError))
         XShapeCombineRectangles(display, xwindow, ShapeInput, 0, 0, nullptr, 0, ShapeSet, Unsorted);
     XFlush(display);
+}
+
+// The X display and window of an SDL window; none off X11.
+std::optional<std::pair<::Display*, ::Window>> x11WindowOf(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return std::nullopt;
+    return std::pair{info.info.x11.display, info.info.x11.window};
+}
+
+// The window manager's frame around `xwindow` (left, right, top, bottom) as it last told it in
+// _NET_FRAME_EXTENTS; none when it has not (no window manager, or one that does not tell).
+std::optional<std::array<long, 4>> frameExtents(::Display* display, ::Window xwindow) {
+    const Atom extents = XInternAtom(display, "_NET_FRAME_EXTENTS", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::optional<std::array<long, 4>> out;
+    if (XGetWindowProperty(display, xwindow, extents, 0, 4, False, XA_CARDINAL, &type, &format, &count,
+                           &after, &data) == Success &&
+        data) {
+        if (format == 32 && count == 4) {
+            const auto* values = reinterpret_cast<const long*>(data);
+            out = std::array<long, 4>{values[0], values[1], values[2], values[3]};
+        }
+        XFree(data);
+    }
+    return out;
+}
+
+// Whether a window manager runs that tells the frames it draws (_NET_FRAME_EXTENTS among what it says it
+// supports).
+bool managerTellsFrames(::Display* display) {
+    const Atom supported = XInternAtom(display, "_NET_SUPPORTED", False);
+    const Atom extents = XInternAtom(display, "_NET_FRAME_EXTENTS", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    bool found = false;
+    if (XGetWindowProperty(display, DefaultRootWindow(display), supported, 0, 4096, False, XA_ATOM, &type,
+                           &format, &count, &after, &data) == Success &&
+        data) {
+        if (format == 32) {
+            const auto* atoms = reinterpret_cast<const Atom*>(data);
+            found = std::find(atoms, atoms + count, extents) != atoms + count;
+        }
+        XFree(data);
+    }
+    return found;
 }
 
 }  // namespace
@@ -685,13 +738,41 @@ WindowControl::Frame WindowHost::frame() const {
     Frame f;
     SDL_GetWindowPosition(m_window, &f.x, &f.y);
     SDL_GetWindowSize(m_window, &f.width, &f.height);
+    // On X11 the inside's place as the server has it now: SDL's copy lags a move until its events come.
+    if (const auto x11 = x11WindowOf(m_window)) {
+        ::Window child = 0;
+        XTranslateCoordinates(x11->first, x11->second, DefaultRootWindow(x11->first), 0, 0, &f.x, &f.y,
+                              &child);
+    }
     return f;
 }
 
 void WindowHost::setFrame(const Frame& f) {
     m_sizeAsked = std::pair{f.width, f.height};
     SDL_SetWindowSize(m_window, f.width, f.height);
-    SDL_SetWindowPosition(m_window, f.x, f.y);
+    const auto x11 = x11WindowOf(m_window);
+    if (!x11) {
+        SDL_SetWindowPosition(m_window, f.x, f.y);
+        return;
+    }
+    // A window manager that frames the window places the frame where it is asked to move the window: the
+    // frame goes that far up and left of the inside. SDL keeps the frame's size from the window manager's
+    // last word, which after the border is turned on or off still is the old frame's (the window came
+    // back 20 points lower from every trip to the mini player): the new one is waited for here.
+    ::Display* display = x11->first;
+    std::optional<std::array<long, 4>> extents = frameExtents(display, x11->second);
+    if (m_bordersChanged && managerTellsFrames(display)) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+        while (extents == m_extentsBefore && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            XSync(display, False);
+            extents = frameExtents(display, x11->second);
+        }
+    }
+    m_bordersChanged = false;
+    const long left = extents ? (*extents)[0] : 0, top = extents ? (*extents)[2] : 0;
+    XMoveWindow(display, x11->second, static_cast<int>(f.x - left), static_cast<int>(f.y - top));
+    XFlush(display);
 }
 
 std::optional<WindowControl::Frame> WindowHost::firstFrame(std::optional<Frame> usable) {
@@ -714,7 +795,16 @@ bool WindowHost::isFullScreen() const {
     return (SDL_GetWindowFlags(m_window) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP)) != 0;
 }
 
-void WindowHost::setBordered(bool on) { SDL_SetWindowBordered(m_window, on ? SDL_TRUE : SDL_FALSE); }
+void WindowHost::setBordered(bool on) {
+    const bool bordered = (SDL_GetWindowFlags(m_window) & SDL_WINDOW_BORDERLESS) == 0;
+    if (bordered == on) return;
+    // The window manager tells the new frame's size some time after the change: setFrame waits for it.
+    if (const auto x11 = x11WindowOf(m_window)) {
+        m_extentsBefore = frameExtents(x11->first, x11->second);
+        m_bordersChanged = true;
+    }
+    SDL_SetWindowBordered(m_window, on ? SDL_TRUE : SDL_FALSE);
+}
 
 // X11 sizes are 16-bit: this is as large as a window can be asked to grow. SDL refuses a maximum below
 // the minimum in force and a minimum above the maximum, so the minimum is let down first.

@@ -236,6 +236,10 @@ private:
     double m_lastUserResize = -1;                    // host seconds; below 0 while none is pending
     double m_resizeQuietUntil = 0;                   // host seconds: the size changes of a full-screen change
     std::optional<std::pair<int, int>> m_sizeAsked;  // the size setFrame asked for, until it comes
+    // The window manager's frame (left, right, top, bottom) before the border was last turned on or off,
+    // while setFrame has not yet seen it change.
+    std::optional<std::array<long, 4>> m_extentsBefore;
+    bool m_bordersChanged = false;
     std::vector<Display> m_knownDisplays;
     std::optional<std::optional<std::string>> m_knownWindowDisplay;  // the main window's, once looked at
     // A move with the pointer: where the pointer and the window were when it began (screen coordinates).
