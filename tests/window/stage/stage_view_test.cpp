@@ -146,7 +146,7 @@ TEST_F(StageViewTest, AMessageIsReadWholeAndTheChainLabelYieldsToIt) {
         {"Saved the look \u201cA very long name for a look that goes on and on and on\u201d into your looks",
          1, false},
         {"Saved: No file chooser could open: install zenity, or a desktop portal (xdg-desktop-portal-gtk), "
-         "then choose again",
+         "then choose again, or save the look under Yours and open it from there later",
          2, false},
         {endless, 2, true},
     };
