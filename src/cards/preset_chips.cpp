@@ -4,6 +4,7 @@
 
 #include "app/app_model.h"
 #include "cards/action_menu_items.h"
+#include "cards/menu_row.h"
 
 namespace tessaron {
 
@@ -18,7 +19,7 @@ std::vector<ActionSection> PresetChips::menu(const EffectPreset& preset) const {
                         .run = [model = model, preset] { model->deletePreset(preset); }}}}};
 }
 
-ChipRow PresetChips::row() const {
+void PresetChips::show(const char* id, float width) const {
     ChipRow row{.clicked =
                     [this](std::size_t i) {
                         if (pick) pick(presets[i]);
@@ -35,9 +36,7 @@ ChipRow PresetChips::row() const {
                         }
                     }};
     for (const EffectPreset& preset : presets) row.chips.push_back({preset.name, preset.mine});
-    return row;
+    row.show(id, width);
 }
-
-void PresetChips::show(const char* id, float width) const { row().show(id, width); }
 
 }  // namespace tessaron

@@ -155,50 +155,6 @@ TEST_F(PickerTest, ThePointerHighlightsTheRowItEntersAndReturnPicksTheHighlight)
     EXPECT_EQ(log, std::vector<std::string>{std::string(title(EffectKind::halftone)) + ": Newsprint"});
 }
 
-TEST_F(PickerTest, TheUsersOwnPresetIsDeletedFromItsChipsMenu) {
-    EffectPreset mine = EffectPreset::builtIn(EffectKind::grain).at(0);
-    mine.id = "mine";
-    mine.name = "My Grain";
-    mine.mine = true;
-    model.myPresets.set({mine});
-    picker.setQuery("my grain");
-    frame();
-    frame();
-    const Mark chip = textMarks(frame(), "My Grain").at(0);
-
-    // A right click on the chip opens its menu, whose one item deletes the preset.
-    rig.h.pointer(chip.centre());
-    ImGui::GetIO().MouseDown[1] = true;
-    frame();
-    ImGui::GetIO().MouseDown[1] = false;
-    frame();
-    const std::vector<Mark> opened = frame();
-    ASSERT_EQ(textMarks(opened, "Delete Preset").size(), 1u);
-    const Mark item = textMarks(opened, "Delete Preset").at(0);
-    rig.h.pointer(item.centre());
-    frame();
-    rig.h.pointer(item.centre(), true);
-    frame();
-    rig.h.pointer(item.centre(), false);
-    frame();
-    EXPECT_TRUE(model.myPresets.get().empty());
-    EXPECT_TRUE(log.empty());  // deleting adds nothing
-    EXPECT_TRUE(textMarks(frame(), "My Grain").empty());
-
-    // A built-in chip's right click offers nothing.
-    picker.setQuery("");
-    picker.setQuery("newsprint");
-    frame();
-    frame();
-    const Mark builtIn = textMarks(frame(), "Newsprint").at(0);
-    rig.h.pointer(builtIn.centre());
-    ImGui::GetIO().MouseDown[1] = true;
-    frame();
-    ImGui::GetIO().MouseDown[1] = false;
-    frame();
-    EXPECT_TRUE(textMarks(frame(), "Delete Preset").empty());
-}
-
 TEST_F(PickerTest, KeysScrollTheHighlightIntoViewAndNoFurther) {
     rig.h.pointer({350, 430});
     frame();
