@@ -234,7 +234,8 @@ TEST_F(LiveDeckTest, TheScreensStripIsNotScrubbed) {
     std::vector<Mark> strip;
     for (const Mark& m : screenFrame())
         if (m.kind == Mark::Kind::circle && std::abs((m.max.x - m.min.x) - dot) < 0.01f) strip.push_back(m);
-    ASSERT_EQ(strip.size(), static_cast<std::size_t>(MiniReadout::kStripDots));
+    // The strip's dots (the one under the playhead may be drawn as the playhead instead).
+    ASSERT_GE(strip.size(), static_cast<std::size_t>(MiniReadout::kStripDots) - 1);
     const float y = strip.front().centre().y;
     h.pointer({strip[5].centre().x, y}, true);
     screenFrame();

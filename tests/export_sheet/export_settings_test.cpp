@@ -177,7 +177,7 @@ TEST_F(ExportSettingsView, DimmedRowsOfTheMenuTakeNoClick) {
     clickSixty();
     EXPECT_EQ(model->videoFPS.get(), 60);
 
-    // The tab rows' underlines: under "1080p" and "60" for an MP4, under neither for a GIF.
+    // The tab rows' underlines: under "1080p" and "60" for an MP4, and still for a GIF.
     const auto underlined = [&](const char* row, const char* tabs) {
         std::optional<TabRow::Underline> line;
         h.frame([&] {
@@ -195,8 +195,9 @@ TEST_F(ExportSettingsView, DimmedRowsOfTheMenuTakeNoClick) {
     EXPECT_TRUE(underlined("Rate", "rates"));
     model->setExportKind(VideoKind::gif);
     for (int i = 0; i < 30; ++i) frame();
-    EXPECT_FALSE(underlined("Size", "sizes"));
-    EXPECT_FALSE(underlined("Rate", "rates"));
+    // Dimmed for a GIF, the rows still mark the stored choice.
+    EXPECT_TRUE(underlined("Size", "sizes"));
+    EXPECT_TRUE(underlined("Rate", "rates"));
     EXPECT_EQ(model->videoFPS.get(), 60);  // kept for the next movie
 }
 
