@@ -57,9 +57,10 @@ std::vector<std::filesystem::path> share(AppModel& model, const Uuid& padSetID,
     const std::vector<std::filesystem::path> written =
         writeFiles(*folder, padSet.name, picture, *text, kPadSetExtension);
     if (anchor != nullptr && !written.empty())
-        openShareMenu(*anchor, written, hooks().showInFolder, [weak = model.weak()](const std::string& text) {
-            if (AppModel* m = weak.lock()) m->showMessage(text);
-        });
+        openShareMenu(*anchor, written, hooks().showInFolder,
+                      [weak = model.weak()](const std::string& message) {
+                          if (AppModel* m = weak.lock()) m->showMessage(message);
+                      });
     return written;
 }
 
