@@ -13,10 +13,15 @@ vec3 prefiltered(vec3 N, vec3 V, float rough) {
     return textureLod(prefT, dirUV(R), clamp(rough, 0.0, 1.0) * 5.0).rgb;
 }
 
-vec3 irradiance(vec3 N) {
-    vec2 uv = vec2(0.5 + atan(N.x, -N.z) / kTau - 0.065, acos(clamp(N.y, -1.0, 1.0)) / kPi);
-    return textureLod(envT, uv, 9.0).rgb * 0.5 + 0.04;
-}
+// The light a painted or moulded surface takes in. It is read from the baked studio at its roughest level,
+// which holds the softbox and the front panel that env() lays over the studio picture: the picture alone
+// is a dim room with small lights, and a painted face lit by it alone came out a grey 0.7 of its own colour
+// while the metal finishes, which see the panels in their reflections, kept theirs. The level is set so
+// that a painted face seen straight on shows its own colour (the Paper plate reads the Paper swatch within a
+// few steps), as the flat mini window and the swatches show the device.
+const float kDiffuseLight = 2.5;
+
+vec3 irradiance(vec3 N) { return textureLod(prefT, dirUV(N), 5.0).rgb * kDiffuseLight; }
 
 float envBRDF(float f0, float rough, float nv) {
     vec4 c0 = vec4(-1.0, -0.0275, -0.572, 0.022);

@@ -491,5 +491,28 @@ TEST_F(DeviceFrame, ReduceMotionAndTheCardCameraSettleInOneFrame) {
     }
 }
 
+// The Paper device's face plate, lit in the studio, shows the Paper colour that the flat mini window fills
+// its body with; it read a grey 0.72 of it when painted surfaces took in only the studio picture's own
+// dim walls, not the two panels that light the face.
+TEST_F(DeviceFrame, ThePaperFaceShowsThePaperColour) {
+    r->pictures = std::make_shared<PrintedDevicePictures>();
+    r->reduceMotion = true;
+    DeviceLook paper = look(MiniLayout::portrait);
+    paper.finish = Theme::paper();
+    r->apply(paper);
+    const std::optional<gl::Image> image = r->still(300, 260, 1);
+    ASSERT_TRUE(image);
+    writeForTheEye(*image, "device_paper_face");
+    const RGB& swatch = Theme::paper().bg;
+    // Points of the face plate: beside the stage screen, and between the two screens.
+    for (const auto& [x, y] : {std::pair{70, 100}, std::pair{150, 123}}) {
+        SCOPED_TRACE(testing::Message() << "at " << x << ", " << y);
+        const std::uint8_t* p = image->pixel(x, y);
+        EXPECT_NEAR(p[0], swatch.r * 255, 10);
+        EXPECT_NEAR(p[1], swatch.g * 255, 10);
+        EXPECT_NEAR(p[2], swatch.b * 255, 10);
+    }
+}
+
 }  // namespace
 }  // namespace tessaron
