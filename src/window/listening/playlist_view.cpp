@@ -20,6 +20,7 @@
 #include "kit/shaped_text.h"
 #include "kit/spring.h"
 #include "kit/tab_path.h"
+#include "kit/tip_beside.h"
 #include "kit/values/time_texts.h"
 #include "kit/with_spring.h"
 #include "window/stage/chip_parts.h"
@@ -188,7 +189,9 @@ void PlaylistView::show() const {
         ImGui::SetCursorScreenPos(top);
         if (ImGui::InvisibleButton("row", {width, kRowHeight}) && !act)
             act = [this, position] { rowClicked(model, position); };
-        chip::helpTip(current ? "On now" : "Click to play");
+        // Its tips go beside the list, off the rows they explain.
+        if (ImGui::IsItemHovered() && ImGui::GetCurrentContext()->HoveredIdTimer >= 0.5)
+            showTipBesideItem(current ? "On now" : "Click to play", TipSide::after);
 
         // The number, then the title and artist on one line, cut at its end.
         float x = top.x + kPadding;
@@ -211,7 +214,7 @@ void PlaylistView::show() const {
         // The title's own help is the file's name.
         if (ImGui::IsMouseHoveringRect({x, top.y}, {x + body.measure(shown).x, rowMax.y}) && listHovered &&
             ImGui::GetCurrentContext()->HoveredIdTimer >= 0.5)
-            showTooltip(songs[p].filename().string().c_str());
+            showTipBeside(songs[p].filename().string(), top, rowMax, TipSide::after);
 
         ImGui::SetCursorScreenPos({top.x, rowMax.y});
         drawn.rows.push_back(std::move(row));

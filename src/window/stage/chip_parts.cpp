@@ -10,6 +10,7 @@
 #include "kit/painter.h"
 #include "kit/presence.h"
 #include "kit/spring.h"
+#include "kit/tip_beside.h"
 
 namespace tessaron::chip {
 
@@ -29,7 +30,7 @@ RGB inkTowardsBg(const Theme& theme, double amount) { return theme.ink.movedTowa
 void helpTip(const std::string& help) {
     if (!help.empty() && ImGui::IsItemHovered() &&
         ImGui::GetCurrentContext()->HoveredIdTimer >= kChipPartsTooltipDelay)
-        ImGui::SetTooltip("%s", help.c_str());
+        showTipBesideItem(help);
 }
 
 void rowText(const FontFace& face, float left, float top, const std::string& text, const RGB& colour,

@@ -16,6 +16,7 @@
 #include "kit/painter.h"
 #include "kit/shaped_text.h"
 #include "kit/spring.h"
+#include "kit/tip_beside.h"
 #include "kit/values/dot_font.h"
 #include "platform/core/haptics.h"
 #include "platform/core/main_queue.h"
@@ -207,7 +208,9 @@ void SceneKey::show(const char* idText) const {
     const bool released = ImGui::IsItemDeactivated();
     const bool hovering = ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem);
     const std::string help = helpText();
-    if (hovering && !active && ImGui::GetCurrentContext()->HoveredIdTimer >= 0.5) showTooltip(help.c_str());
+    // The tip goes above the row of keys, clear of the key's neighbours.
+    if (hovering && !active && ImGui::GetCurrentContext()->HoveredIdTimer >= 0.5)
+        showTipBeside(help, corner, {corner.x + kSize, corner.y + kSize}, TipSide::above);
 
     bool appeared = false;
     KeyState& s = kit.state<KeyState>(id, &appeared);
