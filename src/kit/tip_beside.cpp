@@ -61,11 +61,13 @@ ImVec2 tipPlace(ImVec2 itemMin, ImVec2 itemMax, ImVec2 size, ImVec2 roomMin, ImV
     return {inside(p.x, size.x, roomMin.x, roomMax.x), inside(p.y, size.y, roomMin.y, roomMax.y)};
 }
 
-void showTipBeside(std::string_view text, ImVec2 itemMin, ImVec2 itemMax, TipSide first) {
+void showTipBeside(std::string_view text, ImVec2 itemMin, ImVec2 itemMax, TipSide first,
+                   const std::optional<TipRoom>& room) {
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
-    const ImVec2 roomMin{viewport->Pos.x + kTipGap, viewport->Pos.y + kTipGap};
-    const ImVec2 roomMax{viewport->Pos.x + viewport->Size.x - kTipGap,
-                         viewport->Pos.y + viewport->Size.y - kTipGap};
+    const TipRoom whole = room.value_or(
+        TipRoom{viewport->Pos, {viewport->Pos.x + viewport->Size.x, viewport->Pos.y + viewport->Size.y}});
+    const ImVec2 roomMin{whole.min.x + kTipGap, whole.min.y + kTipGap};
+    const ImVec2 roomMax{whole.max.x - kTipGap, whole.max.y - kTipGap};
     const ImVec2 padding = ImGui::GetStyle().WindowPadding;
     // The text's room: the window's, less the tip's own padding.
     const float wrap = std::max(roomMax.x - roomMin.x - 2 * padding.x, 1.0f);
@@ -80,8 +82,8 @@ void showTipBeside(std::string_view text, ImVec2 itemMin, ImVec2 itemMax, TipSid
     ImGui::EndTooltip();
 }
 
-void showTipBesideItem(std::string_view text, TipSide first) {
-    showTipBeside(text, ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), first);
+void showTipBesideItem(std::string_view text, TipSide first, const std::optional<TipRoom>& room) {
+    showTipBeside(text, ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), first, room);
 }
 
 }  // namespace tessaron

@@ -7,6 +7,7 @@
 
 #include <imgui.h>
 
+#include <optional>
 #include <string_view>
 
 namespace tessaron {
@@ -25,11 +26,19 @@ inline constexpr float kTipGap = 4;
 // top-left corner stays inside). Pure.
 ImVec2 tipPlace(ImVec2 itemMin, ImVec2 itemMax, ImVec2 size, ImVec2 roomMin, ImVec2 roomMax, TipSide first);
 
+// The part of the window a tip may cover (screen points), for a window whose shape shows less than all of
+// it (the mini player shows its device's outline).
+struct TipRoom {
+    ImVec2 min, max;
+};
+
 // ImGui's tooltip (in place of any other this frame) holding `text`, beside the item [itemMin, itemMax]
-// (screen points) as tipPlace() places it inside the window, less `kTipGap` at each edge. A text wider
-// than that room is wrapped to it. Main thread, inside an ImGui frame.
-void showTipBeside(std::string_view text, ImVec2 itemMin, ImVec2 itemMax, TipSide first = TipSide::below);
+// (screen points) as tipPlace() places it inside `room` (the whole window when none), less `kTipGap` at
+// each edge. A text wider than that room is wrapped to it. Main thread, inside an ImGui frame.
+void showTipBeside(std::string_view text, ImVec2 itemMin, ImVec2 itemMax, TipSide first = TipSide::below,
+                   const std::optional<TipRoom>& room = std::nullopt);
 // The same beside the last item ImGui drew.
-void showTipBesideItem(std::string_view text, TipSide first = TipSide::below);
+void showTipBesideItem(std::string_view text, TipSide first = TipSide::below,
+                       const std::optional<TipRoom>& room = std::nullopt);
 
 }  // namespace tessaron

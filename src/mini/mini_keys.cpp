@@ -14,7 +14,6 @@
 #include "kit/painter.h"
 #include "kit/scale_drawn.h"
 #include "kit/spring.h"
-#include "kit/tip_beside.h"
 #include "mini/speaker_grille.h"
 #include "platform/core/haptics.h"
 #include "sources/song_services.h"
@@ -219,7 +218,7 @@ void MiniKeys::key(AppModel& model, Key which, ImVec2 topLeft) const {
         if (s != 1) scaleDrawn(list, from, centre, s);
     });
     if (ImGui::IsItemHovered() && ImGui::GetCurrentContext()->HoveredIdTimer >= kMiniKeysTooltipDelay)
-        showTipBesideItem(f.help);
+        showTipBesideItem(f.help, TipSide::below, tipRoom);
     ImGui::PopID();
     if (clicked) press(which, model, kit.haptics());
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "kit/theme.h"
+#include "kit/tip_beside.h"
 #include "kit/values/key_glyph.h"
 #include "model/view_choices.h"
 
@@ -33,6 +34,7 @@ struct MiniKeys {
 
     double k = 1;
     MiniLayout layout = MiniLayout::portrait;
+    std::optional<TipRoom> tipRoom;  // where the keys' tips may go (the device's body); the window when none
 
     // What one key shows.
     struct Face {

@@ -165,10 +165,13 @@ void MiniPlayerView::show(ImVec2 min, ImVec2 max) {
     const StageShape shape = model.stageShape.get();
     const double k = scale(max.x - min.x, layout, shape);
     const auto s = static_cast<float>(k);
-    const MiniKeys keys{.k = k, .layout = layout};
+    MiniKeys keys{.k = k, .layout = layout};
     const std::vector<MiniKeys::Key> transport = MiniKeys::transport(model);
     const Plan p = plan(layout, shape, k, transport.size());
     auto at = [min](const Box& b) { return Box{plus(min, b.min), plus(min, b.max)}; };
+    // The window shows the device's outline only: tips stay on the body.
+    const TipRoom onBody{at(p.body).min, at(p.body).max};
+    keys.tipRoom = onBody;
 
     ImGui::PushID("##mini player view");
     bool appeared = false;
@@ -280,7 +283,8 @@ void MiniPlayerView::show(ImVec2 min, ImVec2 max) {
         VolumeRoller{.k = k,
                      .volume = song ? song->volume() : 0.0,
                      .rests = model.listening.get(),
-                     .roll = [&model](double change) { model.nudgeVolume(change); }}
+                     .roll = [&model](double change) { model.nudgeVolume(change); },
+                     .tipRoom = onBody}
             .show("##volume roller");
     }
 

@@ -12,7 +12,6 @@
 #include "kit/kit_context.h"
 #include "kit/painter.h"
 #include "kit/scroll_nudge.h"
-#include "kit/tip_beside.h"
 #include "mini/readout_type.h"
 
 namespace tessaron {
@@ -203,7 +202,7 @@ void VolumeRoller::show(const char* idText) const {
     if (hovering && !state.hovering) state.hoverSince = kit.now();
     state.hovering = hovering;
     if (hovering && !state.dragging && kit.now() - state.hoverSince >= kVolumeRollerTooltipDelay)
-        showTipBesideItem(helpText(), TipSide::before);
+        showTipBesideItem(helpText(), TipSide::before, tipRoom);
 
     Painter painter = Painter::window();
     draw(painter, topLeft, {topLeft.x + size.x, topLeft.y + size.y}, kit.theme());

@@ -10,9 +10,11 @@
 #include <imgui.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "kit/theme.h"
+#include "kit/tip_beside.h"
 
 namespace tessaron {
 
@@ -28,6 +30,7 @@ struct VolumeRoller {
     double volume = 0;  // 0…1: sets the wheel's turn
     bool rests = false;
     std::function<void(double)> roll = nullptr;
+    std::optional<TipRoom> tipRoom;  // where its tip may go (the device's body); the window when none
 
     // The change a wheel event makes: its vertical delta, up positive whichever way the system scrolls,
     // ÷ 400 for touchpad points or ÷ 40 for wheel lines.

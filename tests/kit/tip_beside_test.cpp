@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <imgui_internal.h>
 
+#include <optional>
 #include <string>
 
 #include "kit_harness.h"
@@ -54,30 +55,38 @@ ImGuiWindow* shownTip() {
 }
 
 // A key at the lower right of a 240 × 150 window with a help longer than the window is wide: the tip is
-// wrapped to the window, lies inside it, and leaves the key uncovered (ImGui's own tip sat at the
-// pointer, over the key, and ran off the window's edge).
-TEST(TipBeside, AKeysTipInASmallWindowIsInsideItAndOffTheKey) {
-    KitHarness h({240, 150});
+// wrapped to its room, lies inside it and leaves the key uncovered. The room is the window, or the body of
+// a device drawn in it, where the window's shape shows nothing else (the mini player). ImGui's own tip sat
+// at the pointer, over the key, and ran off the window's edge.
+TEST(TipBeside, AKeysTipInASmallWindowIsInsideItsRoomAndOffTheKey) {
     const ImVec2 keyMin{190, 100}, keyMax{222, 132};
     const std::string help = "Freeze the stage on the frame it shows now, and let it go with a second press.";
-    const auto draw = [&] {
-        ImGui::SetCursorScreenPos(keyMin);
-        ImGui::InvisibleButton("key", {keyMax.x - keyMin.x, keyMax.y - keyMin.y});
-        if (ImGui::IsItemHovered()) showTipBesideItem(help);
+    const struct {
+        const char* what;
+        std::optional<TipRoom> room;
+        ImRect inside;
+    } cases[] = {
+        {"the window", std::nullopt, {0, 0, 240, 150}},
+        {"the body", TipRoom{{10, 10}, {228, 140}}, {10, 10, 228, 140}},
     };
-    h.frame(draw);
-    h.pointer({206, 116});
-    for (int i = 0; i < 8; ++i) h.frame(draw);
-    const ImGuiWindow* tip = shownTip();
-    ASSERT_TRUE(tip);
-    const ImRect r = tip->Rect();
-    EXPECT_GE(r.Min.x, 0);
-    EXPECT_GE(r.Min.y, 0);
-    EXPECT_LE(r.Max.x, 240);
-    EXPECT_LE(r.Max.y, 150);
-    EXPECT_FALSE(r.Overlaps(ImRect(keyMin, keyMax)))
-        << r.Min.x << "," << r.Min.y << " " << r.Max.x << "," << r.Max.y;
-    EXPECT_GE(r.GetHeight(), 2 * ImGui::GetFontSize()) << "the help is wrapped to the window";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        KitHarness h({240, 150});
+        const auto draw = [&] {
+            ImGui::SetCursorScreenPos(keyMin);
+            ImGui::InvisibleButton("key", {keyMax.x - keyMin.x, keyMax.y - keyMin.y});
+            if (ImGui::IsItemHovered()) showTipBesideItem(help, TipSide::below, c.room);
+        };
+        h.frame(draw);
+        h.pointer({206, 116});
+        for (int i = 0; i < 8; ++i) h.frame(draw);
+        const ImGuiWindow* tip = shownTip();
+        ASSERT_TRUE(tip);
+        const ImRect r = tip->Rect();
+        EXPECT_TRUE(c.inside.Contains(r)) << r.Min.x << "," << r.Min.y << " " << r.Max.x << "," << r.Max.y;
+        EXPECT_FALSE(r.Overlaps(ImRect(keyMin, keyMax))) << "the tip lies on the key";
+        EXPECT_GE(r.GetHeight(), 2 * ImGui::GetFontSize()) << "the help is wrapped to its room";
+    }
 }
 
 }  // namespace
