@@ -180,13 +180,14 @@ public:
     // Asks the program to end as its user would, with Ctrl+C: JACK's example clients close their client on
     // SIGINT, where any other signal ends them with the client still in the server's graph, and a dead client
     // holds up the test server's synchronous graph for some twenty seconds. The signal goes again until the
-    // program has gone, as one sent before its handler was set, or while it waits, may be missed. One that
-    // must be killed fails the test.
+    // program has gone, as one sent before its handler was set, or while it waits, may be missed. Closing
+    // waits on the server's graph, which another test's dead client can hold up for those twenty seconds on
+    // a busy machine, so the client is given thirty. One that must be killed fails the test.
     void stop() {
         if (m_pid <= 0) return;
         int status = 0;
         bool ended = false;
-        for (int tries = 0; tries < 100 && !ended; ++tries) {
+        for (int tries = 0; tries < 300 && !ended; ++tries) {
             kill(m_pid, SIGINT);
             for (int waits = 0; waits < 10 && !ended; ++waits) {
                 ended = waitpid(m_pid, &status, WNOHANG) == m_pid;
@@ -194,7 +195,7 @@ public:
             }
         }
         if (!ended) {
-            ADD_FAILURE() << "a JACK example client did not end on SIGINT within 10 s";
+            ADD_FAILURE() << "a JACK example client did not end on SIGINT within 30 s";
             kill(m_pid, SIGKILL);
             waitpid(m_pid, &status, 0);
         }
