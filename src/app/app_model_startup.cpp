@@ -32,6 +32,17 @@ bool isFile(const std::filesystem::path& path) {
     return !path.empty() && std::filesystem::exists(path, error);
 }
 
+// What a refused value of the store holds, as the message about it names it.
+std::string storedWhat(std::string_view key) {
+    if (key == settings::controllerPadSets.name) return "your pad sets";
+    if (key == settings::stack.name) return "your layers";
+    if (key == settings::scenes.name) return "your scenes";
+    if (key == settings::presets.name) return "your presets";
+    if (key == settings::mappings.name) return "your links";
+    if (key == settings::miniDevices.name) return "your devices";
+    return "a setting";
+}
+
 // A song is only ever opened from a plain file (or a link to one): a named pipe would block the opening
 // for good and a device would never end.
 bool isSongFile(const std::filesystem::path& path) {
@@ -333,6 +344,14 @@ void AppModel::startUp() {
             if (AppModel* m = model.lock())
                 m->message.set("Tessaron couldn't save its settings at " + m->m_defaults.file().string() +
                                ", so changes last only until it quits.");
+        });
+    });
+
+    // A value grown past what the store takes (a pad-set book, a look) is kept for this run only: say so.
+    d.onValueRefused([model = weak()](std::string_view key) {
+        MainQueue::shared().post([model, what = storedWhat(key)] {
+            if (AppModel* m = model.lock())
+                m->message.set("Couldn't save " + what + ", so this change lasts only until Tessaron quits.");
         });
     });
 

@@ -152,16 +152,30 @@ PadSetBook PadSetBook::load(Defaults& defaults) {
     return book;
 }
 
-bool PadSetBook::save(Defaults& defaults) const {
+namespace {
+
+Json listOf(const std::vector<PadSet>& sets) {
     Json list = Json::array();
     for (const PadSet& set : sets) list.push_back(set.toJSON());
+    return list;
+}
+
+}  // namespace
+
+bool PadSetBook::fits() const {
+    const std::optional<std::string> text = jsonText(listOf(sets), JsonStyle::compact);
+    return text && text->size() <= settings::controllerPadSets.maxBytes;
+}
+
+bool PadSetBook::save(Defaults& defaults) const {
+    const Json list = listOf(sets);
     if (!jsonText(list, JsonStyle::compact)) return false;
     Json table = Json::object();
     for (const auto& [model, id] : chosen) table[model] = id.text();
     if (!jsonText(table, JsonStyle::compact)) return false;
-    defaults.set(settings::controllerPadSets, nlohmann::json(list));
-    defaults.set(settings::controllerPadSetChosen, nlohmann::json(table));
-    return true;
+    const bool listSaved = defaults.set(settings::controllerPadSets, nlohmann::json(list)).ok();
+    const bool tableSaved = defaults.set(settings::controllerPadSetChosen, nlohmann::json(table)).ok();
+    return listSaved && tableSaved;
 }
 
 // ---------------------------------------------------------------------------------------------------

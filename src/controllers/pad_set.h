@@ -86,8 +86,11 @@ struct PadSetBook {
     // Main thread.
     static PadSetBook load(Defaults& defaults);
     // Writes the list (compact JSON) and the chosen ids as upper-case text. A list that cannot be encoded
-    // writes nothing at all and gives false. Main thread.
+    // writes nothing at all and gives false; so does a store that refuses either value (a list past the
+    // key's cap keeps what was stored before, and the store says so) or cannot write it. Main thread.
     bool save(Defaults& defaults) const;
+    // Whether the store takes the list: its compact text within the key's cap. Any thread.
+    bool fits() const;
 
     friend bool operator==(const PadSetBook&, const PadSetBook&) = default;
 };

@@ -21,6 +21,15 @@ namespace {
 const char* const kPadSetUnreadable = "That pad set file couldn't be read.";
 const char* const kDeviceUnreadable = "That device file couldn't be read.";
 
+// Sets the store has no room left for, named as their files name them.
+std::string padSetsFullMessage(const std::vector<std::string>& names) {
+    std::string list;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        list += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+    return "Couldn't keep " + list + ": your pad sets have no room left for " +
+           (names.size() == 1 ? "it." : "them.");
+}
+
 }  // namespace
 
 Hooks& hooks() {
@@ -67,6 +76,7 @@ std::vector<std::filesystem::path> share(AppModel& model, const Uuid& padSetID,
 void open(AppModel& model, const std::vector<std::filesystem::path>& files) {
     TESSARON_ASSERT_MAIN();
     std::vector<std::string> imported;
+    std::vector<std::string> refused;  // pad sets the store had no room for
     std::optional<SettingsSection> section;
     for (const std::filesystem::path& file : files) {
         const std::optional<FileKind> kind = fileKind(file);
@@ -87,15 +97,21 @@ void open(AppModel& model, const std::vector<std::filesystem::path>& files) {
                 model.showMessage(kPadSetUnreadable);
                 continue;
             }
-            const PadSet added = addSharedPadSet(model, *padSet);
-            model.controllerFocus.set(added.model);
-            imported.push_back(added.name);
+            const std::optional<PadSet> added = addSharedPadSet(model, *padSet);
+            if (!added) {
+                refused.push_back(padtext::prefix(nameLine(padSet->name), 40));
+                continue;
+            }
+            model.controllerFocus.set(added->model);
+            imported.push_back(added->name);
             if (!section) section = SettingsSection::controllers;
         }
     }
+    // What could not be kept is said above all else, so that nothing goes unsaid.
+    if (!refused.empty()) model.message.set(padSetsFullMessage(refused));
     if (!section) return;
     model.openSettings(*section);
-    if (imported.size() == 1)
+    if (imported.size() == 1 && refused.empty())
         model.showMessage(imported.front() + " is in your " +
                           (*section == SettingsSection::mini ? "devices" : "pad sets"));
 }

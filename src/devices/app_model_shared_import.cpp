@@ -60,7 +60,7 @@ MiniDevice addSharedDevice(AppModel& model, const MiniDevice& shared) {
     return copy;
 }
 
-PadSet addSharedPadSet(AppModel& model, const PadSet& shared) {
+std::optional<PadSet> addSharedPadSet(AppModel& model, const PadSet& shared) {
     TESSARON_ASSERT_MAIN();
     PadSetBook pads = model.padBook.get();
     std::string name = padtext::prefix(Sharing::nameLine(shared.name), kPadSetNameLength);
@@ -77,6 +77,8 @@ PadSet addSharedPadSet(AppModel& model, const PadSet& shared) {
     copy.id = Uuid::random();
     copy.name = model.uniquePadSetName(name, shared.model);
     pads.sets.push_back(copy);
+    // A set the store could not keep would be gone at the next start: it is not taken at all.
+    if (!pads.fits()) return std::nullopt;
     model.padBook.set(pads);
     pads.save(model.defaults());
     return copy;

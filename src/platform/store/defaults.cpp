@@ -296,6 +296,11 @@ void Defaults::onWriteFailing(std::function<void()> tell) {
     if (failing && tell) tell();
 }
 
+void Defaults::onValueRefused(std::function<void(std::string_view key)> tell) {
+    std::lock_guard guard(m_lock);
+    m_onValueRefused = std::move(tell);
+}
+
 void Defaults::noteWrite(StoreResult result) {
     bool report = false;
     std::function<void()> tell;
@@ -322,7 +327,17 @@ StoreResult Defaults::store(std::string_view name, nlohmann::json value, std::si
     // the whole value; the cache keeps the original for this run.
     std::string text = value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     // A value the next run would refuse to read is not stored: what was stored before stays.
-    if (maxBytes > 0 && text.size() > maxBytes) return {StoreFailure::value, 0};
+    if (maxBytes > 0 && text.size() > maxBytes) {
+        std::function<void(std::string_view)> tell;
+        {
+            std::lock_guard guard(m_lock);
+            tell = m_onValueRefused;
+        }
+        log("could not save " + std::string(name) + ": its value (" + std::to_string(text.size()) +
+            " bytes) is longer than the " + std::to_string(maxBytes) + " bytes it may hold.");
+        if (tell) tell(name);
+        return {StoreFailure::value, 0};
+    }
     StoreResult result;
     {
         std::lock_guard guard(m_lock);

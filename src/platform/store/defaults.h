@@ -87,6 +87,10 @@ public:
     // did not (the log says so then too), or at once when writes already fail as it is given; a store
     // that never opened says so at the start instead.
     void onWriteFailing(std::function<void()> tell);
+    // Called, on the thread that wrote, with the key's name each time a set is refused because the
+    // value's text is longer than its key allows (what was stored before stays): a value that outgrew
+    // its cap is never dropped unsaid.
+    void onValueRefused(std::function<void(std::string_view key)> tell);
     // Keeps the stored value of `key` aside (as an unreadable row is kept) when its reader had to drop
     // some of it (an entry of a newer kind, a damaged record): what the next save writes over is not
     // lost. Listed in unreadable() once per key; a repeated call only finds the same copy. Main thread.
@@ -154,6 +158,7 @@ private:
     std::map<std::string, nlohmann::json, std::less<>> m_cache;
     bool m_writeFailing = false;  // a failure was logged; the next success re-arms the log
     std::function<void()> m_onWriteFailing;
+    std::function<void(std::string_view)> m_onValueRefused;
 };
 
 }  // namespace tessaron

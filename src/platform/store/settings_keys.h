@@ -24,6 +24,9 @@ inline constexpr std::size_t tableValueBytes = std::size_t{1} << 20;  // a table
 inline constexpr std::size_t lookValueBytes = std::size_t{4} << 20;
 // A table with an entry per song or picture file: tens of thousands of files.
 inline constexpr std::size_t fileTableBytes = std::size_t{4} << 20;
+// The pad-set book: room for several sets as large as a share file may carry (1 MiB each) beside the
+// user's own; an import that would take it further is refused with a message.
+inline constexpr std::size_t padSetBookBytes = std::size_t{4} << 20;
 
 struct BoolKey {
     static constexpr SettingType type = SettingType::boolean;
@@ -157,7 +160,7 @@ struct SettingsKeyInfo {
     X(controllerKeyboard,    JsonKey,       "tessaron.controller.keyboard.v1", tableValueBytes)             \
     X(controllerFinish,      StringKey,     "tessaron.controller.finish")                                   \
     X(controllerJobs,        JsonKey,       "tessaron.controller.jobs.v1", tableValueBytes)                 \
-    X(controllerPadSets,     JsonKey,       "tessaron.controller.padsets.v1", tableValueBytes)              \
+    X(controllerPadSets,     JsonKey,       "tessaron.controller.padsets.v1", padSetBookBytes)              \
     X(controllerPadSetChosen, JsonKey,      "tessaron.controller.padsets.chosen", tableValueBytes)          \
     X(mappings,              JsonKey,       "tessaron.mappings.v1", tableValueBytes)                        \
     X(controllersDrawn,      BoolKey,       "tessaron.controllers.drawn", false)                            \

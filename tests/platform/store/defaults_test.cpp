@@ -397,14 +397,19 @@ TEST(Defaults, UnreadableValuesAreKeptAsideOnceAndReadAsAbsent) {
         }
         EXPECT_EQ(keptCopies(xdg.data() / "tessaron" / "Unreadable").size(), std::size(cases));
     }
-    // A set replaces the damaged row; a value past its size is refused and leaves the store as it was.
+    // A set replaces the damaged row; a value past its size is refused, leaves the store as it was and
+    // is told by its key.
     Defaults store(file);
+    std::vector<std::string> refused;
+    store.onValueRefused([&](std::string_view key) { refused.emplace_back(key); });
     EXPECT_TRUE(store.set(settings::presets, nlohmann::json::array()).ok());
     EXPECT_EQ(store.set(settings::stack, nlohmann::json::parse(hugeLook)).failure, StoreFailure::value);
     EXPECT_FALSE(store.contains(settings::stack));
     EXPECT_EQ(store.set(settings::theme, std::string(settings::theme.maxBytes, 'x')).failure,
               StoreFailure::value);
     EXPECT_EQ(store.get(settings::theme), "paper");
+    EXPECT_EQ(refused, (std::vector<std::string>{std::string(settings::stack.name),
+                                                 std::string(settings::theme.name)}));
 }
 
 // Every key carries a cap, each within the largest a start reads without stalling.
