@@ -8,8 +8,14 @@
 // interleaved); the open library's first 90 frames, while its cases and pictures arrive, are not counted.
 // Prints one JSON line: the medians in milliseconds, the open library's over the closed window's, and the
 // GL renderer.
-//   library_scroll_bench [--frames N]
-// Defaults: 300 frames for the open library and 150 for each closed phase.
+//
+// Then the library opened over 200 tapes whose videos were deleted, their folder (the export folder)
+// holding 20,000 other files: the longest frame of the first two seconds after it opens, beside what
+// looking for those videos costs the old way (each video's folders listed again, as the shelf did on the
+// main thread before its first frame) and with each folder listed once (as the shelf's worker does now).
+// A second JSON line.
+//   library_scroll_bench [--frames N] [--files N]
+// Defaults: 300 frames for the open library and 150 for each closed phase; 20,000 files.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -26,6 +32,7 @@
 #include "build_line.h"
 #include "export/export_record.h"
 #include "model/stack.h"
+#include "platform/core/bookmark.h"
 #include "platform/core/resources.h"
 #include "platform/gl/framebuffer.h"
 #include "platform/gl/texture.h"
@@ -46,8 +53,11 @@ constexpr float kWidth = 1440, kHeight = 900;
 
 int main(int argc, char** argv) {
     int frames = 300;
-    for (int i = 1; i + 1 < argc; ++i)
+    int files = 20000;
+    for (int i = 1; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], "--frames") == 0) frames = std::max(2, std::atoi(argv[i + 1]));
+        if (std::strcmp(argv[i], "--files") == 0) files = std::max(0, std::atoi(argv[i + 1]));
+    }
     printBuildLine();
 
     setResourceFolder(TESSARON_RESOURCE_DIR);
@@ -132,6 +142,53 @@ int main(int argc, char** argv) {
         "\"closed_ms\":%.3f,\"library_ms\":%.3f,\"ratio\":%.3f,\"renderer\":\"%s\"}\n",
         kRecords, frames, clipMade ? "true" : "false", shown ? "true" : "false", closedMs, openMs,
         openMs / closedMs, views->context->renderer().c_str());
+
+    // The videos gone from a crowded folder.
+    const std::filesystem::path videos = std::filesystem::path(folder) / "Videos";
+    std::filesystem::create_directories(videos);
+    for (int i = 0; i < files; ++i)
+        std::fclose(std::fopen((videos / ("clip " + std::to_string(i) + ".mp4")).c_str(), "w"));
+    std::vector<ExportRecord> gone;
+    for (int i = 0; i < kRecords; ++i) {
+        const std::filesystem::path file = videos / ("Gone " + std::to_string(i) + ".mp4");
+        std::fclose(std::fopen(file.c_str(), "w"));
+        ExportRecord record = shelf[static_cast<std::size_t>(i)];
+        record.id = Uuid::derived("gone tape " + std::to_string(i));
+        record.videos = {{file.string(), makeBookmark(file), "reel", 360, 640, 30}};
+        std::filesystem::remove(file);
+        gone.push_back(std::move(record));
+    }
+    model->setExportFolder(videos);
+    const std::vector<std::filesystem::path> folders = model->recentExportFolders();
+    auto timed = [](auto&& work) {
+        const auto start = Clock::now();
+        work();
+        return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    };
+    const double eachMs = timed([&] {
+        for (const ExportRecord& record : gone)
+            for (const ExportRecord::Video& video : record.videos) ExportRecord::resolveVideo(video, folders);
+    });
+    const double onceMs = timed([&] {
+        BookmarkFinder finder;
+        for (const ExportRecord& record : gone)
+            for (const ExportRecord::Video& video : record.videos)
+                ExportRecord::resolveVideo(video, folders, &finder);
+    });
+    model->exportShelf.set(gone);
+    run(false, 30, nullptr);
+    std::vector<double> opening;
+    model->openExportsShelf();
+    const auto opened = Clock::now();
+    while (std::chrono::duration<double>(Clock::now() - opened).count() < 2.0) run(false, 1, &opening);
+    model->closeExportsShelf();
+    run(false, 10, nullptr);
+    std::printf(
+        "{\"bench\":\"library_open_gone\",\"records\":%d,\"files\":%d,\"folders\":%zu,"
+        "\"resolve_each_ms\":%.1f,\"resolve_listed_once_ms\":%.1f,\"opening_frames\":%zu,"
+        "\"longest_opening_frame_ms\":%.1f,\"median_opening_frame_ms\":%.1f}\n",
+        kRecords, files, folders.size(), eachMs, onceMs, opening.size(),
+        opening.empty() ? 0.0 : *std::max_element(opening.begin(), opening.end()), bench::median(opening));
 
     root.reset();
     renderer.reset();

@@ -339,10 +339,12 @@ std::filesystem::path ExportRecord::firstFrame(const std::filesystem::path& url)
 }
 
 std::optional<std::filesystem::path> ExportRecord::resolveVideo(
-    const Video& video, const std::vector<std::filesystem::path>& exportFolders) {
+    const Video& video, const std::vector<std::filesystem::path>& exportFolders, BookmarkFinder* finder) {
     std::error_code ec;
     if (video.bookmark) {
-        if (std::optional<std::filesystem::path> found = resolveBookmark(*video.bookmark, exportFolders);
+        if (std::optional<std::filesystem::path> found =
+                finder ? finder->resolve(*video.bookmark, exportFolders)
+                       : resolveBookmark(*video.bookmark, exportFolders);
             found && std::filesystem::exists(*found, ec))
             return found;
     }

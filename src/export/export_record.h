@@ -20,6 +20,8 @@
 
 namespace tessaron {
 
+class BookmarkFinder;
+
 struct SongAnalysis;
 
 // A framing point or a part of the song as stored: [x, y] or [lower, upper].
@@ -109,9 +111,11 @@ struct ExportRecord {
 
     // Where a saved video is now: through its bookmark (the recorded place, else a file renamed in its old
     // folder or moved into one of `exportFolders`), else its `path` while something is there; none
-    // otherwise.
+    // otherwise. With a finder, each folder searched is listed once for all the videos it resolves. Any
+    // thread (a finder one thread at a time).
     static std::optional<std::filesystem::path> resolveVideo(
-        const Video& video, const std::vector<std::filesystem::path>& exportFolders = {});
+        const Video& video, const std::vector<std::filesystem::path>& exportFolders = {},
+        BookmarkFinder* finder = nullptr);
 
     // The title of the video's shape ("Stage", "Reel", …); a stored text that names no shape as it is.
     static std::string shapeTitle(const Video& video);

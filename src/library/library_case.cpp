@@ -76,21 +76,10 @@ std::string LibraryCase::detailLine(const ExportRecord& record, bool present, co
     return line;
 }
 
-bool LibraryCase::isPresent(const ExportRecord& record,
-                            const std::vector<std::filesystem::path>& exportFolders) {
-    return std::any_of(record.videos.begin(), record.videos.end(), [&](const ExportRecord::Video& video) {
-        return ExportRecord::resolveVideo(video, exportFolders).has_value();
-    });
-}
-
 void LibraryCase::loadLook(const ExportRecord& record, std::int64_t number, CaseLook& look,
-                           const std::vector<std::filesystem::path>& exportFolders) {
+                           const std::optional<std::filesystem::path>& file) {
     if (look.asked) return;
     look.asked = true;
-    std::optional<std::filesystem::path> file;
-    for (const ExportRecord::Video& video : record.videos) {
-        if ((file = ExportRecord::resolveVideo(video, exportFolders))) break;
-    }
     std::weak_ptr<int> alive = look.alive;
     CaseLook* target = &look;
     if (!file) {

@@ -40,8 +40,7 @@ struct LibraryCase {
     std::function<void()> remove = nullptr;
     std::function<void()> showInFolder = nullptr;  // the files found, shown in the file manager
     CaseLook* look = nullptr;                      // the library's for this record
-    std::vector<std::filesystem::path> exportFolders = {};
-    TapeRender* render = nullptr;  // the shared render when none
+    TapeRender* render = nullptr;                  // the shared render when none
 
     static constexpr double kCaseWidth = 116;
     static constexpr double kAbsentOpacity = 0.45;
@@ -56,15 +55,12 @@ struct LibraryCase {
     // The details under the title: "Moved or deleted", else the shape titles joined by " + ", the length
     // (when known and not a still) and the day and month, joined by "  ·  ".
     static std::string detailLine(const ExportRecord& record, bool present, const TapeFacts* facts);
-    // Whether any video of the record has a file (its bookmark, else its path).
-    static bool isPresent(const ExportRecord& record,
-                          const std::vector<std::filesystem::path>& exportFolders);
 
-    // Starts the look of the record once: the first video with a file, a 96 × 96 thumbnail of it (of a
-    // frames folder's first PNG) for five colours, and unless the record has a start its length, read on
-    // a worker. Its answer lands in `look`.
+    // Starts the look of the record once: `file` (its first video with a file, as the library found it),
+    // a 96 × 96 thumbnail of it (of a frames folder's first PNG) for five colours, and unless the record
+    // has a start its length, read on a worker. Its answer lands in `look`.
     static void loadLook(const ExportRecord& record, std::int64_t number, CaseLook& look,
-                         const std::vector<std::filesystem::path>& exportFolders);
+                         const std::optional<std::filesystem::path>& file);
 
     // Draws the case and its caption at the cursor under `id`; the cursor ends under the caption.
     void show(const char* id) const;

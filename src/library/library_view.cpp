@@ -1,11 +1,15 @@
 // The records' files are resolved when the library opens, whenever the shelf changes and when the window
-// regains the focus, not per frame (resolving a moved file lists folders); sizes are read on a worker,
-// keyed by the file. The cases move to their places on the shared spring when the order or the shelf
-// changes; while they settle the shelf draws every case in view, otherwise only the rows the clipper
-// lays out.
+// regains the focus, not per frame, and on a worker: a moved file is looked for among the entries of its
+// old folder and of the export folders, each listed once per pass, and a folder of tens of thousands of
+// files must not hold up a frame. Until a pass answers, a case shows what was known before (a tape not
+// yet looked for is drawn as present, its picture waits); an answer from an older pass is dropped. Sizes
+// are read on a worker too, keyed by the file. The cases move to their places on the shared spring when the
+// order or the shelf changes; while they settle the shelf draws every case in view, otherwise only the rows
+// the clipper lays out.
 #include "library/library_view.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -36,7 +40,9 @@
 #include "library/library_case.h"
 #include "library/library_player.h"
 #include "library/tape_render.h"
+#include "platform/core/bookmark.h"
 #include "platform/core/folders.h"
+#include "platform/core/main_queue.h"
 #include "platform/core/serial_queue.h"
 #include "platform/dbus/show_in_folder.h"
 #include "stage/stage_shape.h"
@@ -204,6 +210,8 @@ std::string LibraryView::details(const ExportRecord& record, const ExportRecord:
 // [SECTION] The state
 
 struct LibraryView::State {
+    using Files = std::map<std::string, std::optional<std::filesystem::path>>;  // by video key
+
     std::optional<Uuid> chosen;
     int shown = 0;
     LibraryOrder order = LibraryOrder::newest;
@@ -212,8 +220,8 @@ struct LibraryView::State {
     std::optional<std::filesystem::path> loadedFile;
     std::map<std::string, CaseLook> looks;  // by record id
     ExportFileFacts sizes;
-    std::vector<ExportRecord> shelf;                                       // as last resolved
-    std::map<std::string, std::optional<std::filesystem::path>> resolved;  // by record id and stored path
+    std::vector<ExportRecord> shelf;  // as last asked for
+    Files resolved;                   // the last answer; a video missing from it was not looked for yet
     std::vector<std::filesystem::path> folders;
     bool resolvedOnce = false;
     MenuAnchor shareAnchor;
@@ -223,9 +231,15 @@ struct LibraryView::State {
         Animated column, row;
     };
     std::map<std::string, Slot> slots;
+    // The pass last asked for: the worker drops a pass overtaken by a newer one, the main thread its answer.
+    std::shared_ptr<std::atomic<std::uint64_t>> pass = std::make_shared<std::atomic<std::uint64_t>>(0);
+    std::uint64_t answered = 0;  // the pass whose answer `resolved` holds
+    std::shared_ptr<State*> anchor = std::make_shared<State*>(this);  // what the answers check
+    SerialQueue resolver{"tessaron.library.files"};                   // last: it stops before the rest goes
 
     State() { TapeRender::shared().warm(); }
     ~State() {
+        anchor.reset();  // a pass under way stops at its next video
         TapeRender::shared().purge();
         player.stop();
         librarySpaceHook() = nullptr;
@@ -240,9 +254,57 @@ struct LibraryView::State {
         const auto found = resolved.find(videoKey(record, video));
         return found != resolved.end() ? found->second : std::nullopt;
     }
+    // Whether every video of the record was looked for.
+    bool known(const ExportRecord& record) const {
+        return std::all_of(record.videos.begin(), record.videos.end(), [&](const ExportRecord::Video& v) {
+            return resolved.count(videoKey(record, v)) > 0;
+        });
+    }
+    // A tape not yet looked for is not marked missing.
     bool present(const ExportRecord& record) const {
-        return std::any_of(record.videos.begin(), record.videos.end(),
+        return !known(record) ||
+               std::any_of(record.videos.begin(), record.videos.end(),
                            [&](const ExportRecord::Video& v) { return fileOf(record, v).has_value(); });
+    }
+    // The record's first video with a file; none when none has one (or none was looked for).
+    std::optional<std::filesystem::path> firstFile(const ExportRecord& record) const {
+        for (const ExportRecord::Video& v : record.videos)
+            if (auto f = fileOf(record, v)) return f;
+        return std::nullopt;
+    }
+
+    // Looks for every video of the shelf on the worker; the answer replaces `resolved`.
+    void resolve() {
+        std::vector<std::pair<std::string, ExportRecord::Video>> videos;
+        for (const ExportRecord& record : shelf)
+            for (const ExportRecord::Video& video : record.videos)
+                videos.emplace_back(videoKey(record, video), video);
+        const std::uint64_t asked = ++*pass;
+        std::weak_ptr<State*> weak = anchor;
+        resolver.async([weak, latest = pass, asked, videos = std::move(videos), folders = folders] {
+            BookmarkFinder finder;
+            Files found;
+            for (const auto& [key, video] : videos) {
+                if (weak.expired() || *latest != asked) return;
+                found[key] = ExportRecord::resolveVideo(video, folders, &finder);
+            }
+            MainQueue::shared().post([weak, asked, found = std::move(found)]() mutable {
+                const std::shared_ptr<State*> alive = weak.lock();
+                if (alive && *(*alive)->pass == asked) (*alive)->answer(asked, std::move(found));
+            });
+        });
+    }
+    // A pass's answer: a tape whose first file changed (a moved video found) starts its look again.
+    void answer(std::uint64_t asked, Files found) {
+        std::map<std::string, std::optional<std::filesystem::path>> before;  // by record id, the known ones
+        for (const ExportRecord& record : shelf)
+            if (known(record)) before[record.id.text()] = firstFile(record);
+        resolved = std::move(found);
+        answered = asked;
+        for (const ExportRecord& record : shelf) {
+            const auto was = before.find(record.id.text());
+            if (was != before.end() && was->second != firstFile(record)) looks.erase(record.id.text());
+        }
     }
 };
 
@@ -367,14 +429,16 @@ void LibraryView::refresh() {
     s.resolvedOnce = true;
     s.shelf = shelf;
     s.folders = m_model.recentExportFolders();
-    s.resolved.clear();
     std::erase_if(s.slots, [&shelf](const auto& slot) {
         return std::none_of(shelf.begin(), shelf.end(),
                             [&slot](const ExportRecord& record) { return record.id.text() == slot.first; });
     });
-    for (const ExportRecord& record : shelf)
-        for (const ExportRecord::Video& video : record.videos)
-            s.resolved[State::videoKey(record, video)] = ExportRecord::resolveVideo(video, s.folders);
+    s.resolve();
+}
+
+bool LibraryView::filesKnown() const {
+    const State* s = state();
+    return s && s->resolvedOnce && s->answered == *s->pass && s->shelf == m_model.exportShelf.get();
 }
 
 // [SECTION] Drawing
@@ -638,7 +702,7 @@ void LibraryView::drawShelf(ImVec2 min, ImVec2 max) {
         const State::Slot& slot = s.slots[record.id.text()];
         CaseLook& look = s.looks[record.id.text()];
         const std::int64_t number = tapeNumber(shelf, record);
-        LibraryCase::loadLook(record, number, look, s.folders);
+        if (s.known(record)) LibraryCase::loadLook(record, number, look, s.firstFile(record));
         std::vector<std::string> paths;
         for (const ExportRecord::Video& v : record.videos)
             if (auto f = s.fileOf(record, v)) paths.push_back(f->string());
@@ -652,8 +716,7 @@ void LibraryView::drawShelf(ImVec2 min, ImVec2 max) {
                     .choose = [this, id] { choose(id); },
                     .remove = [this, record] { remove(record); },
                     .showInFolder = [paths] { reveal(paths); },
-                    .look = &look,
-                    .exportFolders = s.folders}
+                    .look = &look}
             .show(record.id.text().c_str());
     };
     if (settling) {

@@ -101,6 +101,10 @@ public:
     // frames record and files otherwise, starting in the old path's folder or its nearest existing parent.
     static OpenPanelRequest locateRequest(const ExportRecord& record, const ExportRecord::Video& video);
 
+    // Whether the files of the shelf as last drawn have been looked for: the worker's answer for the
+    // shelf and folders of the latest refresh has arrived. Main thread.
+    bool filesKnown() const;
+
     struct State;
 
 private:

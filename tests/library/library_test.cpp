@@ -21,6 +21,7 @@
 #include "library/export_queue_list.h"
 #include "library/library_case.h"
 #include "library/library_player.h"
+#include "platform/core/bookmark.h"
 #include "platform/core/resources.h"
 #include "testkit/media_files.h"
 #include "testkit/waits.h"
@@ -316,6 +317,14 @@ protected:
         start();
     }
     void TearDown() override { setResourceFolder({}); }
+    // Frames until the view's worker has looked for the shelf's files.
+    static void untilFilesKnown(testkit::KitHarness& h, const LibraryView& view,
+                                const std::function<void()>& draw) {
+        ASSERT_TRUE(testkit::drainUntil([&] {
+            h.frame(draw);
+            return view.filesKnown();
+        }));
+    }
 };
 
 TEST_F(LibraryViewTest, ChoosingRemovingAndKeys) {
@@ -328,6 +337,7 @@ TEST_F(LibraryViewTest, ChoosingRemovingAndKeys) {
     testkit::KitHarness h({1440, 900});
     auto draw = [&] { view.show({0, 0}, {1440, 900}); };
     h.frame(draw);
+    untilFilesKnown(h, view, draw);
     ASSERT_TRUE(view.chosenRecord());
     EXPECT_EQ(view.chosenRecord()->id, shelf[0].id);  // the newest
 
@@ -444,7 +454,7 @@ TEST_F(LibraryViewTest, LocatingAMovedVideo) {
     const std::vector<ExportRecord> stored = ExportRecord::load();
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(stored.front().videos[0].path, answer.front().string());
-    h.frame(draw);
+    untilFilesKnown(h, view, draw);
     h.frame(draw);
     ASSERT_TRUE(view.player());
     EXPECT_EQ(view.player()->url(), answer.front());  // the screen plays it at once
@@ -458,10 +468,11 @@ TEST_F(LibraryViewTest, FilesAreFoundAgainWhenTheWindowRegainsTheFocus) {
     LibraryView view(*model);
     testkit::KitHarness h({1440, 900});
     auto draw = [&] { view.show({0, 0}, {1440, 900}); };
-    h.frame(draw);
+    untilFilesKnown(h, view, draw);
     ASSERT_TRUE(view.player());
     EXPECT_FALSE(view.player()->url());
     touch("Rain.mp4");
+    h.frame(draw);
     h.frame(draw);
     EXPECT_FALSE(view.player()->url()) << "files are not looked for every frame";
 
@@ -475,11 +486,60 @@ TEST_F(LibraryViewTest, FilesAreFoundAgainWhenTheWindowRegainsTheFocus) {
     event.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
     EXPECT_FALSE(monitor.handle(event)) << "the focus event passes on";
     h.frame(draw);
+    untilFilesKnown(h, view, draw);
+    h.frame(draw);
     ASSERT_TRUE(view.player()->url());
     EXPECT_EQ(*view.player()->url(), file);
 }
 
 // The cases slide to their new places on the shared spring: after a removal, and on a new order.
+// Videos are looked for on a worker: the shelf draws at once without marking anything missing, then marks
+// the gone video and finds the ones renamed in their folder or moved into an export folder, however many
+// files those folders hold.
+TEST_F(LibraryViewTest, MovedVideosAreFoundOffTheMainThread) {
+    const std::filesystem::path videos = xdg.home() / "Videos";
+    const std::filesystem::path elsewhere = xdg.home() / "Elsewhere";
+    std::filesystem::create_directories(videos);
+    std::filesystem::create_directories(elsewhere);
+    for (int i = 0; i < 2000; ++i) std::ofstream(videos / ("clip " + std::to_string(i) + ".mp4")) << "x";
+    auto saved = [&](const std::string& name) {
+        const std::filesystem::path file = elsewhere / name;
+        std::ofstream(file) << "x";
+        return ExportRecord::Video{file.string(), makeBookmark(file), "reel", 1080, 1920, 30};
+    };
+    ExportRecord::Video renamed = saved("Rain.mp4"), moved = saved("Snow.mp4"), gone = saved("Hail.mp4");
+    std::filesystem::rename(renamed.path, elsewhere / "Rain (final).mp4");
+    std::filesystem::rename(moved.path, videos / "Snow.mp4");
+    std::filesystem::remove(gone.path);
+    model->setExportFolder(videos);
+    model->exportShelf.set({record("Rain", {renamed}), record("Snow", {moved}), record("Hail", {gone})});
+    model->openExportsShelf();
+    LibraryView view(*model);
+    testkit::KitHarness h({1440, 900});
+    LibraryMarks m{h};
+    auto draw = [&] { view.show({0, 0}, {1440, 900}); };
+    auto missing = [&] {
+        std::size_t count = 0;
+        for (const std::string& text : m.allTexts())
+            count += text.find("Moved or deleted") != std::string::npos;
+        return count;
+    };
+    m.frame(draw);
+    EXPECT_FALSE(view.filesKnown()) << "the first frame does not wait for the files";
+    EXPECT_EQ(missing(), 0u) << "nothing is marked missing before it was looked for";
+
+    untilFilesKnown(h, view, draw);
+    m.frame(draw);
+    EXPECT_EQ(missing(), 1u) << "only the deleted video is missing";
+    view.choose(record("Snow", {moved}).id);
+    m.frame(draw);
+    ASSERT_TRUE(view.player());
+    EXPECT_EQ(view.player()->url(), videos / "Snow.mp4");
+    view.choose(record("Rain", {renamed}).id);
+    m.frame(draw);
+    EXPECT_EQ(view.player()->url(), elsewhere / "Rain (final).mp4");
+}
+
 TEST_F(LibraryViewTest, CasesSlideToTheirNewPlaces) {
     std::vector<ExportRecord> shelf{record("c"), record("b"), record("a")};
     model->exportShelf.set(shelf);

@@ -37,19 +37,36 @@ bool sameItem(const struct stat& st, const Identity& id) {
            static_cast<std::uint64_t>(st.st_ino) == id.inode;
 }
 
-// The entry of `folder` (not a link) that is the item `id`.
-std::optional<std::filesystem::path> findIn(const std::filesystem::path& folder, const Identity& id) {
+// Calls `found(name, st)` for each entry of `folder` that is no link, until it answers true.
+template <class Found>
+void eachEntry(const std::filesystem::path& folder, Found found) {
     std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.c_str()), closedir);
-    if (!dir) return std::nullopt;
+    if (!dir) return;
     const int fd = dirfd(dir.get());
     while (const dirent* entry = readdir(dir.get())) {
         const std::string_view name = entry->d_name;
         if (name == "." || name == "..") continue;
         struct stat st {};
         if (fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISLNK(st.st_mode)) continue;
-        if (sameItem(st, id)) return folder / entry->d_name;
+        if (found(name, st)) return;
     }
-    return std::nullopt;
+}
+
+// The entry of `folder` (not a link) that is the item `id`.
+std::optional<std::filesystem::path> findIn(const std::filesystem::path& folder, const Identity& id) {
+    std::optional<std::filesystem::path> item;
+    eachEntry(folder, [&](std::string_view name, const struct stat& st) {
+        if (sameItem(st, id)) item = folder / name;
+        return item.has_value();
+    });
+    return item;
+}
+
+// The bookmark's item and recorded path; none when the bytes are no bookmark.
+std::optional<std::pair<Identity, std::filesystem::path>> parse(std::string_view bookmark) {
+    if (bookmark.size() <= kHeader || bookmark.substr(0, kMagic.size()) != kMagic) return std::nullopt;
+    return std::pair{Identity{getNumber(bookmark.substr(4, 8)), getNumber(bookmark.substr(12, 8))},
+                     std::filesystem::path(std::string(bookmark.substr(kHeader)))};
 }
 
 }  // namespace
@@ -67,14 +84,45 @@ std::optional<std::string> makeBookmark(const std::filesystem::path& path) {
 
 std::optional<std::filesystem::path> resolveBookmark(std::string_view bookmark,
                                                      const std::vector<std::filesystem::path>& alsoSearch) {
-    if (bookmark.size() <= kHeader || bookmark.substr(0, kMagic.size()) != kMagic) return std::nullopt;
-    const Identity id{getNumber(bookmark.substr(4, 8)), getNumber(bookmark.substr(12, 8))};
-    const std::filesystem::path recorded(std::string(bookmark.substr(kHeader)));
+    const auto parsed = parse(bookmark);
+    if (!parsed) return std::nullopt;
+    const auto& [id, recorded] = *parsed;
     struct stat st {};
     if (stat(recorded.c_str(), &st) == 0 && sameItem(st, id)) return recorded;
     if (auto found = findIn(recorded.parent_path(), id)) return found;
     for (const std::filesystem::path& folder : alsoSearch)
         if (auto found = findIn(folder, id)) return found;
+    return std::nullopt;
+}
+
+const std::map<BookmarkFinder::Identity, std::string>& BookmarkFinder::listing(
+    const std::filesystem::path& folder) {
+    const auto [place, fresh] = m_folders.try_emplace(folder);
+    if (fresh) {
+        eachEntry(folder, [&](std::string_view name, const struct stat& st) {
+            place->second.try_emplace(
+                Identity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)},
+                std::string(name));
+            return false;
+        });
+    }
+    return place->second;
+}
+
+std::optional<std::filesystem::path> BookmarkFinder::resolve(
+    std::string_view bookmark, const std::vector<std::filesystem::path>& alsoSearch) {
+    const auto parsed = parse(bookmark);
+    if (!parsed) return std::nullopt;
+    const auto& [id, recorded] = *parsed;
+    struct stat st {};
+    if (stat(recorded.c_str(), &st) == 0 && sameItem(st, id)) return recorded;
+    const Identity key{id.device, id.inode};
+    std::vector<std::filesystem::path> folders{recorded.parent_path()};
+    folders.insert(folders.end(), alsoSearch.begin(), alsoSearch.end());
+    for (const std::filesystem::path& folder : folders) {
+        const auto& entries = listing(folder);
+        if (const auto found = entries.find(key); found != entries.end()) return folder / found->second;
+    }
     return std::nullopt;
 }
 

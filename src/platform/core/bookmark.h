@@ -4,10 +4,13 @@
 // and of a few other folders (renames within a folder and moves between the export folders).
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tessaron {
@@ -22,5 +25,22 @@ std::optional<std::string> makeBookmark(const std::filesystem::path& path);
 // matches. Any thread.
 std::optional<std::filesystem::path> resolveBookmark(
     std::string_view bookmark, const std::vector<std::filesystem::path>& alsoSearch = {});
+
+// Resolves many bookmarks as resolveBookmark does, listing each folder it searches only once: the
+// entries of a folder, by device and inode, are read at its first search and kept for the finder's life
+// (so a file moved meanwhile is found where it was listed). Made for one pass over a list of bookmarks;
+// one thread at a time, any thread.
+class BookmarkFinder {
+public:
+    std::optional<std::filesystem::path> resolve(std::string_view bookmark,
+                                                 const std::vector<std::filesystem::path>& alsoSearch = {});
+    // How many folders were listed so far.
+    std::size_t foldersListed() const { return m_folders.size(); }
+
+private:
+    using Identity = std::pair<std::uint64_t, std::uint64_t>;  // device, inode
+    const std::map<Identity, std::string>& listing(const std::filesystem::path& folder);
+    std::map<std::filesystem::path, std::map<Identity, std::string>> m_folders;  // entry names
+};
 
 }  // namespace tessaron
