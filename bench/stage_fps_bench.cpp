@@ -3,7 +3,9 @@
 // each image effect alone at its initial values over the starter's aura, the poppies at their fullest
 // (four plants, fully grown), fed by the live engine with a steady synthetic beat, and each bead-drawn
 // grown effect at its largest settings late in a synthetic three-minute song (with the CPU time its
-// layout takes per frame beside the frame rate). Every frame is
+// layout takes per frame beside the frame rate), and looks of many cards (look8 … look320: every image
+// effect in turn, as many cards as the name says, over the starter's aura) for the bound on a whole
+// look's cards. Every frame is
 // waited for (glFinish), so a frame's time is what the renderer really costs and not what the driver queued.
 // On Mesa's llvmpipe the number of render threads follows LP_NUM_THREADS as set in the environment.
 //
@@ -239,6 +241,18 @@ int main(int argc, char** argv) {
         Stack alone = Stack::starter();
         alone.layers = {card};
         cases.push_back({std::string(rawName(kind)), std::move(alone), card});
+    }
+
+    // Crowded looks: the image effects in turn, up to the 5 × 64 cards the lists alone would allow.
+    std::vector<EffectKind> images;
+    for (EffectKind kind : allEffectKinds())
+        if (!isGrown(kind)) images.push_back(kind);
+    for (int count : {8, 16, 32, 48, 64, 96, 128, 320}) {
+        Stack crowded = Stack::starter();
+        crowded.layers.clear();
+        for (int i = 0; i < count; ++i)
+            crowded.layers.emplace_back(images[static_cast<std::size_t>(i) % images.size()]);
+        cases.push_back({"look" + std::to_string(count), std::move(crowded), std::nullopt});
     }
 
     const auto song = syntheticSong();

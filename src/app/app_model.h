@@ -1431,9 +1431,10 @@ public:
                        std::optional<Uuid> group = std::nullopt);
     // Opens the card with the focus and marks it as just added.
     void openNewCard(const EffectLayer& card);
-    // Whether `layer`'s list takes one card more: a list holds at most Stack::maxCardsPerList, as many
-    // as a stored look may hold and still be read. When full, the message line says so.
-    bool roomForCard(const LayerRef& layer);
+    // Whether `layer`'s list takes one card more: a list holds at most Stack::maxCardsPerList and the
+    // whole look Stack::maxCards (a card `moving` from another list leaves the look's count as it is),
+    // as many as a stored look may hold and still be read. When full, the message line says so.
+    bool roomForCard(const LayerRef& layer, bool moving = false);
     // Appends a copy with a new id and no group to `target` ("Copy Kind to <list>", with its notice);
     // the copy is neither opened nor marked. The card's own list is a target like any other.
     void copyCard(const Uuid& id, const LayerRef& target);

@@ -89,11 +89,17 @@ void AppModel::duplicateCard(const Uuid& id, std::optional<std::int64_t> positio
     stackDidChange();
 }
 
-bool AppModel::roomForCard(const LayerRef& layer) {
+bool AppModel::roomForCard(const LayerRef& layer, bool moving) {
     TESSARON_ASSERT_MAIN();
-    if (stack.get().cards(layer).size() < Stack::maxCardsPerList) return true;
-    showMessage("A layer holds at most " + std::to_string(Stack::maxCardsPerList) + " cards.");
-    return false;
+    if (stack.get().cards(layer).size() >= Stack::maxCardsPerList) {
+        showMessage("A layer holds at most " + std::to_string(Stack::maxCardsPerList) + " cards.");
+        return false;
+    }
+    if (!moving && stack.get().cardCount() >= Stack::maxCards) {
+        showMessage("A look holds at most " + std::to_string(Stack::maxCards) + " cards.");
+        return false;
+    }
+    return true;
 }
 
 void AppModel::openNewCard(const EffectLayer& card) {
@@ -124,7 +130,7 @@ void AppModel::moveCardToLayer(const Uuid& id, const LayerRef& target) {
     TESSARON_ASSERT_MAIN();
     if (!stack.get().contains(target)) return;
     const std::optional<LayerRef> from = stack.get().ref(id);
-    if (!from || *from == target || !roomForCard(target)) return;
+    if (!from || *from == target || !roomForCard(target, true)) return;
     std::vector<EffectLayer> source = stack.get().cards(*from);
     auto card = findCard(source, id);
     if (card == source.end()) return;

@@ -49,8 +49,14 @@ struct Stack {
     // enough that a stored look never takes minutes to draw.
     static constexpr std::size_t maxUpperLayers = 3;
     static constexpr std::size_t maxCardsPerList = 64;
-    // Whether the stack keeps within both.
+    // The most cards the whole look holds, every list together, as many as one list: on software GL each
+    // image card costs about four full-screen copies at 1080p, so 64 of them still draw about a frame a
+    // second where the five full lists (320) took five seconds a frame.
+    static constexpr std::size_t maxCards = 64;
+    // Whether the stack keeps within all three.
     bool withinBounds() const;
+    // How many cards the look holds, every list together.
+    std::size_t cardCount() const;
 
     // --- Card lists ---
 

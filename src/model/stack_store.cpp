@@ -28,8 +28,15 @@ Loaded<Stack> Stack::load(Defaults& defaults) {
 bool Stack::withinBounds() const {
     if (upper.size() > maxUpperLayers || layers.size() > maxCardsPerList || finish.size() > maxCardsPerList)
         return false;
-    return std::all_of(upper.begin(), upper.end(),
-                       [](const MediaLayer& layer) { return layer.cards.size() <= maxCardsPerList; });
+    return cardCount() <= maxCards && std::all_of(upper.begin(), upper.end(), [](const MediaLayer& layer) {
+               return layer.cards.size() <= maxCardsPerList;
+           });
+}
+
+std::size_t Stack::cardCount() const {
+    std::size_t count = layers.size() + finish.size();
+    for (const MediaLayer& layer : upper) count += layer.cards.size();
+    return count;
 }
 
 StoreResult Stack::save(Defaults& defaults) const {

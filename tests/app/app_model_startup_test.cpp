@@ -681,22 +681,36 @@ TEST_F(AppModelTest, EntriesThatDoNotDecodeAreKeptAsideAndSaidOnce) {
     }
 }
 
-// A look of more cards than a list holds would take minutes to draw at every start: it is kept aside and
-// the start shows the starter look with the one message.
+// A look of more cards than a list holds, or than a whole look holds, would take minutes to draw at every
+// start: it is kept aside and the start shows the starter look with the one message.
 TEST_F(AppModelTest, ALookBeyondItsBoundsIsKeptAside) {
-    Stack many = Stack::starter();
-    many.layers.clear();
-    for (std::size_t i = 0; i <= Stack::maxCardsPerList; ++i)
-        many.layers.push_back(EffectLayer(EffectKind::grain));
-    ASSERT_TRUE(store().set(settings::stack, nlohmann::json(many.toJSON())).ok());
-    restart();
-    AppModel& m = start();
-    EXPECT_TRUE(isStarter(m.stack.get()));
-    ASSERT_TRUE(m.message.get());
-    EXPECT_NE(m.message.get()->find("Your saved look couldn't be read"), std::string::npos);
-    const auto copies = std::distance(std::filesystem::directory_iterator(unreadableFolder()),
-                                      std::filesystem::directory_iterator());
-    EXPECT_EQ(copies, 1);
+    struct Case {
+        const char* what;
+        std::size_t base, finish;
+    };
+    const Case cases[] = {
+        {"a list past its bound", Stack::maxCardsPerList + 1, 0},
+        {"a look past its bound", Stack::maxCardsPerList, Stack::maxCards - Stack::maxCardsPerList + 1},
+    };
+    for (const Case& c : cases) {
+        Stack many = Stack::starter();
+        many.layers.clear();
+        for (std::size_t i = 0; i < c.base; ++i) many.layers.push_back(EffectLayer(EffectKind::grain));
+        for (std::size_t i = 0; i < c.finish; ++i) many.finish.push_back(EffectLayer(EffectKind::crt));
+        ASSERT_TRUE(store().set(settings::stack, nlohmann::json(many.toJSON())).ok()) << c.what;
+        restart();
+        AppModel& m = start();
+        EXPECT_TRUE(isStarter(m.stack.get())) << c.what;
+        ASSERT_TRUE(m.message.get()) << c.what;
+        EXPECT_NE(m.message.get()->find("Your saved look couldn't be read"), std::string::npos) << c.what;
+        std::error_code error;
+        const auto copies = std::distance(std::filesystem::directory_iterator(unreadableFolder(), error),
+                                          std::filesystem::directory_iterator());
+        EXPECT_EQ(copies, 1) << c.what;
+        std::filesystem::remove_all(unreadableFolder(), error);
+        store().remove(settings::stack);
+        restart();
+    }
 }
 
 TEST_F(AppModelTest, MidiInputStartsLaterOnlyForMidiLinks) {

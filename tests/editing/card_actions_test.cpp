@@ -175,31 +175,51 @@ TEST_F(CardActionsTest, CopyToAListAppendsAFreshUngroupedCard) {
     EXPECT_EQ(model->notice.get(), "Copied Swirl to Mix");
 }
 
-// A list holds as many cards as a stored look may hold and still be read: each way of adding one to a
-// full list leaves it, with no step recorded, and says so.
+// A list holds as many cards as a stored look may hold and still be read, and so does the whole look:
+// each way of adding one to a full list, or to a full look, leaves it, with no step recorded, and says
+// so; a card moved between lists of a full look keeps its count and moves.
 TEST_F(CardActionsTest, AFullListTakesNoMoreCards) {
-    startWithPair();
-    model->stack.modify([&](Stack& s) {
-        while (s.layers.size() < Stack::maxCardsPerList) s.layers.emplace_back(EffectKind::grain);
-    });
-    model->copyEffect(halftoneID);
-    model->shownLayer.set(LayerRef::base());
-    const std::pair<const char*, std::function<void()>> adds[] = {
-        {"add", [&] { model->addEffect(EffectKind::swirl); }},
-        {"preset", [&] { model->addPreset(EffectPreset::builtIn(EffectKind::flow).front()); }},
-        {"duplicate", [&] { model->duplicateCard(halftoneID); }},
-        {"paste", [&] { model->pasteCard(); }},
-        {"copy", [&] { model->copyCard(swirlID, LayerRef::base()); }},
-        {"move", [&] { model->moveCardToLayer(swirlID, LayerRef::base()); }},
+    struct Case {
+        const char* what;
+        std::size_t base, finish;  // grain cards filled in
+        std::string message;
     };
-    for (const auto& [name, add] : adds) {
+    // The look holds a swirl in its picture layer beside the base and mix cards.
+    const Case cases[] = {
+        {"a full list", Stack::maxCardsPerList, 0, "A layer holds at most 64 cards."},
+        {"a full look", 60, Stack::maxCards - 60 - 1,
+         "A look holds at most " + std::to_string(Stack::maxCards) + " cards."},
+    };
+    for (const Case& c : cases) {
+        startWithPair();
+        model->stack.modify([&](Stack& s) {
+            while (s.layers.size() < c.base) s.layers.emplace_back(EffectKind::grain);
+            while (s.finish.size() < c.finish) s.finish.emplace_back(EffectKind::grain);
+        });
+        const std::size_t count = model->stack.get().cardCount();
+        model->copyEffect(halftoneID);
+        const LayerRef into = c.finish ? LayerRef::all() : LayerRef::base();
+        model->shownLayer.set(into);
+        const std::pair<const char*, std::function<void()>> adds[] = {
+            {"add", [&] { model->addEffect(EffectKind::swirl); }},
+            {"preset", [&] { model->addPreset(EffectPreset::builtIn(EffectKind::flow).front()); }},
+            {"duplicate", [&] { model->duplicateCard(halftoneID); }},
+            {"paste", [&] { model->pasteCard(); }},
+            {"copy", [&] { model->copyCard(swirlID, into); }},
+        };
+        for (const auto& [name, add] : adds) {
+            model->message.set(std::nullopt);
+            add();
+            EXPECT_EQ(model->stack.get().cardCount(), count) << c.what << ": " << name;
+            EXPECT_EQ(model->message.get(), c.message) << c.what << ": " << name;
+        }
+        EXPECT_TRUE(model->undoSteps.get().empty()) << c.what;
         model->message.set(std::nullopt);
-        add();
-        EXPECT_EQ(model->stack.get().layers.size(), Stack::maxCardsPerList) << name;
-        EXPECT_EQ(model->message.get(), "A layer holds at most 64 cards.") << name;
+        model->moveCardToLayer(swirlID, into);
+        EXPECT_EQ(model->stack.get().ref(swirlID) == into, c.finish > 0)
+            << c.what << ": a move keeps the count";
+        EXPECT_EQ(model->stack.get().cardCount(), count) << c.what;
     }
-    EXPECT_TRUE(model->undoSteps.get().empty());
-    EXPECT_TRUE(model->stack.get().withinBounds());
 }
 
 TEST_F(CardActionsTest, MoveToAListKeepsTheIdLeavesTheGroupAndMindsTheSolo) {

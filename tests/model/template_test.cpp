@@ -455,17 +455,37 @@ TEST(TemplateFiles, RelativePicturePathsStayInTheTemplatesFolder) {
     }
 }
 
-// A template whose look holds more cards than a list may is not read: applied, it would stall the stage.
+// A template whose look holds more cards than a list may, or more than a whole look may (each list within
+// its own bound), is not read: applied, it would stall the stage.
 TEST(TemplateFiles, ALookBeyondItsBoundsIsNotRead) {
     testkit::TempXdg xdg;
-    Template t = userTemplate(Uuid::random().text(), "Crowded");
-    for (std::size_t i = 0; i <= Stack::maxCardsPerList; ++i)
-        t.stack.finish.push_back(EffectLayer(EffectKind::grain));
-    const fs::path file = xdg.root() / "crowded.tessaron";
-    writeText(file, text(t));
-    const Template::ImportResult r = Template::importFiles({file});
-    EXPECT_TRUE(r.imported.empty());
-    EXPECT_EQ(r.unreadable, 1);
+    struct Case {
+        const char* what;
+        std::size_t finish, upper;  // cards in the finish and in one picture layer, none elsewhere
+    };
+    const Case cases[] = {
+        {"a list past its bound", Stack::maxCardsPerList + 1, 0},
+        {"a look past its bound", Stack::maxCards / 2, Stack::maxCards - Stack::maxCards / 2 + 1},
+    };
+    for (const Case& c : cases) {
+        Template t = userTemplate(Uuid::random().text(), "Crowded");
+        t.stack.layers.clear();
+        for (std::size_t i = 0; i < c.finish; ++i) t.stack.finish.push_back(EffectLayer(EffectKind::grain));
+        if (c.upper) {
+            t.stack.upper = {MediaLayer(SourceSettings{})};
+            for (std::size_t i = 0; i < c.upper; ++i) t.stack.upper[0].cards.push_back(EffectLayer(EffectKind::crt));
+        }
+        ASSERT_FALSE(t.stack.withinBounds()) << c.what;
+        const fs::path file = xdg.root() / "crowded.tessaron";
+        writeText(file, text(t));
+        const Template::ImportResult r = Template::importFiles({file});
+        EXPECT_TRUE(r.imported.empty()) << c.what;
+        EXPECT_EQ(r.unreadable, 1) << c.what;
+        // One card fewer is read.
+        (c.upper ? t.stack.upper[0].cards : t.stack.finish).pop_back();
+        writeText(file, text(t));
+        EXPECT_EQ(Template::importFiles({file}).imported.size(), 1u) << c.what;
+    }
 }
 
 TEST(Template, FreshStacksShareOneIdMap) {
