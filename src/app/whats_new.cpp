@@ -14,6 +14,7 @@
 
 #include "app/version.h"
 #include "platform/core/json.h"
+#include "platform/core/text_line.h"
 #include "platform/store/defaults.h"
 #include "platform/store/settings_keys.h"
 
@@ -206,23 +207,7 @@ std::pair<char32_t, std::size_t> codePointAt(std::string_view text, std::size_t 
     return {value, length};
 }
 
-bool hidden(char32_t c) {
-    return c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F ||
-           (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
-}
-
 }  // namespace
-
-std::string cleanText(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size();) {
-        const auto [c, length] = codePointAt(text, i);
-        if (!hidden(c)) out.append(text.substr(i, length));
-        i += length;
-    }
-    return out;
-}
 
 std::optional<WhatsNew> fromUpdateNotes(const std::optional<std::string>& description) {
     if (!description || description->size() > kDescriptionBytes) return std::nullopt;

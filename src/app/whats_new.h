@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/app_ports.h"
+#include "platform/core/text_line.h"
 
 namespace tessaron::whats_new {
 
@@ -51,9 +52,8 @@ inline constexpr std::size_t kMostCharacters = 200;  // code points of one text 
 // or over a limit; the result is `pending`.
 std::optional<WhatsNew> fromUpdateNotes(const std::optional<std::string>& description);
 
-// The text without control characters (C0, DEL, C1) and bidirectional marks, overrides and isolates.
-// Expects valid UTF-8.
-std::string cleanText(std::string_view text);
+// The text without control characters and bidirectional marks (see text_line.h).
+using ::tessaron::cleanText;
 
 // The release-notes page of `version` on `host`: "https://" host "/whats-new#v" and the version with
 // every "." made "-". None when the host is empty or the version is empty or holds anything but ASCII

@@ -5,6 +5,7 @@
 #include <unicode/unistr.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "kit/theme.h"
@@ -53,6 +54,9 @@ std::optional<MiniDevice> MiniDevice::fromJSON(const Json& json) {
         !readChoice(reader, "face", device.face) || !readChoice(reader, "key", device.key))
         return std::nullopt;
     device.id = id ? *id : Uuid::random();
+    // Kept within the scale the mini player applies, so that no stored or shared value of any size
+    // lives on in the list.
+    device.size = std::isfinite(device.size) ? std::clamp(device.size, kMinSize, kMaxSize) : 1.0;
     return device;
 }
 

@@ -25,14 +25,16 @@ struct MiniDevice {
     MiniLayout layout = MiniLayout::portrait;
     MiniFace face = MiniFace::meters;
     MiniKey key = MiniKey::none;
-    double size = 1.0;  // the mini player's scale, as given (applied within 1…2)
+    double size = 1.0;  // the mini player's scale, kMinSize…kMaxSize
+    static constexpr double kMinSize = 1.0;
+    static constexpr double kMaxSize = 2.0;
 
     friend bool operator==(const MiniDevice&, const MiniDevice&) = default;
 
     // One object with every field under its own name, the id as UUID text.
     Json toJSON() const;
     // An object with "name" and "finish" as strings (required); "id" (absent: a new random id; text that
-    // is no UUID rejects), "named" (absent: false) and "size" (absent: 1.0, not limited) are optional;
+    // is no UUID rejects), "named" (absent: false) and "size" (absent: 1.0, clamped to 1…2) are optional;
     // "layout", "face" and "key" are raw names, a name that is no case giving portrait, meters and none.
     // A member of the wrong type rejects the device; null counts as absent except for the required two.
     static std::optional<MiniDevice> fromJSON(const Json& json);

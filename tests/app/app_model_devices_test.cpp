@@ -188,7 +188,7 @@ TEST_F(DevicesTest, StoredListsLoadLenientlyAndAnEmptyOneMigrates) {
          }},
         {"a size past the limit", list(R"([{"name":"A","finish":"paper","size":5.0,"face":"clock"}])"),
          [](AppModel& m) {
-             EXPECT_EQ(m.devices.get()[0].size, 5.0);
+             EXPECT_EQ(m.devices.get()[0].size, 2.0) << "clamped as it is read";
              EXPECT_EQ(m.miniScale, 2.0);
              EXPECT_EQ(m.miniScaleShown.get(), 2.0);
              EXPECT_EQ(m.miniFace.get(), MiniFace::clock);

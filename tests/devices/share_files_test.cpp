@@ -11,6 +11,7 @@
 #include "devices/share/share_files.h"
 #include "devices/share/share_picture.h"
 #include "platform/core/folders.h"
+#include "platform/core/json.h"
 #include "tapes/tape_painter.h"
 #include "testkit/files.h"
 #include "testkit/temp_xdg.h"
@@ -76,6 +77,48 @@ TEST(ShareFiles, PadSetFileTextAndBothReaders) {
     ASSERT_TRUE(read);
     EXPECT_EQ(read->name, "Dorian");
     EXPECT_EQ(read->layout, MiniLayout::stage);
+}
+
+// What a share file names is read without the signs that would show it reversed, hide part of it or make
+// it a path, and a device's size within the scale the mini player applies.
+TEST(ShareFiles, ReadTextsAndSizesAreMadeSafe) {
+    struct Case {
+        const char* what;
+        std::string read;
+        std::string kept;
+    };
+    const Case cases[] = {
+        {"a right-to-left override", "Drums \u202Eevil.exe", "Drums evil.exe"},
+        {"marks and isolates", "\u200EA\u200F\u2066B\u2069\u061C\u202A", "AB"},
+        {"a NUL and a way out", std::string("../x/..\0y", 9), "..-x-..y"},
+        {"a backslash", "a\\b", "a-b"},
+        {"a C1 control", "Next\xC2\x85line", "Nextline"},
+        {"no UTF-8", "\xff", "\uFFFD"},
+        {"plain", "EP\u2013133 K.O. II", "EP\u2013133 K.O. II"},
+    };
+    for (const Case& c : cases) {
+        // As JSON writes it: a NUL as \u0000, bytes that are no UTF-8 as U+FFFD.
+        const std::string quoted =
+            nlohmann::json(c.read).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        const std::optional<PadSet> set = Sharing::readPadSetFile(R"({"version": 1, "padSet": {"name": )" +
+                                                                  quoted + R"(, "model": )" + quoted + "}}");
+        ASSERT_TRUE(set) << c.what;
+        EXPECT_EQ(set->name, c.kept) << c.what;
+        EXPECT_EQ(set->model, c.kept) << c.what;
+        const std::optional<MiniDevice> device = Sharing::readDeviceFile(
+            R"({"version": 1, "device": {"name": )" + quoted + R"(, "finish": "paper"}})");
+        ASSERT_TRUE(device) << c.what;
+        EXPECT_EQ(device->name, c.kept) << c.what;
+    }
+    const std::pair<const char*, double> sizes[] = {
+        {"1e308", 2.0}, {"-1e308", 1.0}, {"1.5", 1.5}, {"0", 1.0}};
+    for (const auto& [size, kept] : sizes) {
+        const std::optional<MiniDevice> device = Sharing::readDeviceFile(
+            std::string(R"({"version": 1, "device": {"name": "A", "finish": "paper", "size": )") + size +
+            "}}");
+        ASSERT_TRUE(device) << size;
+        EXPECT_EQ(device->size, kept) << size;
+    }
 }
 
 TEST(ShareFiles, NamesOfWrittenFilesStayOneNameInsideTheirFolder) {

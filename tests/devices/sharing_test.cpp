@@ -24,10 +24,19 @@ class SharingTest : public AppModelTest {
 protected:
     SharingTest() {
         start();
+        watchMessages();
+        Sharing::hooks().still = nullptr;
+    }
+    void watchMessages() {
         messageWatch = model->message.observe([this] {
             if (model->message.get()) messages.push_back(*model->message.get());
         });
-        Sharing::hooks().still = nullptr;
+    }
+    // A new run, its messages watched as the first run's are.
+    void restartWatched() {
+        restart();
+        start();
+        watchMessages();
     }
     ~SharingTest() override { Sharing::hooks().still = nullptr; }
 
@@ -308,6 +317,56 @@ TEST_F(SharingTest, HostileFilesImportNothing) {
     EXPECT_EQ(model->padBook.get(), book);
 }
 
+// Share files near their 1 MiB limit: the book keeps what the import takes across a restart, an import
+// past the store's room is refused by name, and a change that outgrows the store says so.
+TEST_F(SharingTest, LargePadSetsAreKeptOrRefusedByName) {
+    // A set of `entries` parts told to do nothing: 14 bytes each, about 810 KB for 58,000.
+    auto bigFile = [&](const std::string& name, int entries) {
+        std::string jobs;
+        for (int i = 0; i < entries; ++i)
+            jobs += (i ? ",\"k" : "\"k") + std::to_string(1000000 + i) + "\":{}";
+        return write(name + ".tessaronpads", R"({"version": 1, "padSet": {"name": ")" + name +
+                                                 R"(", "model": "LPD8 MK2", "jobs": {)" + jobs + "}}}");
+    };
+    const fs::path first = bigFile("Big one", 58000);
+    const fs::path second = bigFile("Big two", 58001);
+    ASSERT_GT(fs::file_size(first), 800000u);
+    ASSERT_LT(fs::file_size(second), 1u << 20);
+    Sharing::open(*model, {first, second, write("small.tessaronpads", padsFile("Small", "LPD8 MK2"))});
+    const std::vector<std::string> opened{"LPD8 MK2: Big one", "LPD8 MK2: Big two", "LPD8 MK2: Small"};
+    EXPECT_EQ(padSetNames(), opened);
+    restartWatched();
+    EXPECT_EQ(padSetNames(), opened) << "all three are there after a restart";
+
+    // More of them until the store has no room: the one refused is named, and nothing of it is kept.
+    std::vector<std::string> kept = opened;
+    std::optional<std::string> refused;
+    for (int n = 3; n < 12 && !refused; ++n) {
+        const std::string name = "Big " + std::to_string(n);
+        messages.clear();
+        Sharing::open(*model, {bigFile(name, 58000 + n)});
+        if (padSetNames().size() == kept.size()) {
+            refused = name;
+            EXPECT_EQ(messages, std::vector<std::string>{"Couldn't keep " + name +
+                                                         ": your pad sets have no room left for it."});
+        } else {
+            kept.push_back("LPD8 MK2: " + name);
+        }
+    }
+    ASSERT_TRUE(refused) << "the store's room ends somewhere";
+    EXPECT_EQ(padSetNames(), kept);
+
+    // A copy that would outgrow the store is kept for this run only, and the window says so.
+    messages.clear();
+    model->duplicatePadSet(model->padBook.get().sets.front().id, "LPD8 MK2");
+    MainQueue::shared().drain();
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back(),
+              "Couldn't save your pad sets, so this change lasts only until Tessaron quits.");
+    restartWatched();
+    EXPECT_EQ(padSetNames(), kept) << "what was said to be kept is there after a restart";
+}
+
 TEST_F(SharingTest, APadSetIsSharedAsItsFileWithItsPicture) {
     const PadSet set = model->newPadSet("EP-133");
     model->renamePadSet(set.id, "Live: set 1/2");
@@ -359,8 +418,8 @@ TEST_F(SharingTest, AHostileNameImportedAndSharedAgainStaysInItsFolder) {
     const std::string name = "../x/..\\u0000y";
     Sharing::open(*model, {write("evil.tessaronpads", R"({"version": 1, "padSet": {"name": ")" + name +
                                                           R"(", "model": "EP-133"}})")});
-    // The NUL goes with the other control characters; the rest of the name is kept as it is.
-    ASSERT_EQ(messages, std::vector<std::string>{"../x/..y is in your pad sets"});
+    // The NUL goes with the other control characters and each slash becomes a dash.
+    ASSERT_EQ(messages, std::vector<std::string>{"..-x-..y is in your pad sets"});
     const PadSet imported = model->padBook.get().sets.back();
     Sharing::hooks().still = [](const ControllerProfile&) {
         return gl::Image{2, 2, std::vector<std::uint8_t>(16)};

@@ -11,6 +11,7 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 
@@ -18,6 +19,7 @@
 #include "platform/core/folders.h"
 #include "platform/core/guarded_file.h"
 #include "platform/core/json.h"
+#include "platform/core/text_line.h"
 #include "platform/core/uuid.h"
 #include "platform/media/png_file.h"
 
@@ -93,14 +95,28 @@ std::optional<PadSet> readPadSetFile(std::string_view text) {
     const std::optional<Json> file = parseJson(text);
     const Json* set = payload(file, "padSet");
     if (set == nullptr || !set->is_object()) return std::nullopt;
-    return PadSet::fromJSON(*set);
+    std::optional<PadSet> read = PadSet::fromJSON(*set);
+    if (read) {
+        read->name = sharedText(read->name);
+        read->model = sharedText(read->model);
+    }
+    return read;
 }
 
 std::optional<MiniDevice> readDeviceFile(std::string_view text) {
     const std::optional<Json> file = parseJson(text);
     const Json* device = payload(file, "device");
     if (device == nullptr || !device->is_object()) return std::nullopt;
-    return MiniDevice::fromJSON(*device);
+    std::optional<MiniDevice> read = MiniDevice::fromJSON(*device);
+    if (read) read->name = sharedText(read->name);
+    return read;
+}
+
+std::string sharedText(std::string_view text) {
+    std::string kept = cleanText(wellFormedUtf8(text));
+    std::replace(kept.begin(), kept.end(), '/', '-');
+    std::replace(kept.begin(), kept.end(), '\\', '-');
+    return kept;
 }
 
 std::optional<FileKind> fileKind(const std::filesystem::path& file) {

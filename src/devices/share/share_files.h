@@ -35,11 +35,15 @@ inline constexpr std::size_t kMaxBaseNameBytes = 200;
 // UTF-8).
 std::optional<std::string> padSetFileText(const PadSet& set);
 // The pad set of a pad-set file's text; none when the text is no JSON object with a "padSet" that reads
-// as a pad set and an integer "version".
+// as a pad set and an integer "version". Its name and model are read as sharedText.
 std::optional<PadSet> readPadSetFile(std::string_view text);
 // The device of a device file's text; none when the text is no JSON object with a "device" that reads as
-// a device (the stored list's rules) and an integer "version".
+// a device (the stored list's rules) and an integer "version". Its name is read as sharedText.
 std::optional<MiniDevice> readDeviceFile(std::string_view text);
+// A text of a share file as it is kept: bytes that are no UTF-8 made U+FFFD, control characters (a NUL
+// among them) and bidirectional marks, overrides and isolates dropped, and each path separator (a slash
+// or a backslash) a dash, so that a name never shows reversed or names a path.
+std::string sharedText(std::string_view text);
 
 // Whether two pad sets hold the same content: model, name and jobs (the same part keys with equal
 // entries, an entry without a job included); the ids are not compared.

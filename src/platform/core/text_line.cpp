@@ -1,6 +1,44 @@
 #include "platform/core/text_line.h"
 
+#include <utility>
+
 namespace tessaron {
+
+namespace {
+
+// The first code point of `text` at `at` and its length in bytes (1 for a byte that starts none).
+std::pair<char32_t, std::size_t> codePointAt(std::string_view text, std::size_t at) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(at);
+    std::size_t length = lead < 0x80         ? 1
+                         : (lead >> 5) == 6  ? 2
+                         : (lead >> 4) == 14 ? 3
+                         : (lead >> 3) == 30 ? 4
+                                             : 1;
+    if (at + length > text.size()) length = 1;
+    if (length == 1) return {lead, 1};
+    char32_t value = lead & (0x7F >> length);
+    for (std::size_t i = 1; i < length; ++i) value = (value << 6) | (byte(at + i) & 0x3F);
+    return {value, length};
+}
+
+bool hidden(char32_t c) {
+    return c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F ||
+           (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+}  // namespace
+
+std::string cleanText(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const auto [c, length] = codePointAt(text, i);
+        if (!hidden(c)) out.append(text.substr(i, length));
+        i += length;
+    }
+    return out;
+}
 
 std::string oneLine(std::string_view text) {
     std::string out;

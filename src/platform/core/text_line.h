@@ -1,4 +1,5 @@
-// Text from outside (tags, what other players send) made one line, for a line of the window.
+// Text from outside (tags, what other players send, files others made) made one line, for a line of the
+// window, and made safe to show.
 #pragma once
 
 #include <string>
@@ -14,5 +15,10 @@ std::string oneLine(std::string_view text);
 // from a folder written in another encoding (Latin-1, say) made text that JSON and the fonts take.
 // Any thread.
 std::string wellFormedUtf8(std::string_view text);
+
+// The text without control characters (C0, DEL, C1) and bidirectional marks, overrides and isolates
+// (U+061C, U+200E, U+200F, U+202A…U+202E, U+2066…U+2069), which would show a name's end reversed or
+// hide part of it. Expects valid UTF-8. Any thread.
+std::string cleanText(std::string_view text);
 
 }  // namespace tessaron
