@@ -32,6 +32,13 @@ void AppModel::toggleRecording() {
         showMessage("Put the export card away first.");
         return;
     }
+    // Each recording keeps its encoder and frames until its file is closed: one started while another
+    // is still being saved would let a record key struck faster than files close (a controller's flood)
+    // pile up writers without end.
+    if (!recordersFinishing.empty()) {
+        showMessage("The last recording's still being saved: record once it's done.");
+        return;
+    }
     if (recorder || !hasStageDevice || !m_workFolder) {
         showMessage("Couldn't start recording.");
         return;

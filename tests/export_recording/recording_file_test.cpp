@@ -250,6 +250,32 @@ TEST_F(RecordingFileTest, AFailedWriterSaysWhyAndAddsNothing) {
     EXPECT_FALSE(m.exportStage.get());
 }
 
+// A record key struck faster than recordings are saved (a controller flooding Live mode) starts no
+// recording while the last one is still being written: writers never pile up.
+TEST_F(RecordingFileTest, NoRecordingStartsWhileTheLastOneIsBeingSaved) {
+    adjust = [](AppServices& s) { s.startExportJob = [](AppModel&) {}; };
+    AppModel& m = begin();
+    prepare(m);
+    m.toggleRecording();
+    ASSERT_TRUE(m.recording.get()) << m.message.get().value_or("");
+    handFrames(m, 3);
+    m.toggleRecording();
+    ASSERT_FALSE(m.recording.get());
+    ASSERT_EQ(m.recordersFinishing.size(), 1u);
+    m.toggleRecording();
+    EXPECT_FALSE(m.recording.get());
+    EXPECT_FALSE(m.recorder);
+    EXPECT_EQ(m.recordersFinishing.size(), 1u);
+    EXPECT_EQ(m.message.get(), "The last recording's still being saved: record once it's done.");
+
+    runUntil([&] { return m.recordersFinishing.empty(); });
+    ASSERT_TRUE(m.recordersFinishing.empty());
+    m.toggleRecording();
+    EXPECT_TRUE(m.recording.get()) << "once saved, the next recording starts";
+    m.stopRecording();
+    runUntil([&] { return m.recordersFinishing.empty(); });
+}
+
 TEST_F(RecordingFileTest, QuittingWhileRecordingAsksAboutTheRecordingAndSavesIt) {
     testkit::FakeModalAlert alert;
     adjust = [&](AppServices& s) {
