@@ -614,6 +614,7 @@ TEST_F(LibraryViewTest, DeckBarItems) {
     movie.song = "/songs/Rain.mp3";
     model->exportShelf.set({gif, movie});
     m.frame(draw);
+    untilFilesKnown(h, view, draw);
     m.click(playKey, draw);
     ASSERT_TRUE(view.player());
     EXPECT_FALSE(view.player()->playing());
@@ -632,6 +633,7 @@ TEST_F(LibraryViewTest, DeckBarItems) {
     movie.start = 10;
     model->exportShelf.set({gif, movie});
     m.frame(draw);
+    untilFilesKnown(h, view, draw);
     m.frame(draw);
     EXPECT_TRUE(m.text("Export Again\u2026"));
 
