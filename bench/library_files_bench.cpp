@@ -60,7 +60,8 @@ int main(int argc, char** argv) {
 
     std::size_t foundEach = 0, foundOnce = 0;
     const double eachMs = timed([&] {
-        for (const ExportRecord::Video& video : gone) foundEach += ExportRecord::resolveVideo(video, folders) ? 1 : 0;
+        for (const ExportRecord::Video& video : gone)
+            foundEach += ExportRecord::resolveVideo(video, folders) ? 1 : 0;
     });
     SerialQueue worker("bench.library");
     std::promise<double> passDone;
@@ -71,7 +72,8 @@ int main(int argc, char** argv) {
             passDone.set_value(timed([&] {
                 BookmarkFinder finder;
                 std::map<std::string, std::optional<std::filesystem::path>> found;
-                for (const auto& [key, video] : copied) found[key] = ExportRecord::resolveVideo(video, folders, &finder);
+                for (const auto& [key, video] : copied)
+                    found[key] = ExportRecord::resolveVideo(video, folders, &finder);
                 for (const auto& entry : found) foundOnce += entry.second ? 1 : 0;
             }));
         });

@@ -473,7 +473,8 @@ TEST(TemplateFiles, ALookBeyondItsBoundsIsNotRead) {
         for (std::size_t i = 0; i < c.finish; ++i) t.stack.finish.push_back(EffectLayer(EffectKind::grain));
         if (c.upper) {
             t.stack.upper = {MediaLayer(SourceSettings{})};
-            for (std::size_t i = 0; i < c.upper; ++i) t.stack.upper[0].cards.push_back(EffectLayer(EffectKind::crt));
+            for (std::size_t i = 0; i < c.upper; ++i)
+                t.stack.upper[0].cards.push_back(EffectLayer(EffectKind::crt));
         }
         ASSERT_FALSE(t.stack.withinBounds()) << c.what;
         const fs::path file = xdg.root() / "crowded.tessaron";
