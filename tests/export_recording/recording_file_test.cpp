@@ -270,8 +270,11 @@ TEST_F(RecordingFileTest, NoRecordingStartsWhileTheLastOneIsBeingSaved) {
 
     runUntil([&] { return m.recordersFinishing.empty(); });
     ASSERT_TRUE(m.recordersFinishing.empty());
+    ASSERT_TRUE(m.exportStage.get()) << "the saved recording's card shows";
+    m.putDoneCardAway();
     m.toggleRecording();
-    EXPECT_TRUE(m.recording.get()) << "once saved, the next recording starts";
+    EXPECT_TRUE(m.recording.get()) << "once saved, the next recording starts: "
+                                   << m.message.get().value_or("");
     m.stopRecording();
     runUntil([&] { return m.recordersFinishing.empty(); });
 }
