@@ -188,7 +188,7 @@ std::string LibraryView::videoLabel(const ExportRecord::Video& video) {
 
 std::string LibraryView::details(const ExportRecord& record, const ExportRecord::Video* shown,
                                  const std::optional<std::filesystem::path>& file,
-                                 std::optional<std::int64_t> bytes) {
+                                 std::optional<std::int64_t> bytes, bool lookedFor) {
     std::vector<std::string> parts;
     const std::string subtitle = ExportRecord::subtitle(record);
     if (!subtitle.empty()) parts.push_back(subtitle);
@@ -197,7 +197,10 @@ std::string LibraryView::details(const ExportRecord& record, const ExportRecord:
         parts.push_back(std::to_string(shown->width) + " \u00D7 " + std::to_string(shown->height));
         if (isMovie(libraryViewKindOf(record))) parts.push_back(std::to_string(shown->fps) + " fps");
         if (bytes && file) parts.push_back(fileSizeText(*bytes));
-        parts.push_back(file ? folderDisplayName(file->parent_path()) : "Moved or deleted");
+        if (file)
+            parts.push_back(folderDisplayName(file->parent_path()));
+        else if (lookedFor)
+            parts.push_back("Moved or deleted");
     }
     std::string line;
     for (const std::string& part : parts) {
@@ -254,11 +257,14 @@ struct LibraryView::State {
         const auto found = resolved.find(videoKey(record, video));
         return found != resolved.end() ? found->second : std::nullopt;
     }
+    // Whether the video was looked for.
+    bool lookedFor(const ExportRecord& record, const ExportRecord::Video& video) const {
+        return resolved.count(videoKey(record, video)) > 0;
+    }
     // Whether every video of the record was looked for.
     bool known(const ExportRecord& record) const {
-        return std::all_of(record.videos.begin(), record.videos.end(), [&](const ExportRecord::Video& v) {
-            return resolved.count(videoKey(record, v)) > 0;
-        });
+        return std::all_of(record.videos.begin(), record.videos.end(),
+                           [&](const ExportRecord::Video& v) { return lookedFor(record, v); });
     }
     // A tape not yet looked for is not marked missing.
     bool present(const ExportRecord& record) const {
@@ -561,8 +567,8 @@ void LibraryView::drawScreen(ImVec2 min, ImVec2 max) {
         painter.text(small, {cx - small.measure(second).x / 2, cy + 3}, second, mixed66(dark));
         return;
     }
-    if (video && !file) {
-        // The moved note and the Locate key.
+    if (video && !file && s.lookedFor(*record, *video)) {
+        // The moved note and the Locate key (not before the video was looked for).
         const FontFace big = Font::ui13();
         const char* note = "Moved or deleted outside Tessaron";
         const char* key = "Locate\u2026";
@@ -612,11 +618,12 @@ void LibraryView::drawScreen(ImVec2 min, ImVec2 max) {
     }
     y += title.size + 6 + 6;
     const ExportFileFacts::Facts* facts = file ? s.sizes.find(*file) : nullptr;
-    painter.text(
-        Font::ui10_5(), {min.x, y},
-        middleTruncated(Font::ui10_5(), details(*record, video, file, facts ? facts->bytes : std::nullopt),
-                        max.x - min.x),
-        mixed66(theme));
+    painter.text(Font::ui10_5(), {min.x, y},
+                 middleTruncated(Font::ui10_5(),
+                                 details(*record, video, file, facts ? facts->bytes : std::nullopt,
+                                         !video || s.lookedFor(*record, *video)),
+                                 max.x - min.x),
+                 mixed66(theme));
 }
 
 void LibraryView::drawShelf(ImVec2 min, ImVec2 max) {

@@ -73,10 +73,11 @@ public:
     // "Reel  9:16": the shape's title and its aspect text (none for the stage and unknown shapes).
     static std::string videoLabel(const ExportRecord::Video& video);
     // The details line of the chosen record: its subtitle, date and time, and for its shown video the
-    // size, the rate (movies only), the bytes when known and the folder, or "Moved or deleted".
+    // size, the rate (movies only), the bytes when known and the folder, or "Moved or deleted" (nothing
+    // there while the file has not been looked for yet).
     static std::string details(const ExportRecord& record, const ExportRecord::Video* shown,
                                const std::optional<std::filesystem::path>& file,
-                               std::optional<std::int64_t> bytes);
+                               std::optional<std::int64_t> bytes, bool lookedFor = true);
 
     // The deck bar's texts: a style's title and its menu row ("Split  ·  After Sony"), the share key's
     // help for `files` files, and the position's width in dot columns for a player of `length` seconds.

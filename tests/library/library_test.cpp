@@ -170,6 +170,9 @@ TEST(LibraryTextsTest, LabelsDetailsAndPanel) {
     const std::string moved = LibraryView::details(movie, &movie.videos[0], std::nullopt, std::nullopt);
     EXPECT_EQ(moved.substr(moved.size() - 16), "Moved or deleted");
     EXPECT_EQ(moved.find("MB"), std::string::npos);
+    EXPECT_EQ(LibraryView::details(movie, &movie.videos[0], std::nullopt, std::nullopt, false).find("Moved"),
+              std::string::npos)
+        << "a file not looked for yet is not called moved";
 
     // The case's caption and help.
     EXPECT_EQ(LibraryCase::detailLine(movie, false, nullptr), "Moved or deleted");
@@ -492,7 +495,6 @@ TEST_F(LibraryViewTest, FilesAreFoundAgainWhenTheWindowRegainsTheFocus) {
     EXPECT_EQ(*view.player()->url(), file);
 }
 
-// The cases slide to their new places on the shared spring: after a removal, and on a new order.
 // Videos are looked for on a worker: the shelf draws at once without marking anything missing, then marks
 // the gone video and finds the ones renamed in their folder or moved into an export folder, however many
 // files those folders hold.
@@ -540,6 +542,7 @@ TEST_F(LibraryViewTest, MovedVideosAreFoundOffTheMainThread) {
     EXPECT_EQ(view.player()->url(), elsewhere / "Rain (final).mp4");
 }
 
+// The cases slide to their new places on the shared spring: after a removal, and on a new order.
 TEST_F(LibraryViewTest, CasesSlideToTheirNewPlaces) {
     std::vector<ExportRecord> shelf{record("c"), record("b"), record("a")};
     model->exportShelf.set(shelf);
