@@ -39,7 +39,9 @@ TEST(ShareFiles, PadSetFileTextAndBothReaders) {
     ASSERT_TRUE(text);
     EXPECT_EQ(text->rfind("{\n  \"padSet\": {", 0), 0u) << *text;
     EXPECT_TRUE(text->ends_with("\"version\": 1\n}")) << *text;
-    EXPECT_EQ(Sharing::readPadSetFile(*text), set);
+    PadSet asRead = set;
+    asRead.name = "Live: set 1-2";  // a slash in a shared name reads as a dash
+    EXPECT_EQ(Sharing::readPadSetFile(*text), asRead);
 
     const std::string device = R"({"name": "Dorian", "finish": "device.pool", "layout": "stage"})";
     struct Case {
