@@ -385,7 +385,9 @@ TEST_F(SharingTest, APadSetIsSharedAsItsFileWithItsPicture) {
     const std::string text = testkit::readWhole(files[0]);
     EXPECT_EQ(text.rfind("{\n  \"padSet\"", 0), 0u);
     EXPECT_TRUE(text.ends_with("\"version\": 1\n}"));
-    EXPECT_EQ(Sharing::readPadSetFile(text), model->padBook.get().sets.back());
+    PadSet asRead = model->padBook.get().sets.back();
+    asRead.name = "Live: set 1-2";  // a slash in a shared name reads as a dash
+    EXPECT_EQ(Sharing::readPadSetFile(text), asRead);
 
     // With one, the picture comes first; the still is drawn from the profile with the set's jobs.
     std::optional<std::string> drawnFor;
