@@ -35,8 +35,12 @@ std::optional<PadSet::Chosen> PadSet::Chosen::fromJSON(const Json& value) {
 }
 
 Json PadSet::toJSON() const {
+    // The keys come unique from the map: appended as they are, since the ordered object's own insert
+    // looks for each key first, which takes minutes for a shared set of tens of thousands of entries.
     Json entries = Json::object();
-    for (const auto& [key, job] : jobs) entries[key] = Chosen{job}.toJSON();
+    auto& list = static_cast<Json::object_t::Container&>(entries.get_ref<Json::object_t&>());
+    list.reserve(jobs.size());
+    for (const auto& [key, job] : jobs) list.emplace_back(key, Chosen{job}.toJSON());
     Json set = Json::object();
     set["id"] = id.text();
     set["name"] = name;
