@@ -1,5 +1,7 @@
 #include "platform/core/json.h"
 
+#include <unordered_map>
+
 namespace tessaron {
 
 namespace {
@@ -15,6 +17,86 @@ void finiteOnly(Json& value) {
 
 // A copy of `value` whose objects are sorted by key (nlohmann::json keeps its members in a std::map).
 nlohmann::json sortedCopy(const Json& value) { return nlohmann::json(value); }
+
+// Builds a parsed document as the library's own builder does (a repeated key keeps its first place and
+// its last value), but in time linear in the text: the ordered object's own insert looks for each key
+// among all the members before it, which makes an object of tens of thousands of members (a large shared
+// pad set) take minutes. Each large object being read keeps an index of its keys instead.
+class LinearBuilder {
+public:
+    explicit LinearBuilder(Json& root) : root_(root) {}
+
+    bool null() { return place(nullptr); }
+    bool boolean(bool value) { return place(value); }
+    bool number_integer(Json::number_integer_t value) { return place(value); }
+    bool number_unsigned(Json::number_unsigned_t value) { return place(value); }
+    bool number_float(Json::number_float_t value, const std::string&) { return place(value); }
+    bool string(std::string& value) { return place(std::move(value)); }
+    bool binary(Json::binary_t& value) { return place(Json::binary(std::move(value))); }
+
+    bool start_object(std::size_t) { return open(Json::object()); }
+    bool start_array(std::size_t) { return open(Json::array()); }
+    bool end_object() { return close(); }
+    bool end_array() { return close(); }
+
+    bool key(std::string& name) {
+        Level& level = levels_.back();
+        Members& members = level.value->get_ref<Json::object_t&>();
+        std::size_t at = members.size();
+        if (members.size() < kIndexFrom) {
+            for (std::size_t i = 0; i < members.size(); ++i)
+                if (members[i].first == name) at = i;
+        } else {
+            if (level.index.empty())
+                for (std::size_t i = 0; i < members.size(); ++i) level.index.emplace(members[i].first, i);
+            at = level.index.try_emplace(name, members.size()).first->second;
+        }
+        if (at == members.size()) members.emplace_back(std::move(name), nullptr);
+        member_ = &members[at].second;
+        return true;
+    }
+
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
+
+private:
+    using Members = Json::object_t::Container;
+    // Objects smaller than this are searched member by member, as that is quicker than an index.
+    static constexpr std::size_t kIndexFrom = 16;
+
+    struct Level {
+        Json* value;
+        std::unordered_map<std::string, std::size_t> index;  // an object's keys, once it is large
+    };
+
+    // Where the next value goes: the root, the end of the open array, or the member just named.
+    Json* slot() {
+        if (levels_.empty()) return &root_;
+        Json& open = *levels_.back().value;
+        if (open.is_array()) {
+            open.get_ref<Json::array_t&>().emplace_back();
+            return &open.get_ref<Json::array_t&>().back();
+        }
+        return member_;
+    }
+    bool place(Json value) {
+        *slot() = std::move(value);
+        return true;
+    }
+    bool open(Json value) {
+        Json* at = slot();
+        *at = std::move(value);
+        levels_.push_back(Level{at, {}});
+        return true;
+    }
+    bool close() {
+        levels_.pop_back();
+        return true;
+    }
+
+    Json& root_;
+    std::vector<Level> levels_;
+    Json* member_ = nullptr;
+};
 
 }  // namespace
 
@@ -55,9 +137,10 @@ bool jsonDepthWithin(std::string_view text, int limit) {
 
 std::optional<Json> parseJson(std::string_view text) {
     if (!jsonDepthWithin(text)) return std::nullopt;
-    // The non-throwing parse: a syntax error (or a number that overflows to infinity) gives "discarded".
-    Json value = Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
-    if (value.is_discarded()) return std::nullopt;
+    // A syntax error (or a number that overflows to infinity) ends the parse with false.
+    Json value;
+    LinearBuilder builder(value);
+    if (!Json::sax_parse(text.begin(), text.end(), &builder)) return std::nullopt;
     return value;
 }
 

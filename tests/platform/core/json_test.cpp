@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <limits>
+#include <string>
+#include <vector>
 
 namespace tessaron {
 
@@ -186,6 +189,44 @@ TEST(JsonText, FailsWithoutThrowingOnBadInput) {
     EXPECT_FALSE(parseJson(""));
     EXPECT_FALSE(parseJson("{\"a\":"));
     EXPECT_FALSE(parseJson("{} trailing"));
+}
+
+// The reader builds what the library's own parser builds, members in written order and a repeated key
+// in its first place with its last value, and reads an object of many members in linear time.
+TEST(JsonParse, BuildsWhatTheLibraryBuilds) {
+    std::string many = "{";
+    for (int i = 0; i < 60000; ++i)
+        many += (i ? ",\"k" : "\"k") + std::to_string(59999 - i) + "\":" + std::to_string(i);
+    many += ",\"k5\":\"again\"}";
+    const std::vector<std::string> texts = {
+        "null",
+        "true",
+        "-3",
+        "18446744073709551615",
+        "2.5",
+        "\"a\\u00e9\"",
+        "[]",
+        "{}",
+        R"({"b":1,"a":[1,{"z":null,"y":[[]]}],"c":{"d":"e"}})",
+        R"({"x":1,"y":2,"x":3})",
+        R"([{"a":1,"b":2,"c":3,"d":4,"e":5,"f":6,"g":7,"h":8,"i":9,"j":10,"k":11,"l":12,"m":13,"n":14,"o":15,"p":16,"q":17,"a":"last","q":"too"}])",
+    };
+    for (const std::string& text : texts) {
+        const std::optional<Json> read = parseJson(text);
+        ASSERT_TRUE(read) << text.substr(0, 80);
+        const Json expected = Json::parse(text);
+        EXPECT_EQ(read->dump(), expected.dump()) << text.substr(0, 80);
+    }
+    EXPECT_EQ((*parseJson(R"({"x":1,"y":2,"x":3})")).dump(), R"({"x":3,"y":2})");
+
+    // Quadratic reading of these 60,000 members would not end within the test's time.
+    const std::optional<Json> large = parseJson(many);
+    ASSERT_TRUE(large);
+    ASSERT_EQ(large->size(), 60000u);
+    EXPECT_EQ(large->begin().key(), "k59999");
+    EXPECT_EQ(std::prev(large->end()).key(), "k0");
+    EXPECT_EQ(large->at("k5"), "again");
+    EXPECT_EQ(large->at("k6"), 59993);
 }
 
 // Nesting is measured before anything is built: the deepest document allowed reads and can be written
