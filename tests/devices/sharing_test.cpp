@@ -320,16 +320,17 @@ TEST_F(SharingTest, HostileFilesImportNothing) {
 // Share files near their 1 MiB limit: the book keeps what the import takes across a restart, an import
 // past the store's room is refused by name, and a change that outgrows the store says so.
 TEST_F(SharingTest, LargePadSetsAreKeptOrRefusedByName) {
-    // A set of `entries` parts told to do nothing: 14 bytes each, about 810 KB for 58,000.
+    // A set of `entries` parts with long names told to do nothing: 105 bytes each, about 810 KB for 7,700.
     auto bigFile = [&](const std::string& name, int entries) {
+        const std::string part(92, 'p');
         std::string jobs;
         for (int i = 0; i < entries; ++i)
-            jobs += (i ? ",\"k" : "\"k") + std::to_string(1000000 + i) + "\":{}";
+            jobs += (i ? ",\"" : "\"") + part + std::to_string(1000000 + i) + "\":{}";
         return write(name + ".tessaronpads", R"({"version": 1, "padSet": {"name": ")" + name +
                                                  R"(", "model": "LPD8 MK2", "jobs": {)" + jobs + "}}}");
     };
-    const fs::path first = bigFile("Big one", 58000);
-    const fs::path second = bigFile("Big two", 58001);
+    const fs::path first = bigFile("Big one", 7700);
+    const fs::path second = bigFile("Big two", 7701);
     ASSERT_GT(fs::file_size(first), 800000u);
     ASSERT_LT(fs::file_size(second), 1u << 20);
     Sharing::open(*model, {first, second, write("small.tessaronpads", padsFile("Small", "LPD8 MK2"))});
@@ -344,7 +345,7 @@ TEST_F(SharingTest, LargePadSetsAreKeptOrRefusedByName) {
     for (int n = 3; n < 12 && !refused; ++n) {
         const std::string name = "Big " + std::to_string(n);
         messages.clear();
-        Sharing::open(*model, {bigFile(name, 58000 + n)});
+        Sharing::open(*model, {bigFile(name, 7700 + n)});
         if (padSetNames().size() == kept.size()) {
             refused = name;
             EXPECT_EQ(messages, std::vector<std::string>{"Couldn't keep " + name +
