@@ -248,8 +248,9 @@ TEST_F(DropdownTest, ClicksInsideKeepItOpenAndOutsideClicksCloseItAndGoOn) {
 }
 
 // A context menu of the panel's content that reaches past the panel's edge: a click on it is not
-// outside, so the panel stays and the item runs; a click elsewhere closes both.
-TEST_F(DropdownTest, AClickOnTheContentsOwnMenuPastThePanelsEdgeKeepsItOpen) {
+// outside, so the panel stays and the item runs; Esc is left to close the menu; a click elsewhere closes
+// both.
+TEST_F(DropdownTest, TheContentsOwnMenuPastThePanelsEdgeTakesItsClickAndEsc) {
     frame();
     click(centre(kA));
     frame();
@@ -268,9 +269,15 @@ TEST_F(DropdownTest, AClickOnTheContentsOwnMenuPastThePanelsEdgeKeepsItOpen) {
     EXPECT_EQ(menuClicks, 1);
     EXPECT_TRUE(aOpen());
 
+    // Esc goes on to close the menu (as it closes a menu anywhere); the panel stays.
     click({panel.max.x - 4, panel.min.y + 30}, SDL_BUTTON_RIGHT);
     frame();
     ASSERT_FALSE(g.OpenPopupStack.empty());
+    SDL_Event escape{};
+    escape.type = SDL_KEYDOWN;
+    escape.key.keysym.sym = SDLK_ESCAPE;
+    EXPECT_FALSE(Dropdown::shared().filter(escape));
+    EXPECT_TRUE(Dropdown::shared().isOpen());
     click({kTarget.x + 10, kTarget.y + 10});
     EXPECT_FALSE(Dropdown::shared().isOpen());
     EXPECT_TRUE(g.OpenPopupStack.empty());
