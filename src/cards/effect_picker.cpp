@@ -139,21 +139,17 @@ void EffectPicker::show(const char* id) {
         y += small.size + 4;
         for (EffectKind kind : kindsOf) {
             ImGui::PushID(static_cast<int>(kind));
-            const std::vector<EffectPreset> presets =
-                model ? model->presets(kind) : std::vector<EffectPreset>{};
-            ChipRow chips{.clicked =
-                              [&](std::size_t i) {
-                                  const EffectPreset preset = presets[i];
-                                  pending = [this, preset] {
-                                      if (pickPreset) pickPreset(preset);
-                                  };
-                              },
-                          .after =
-                              [&](std::size_t i) {
-                                  if (ImGui::IsItemHovered())
-                                      ImGui::SetTooltip("%s", PresetChips::help(presets[i]).c_str());
-                              }};
-            for (const EffectPreset& preset : presets) chips.chips.push_back({preset.name, preset.mine});
+            // The kind's presets, the user's own with their menu; a chip's choice waits until the
+            // picker has been drawn.
+            const PresetChips presetChips{
+                .model = model,
+                .presets = model ? model->presets(kind) : std::vector<EffectPreset>{},
+                .pick = [&](const EffectPreset& preset) {
+                    pending = [this, preset] {
+                        if (pickPreset) pickPreset(preset);
+                    };
+                }};
+            const ChipRow chips = presetChips.row();
             const bool lit = highlighted == kind;
             ImGui::SetCursorScreenPos({at.x, y});
             const auto row =

@@ -4,7 +4,6 @@
 
 #include "app/app_model.h"
 #include "cards/action_menu_items.h"
-#include "cards/menu_row.h"
 
 namespace tessaron {
 
@@ -19,7 +18,7 @@ std::vector<ActionSection> PresetChips::menu(const EffectPreset& preset) const {
                         .run = [model = model, preset] { model->deletePreset(preset); }}}}};
 }
 
-void PresetChips::show(const char* id, float width) const {
+ChipRow PresetChips::row() const {
     ChipRow row{.clicked =
                     [this](std::size_t i) {
                         if (pick) pick(presets[i]);
@@ -36,7 +35,9 @@ void PresetChips::show(const char* id, float width) const {
                         }
                     }};
     for (const EffectPreset& preset : presets) row.chips.push_back({preset.name, preset.mine});
-    row.show(id, width);
+    return row;
 }
+
+void PresetChips::show(const char* id, float width) const { row().show(id, width); }
 
 }  // namespace tessaron

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cards/actions_list.h"
+#include "cards/menu_row.h"
 #include "model/effect_preset.h"
 
 namespace tessaron {
@@ -24,6 +25,10 @@ struct PresetChips {
     // The chip's context menu: "Delete Preset" for the user's own, nothing for a built-in one.
     std::vector<ActionSection> menu(const EffectPreset& preset) const;
 
+    // The chips as a row to draw (alone or inside a menu row): a click calls `pick`, each chip shows its
+    // help while the pointer rests on it and its context menu. The row refers to this; keep it while
+    // the row is drawn.
+    ChipRow row() const;
     // Draws the chips at the cursor, `width` points wide. `id` names them.
     void show(const char* id, float width) const;
 };

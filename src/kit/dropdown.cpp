@@ -131,7 +131,8 @@ bool Dropdown::filter(const SDL_Event& event) {
             if (event.button.button != SDL_BUTTON_LEFT && event.button.button != SDL_BUTTON_RIGHT) break;
             const std::optional<Rect> at = panel();
             const ImVec2 point{static_cast<float>(event.button.x), static_cast<float>(event.button.y)};
-            if (!ours(event.button.windowID) || !at || !at->contains(point)) close();
+            if (!ours(event.button.windowID) || ((!at || !at->contains(point)) && !panelsMenuOpen(point)))
+                close();
             break;  // the click goes on to whatever it hit
         }
         case SDL_WINDOWEVENT:
@@ -139,12 +140,31 @@ bool Dropdown::filter(const SDL_Event& event) {
             break;
         case SDL_KEYDOWN:
             if (event.key.keysym.sym == SDLK_ESCAPE) {
+                if (panelsMenuOpen()) break;  // the menu closes first; the panel stays
                 close();
                 return true;
             }
             break;
         default:
             break;
+    }
+    return false;
+}
+
+bool Dropdown::panelsMenuOpen(std::optional<ImVec2> point) const {
+    const ImGuiContext* g = ImGui::GetCurrentContext();
+    if (!m_open || !g) return false;
+    const ImGuiWindow* panel = ImGui::FindWindowByName(kWindowNames[m_open->name]);
+    if (!panel) return false;
+    for (const ImGuiPopupData& popup : g->OpenPopupStack) {
+        const ImGuiWindow* menu = popup.Window;
+        if (!menu || !(menu->Active || menu->WasActive) || (point && !menu->Rect().Contains(*point)))
+            continue;
+        // A submenu's parent is the menu it came from: follow the menus back to the window that opened
+        // the first one.
+        const ImGuiWindow* from = menu;
+        while (from && (from->Flags & ImGuiWindowFlags_Popup)) from = from->ParentWindow;
+        if (from && from->RootWindow == panel) return true;
     }
     return false;
 }

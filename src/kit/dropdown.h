@@ -100,8 +100,10 @@ public:
     std::optional<Rect> panel() const;
 
     // What the window filter does with one event: a left or right button-down outside the open panel
-    // (or in another window) closes it and passes on; the window losing the keyboard closes it; Escape
-    // closes it and is consumed. Everything passes while none is open.
+    // (or in another window) closes it and passes on, unless it lands on a menu that the panel's content
+    // opened (a context menu may reach past the panel's edge); the window losing the keyboard closes it;
+    // Escape closes it and is consumed, unless such a menu is open: then Escape passes on to close the
+    // menu, as it does a menu anywhere. Everything passes while none is open.
     bool filter(const SDL_Event& event);
 
     // Draws the open panel and the one fading out; the kit calls it at the end of each frame, outside
@@ -130,6 +132,9 @@ private:
 
     Dropdown() = default;
     void drawPanel(Panel& panel, bool live);
+    // Whether an ImGui popup (or one of its submenus) opened from inside the open panel is open, as last
+    // drawn; with `point`, whether one lies under it.
+    bool panelsMenuOpen(std::optional<ImVec2> point = std::nullopt) const;
 
     std::shared_ptr<Panel> m_open;
     std::shared_ptr<Panel> m_fading;  // the last one closed, while it fades out

@@ -4,6 +4,7 @@
 
 #include <SDL_scancode.h>
 #include <gtest/gtest.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 
@@ -153,6 +154,57 @@ TEST_F(PickerTest, ThePointerHighlightsTheRowItEntersAndReturnPicksTheHighlight)
     rig.h.pointer(newsprint.centre(), false);
     frame();
     EXPECT_EQ(log, std::vector<std::string>{std::string(title(EffectKind::halftone)) + ": Newsprint"});
+}
+
+// The menu ImGui has open over the picker (its own window, drawn by ImGui rather than the painter), or
+// none.
+const ImGuiWindow* openMenu() {
+    const ImGuiContext& g = *ImGui::GetCurrentContext();
+    if (g.OpenPopupStack.empty()) return nullptr;
+    return g.OpenPopupStack.back().Window;
+}
+
+TEST_F(PickerTest, TheUsersOwnPresetIsDeletedFromItsChipsMenu) {
+    EffectPreset mine = EffectPreset::builtIn(EffectKind::grain).at(0);
+    mine.id = "mine";
+    mine.name = "My Grain";
+    mine.mine = true;
+    model.myPresets.set({mine});
+    picker.setQuery("grain");
+    frame();
+    frame();
+    const Mark chip = textMarks(frame(), "My Grain").at(0);
+    const auto rightClick = [&](ImVec2 at) {
+        rig.h.pointer(at);
+        frame();
+        ImGui::GetIO().MouseDown[1] = true;
+        frame();
+        ImGui::GetIO().MouseDown[1] = false;
+        frame();
+        frame();
+    };
+
+    // A built-in chip of the same kind offers nothing.
+    const std::string builtIn = EffectPreset::builtIn(EffectKind::grain).at(0).name;
+    rightClick(textMarks(frame(), builtIn).at(0).centre());
+    EXPECT_EQ(openMenu(), nullptr);
+
+    // A right click on the user's chip opens its menu, whose one item deletes the preset.
+    rightClick(chip.centre());
+    const ImGuiWindow* menu = openMenu();
+    ASSERT_NE(menu, nullptr);
+    const ImVec2 item{menu->Pos.x + menu->Size.x / 2, menu->Pos.y + menu->Size.y / 2};
+    rig.h.pointer(item);
+    frame();
+    rig.h.pointer(item, true);
+    frame();
+    rig.h.pointer(item, false);
+    frame();
+    EXPECT_TRUE(model.myPresets.get().empty());
+    EXPECT_TRUE(log.empty());  // deleting adds nothing
+    EXPECT_EQ(openMenu(), nullptr);
+    EXPECT_TRUE(textMarks(frame(), "My Grain").empty());
+    EXPECT_EQ(textMarks(frame(), builtIn).size(), 1u);
 }
 
 TEST_F(PickerTest, KeysScrollTheHighlightIntoViewAndNoFurther) {

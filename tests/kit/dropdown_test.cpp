@@ -77,6 +77,10 @@ protected:
                                    ++contentFrames;
                                    if (ImGui::Button("inside", {120, 60})) ++insideClicks;
                                    if (ImGui::IsItemHovered()) ImGui::SetTooltip("Inside");
+                                   if (ImGui::BeginPopupContextItem("menu")) {
+                                       if (ImGui::MenuItem("A rather long item")) ++menuClicks;
+                                       ImGui::EndPopup();
+                                   }
                                    if (ImGui::Button("close", {120, 20})) close();
                                    (void)name;
                                }}
@@ -137,6 +141,7 @@ protected:
     int contentFrames = 0;
     int insideClicks = 0;
     int targetRightClicks = 0;
+    int menuClicks = 0;
 };
 
 TEST_F(DropdownTest, AButtonOpensItsPanelUnderItselfAndASecondClickClosesIt) {
@@ -240,6 +245,43 @@ TEST_F(DropdownTest, ClicksInsideKeepItOpenAndOutsideClicksCloseItAndGoOn) {
     const Rect again = *Dropdown::shared().panel();
     click({again.min.x + 60, again.min.y + 70});
     EXPECT_FALSE(Dropdown::shared().isOpen());
+}
+
+// A context menu of the panel's content that reaches past the panel's edge: a click on it is not
+// outside, so the panel stays and the item runs; Esc is left to close the menu; a click elsewhere closes
+// both.
+TEST_F(DropdownTest, TheContentsOwnMenuPastThePanelsEdgeTakesItsClickAndEsc) {
+    frame();
+    click(centre(kA));
+    frame();
+    const Rect panel = *Dropdown::shared().panel();
+    click({panel.max.x - 4, panel.min.y + 30}, SDL_BUTTON_RIGHT);
+    frame();
+    ImGuiContext& g = *ImGui::GetCurrentContext();
+    ASSERT_FALSE(g.OpenPopupStack.empty());
+    const ImGuiWindow* menu = g.OpenPopupStack.back().Window;
+    ASSERT_NE(menu, nullptr);
+    const ImVec2 item{menu->Pos.x + menu->Size.x - 10, menu->Pos.y + menu->Size.y / 2};
+    ASSERT_FALSE(panel.contains(item)) << "the item reaches past the panel";
+    h.pointer(item);
+    frame();
+    click(item);
+    EXPECT_EQ(menuClicks, 1);
+    EXPECT_TRUE(aOpen());
+
+    // Esc goes on to close the menu (as it closes a menu anywhere); the panel stays.
+    click({panel.max.x - 4, panel.min.y + 30}, SDL_BUTTON_RIGHT);
+    frame();
+    ASSERT_FALSE(g.OpenPopupStack.empty());
+    SDL_Event escape{};
+    escape.type = SDL_KEYDOWN;
+    escape.key.keysym.sym = SDLK_ESCAPE;
+    EXPECT_FALSE(Dropdown::shared().filter(escape));
+    EXPECT_TRUE(Dropdown::shared().isOpen());
+    click({kTarget.x + 10, kTarget.y + 10});
+    EXPECT_FALSE(Dropdown::shared().isOpen());
+    EXPECT_TRUE(g.OpenPopupStack.empty());
+    EXPECT_EQ(menuClicks, 1);
 }
 
 TEST_F(DropdownTest, EscapeAndFocusLossCloseIt) {

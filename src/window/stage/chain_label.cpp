@@ -135,9 +135,14 @@ void ChainLabel::show(const AppModel& model, float height) {
     for (const std::string& item : list) {
         const float arrow = first ? 0 : kSpacing + face.measure(kArrow).x + kSpacing;
         if (x + arrow + face.measure(item).x > limit + 0.5f) {
-            const RGB colour = chip::inkTowardsBg(theme, first ? chip::kLabel : chip::kFaint);
-            if (x + (first ? 0 : kSpacing) + ellipsis <= limit)
-                painter.text(face, {x + (first ? 0 : kSpacing), top}, "\u2026", colour, opacity);
+            if (first) {
+                // The layer's own title (a file's name may be long) is cut at its tail.
+                painter.text(face, {x, top}, tailTruncated(face, item, std::max(limit - x, 0.0f)),
+                             chip::inkTowardsBg(theme, chip::kLabel), opacity);
+            } else if (x + kSpacing + ellipsis <= limit) {
+                painter.text(face, {x + kSpacing, top}, "\u2026", chip::inkTowardsBg(theme, chip::kFaint),
+                             opacity);
+            }
             break;
         }
         if (first) {

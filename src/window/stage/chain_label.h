@@ -29,7 +29,8 @@ struct ChainLabel {
     // The row's width in the current font.
     static float width(const AppModel& model);
     // Draws the row at the cursor, vertically centred on a row `height` points high, in the current font;
-    // the items that would pass the clip rectangle's right edge give way to "…".
+    // a first item that would pass the clip rectangle's right edge is cut at its tail with "…", and the
+    // later items that would pass it give way to "…".
     static void show(const AppModel& model, float height);
 };
 

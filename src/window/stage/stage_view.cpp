@@ -273,7 +273,8 @@ void StageView::drawLowerRow(AppModel& model, StageBox row) {
     const std::optional<std::string>& message = model.message.get();
     const float room = std::max(0.0f, x - row.min.x);
     const float chainWants = chips.chainLabel.width ? chips.chainLabel.width() : 0;
-    float chainRoom = chainWants;
+    // Without a message the chain label still ends before the notice and the scene keys.
+    float chainRoom = std::min(chainWants, room);
     if (message) {
         m_drawn.message = true;
         const auto widest = [&](const std::vector<std::string>& lines) {

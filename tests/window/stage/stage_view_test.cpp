@@ -199,6 +199,46 @@ TEST_F(StageViewTest, AMessageIsReadWholeAndTheChainLabelYieldsToIt) {
     });
 }
 
+// A layer whose title is too long for the room left of the scene keys: its chain label is cut at its
+// tail with "…" and ends before the keys and their title, message or none.
+TEST_F(StageViewTest, ALongLayerTitleEndsInAnEllipsisBeforeTheSceneKeys) {
+    view.chips.chainLabel = {[this] { return ChainLabel::width(m()); },
+                             [this] { ChainLabel::show(m(), StageView::kRowHeight); }};
+    MediaLayer picture;
+    picture.id = Uuid::random();
+    picture.source.kind = SourceKind::picture;
+    std::string name = "Sunset";
+    for (int i = 0; i < 8; ++i) name += " over the harbour";
+    picture.source.mediaPath = "/pictures/" + name + ".png";
+    m().stack.modify([&](Stack& s) {
+        s.upper.push_back(picture);
+        s.upper.back().cards.emplace_back(EffectKind::grain);
+    });
+    m().shownLayer.set(LayerRef::upper(picture.id));
+    for (const std::optional<std::string>& message :
+         {std::optional<std::string>{}, std::optional<std::string>{"Saved"}}) {
+        m().message.set(message);
+        std::vector<Painter::Mark> marks;
+        h.frame([&] {
+            h.kit().setRecording(&marks);
+            view.show(m(), {{0, 0}, {1000, 600}});
+            h.kit().setRecording(nullptr);
+        });
+        const StageBox row = *view.drawn().layout.lowerRow;
+        const StageBox keys = *view.drawn().sceneKeys;
+        std::vector<const Painter::Mark*> chain;
+        for (const Painter::Mark& mk : marks)
+            if (mk.kind == Painter::Mark::Kind::text && mk.min.y >= row.min.y - 1 &&
+                mk.text.rfind("Layer 2 \u00b7", 0) == 0)
+                chain.push_back(&mk);
+        ASSERT_EQ(chain.size(), 1u) << message.value_or("no message");
+        const std::string& text = chain[0]->text;
+        EXPECT_EQ(text.rfind("Layer 2 \u00b7 Sunset over", 0), 0u) << text;
+        EXPECT_EQ(text.substr(text.size() - 3), "\u2026") << text;
+        EXPECT_LE(chain[0]->max.x, keys.min.x) << message.value_or("no message");
+    }
+}
+
 // In a narrow column the song chip gives way to the chips at the right: a click where they would meet
 // goes to theirs, and the song chip's own start still answers.
 TEST_F(StageViewTest, ANarrowRowCutsTheSongChipNotTheChipsAtTheRight) {
