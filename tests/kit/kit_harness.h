@@ -115,13 +115,13 @@ Rgb8 over(const RGB& colour, double opacity, const RGB& ground);
 // How strongly `colour` shows inside `box`: of its pixels, the one furthest from the box's ground (its
 // commonest colour) towards `colour`, as a share of the way there (1: the colour itself; 0 when nothing
 // moves towards it, or when the ground is the colour). Drawn at scale 2 from a 1× font atlas, a text's
-// stems reach some 0.8 to 1.
+// stems reach some 0.8 to 1, a thin sign's (⌕) 0.7.
 double inkStrength(const gl::Image& image, const RGB& colour, std::array<int, 4> box);
 // The fully opaque texts among `marks` that do not show in `image` (drawn at `scale` pixels a point): their
 // ink strength under their marks stays below `least`. Only texts wholly inside `box` ({x0, y0, x1, y1},
 // points; all when empty) are looked at.
 std::vector<std::string> unseenTexts(const gl::Image& image, const std::vector<Painter::Mark>& marks,
-                                     float scale, double least = 0.7, std::array<float, 4> box = {});
+                                     float scale, double least = 0.6, std::array<float, 4> box = {});
 
 // Writes the picture as a binary PPM; false when the file cannot be written.
 bool writePpm(const gl::Image& image, const std::string& path);
