@@ -43,10 +43,10 @@ void PulseRecordStream::readable(pa_stream* s, size_t, void* userdata) {
         } else if (frames > 0) {
             // The latency read before the fragment is dropped reaches back to its first frame. On a
             // monitor it also holds the sink's latency (the server counts to when the sound is heard),
-            // which is taken off again to stamp when the sink mixed it. Without timing yet, all that
-            // waits here (this fragment and what came after it) was made by now at the latest.
-            const double now = hostSeconds();
-            double measured = now;
+            // which is taken off again to stamp when the sink mixed it. Without timing yet: the newest
+            // frame waiting here was made by now at the latest, so this fragment's first frame came at
+            // least all that waits (it included) before now.
+            double measured = hostSeconds();
             pa_usec_t usec = 0;
             int negative = 0;
             if (pa_stream_get_latency(s, &usec, &negative) == 0) {
