@@ -4,17 +4,23 @@
 // leaving; then open cards, one per tab: halftone on Shape with a setting that moves with the music,
 // riso on Shape with picked colours, ripple on Shape with its point moved, flow on Layer with a stepping
 // blend and a region, glow on Music (what it moves with, stepping) and bloom on Music (how it grows); then
-// source cards of each kind, open, with the add-effect and add-object buttons. With TESSARON_KIT_GALLERY
-// naming a file, the pictures are written beside it (".cards.ppm", ".open-cards.ppm" and
-// ".source-cards.ppm" added).
+// source cards of each kind, open, with the add-effect and add-object buttons. Measured in each theme: the
+// cards' names in their ink (the leaving card's at half strength), the grip only beside the card under the
+// pointer, the on switch's lit dot, the ghost's raised face, every text of the open and source cards in its
+// ink, and riso's picked ink. With TESSARON_KIT_GALLERY naming a file, the pictures are written beside it
+// (".cards.ppm", ".open-cards.ppm" and ".source-cards.ppm" added).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "card_rig.h"
 #include "cards/source_card.h"
+#include "kit/knob.h"
+#include "kit/setting_switch.h"
 #include "model/effect_kind.h"
 #include "platform/store/settings_keys.h"
 
@@ -79,9 +85,58 @@ TEST(CardGallery, CardsInEveryTheme) {
     });
     rig.h.frame(draw, 0.04);
     rig.h.frame(draw, 0.04);
+    std::vector<Painter::Mark> marks;
+    rig.h.kit().setRecording(&marks);
     const gl::Image picture = rig.h.render(draw, 2, 0.01);
+    rig.h.kit().setRecording(nullptr);
     ASSERT_FALSE(picture.rgba.empty());
-    EXPECT_EQ(testkit::colourAt(picture, 4, 4), testkit::bytesOf(Theme::all()[0]->bg));
+    const auto at = [&](float x, float y) {
+        return testkit::colourAt(picture, static_cast<int>(2 * x), static_cast<int>(2 * y));
+    };
+    for (std::size_t c = 0; c < Theme::all().size(); ++c) {
+        const Theme& theme = *Theme::all()[c];
+        SCOPED_TRACE(theme.id);
+        const float left = kColumn * static_cast<float>(c), x0 = left + 20, x1 = x0 + kCardWidth;
+        const auto middle = [](std::size_t row) {
+            return 20 + kPitch * static_cast<float>(row) + 1 + EffectCard::kHeader / 2;
+        };
+        // Each card's name shows in its ink; the leaving card's at half strength, three of its six steps in.
+        for (std::size_t row = 0; row < 7; ++row) {
+            const float nameX =
+                x0 + EffectCard::kKey + EffectCard::kSpacing + Grip::kSide + EffectCard::kSpacing;
+            const Painter::Mark* name = nullptr;
+            for (const Painter::Mark& m : marks)
+                if (m.kind == Painter::Mark::Kind::text && m.min.x == nameX &&
+                    std::abs(m.centre().y - middle(row)) < 1)
+                    name = &m;
+            ASSERT_TRUE(name) << row;
+            EXPECT_NEAR(
+                testkit::inkStrength(picture, name->colour, testkit::pixelsOf(name->min, name->max, 2)),
+                row == 6 ? 0.5 : 0.9, row == 6 ? 0.1 : 0.15)
+                << name->text;
+        }
+        // The grip shows beside the name of the card under the pointer only (the first column's second).
+        const auto gripInk = [&](std::size_t row) {
+            const float gx = x0 + EffectCard::kKey + EffectCard::kSpacing, gy = middle(row) - Grip::kSide / 2;
+            return testkit::inkBounds(picture, theme.bg, 24,
+                                      testkit::pixelsOf({gx, gy}, {gx + Grip::kSide, gy + Grip::kSide}, 2));
+        };
+        EXPECT_EQ(gripInk(1)[2] > 0, c == 0);
+        EXPECT_EQ(gripInk(0), (std::array<int, 4>{}));
+        // The on card's switch shows its lit dot at the start of the track; the off card's knob covers it.
+        const auto dot = [&](std::size_t row) {  // the dot with the track round it
+            const float dx = x1 - SettingSwitch::kSize.x + SettingSwitch::kDotInset + SettingSwitch::kDot / 2;
+            return testkit::inkStrength(
+                picture, theme.ink,
+                testkit::pixelsOf({dx - 6, middle(row) - 6}, {dx + 6, middle(row) + 6}, 2));
+        };
+        EXPECT_GT(dot(0), 0.7);
+        EXPECT_LT(dot(3), 0.3);
+        // The dragged card's ghost is lifted: its raised face shows between the header's pieces, where the
+        // ground shows on the others.
+        EXPECT_FALSE(testkit::near(at(x0 + 210, middle(5)), testkit::bytesOf(theme.bg), 6));
+        EXPECT_EQ(at(x0 + 210, middle(0)), testkit::bytesOf(theme.bg));
+    }
     if (const char* path = std::getenv("TESSARON_KIT_GALLERY")) {
         EXPECT_TRUE(testkit::writePpm(picture, std::string(path) + ".cards.ppm"));
     }
@@ -154,8 +209,19 @@ TEST(CardGallery, OpenCardsOnEachTab) {
         });
     };
     for (int i = 0; i < 40; ++i) rig.h.frame(draw);
+    std::vector<Painter::Mark> marks;
+    rig.h.kit().setRecording(&marks);
     const gl::Image picture = rig.h.render(draw, 1, 0.01);
+    rig.h.kit().setRecording(nullptr);
     ASSERT_FALSE(picture.rgba.empty());
+    // Every text of every open card shows in its ink, in every theme (but the arrow, which is turned off
+    // its mark on an open card).
+    std::erase_if(marks, [](const Painter::Mark& m) { return m.text == "›"; });
+    EXPECT_EQ(testkit::unseenTexts(picture, marks, 1), std::vector<std::string>{});
+    // The riso card's picked ink shows on its Shape tab.
+    EXPECT_LE(testkit::nearest(picture, testkit::bytesOf(RGB{0.1, 0.2, 0.5}),
+                               testkit::pixelsOf({20, tops[1]}, {20 + kOpenWidth, tops[2]}, 1)),
+              3);
     if (const char* path = std::getenv("TESSARON_KIT_GALLERY")) {
         EXPECT_TRUE(testkit::writePpm(picture, std::string(path) + ".open-cards.ppm"));
     }
@@ -209,8 +275,15 @@ TEST(CardGallery, SourceCardsOfEachKind) {
         });
     };
     for (int i = 0; i < 40; ++i) rig.h.frame(draw);
+    std::vector<Painter::Mark> marks;
+    rig.h.kit().setRecording(&marks);
     const gl::Image picture = rig.h.render(draw, 1, 0.01);
+    rig.h.kit().setRecording(nullptr);
     ASSERT_FALSE(picture.rgba.empty());
+    // Every text of every source card and of the two add buttons shows in its ink, in every theme (but the
+    // arrow, which is turned off its mark on an open card).
+    std::erase_if(marks, [](const Painter::Mark& m) { return m.text == "›"; });
+    EXPECT_EQ(testkit::unseenTexts(picture, marks, 1), std::vector<std::string>{});
     if (const char* path = std::getenv("TESSARON_KIT_GALLERY")) {
         EXPECT_TRUE(testkit::writePpm(picture, std::string(path) + ".source-cards.ppm"));
     }

@@ -2,15 +2,13 @@
 // where rules fall, the parts' headings and sends lines, the count of changed parts, the job menu and
 // what its entries store, the lines under the job, the families and the keys heard; then, drawn on the
 // kit's harness, the controller list, putting parts back, the legend and the caps, the job key, and the
-// key capture dropped by a new pick or by the column going away. A picture of the column for the eye
-// when asked (TESSARON_SHEET_PICTURES names a folder).
+// key capture dropped by a new pick or by the column going away. (tools/sheet_pictures draws the column
+// for the eye.)
 #include "controller_settings/controller_tweaks.h"
 
 #include <gtest/gtest.h>
 
 #include <cfloat>
-#include <cstdlib>
-#include <filesystem>
 
 #include "kit/dropdown.h"
 #include "tweaks_fixture.h"
@@ -440,28 +438,6 @@ TEST_F(ControllerTweaksTest, ANewPickOrTheColumnGoingAwayDropsAKeyCapture) {
     h.frame(d);
     h.frame(d);
     EXPECT_FALSE(model->padKeyListener);
-}
-
-TEST_F(ControllerTweaksTest, APictureOfTheColumn) {
-    const char* folder = std::getenv("TESSARON_SHEET_PICTURES");
-    if (!folder) GTEST_SKIP() << "set TESSARON_SHEET_PICTURES to a folder to get the picture";
-    changeJob(MIDIControlKey::note(40), Job::Kind::bypass);
-    watch.heard.modify([](auto& all) {
-        all[7] = {MIDIControlKey::note(36), MIDIControlKey::cc(74), MIDIControlKey::note(99)};
-    });
-    const int pad5 = lpd8Index(MIDIControlKey::note(40));
-    const auto d = [this, pad5] {
-        ImGui::SetCursorScreenPos({0, 0});
-        ControllerTweaks t = lpd8(pad5);
-        t.controllers = {kOwn, kLpd8};
-        t.show({kWidth, 0}, "lpd8");
-        ImGui::SetCursorScreenPos({kWidth, 0});
-        own(std::nullopt).show({kWidth, 0}, "own");
-    };
-    h.frame(d, 1.0);
-    const gl::Image picture = h.render(d, 2);
-    EXPECT_TRUE(
-        testkit::writePpm(picture, (std::filesystem::path(folder) / "controller_tweaks.ppm").string()));
 }
 
 }  // namespace

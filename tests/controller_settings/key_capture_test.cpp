@@ -1,13 +1,12 @@
 // The part editor's "On the keyboard" and "Screen" sections on the kit's harness: capturing a pad's
 // computer key through the window's key dispatch (with the modifiers the key came with, the keyboard's
 // own state left at none as a quick chord leaves it), the refused keys, "No key", a capture ended by another
-// pick; the five readout tiles, the first following the mini player's face, and what choosing them stores. A
-// picture of both sections for the eye when asked (TESSARON_SHEET_PICTURES names a folder).
+// pick; the five readout tiles, the first following the mini player's face, and what choosing them stores.
+// (tools/sheet_pictures draws both sections for the eye.)
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <map>
 
 #include "controllers/control_mapping.h"
@@ -281,26 +280,6 @@ TEST_F(ScreenChoiceTest, ChoosingATileStoresTheFaceOrNone) {
     clickText("As the mini player", d);
     EXPECT_EQ(model->controllerFace.get(), std::nullopt);
     EXPECT_EQ(Defaults::standard().find(settings::controllerFace), std::nullopt);
-}
-
-TEST_F(KeyCaptureTest, APictureOfTheKeyAndScreenSections) {
-    const char* folder = std::getenv("TESSARON_SHEET_PICTURES");
-    if (!folder) GTEST_SKIP() << "set TESSARON_SHEET_PICTURES to a folder to get the picture";
-    const ControllerProfile ownProfile = *own().standard;
-    int screen = 0;
-    while (ownProfile.parts[static_cast<std::size_t>(screen)].kind.is != ControllerPart::Kind::Case::screen)
-        ++screen;
-    const auto d = [&] {
-        ImGui::SetCursorScreenPos({0, 0});
-        lpd8(picked).show({kWidth, 0});
-        shownFlags = ControllerTweaks::flags();
-        ImGui::SetCursorScreenPos({kWidth, 0});
-        own(screen).show({kWidth, 0}, "screen");
-    };
-    clickText("Change", d);  // the capturing row on the left
-    h.frame(d, 1.0);
-    const gl::Image picture = h.render(d, 2);
-    EXPECT_TRUE(testkit::writePpm(picture, (std::filesystem::path(folder) / "key_and_screen.ppm").string()));
 }
 
 }  // namespace

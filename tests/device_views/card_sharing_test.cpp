@@ -2,12 +2,10 @@
 // device renderer on EGL: the card's face (texts, rule and frame line, veil), its composition inside the
 // rounded corners, nothing for a card without room; the sheet's opening from the stored style and shot,
 // renaming on the card, another device chosen elsewhere, the framing panel's keys, switch and position
-// pad, and Esc through the key dispatch. With TESSARON_SHEET_PICTURES naming a folder, the sheet is drawn
-// into it as a PNG, to be looked at.
+// pad, and Esc through the key dispatch. (tools/sheet_pictures draws the sheet for the eye.)
 #include "device_views/card_sharing.h"
 
 #include <gtest/gtest.h>
-#include <stb_image_write.h>
 
 #include <algorithm>
 #include <cfloat>
@@ -316,20 +314,6 @@ TEST_F(CardSharingTest, CardFaceAndComposition) {
     card.k = 0;
     const gl::Image none = h.render(draw);
     EXPECT_EQ(testkit::inkBounds(none, RGB{0, 0, 0}), (std::array<int, 4>{}));
-}
-
-TEST_F(CardSharingTest, PictureOfTheSheet) {
-    const char* folder = std::getenv("TESSARON_SHEET_PICTURES");
-    if (!folder) GTEST_SKIP() << "TESSARON_SHEET_PICTURES names no folder";
-    model->setMiniFinish(std::string("device.pool"));
-    model->renameDevice(model->deviceID.get(), "Blue");
-    h.frame(drawSheet());
-    for (int i = 0; i < 3; ++i) h.frame(drawSheet(), 0.5);
-    const gl::Image image = h.render(drawSheet(), 2);
-    std::filesystem::create_directories(folder);
-    const std::string path = std::string(folder) + "/card_sheet.png";
-    ASSERT_TRUE(
-        stbi_write_png(path.c_str(), image.width, image.height, 4, image.rgba.data(), image.width * 4));
 }
 
 }  // namespace

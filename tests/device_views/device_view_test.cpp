@@ -1,14 +1,9 @@
 // The device view's pointer, wheel, updates and pace, with its renderer on EGL: clicks on keys and the
 // readout only while the device faces front, turning after 3 points, the crown by wheel and drag, the
 // card camera's gestures and snaps, what wakes a paused view, the rate it asks of the window, and the
-// text shown without a renderer. With TESSARON_SHEET_PICTURES naming a folder, the view is drawn in the
-// light and the dark studio into it, to be looked at.
+// text shown without a renderer. (tools/sheet_pictures draws the view in both studios for the eye.)
 #include <SDL.h>
 #include <gtest/gtest.h>
-#include <stb_image_write.h>
-
-#include <cstdlib>
-#include <filesystem>
 
 #include "device_views/device_hit.h"
 #include "device_views/device_view.h"
@@ -361,35 +356,6 @@ TEST(DeviceViewWithoutRenderer, ShowsItsTextAndCallsNothing) {
     EXPECT_GT(ink[2] - ink[0], 40);
     EXPECT_LT(ink[0], 100);
     EXPECT_GT(ink[2], 100);
-}
-
-// The portrait device in the light and the dark studio, face on, written as PNG files to be looked at.
-TEST(DeviceViewPicture, LightAndDarkStudios) {
-    const char* folder = std::getenv("TESSARON_SHEET_PICTURES");
-    if (!folder) GTEST_SKIP() << "TESSARON_SHEET_PICTURES names no folder";
-    setResourceFolder(TESSARON_RESOURCE_DIR);
-    testkit::KitHarness harness({720, 420});
-    harness.render([] {});
-    auto device = ModelDevice::make();
-    ModelDevice::setShared(device);
-    DeviceView light, dark;
-    light.look.key = MiniKey::freeze;
-    dark.look = light.look;
-    dark.studio = DeviceStudio::darkStudio();
-    const auto both = [&] {
-        light.show("light", {360, 420});
-        ImGui::SetCursorScreenPos({360, 0});
-        dark.show("dark", {360, 420});
-    };
-    gl::Image image;
-    for (int i = 0; i < 3; ++i) image = harness.render(both, 2);
-    const std::filesystem::path path = std::filesystem::path(folder) / "device-views.png";
-    EXPECT_TRUE(
-        stbi_write_png(path.c_str(), image.width, image.height, 4, image.rgba.data(), image.width * 4));
-    harness.frame([] {});
-    ModelDevice::setShared(nullptr);
-    device.reset();
-    setResourceFolder({});
 }
 
 }  // namespace

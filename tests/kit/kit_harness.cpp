@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 
 #include "platform/core/clock.h"
 #include "platform/core/main_queue.h"
@@ -270,6 +271,68 @@ std::array<int, 4> inkBounds(const gl::Image& image, const RGB& bg, int toleranc
                       std::max(bounds[3], y + 1)};
         }
     return any ? bounds : std::array<int, 4>{};
+}
+
+int nearest(const gl::Image& image, const Rgb8& colour, std::array<int, 4> box) {
+    box = {std::max(box[0], 0), std::max(box[1], 0), std::min(box[2], image.width),
+           std::min(box[3], image.height)};
+    int best = 256;
+    for (int y = box[1]; y < box[3]; ++y)
+        for (int x = box[0]; x < box[2]; ++x) {
+            const Rgb8 c = colourAt(image, x, y);
+            best = std::min(best, std::max({std::abs(c.r - colour.r), std::abs(c.g - colour.g),
+                                            std::abs(c.b - colour.b)}));
+        }
+    return best;
+}
+
+std::array<int, 4> pixelsOf(ImVec2 min, ImVec2 max, float scale) {
+    return {static_cast<int>(std::floor(min.x * scale)), static_cast<int>(std::floor(min.y * scale)),
+            static_cast<int>(std::ceil(max.x * scale)), static_cast<int>(std::ceil(max.y * scale))};
+}
+
+Rgb8 over(const RGB& colour, double opacity, const RGB& ground) {
+    return bytesOf(ground.movedTowards(colour, opacity));
+}
+
+double inkStrength(const gl::Image& image, const RGB& colour, std::array<int, 4> box) {
+    box = {std::max(box[0], 0), std::max(box[1], 0), std::min(box[2], image.width),
+           std::min(box[3], image.height)};
+    std::map<int, int> counts;
+    for (int y = box[1]; y < box[3]; ++y)
+        for (int x = box[0]; x < box[2]; ++x) {
+            const Rgb8 c = colourAt(image, x, y);
+            ++counts[(c.r << 16) | (c.g << 8) | c.b];
+        }
+    if (counts.empty()) return 0;
+    const int commonest = std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) {
+                              return a.second < b.second;
+                          })->first;
+    const Rgb8 ground{commonest >> 16, (commonest >> 8) & 255, commonest & 255}, ink = bytesOf(colour);
+    const double dr = ink.r - ground.r, dg = ink.g - ground.g, db = ink.b - ground.b;
+    const double length = dr * dr + dg * dg + db * db;
+    if (length < 1) return 0;
+    double best = 0;
+    for (const auto& [packed, count] : counts) {
+        const double along = ((packed >> 16) - ground.r) * dr + (((packed >> 8) & 255) - ground.g) * dg +
+                             ((packed & 255) - ground.b) * db;
+        best = std::max(best, along / length);
+    }
+    return best;
+}
+
+std::vector<std::string> unseenTexts(const gl::Image& image, const std::vector<Painter::Mark>& marks,
+                                     float scale, double least, std::array<float, 4> box) {
+    if (box == std::array<float, 4>{}) box = {0, 0, image.width / scale, image.height / scale};
+    std::vector<std::string> unseen;
+    for (const Painter::Mark& m : marks) {
+        if (m.kind != Painter::Mark::Kind::text || m.opacity < 1 ||
+            m.text.find_first_not_of(' ') == std::string::npos)
+            continue;
+        if (m.min.x < box[0] || m.min.y < box[1] || m.max.x > box[2] || m.max.y > box[3]) continue;
+        if (inkStrength(image, m.colour, pixelsOf(m.min, m.max, scale)) < least) unseen.push_back(m.text);
+    }
+    return unseen;
 }
 
 bool writePpm(const gl::Image& image, const std::string& path) {

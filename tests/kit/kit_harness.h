@@ -17,6 +17,7 @@
 
 #include "kit/fonts.h"
 #include "kit/kit_context.h"
+#include "kit/painter.h"
 #include "kit/theme.h"
 #include "platform/gl/framebuffer.h"
 #include "testkit/recording_haptics.h"
@@ -102,6 +103,25 @@ std::vector<Dot> dots(const gl::Image& image, const RGB& bg, const RGB& ink, std
 // `tolerance` in some channel; all zero when none do.
 std::array<int, 4> inkBounds(const gl::Image& image, const RGB& bg, int tolerance = 24,
                              std::array<int, 4> box = {});
+
+// How near the pixel inside `box` closest to `colour` comes to it: its largest channel difference (0 when
+// some pixel is `colour` itself, 256 for an empty box). A text shows its ink when some pixel is near it.
+int nearest(const gl::Image& image, const Rgb8& colour, std::array<int, 4> box);
+// The pixels {x0, y0, x1, y1} under the points from `min` to `max`, drawn at `scale` pixels a point.
+std::array<int, 4> pixelsOf(ImVec2 min, ImVec2 max, float scale);
+// `colour` at `opacity` over `ground`, as the renderer blends it.
+Rgb8 over(const RGB& colour, double opacity, const RGB& ground);
+
+// How strongly `colour` shows inside `box`: of its pixels, the one furthest from the box's ground (its
+// commonest colour) towards `colour`, as a share of the way there (1: the colour itself; 0 when nothing
+// moves towards it, or when the ground is the colour). Drawn at scale 2 from a 1× font atlas, a text's
+// stems reach some 0.8 to 1, a thin sign's (⌕) 0.7.
+double inkStrength(const gl::Image& image, const RGB& colour, std::array<int, 4> box);
+// The fully opaque texts among `marks` that do not show in `image` (drawn at `scale` pixels a point): their
+// ink strength under their marks stays below `least`. Only texts wholly inside `box` ({x0, y0, x1, y1},
+// points; all when empty) are looked at.
+std::vector<std::string> unseenTexts(const gl::Image& image, const std::vector<Painter::Mark>& marks,
+                                     float scale, double least = 0.6, std::array<float, 4> box = {});
 
 // Writes the picture as a binary PPM; false when the file cannot be written.
 bool writePpm(const gl::Image& image, const std::string& path);

@@ -170,6 +170,8 @@ TEST(TapeCaseTest, CasesInAWindow) {
         const double seen = CaseLayout::floorShadowWidth(width / 70, turns[i]) * 0.8;
         EXPECT_GT(ink[2] - ink[0], seen * 0.5);
         EXPECT_GT(ink[3] - ink[1], slot.y * 0.85);
+        // Centred in its slot.
+        EXPECT_NEAR((ink[0] + ink[2]) / 2.0, left + slot.x / 2, 3);
     }
     if (const char* path = std::getenv("TESSARON_LIBRARY_CASES")) {
         EXPECT_TRUE(testkit::writePpm(image, path));

@@ -2,9 +2,9 @@
 // turned upward, Shift), the picture drawn at the renderer's pace, the rate it asks of the window, and
 // the renderer let go the frame after the view is no longer drawn.
 //
-// llvmpipe compiles the controller shader for each pipeline state at its first draw, which takes minutes
-// for the opaque parts: these views draw a model cut to its paper shadow. With TESSARON_SHEET_PICTURES
-// naming a folder, one more test draws two whole models side by side into it, to be looked at.
+// llvmpipe compiles the controller shader for each pipeline state at its first draw: two whole models
+// take some twenty seconds of a core in the sanitizer build, so these views draw a model cut to its paper
+// shadow, which keeps the suite's GL tests small. (tools/sheet_pictures draws two whole models for the eye.)
 #include <gtest/gtest.h>
 #include <stb_image_write.h>
 
@@ -221,42 +221,6 @@ TEST_F(ModelViews, PadsAndDialsPlayThroughImGuisMouse) {
     harness->frame(show);
     EXPECT_EQ(cursors, 0);
     harness->holdModifiers(false, false, false);
-}
-
-// Two whole models side by side, written to the folder TESSARON_SHEET_PICTURES names; skipped without
-// one (llvmpipe takes minutes to compile the opaque state).
-TEST(ModelViewPicture, TwoModelsSideBySide) {
-    const char* folder = std::getenv("TESSARON_SHEET_PICTURES");
-    if (!folder) GTEST_SKIP() << "TESSARON_SHEET_PICTURES names no folder";
-    setResourceFolder(TESSARON_RESOURCE_DIR);
-    testkit::KitHarness harness({840, 300});
-    harness.render([] {});
-    auto device = ModelDevice::make();
-    ModelDevice::setShared(device);
-    ControllerModelView own;
-    own.profile = ControllerProfile::own(Theme::paper());
-    ControllerModelView lpd8;
-    lpd8.profile = ControllerProfile::lpd8();
-    for (ControllerModelView* view : {&own, &lpd8}) {
-        view->margin = 16;
-        view->studioLights = 1;
-    }
-    const auto both = [&] {
-        own.show("own", {420, 300});
-        ImGui::SetCursorScreenPos({420, 0});
-        lpd8.show("lpd8", {420, 300});
-    };
-    gl::Image image;
-    for (int i = 0; i < 3; ++i) image = harness.render(both, 2);
-    const std::filesystem::path path = std::filesystem::path(folder) / "controller-model-views.png";
-    EXPECT_TRUE(
-        stbi_write_png(path.c_str(), image.width, image.height, 4, image.rgba.data(), image.width * 4));
-    // A model in each half.
-    EXPECT_GT(testkit::colourAt(image, 420, 300).r + testkit::colourAt(image, 1260, 300).r, 0);
-    harness.frame([] {});  // the views go, with their renderers
-    ModelDevice::setShared(nullptr);
-    device.reset();
-    setResourceFolder({});
 }
 
 }  // namespace

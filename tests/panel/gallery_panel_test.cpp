@@ -3,11 +3,14 @@
 // a card tab bar, setting rows of a card with one held, the live dots and a preview without a texture.
 // A second picture shows the layer menus: the "+ Add layer" label over its list, and the menu of a media
 // layer's line with a learned link. With TESSARON_KIT_GALLERY naming a file, the pictures are written
-// beside it (".panel.ppm" and ".panel-menus.ppm" added).
+// beside it (".panel.ppm" and ".panel-menus.ppm" added). Measured in both themes: every text in its ink,
+// the armed scene's wait bar at half the key, and the learned links named in the layer's menu.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "cards/actions_list.h"
 #include "cards/card_preview.h"
@@ -61,7 +64,7 @@ void drawColumn(AppModel& model, RowFocus& focus, const Theme& theme, float left
     CardPreview{.model = &model, .id = Uuid::random()}.show({128, 72});
 }
 
-gl::Image drawGallery() {
+gl::Image drawGallery(std::vector<Painter::Mark>& marks) {
     testkit::ViewModel rig({kColumn * 2, kHeight});
     AppModel& model = *rig.model;
     model.book.modify([](SceneBook& b) { b.setCurrent(1); });
@@ -88,15 +91,37 @@ gl::Image drawGallery() {
         }
     };
     for (int i = 0; i < 60; ++i) rig.h.frame(draw);  // rows arrive, springs settle
-    return rig.h.render(draw, 2);
+    rig.h.kit().setRecording(&marks);
+    gl::Image picture = rig.h.render(draw, 2);
+    rig.h.kit().setRecording(nullptr);
+    return picture;
 }
 
 TEST(PanelGallery, HeaderAndCardPiecesInTwoThemes) {
-    const gl::Image picture = drawGallery();
+    std::vector<Painter::Mark> marks;
+    const gl::Image picture = drawGallery(marks);
     ASSERT_FALSE(picture.rgba.empty());
     EXPECT_EQ(testkit::colourAt(picture, 4, 4), testkit::bytesOf(Theme::graphite().bg));
     EXPECT_EQ(testkit::colourAt(picture, static_cast<int>(kColumn) * 2 + 4, 4),
               testkit::bytesOf(Theme::paper().bg));
+    // Every text shows in its ink, in both themes.
+    EXPECT_EQ(testkit::unseenTexts(picture, marks, 2), std::vector<std::string>{});
+    // The armed scene's key fills halfway with its wait (beat 6 of 4 to 8): near the key's foot, below
+    // the number, the bar's ink stands over the key's left half and ends at its middle.
+    int keys = 0;
+    for (const Painter::Mark& m : marks) {
+        if (m.kind != Painter::Mark::Kind::rect || m.opacity >= 1 || m.min.y < 130 || m.max.y > 160) continue;
+        ++keys;
+        const float w = m.max.x - m.min.x, y = m.min.y + 0.9f * (m.max.y - m.min.y);
+        const auto at = [&](float share) {
+            return testkit::colourAt(picture, static_cast<int>(2 * (m.min.x + share * w)),
+                                     static_cast<int>(2 * y));
+        };
+        EXPECT_TRUE(testkit::near(at(0.3f), at(0.45f), 4));
+        EXPECT_TRUE(testkit::near(at(0.55f), at(0.7f), 4));
+        EXPECT_FALSE(testkit::near(at(0.45f), at(0.55f), 4));
+    }
+    EXPECT_EQ(keys, 2);  // one a theme
     if (const char* path = std::getenv("TESSARON_KIT_GALLERY")) {
         EXPECT_TRUE(testkit::writePpm(picture, std::string(path) + ".panel.ppm"));
     }
@@ -138,9 +163,19 @@ TEST(PanelGallery, LayerMenusInTwoThemes) {
         }
     };
     for (int i = 0; i < 30; ++i) rig.h.frame(draw);
+    std::vector<Painter::Mark> marks;
+    rig.h.kit().setRecording(&marks);
     const gl::Image picture = rig.h.render(draw, 2);
+    rig.h.kit().setRecording(nullptr);
     ASSERT_FALSE(picture.rgba.empty());
     EXPECT_EQ(testkit::colourAt(picture, 2, 2), testkit::bytesOf(Theme::graphite().bg));
+    // Every text of both menus shows in its ink, in both themes.
+    EXPECT_EQ(testkit::unseenTexts(picture, marks, 2), std::vector<std::string>{});
+    // The layer's menu names its learned links.
+    for (const char* link : {"Note 36", "Knob 70"})
+        EXPECT_TRUE(std::any_of(marks.begin(), marks.end(), [&](const Painter::Mark& m) {
+            return m.text == link;
+        })) << link;
     if (const char* path = std::getenv("TESSARON_KIT_GALLERY")) {
         EXPECT_TRUE(testkit::writePpm(picture, std::string(path) + ".panel-menus.ppm"));
     }

@@ -384,7 +384,12 @@ TEST(SettingsGallery, ControlsAndTilesUnderPaperAndGraphite) {
         }
     };
     h.frame(draw);
+    std::vector<Painter::Mark> marks;
+    h.kit().setRecording(&marks);
     const gl::Image image = h.render(draw, 1, 1.0);
+    h.kit().setRecording(nullptr);
+    // Every text (the rows' titles and values, the tiles' names) shows in its ink, in both themes.
+    EXPECT_EQ(testkit::unseenTexts(image, marks, 1), std::vector<std::string>{});
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(themes[i]->id);
         const int left = static_cast<int>(kColumn) * i;

@@ -4,6 +4,7 @@
 #include <pulse/error.h>
 #include <pulse/stream.h>
 
+#include <algorithm>
 #include <cassert>
 
 #include "platform/core/clock.h"
@@ -19,6 +20,16 @@ void PulseRecordStream::stateChanged(pa_stream*, void* userdata) {
     static_cast<PulseRecordStream*>(userdata)->m_loop.signal();
 }
 
+double FragmentStamps::stamp(double measured, int frames) {
+    const double length = static_cast<double>(frames) / m_rate;
+    const double stamp = m_started ? std::max(measured, m_floor) : measured;
+    m_started = true;
+    m_floor = stamp + length / 2;
+    return stamp;
+}
+
+void FragmentStamps::skip(int frames) { m_floor += static_cast<double>(frames) / m_rate; }
+
 void PulseRecordStream::readable(pa_stream* s, size_t, void* userdata) {
     auto* self = static_cast<PulseRecordStream*>(userdata);
     const size_t frameBytes = sizeof(float) * static_cast<size_t>(self->m_channels);
@@ -26,11 +37,16 @@ void PulseRecordStream::readable(pa_stream* s, size_t, void* userdata) {
         const void* data = nullptr;
         size_t bytes = 0;
         if (pa_stream_peek(s, &data, &bytes) < 0 || bytes == 0) return;
-        if (data) {  // a null pointer with a length is a hole in the stream: nothing to hand on
+        const int frames = static_cast<int>(bytes / frameBytes);
+        if (!data) {  // a null pointer with a length is a hole in the stream: nothing to hand on
+            self->m_stamps.skip(frames);
+        } else if (frames > 0) {
             // The latency read before the fragment is dropped reaches back to its first frame. On a
             // monitor it also holds the sink's latency (the server counts to when the sound is heard),
-            // which is taken off again to stamp when the sink mixed it. Without timing yet: now.
-            double stamp = hostSeconds();
+            // which is taken off again to stamp when the sink mixed it. Without timing yet: the newest
+            // frame waiting here was made by now at the latest, so this fragment's first frame came at
+            // least all that waits (it included) before now.
+            double measured = hostSeconds();
             pa_usec_t usec = 0;
             int negative = 0;
             if (pa_stream_get_latency(s, &usec, &negative) == 0) {
@@ -38,10 +54,12 @@ void PulseRecordStream::readable(pa_stream* s, size_t, void* userdata) {
                 if (negative) latency = -latency;
                 if (const pa_timing_info* timing = pa_stream_get_timing_info(s))
                     latency -= static_cast<double>(timing->sink_usec) / 1e6;
-                stamp -= latency;
+                measured -= latency;
+            } else if (const size_t waiting = pa_stream_readable_size(s);
+                       waiting != static_cast<size_t>(-1)) {
+                measured -= static_cast<double>(waiting / frameBytes) / self->m_stamps.rate();
             }
-            const int frames = static_cast<int>(bytes / frameBytes);
-            if (frames > 0) self->m_deliver(static_cast<const float*>(data), frames, stamp);
+            self->m_deliver(static_cast<const float*>(data), frames, self->m_stamps.stamp(measured, frames));
         }
         pa_stream_drop(s);
     }
@@ -67,6 +85,7 @@ int PulseRecordStream::open(const Options& options, Deliver deliver) {
     if (!m_stream) return m_loop.lastError() ? m_loop.lastError() : PA_ERR_INTERNAL;
     m_channels = spec.channels;
     m_deliver = std::move(deliver);
+    m_stamps = FragmentStamps(spec.rate);
     pa_stream_set_state_callback(m_stream, stateChanged, this);
     pa_stream_set_read_callback(m_stream, readable, this);
 

@@ -16,6 +16,27 @@ namespace tessaron {
 
 class PulseLoop;
 
+// The stamps of one stream's fragments. A fragment's measured time (now less the latency the server
+// reports) wanders: the latency is interpolated between the server's timing replies, and on a busy
+// machine a reply can move it by a second. The sound itself is contiguous, so a stamp never falls back:
+// it follows the measure when that is later, and when the measure lies earlier it catches up by at most
+// half of each fragment (the sound's own length is still all there, at half speed in host time).
+// A hole in the stream moves the next stamp on by its length.
+class FragmentStamps {
+public:
+    explicit FragmentStamps(double rate) : m_rate(rate) {}
+    // The stamp of the next `frames` frames, measured at `measured`.
+    double stamp(double measured, int frames);
+    // `frames` frames that the server left out.
+    void skip(int frames);
+    double rate() const { return m_rate; }
+
+private:
+    double m_rate;
+    bool m_started = false;
+    double m_floor = 0;  // the earliest the next stamp may be
+};
+
 class PulseRecordStream {
 public:
     // samples: `frames` interleaved frames of the stream's channels, valid only during the call;
@@ -61,6 +82,7 @@ private:
     pa_stream* m_stream = nullptr;  // guarded by the loop's lock
     Deliver m_deliver;              // fixed while the stream is open
     int m_channels = 0;
+    FragmentStamps m_stamps{48000};  // made anew by open()
 };
 
 }  // namespace tessaron
