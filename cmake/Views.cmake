@@ -35,3 +35,9 @@ pkg_check_modules(VIEWS_PANGO REQUIRED pangocairo)
 set_source_files_properties(${PROJECT_SOURCE_DIR}/src/kit/painter_cairo.cpp
   ${PROJECT_SOURCE_DIR}/src/kit/shaped_text.cpp PROPERTIES
   INCLUDE_DIRECTORIES "${VIEWS_PANGO_INCLUDE_DIRS}")
+# The font atlas grows by faces fontconfig finds; the labels of ImGui's widgets are put in the order they
+# show by fribidi (whose headers come with Pango's). Linked only, so no other file's flags change.
+pkg_check_modules(VIEWS_TEXT REQUIRED fontconfig fribidi)
+if(srcs)
+  target_link_libraries(tessaron_views PRIVATE ${VIEWS_TEXT_LINK_LIBRARIES})
+endif()

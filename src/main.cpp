@@ -559,6 +559,8 @@ int main(int argc, char** argv) {
     const long exitAfter = framesBeforeExit();
     bool shown = false;
     std::pair<int, int> minimum{0, 0};
+    // Characters a menu or a field met in the last frame (or typed since) join the font atlas.
+    host->onBeforeFrame([] { return tessaron::growFonts(*ImGui::GetIO().Fonts); });
     host->onFrame([&] {
         if (!shown) {
             shown = true;

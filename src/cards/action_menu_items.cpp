@@ -6,6 +6,7 @@
 
 #include "kit/colour.h"
 #include "kit/kit_context.h"
+#include "kit/shaped_text.h"
 
 namespace tessaron {
 
@@ -36,7 +37,7 @@ void showEntries(const std::vector<Entry>& entries, const Theme& theme) {
                 break;
             }
             case Entry::Kind::submenu:
-                if (ImGui::BeginMenu(entry.title.c_str())) {
+                if (ImGui::BeginMenu(widgetLabel(entry.title).c_str())) {
                     showEntries(entry.entries, theme);
                     ImGui::EndMenu();
                 }
@@ -44,7 +45,7 @@ void showEntries(const std::vector<Entry>& entries, const Theme& theme) {
             case Entry::Kind::item: {
                 const bool live = entry.destructive && (theme.id == "graphite" || theme.id == "paper");
                 if (live) ImGui::PushStyleColor(ImGuiCol_Text, toImColour(theme.live));
-                const bool chosen = ImGui::MenuItem(entry.title.c_str());
+                const bool chosen = ImGui::MenuItem(widgetLabel(entry.title).c_str());
                 if (live) ImGui::PopStyleColor();
                 if (chosen && entry.run) entry.run();
                 break;

@@ -12,6 +12,7 @@
 #include "kit/fonts.h"
 #include "kit/kit_context.h"
 #include "kit/painter.h"
+#include "kit/shaped_text.h"
 #include "kit/spring.h"
 #include "kit/tab_path.h"
 
@@ -179,6 +180,7 @@ SearchRow showSearchRow(Painter& painter, ImVec2 origin, float width, float heig
     ImGui::PushStyleColor(ImGuiCol_Text, toImColour(theme.ink));
     ImGui::PushStyleColor(ImGuiCol_TextDisabled, toImColour(theme.ink.movedTowards(theme.bg, 0.66)));
     SearchRow row;
+    atlasMeets(text);
     row.entered = ImGui::InputTextWithHint("##find", hint, &text, ImGuiInputTextFlags_EnterReturnsTrue);
     row.active = ImGui::IsItemActive();
     // Return ends the field's editing; the menu may stay open (nothing matched), and the field then

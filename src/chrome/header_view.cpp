@@ -25,6 +25,7 @@
 #include "kit/kit_context.h"
 #include "kit/painter.h"
 #include "kit/panel_keys.h"
+#include "kit/shaped_text.h"
 #include "kit/spring.h"
 #include "onboarding/discover_chip.h"
 #include "platform/core/uuid.h"
@@ -151,7 +152,7 @@ void roundedFill(ImVec2 at, float side, float radius, int width, int height, std
 void headerViewHelpTip(const std::string& help) {
     if (!help.empty() && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled) &&
         ImGui::GetCurrentContext()->HoveredIdTimer >= kHeaderViewTooltipDelay)
-        ImGui::SetTooltip("%s", help.c_str());
+        showTooltip(help);
 }
 
 // Steps `value` towards `target` on `spring`; `jump` puts it there at once.

@@ -21,6 +21,7 @@
 #include "kit/key_face.h"
 #include "kit/kit_context.h"
 #include "kit/painter.h"
+#include "kit/shaped_text.h"
 #include "kit/spring.h"
 #include "kit/tab_path.h"
 #include "models3d/model_device.h"
@@ -269,8 +270,10 @@ void ControllerSettings::showOverlay(const DeviceStudio& studio, ImVec2 min, ImV
             ImGui::PushStyleColor(ImGuiCol_TextDisabled, toImColour(studio.faint.rgb, studio.faint.opacity));
             ImGui::PushStyleColor(ImGuiCol_TextSelectedBg, toImColour(studio.title.rgb, 0.25));
             // The text is only stored as a name, never used as a format.
-            const bool entered = ImGui::InputTextWithHint("##name", set->name.c_str(), &state.draftName,
-                                                          ImGuiInputTextFlags_EnterReturnsTrue);
+            atlasMeets(state.draftName);
+            const bool entered =
+                ImGui::InputTextWithHint("##name", widgetLabel(set->name).c_str(), &state.draftName,
+                                         ImGuiInputTextFlags_EnterReturnsTrue);
             const bool ended = ImGui::IsItemDeactivated();
             state.naming = ImGui::IsItemActive();
             const float height = ImGui::GetItemRectSize().y;

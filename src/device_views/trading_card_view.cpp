@@ -8,6 +8,7 @@
 #include "kit/colour.h"
 #include "kit/fonts.h"
 #include "kit/kit_context.h"
+#include "kit/shaped_text.h"
 #include "platform/gl/render_target.h"
 #include "platform/media/picture_orientation.h"
 #include "platform/window/window_host.h"
@@ -95,7 +96,8 @@ void DeviceTradingCard::show(const char* id) const {
         ImGui::PushStyleColor(ImGuiCol_Text, toImColour(studio.title));
         ImGui::PushStyleColor(ImGuiCol_TextDisabled, toImColour(studio.faint));
         ImGui::PushStyleColor(ImGuiCol_TextSelectedBg, toImColour(studio.title.rgb, 0.2));
-        const std::string hint = device.theme().name;
+        const std::string hint = widgetLabel(device.theme().name);
+        atlasMeets(*naming);
         const bool entered =
             ImGui::InputTextWithHint("##name", hint.c_str(), naming, ImGuiInputTextFlags_EnterReturnsTrue);
         if (ImGui::IsItemHovered() && !ImGui::IsItemActive())

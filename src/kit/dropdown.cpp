@@ -15,6 +15,7 @@
 #include "kit/colour.h"
 #include "kit/key_face.h"
 #include "kit/kit_context.h"
+#include "kit/shaped_text.h"
 #include "platform/core/clock.h"
 #include "platform/window/window_host.h"
 
@@ -316,7 +317,7 @@ void DropdownButton::show(const char* id) const {
     if (clicked) act(owner, {ImGui::GetItemRectMin(), ImGui::GetItemRectMax()});
     if (!help.empty() && ImGui::IsItemHovered() &&
         ImGui::GetCurrentContext()->HoveredIdTimer >= kDropdownTooltipDelay)
-        ImGui::SetTooltip("%s", help.c_str());
+        showTooltip(help);
     if (label) label(corner, Dropdown::shared().owner() == owner);
 }
 

@@ -1,15 +1,32 @@
 // Faces are added once per atlas; the table below points into the atlas loaded last, which is the
 // application's (tests load one per ImGui context). ImGui keeps the first glyph it finds for a code
 // point, so merging DejaVu Sans after the display face only fills the display face's gaps.
+//
+// The atlas grows by the characters ImGui's widgets meet (growFonts): each face gets, per face file
+// fontconfig chose, one more merged source whose glyph ranges list just those characters. A later growth
+// widens that source's ranges rather than adding another, so the atlas's sources stay a handful and a
+// rebuild rasterises what it did plus the new characters. The files' bytes are read once and lent to
+// every source that uses them (a CJK collection is tens of megabytes).
 #include "kit/fonts.h"
 
+#include <fontconfig/fontconfig.h>
 #include <imgui_freetype.h>
+#include <imgui_internal.h>
 
+#include <algorithm>
 #include <array>
+#include <bitset>
 #include <cfloat>
+#include <cstring>
+#include <deque>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kit/disc_sprites.h"
@@ -30,6 +47,26 @@ struct LoadedFonts {
     ImFont* plus72 = nullptr;  // null without DejaVu Sans ExtraLight
 };
 LoadedFonts g_fonts;
+
+// What the atlas loadFonts() filled last has grown by.
+struct Growth {
+    const ImFontAtlas* atlas = nullptr;
+    std::bitset<0x10000> known;  // met before: grown, waiting, or in no face
+    std::bitset<0x10000> grown;
+    std::vector<ImWchar> waiting;
+    // One merged source of the atlas: the characters a face file gives one font, and the ranges its
+    // configuration points to.
+    struct Source {
+        ImFont* font = nullptr;
+        std::string file;
+        int index = 0;
+        int config = 0;  // in the atlas's ConfigData
+        std::vector<ImWchar> characters;
+        std::vector<ImWchar> ranges;
+    };
+    std::deque<Source> sources;
+};
+Growth g_growth;
 
 bool readable(const std::string& path) {
     if (path.empty()) return false;
@@ -83,7 +120,191 @@ FontFace face(ImFont* font, float size) {
     return {font, size};
 }
 
+// Notes `c` for the next growth when the atlas lacks it (all its faces hold the same characters, so the
+// interface face answers for them).
+void meet(unsigned int c) {
+    if (c < 0x20) return;  // control characters: ImGui handles those it shows
+    if (c > 0xFFFF) c = IM_UNICODE_CODEPOINT_INVALID;
+    Growth& growth = g_growth;
+    if (growth.known[c]) return;
+    const ImFont* probe = g_fonts.ui13;
+    if (!probe || (c < static_cast<unsigned>(probe->IndexLookup.Size) &&
+                   probe->IndexLookup.Data[c] != static_cast<ImWchar>(-1)))
+        return;
+    growth.known[c] = true;
+    growth.waiting.push_back(static_cast<ImWchar>(c));
+}
+
+// The bytes of a font file, read once and kept for the process; null when it cannot be read.
+const std::vector<char>* fileBytes(const std::string& path) {
+    static std::map<std::string, std::vector<char>> files;
+    auto found = files.find(path);
+    if (found == files.end()) {
+        std::ifstream in(path, std::ios::binary);
+        std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        found = files.emplace(path, std::move(bytes)).first;
+    }
+    return found->second.empty() ? nullptr : &found->second;
+}
+
+// A face in a font file.
+struct FaceFile {
+    std::string file;
+    int index = 0;
+    auto operator<=>(const FaceFile&) const = default;
+};
+
+// The faces fontconfig offers for a family, best first, as it orders them for text in that family.
+class FamilyFaces {
+public:
+    explicit FamilyFaces(const char* family) {
+        FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(family));
+        if (!pattern) return;
+        FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+        FcDefaultSubstitute(pattern);
+        FcResult result = FcResultNoMatch;
+        m_set = FcFontSort(nullptr, pattern, FcTrue, nullptr, &result);
+        FcPatternDestroy(pattern);
+    }
+    ~FamilyFaces() {
+        if (m_set) FcFontSetDestroy(m_set);
+    }
+    FamilyFaces(const FamilyFaces&) = delete;
+    FamilyFaces& operator=(const FamilyFaces&) = delete;
+
+    // The first face that has `c`: outline faces only (the builder sizes outlines; a colour emoji face
+    // holds bitmaps of one size).
+    std::optional<FaceFile> faceFor(unsigned int c) const {
+        for (int i = 0; m_set && i < m_set->nfont; ++i) {
+            FcPattern* font = m_set->fonts[i];
+            FcCharSet* characters = nullptr;
+            FcBool scalable = FcTrue, colour = FcFalse;
+            FcChar8* file = nullptr;
+            int index = 0;
+            if (FcPatternGetCharSet(font, FC_CHARSET, 0, &characters) != FcResultMatch ||
+                !FcCharSetHasChar(characters, c))
+                continue;
+            FcPatternGetBool(font, FC_SCALABLE, 0, &scalable);
+            FcPatternGetBool(font, FC_COLOR, 0, &colour);
+            if (!scalable || colour || FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch) continue;
+            FcPatternGetInteger(font, FC_INDEX, 0, &index);
+            return FaceFile{reinterpret_cast<const char*>(file), index};
+        }
+        return std::nullopt;
+    }
+
+private:
+    FcFontSet* m_set = nullptr;
+};
+
+// ImGui's glyph ranges for `characters`: runs of neighbours, ended by a zero.
+std::vector<ImWchar> rangesOf(std::vector<ImWchar> characters) {
+    std::sort(characters.begin(), characters.end());
+    characters.erase(std::unique(characters.begin(), characters.end()), characters.end());
+    std::vector<ImWchar> ranges;
+    for (ImWchar c : characters) {
+        if (!ranges.empty() && ranges.back() + 1 == c) {
+            ranges.back() = c;
+        } else {
+            ranges.push_back(c);
+            ranges.push_back(c);
+        }
+    }
+    ranges.push_back(0);
+    return ranges;
+}
+
 }  // namespace
+
+void atlasMeets(std::string_view text) {
+    if (!g_growth.atlas) return;
+    const char* s = text.data();
+    const char* end = s + text.size();
+    while (s < end) {
+        if (static_cast<unsigned char>(*s) < 0x80) {
+            ++s;
+            continue;
+        }
+        unsigned int c = 0;
+        s += ImTextCharFromUtf8(&c, s, end);
+        meet(c);
+    }
+}
+
+bool grownIntoAtlas(unsigned int c) { return c <= 0xFFFF && g_growth.grown[c]; }
+
+bool growFonts(ImFontAtlas& atlas) {
+    Growth& growth = g_growth;
+    if (growth.atlas != &atlas || atlas.Locked) return false;
+    // Characters typed since the last frame, before a field shows them.
+    if (ImGui::GetCurrentContext() && ImGui::GetIO().Fonts == &atlas)
+        for (ImWchar c : ImGui::GetIO().InputQueueCharacters) meet(c);
+    if (growth.waiting.empty()) return false;
+    std::vector<ImWchar> met;
+    met.swap(growth.waiting);
+
+    struct Target {
+        ImFont* font;
+        const char* family;
+    };
+    std::vector<Target> targets;
+    for (const Target& target : {Target{g_fonts.ui13, "DejaVu Sans"}, Target{g_fonts.ui17, "DejaVu Sans"},
+                                 Target{g_fonts.ui15, "DejaVu Sans"}, Target{g_fonts.ui10_5, "DejaVu Sans"},
+                                 Target{g_fonts.mono12, "DejaVu Sans Mono"},
+                                 Target{g_fonts.display17, "Inter"}, Target{g_fonts.display34, "Inter"}})
+        if (target.font && std::none_of(targets.begin(), targets.end(),
+                                        [&](const Target& t) { return t.font == target.font; }))
+            targets.push_back(target);
+
+    std::map<std::string, std::unique_ptr<FamilyFaces>> families;
+    bool added = false;
+    for (const Target& target : targets) {
+        std::unique_ptr<FamilyFaces>& faces = families[target.family];
+        if (!faces) faces = std::make_unique<FamilyFaces>(target.family);
+        std::map<FaceFile, std::vector<ImWchar>> byFace;
+        for (ImWchar c : met)
+            if (const std::optional<FaceFile> face = faces->faceFor(c)) byFace[*face].push_back(c);
+        for (auto& [face, characters] : byFace) {
+            const std::vector<char>* bytes = fileBytes(face.file);
+            if (!bytes) continue;
+            auto source = std::find_if(growth.sources.begin(), growth.sources.end(), [&](const auto& s) {
+                return s.font == target.font && s.file == face.file && s.index == face.index;
+            });
+            if (source == growth.sources.end()) {
+                Growth::Source made{target.font, face.file, face.index, atlas.ConfigData.Size, {}, {0}};
+                ImFontConfig config;
+                config.MergeMode = true;
+                config.PixelSnapH = false;
+                config.DstFont = target.font;
+                config.FontNo = face.index;
+                config.FontDataOwnedByAtlas = false;
+                atlas.AddFontFromMemoryTTF(const_cast<char*>(bytes->data()), static_cast<int>(bytes->size()),
+                                           target.font->FontSize, &config, made.ranges.data());
+                // Lent, not copied: the atlas neither keeps a copy nor frees the file's bytes.
+                ImFontConfig& kept = atlas.ConfigData[made.config];
+                if (kept.FontData != bytes->data()) {
+                    if (kept.FontDataOwnedByAtlas) IM_FREE(kept.FontData);
+                    kept.FontData = const_cast<char*>(bytes->data());
+                }
+                kept.FontDataOwnedByAtlas = false;
+                growth.sources.push_back(std::move(made));
+                source = std::prev(growth.sources.end());
+            }
+            source->characters.insert(source->characters.end(), characters.begin(), characters.end());
+            source->ranges = rangesOf(source->characters);
+            atlas.ConfigData[source->config].GlyphRanges = source->ranges.data();
+            for (ImWchar c : characters) growth.grown[c] = true;
+            added = true;
+        }
+    }
+    if (!added) return false;
+    // An emoji shows as the replacement mark where the faces have one, not as "?".
+    if (growth.grown[IM_UNICODE_CODEPOINT_INVALID])
+        for (const Target& target : targets) target.font->FallbackChar = IM_UNICODE_CODEPOINT_INVALID;
+    atlas.Build();
+    disc_sprites::bake(atlas);
+    return true;
+}
 
 ImVec2 FontFace::measure(std::string_view text) const {
     if (!font) return {0, 0};
@@ -219,6 +440,11 @@ bool loadFonts(ImFontAtlas& atlas, const FontFiles& files) {
     disc_sprites::bake(atlas);
     ImGui::GetIO().FontDefault = fonts.ui13;
     g_fonts = fonts;
+    g_growth.known.reset();
+    g_growth.grown.reset();
+    g_growth.waiting.clear();
+    g_growth.sources.clear();
+    g_growth.atlas = &atlas;
     return fonts.display17 != nullptr;
 }
 

@@ -60,6 +60,23 @@ std::string tailTruncated(const FontFace& face, std::string_view text, float wid
 // measure and draw through the same lines, so a measured height is the drawn one.
 std::vector<std::string_view> wrappedLines(const FontFace& face, std::string_view text, float width);
 
+// ImGui's own widgets (menus, text fields and their hints) draw from the atlas alone, a character after
+// another. A text one of them is about to show is handed to atlasMeets() first: the characters of it the
+// atlas lacks are added by growFonts() before the next frame, so the widget shows them from then on
+// (plain ASCII costs a byte scan). Characters past U+FFFF (emoji) are out of ImGui's reach: its widgets
+// show them as U+FFFD. Main thread.
+void atlasMeets(std::string_view text);
+// Between frames (no ImGui frame begun on `atlas`): adds to `atlas`, the one loadFonts() filled last, the
+// characters met since the last call that it lacks. Each face of the atlas takes each character from the
+// face fontconfig finds first for the face's family that has it (the family's own file when it has it,
+// as DejaVu Sans has "ơ" and "ș"); the atlas is built again with them, its discs baked again. True when
+// it was built again: its texture is to be made anew and the frame drawn whole. Characters met from the
+// keyboard are met here too. A character no face has is not looked for again.
+bool growFonts(ImFontAtlas& atlas);
+// Whether the atlas holds `c` only because growFonts() added it: the kit's own texts still set it by
+// Pango (shaped, in its direction), which the letter-by-letter atlas cannot.
+bool grownIntoAtlas(unsigned int c);
+
 // Whether the system's display-face file is there to load; looked at once per process.
 bool registerFonts();
 

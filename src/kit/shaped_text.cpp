@@ -9,6 +9,7 @@
 
 #include <cairo-ft.h>
 #include <cairo.h>
+#include <fribidi.h>
 #include <imgui_internal.h>
 
 #include <algorithm>
@@ -29,6 +30,19 @@
 
 namespace tessaron {
 
+namespace {
+
+// Pango takes nothing but UTF-8; the atlas reads a broken byte as U+FFFD, as this does.
+std::string valid(std::string_view text) {
+    if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) return std::string(text);
+    gchar* mended = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
+    std::string out(mended);
+    g_free(mended);
+    return out;
+}
+
+}  // namespace
+
 bool atlasDraws(const FontFace& face, std::string_view text) {
     if (!face.font) return false;
     const ImFont& font = *face.font;
@@ -44,10 +58,12 @@ bool atlasDraws(const FontFace& face, std::string_view text) {
                 return false;
             continue;
         }
+        // A character past ImWchar's reach (four bytes) is not the atlas's; nor is one it grew by for
+        // ImGui's widgets.
+        if ((c & 0xF8) == 0xF0) return false;
         s += ImTextCharFromUtf8(&c, s, end);
-        // A character past ImWchar's reach comes back as U+FFFD, which the atlas lacks as well.
         if (c >= static_cast<unsigned>(font.IndexLookup.Size) ||
-            font.IndexLookup.Data[c] == static_cast<ImWchar>(-1))
+            font.IndexLookup.Data[c] == static_cast<ImWchar>(-1) || grownIntoAtlas(c))
             return false;
     }
     return true;
@@ -100,6 +116,33 @@ void drawWrapped(ImDrawList* list, const FontFace& face, ImVec2 topLeft, std::st
     for (std::size_t i = 0; i < lines.size(); ++i)
         painter.text(face, {topLeft.x, topLeft.y + face.size * static_cast<float>(i)}, lines[i], colour,
                      opacity);
+}
+
+std::string widgetLabel(std::string_view text) {
+    const std::size_t hidden = std::min(text.find("##"), text.size());
+    const std::string_view shown = text.substr(0, hidden);
+    if (atlasDraws(Font::ui13(), shown)) return std::string(text);
+    // The characters in the order they show: right-to-left runs turned, Arabic letters in the forms
+    // they take joined to their neighbours (fribidi's Unicode bidirectional algorithm and Arabic shaping).
+    const std::string logical = valid(shown);
+    std::vector<FriBidiChar> characters(logical.size() + 1);
+    const FriBidiStrIndex length =
+        fribidi_charset_to_unicode(FRIBIDI_CHAR_SET_UTF8, logical.data(),
+                                   static_cast<FriBidiStrIndex>(logical.size()), characters.data());
+    std::vector<FriBidiChar> visual(static_cast<std::size_t>(length) + 1);
+    FriBidiParType direction = FRIBIDI_PAR_ON;  // as its first strong letter runs
+    std::string out;
+    if (length > 0 &&
+        fribidi_log2vis(characters.data(), length, &direction, visual.data(), nullptr, nullptr, nullptr)) {
+        out.resize(static_cast<std::size_t>(length) * 4 + 1);
+        out.resize(static_cast<std::size_t>(
+            fribidi_unicode_to_charset(FRIBIDI_CHAR_SET_UTF8, visual.data(), length, out.data())));
+    } else {
+        out = logical;
+    }
+    atlasMeets(out);
+    out.append(text.substr(hidden));
+    return out;
 }
 
 void showTooltip(std::string_view text) {
@@ -172,15 +215,6 @@ PangoFontDescription* describe(PangoContext* context, const FontFace& face) {
 
 namespace shaped_text {
 namespace {
-
-// Pango takes nothing but UTF-8; the atlas reads a broken byte as U+FFFD, as this does.
-std::string valid(std::string_view text) {
-    if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) return std::string(text);
-    gchar* mended = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
-    std::string out(mended);
-    g_free(mended);
-    return out;
-}
 
 // The distance from a line's top to its baseline, as the atlas puts it.
 double atlasAscent(const FontFace& face) {

@@ -17,12 +17,14 @@
 // there as drawn. Pango sets the kit's family (DejaVu Sans, Inter, DejaVu Sans Mono) at the em ImGui's
 // FreeType builder gives the face's size, so the Latin letters of a mixed title are as large as the
 // atlas's; its advances are Pango's own, which the measure reports.
-// A grown atlas was the other way: it would have kept ImGui's widgets right too, but every new character
-// rebuilds and uploads the whole atlas, CJK alone would need thousands of glyphs per size, and the atlas
-// cannot shape or reorder, so Arabic, Hebrew, the Indic scripts and Thai would still come out wrong.
+// Growing the atlas by every text's characters was the other way for these texts: but every new
+// character rebuilds and uploads the whole atlas, a CJK library would need thousands of glyphs per size,
+// and the atlas cannot shape or reorder, so Arabic, Hebrew, the Indic scripts and Thai would come out
+// wrong. The atlas grows only by what ImGui's own widgets meet, which nothing else can draw.
 // ImGui's own text items go through the same choice where views show names with them: showTooltip() in
 // place of ImGui::SetTooltip and textUnformatted() in place of ImGui::TextUnformatted. ImGui's menus
-// and text fields still draw from the atlas alone.
+// and text fields draw from the atlas, which grows by the characters they meet (atlasMeets, growFonts in
+// kit/fonts.h); a menu's label or a field's hint is given through widgetLabel(), in the order it shows.
 // Main thread (the Cairo target: the thread drawing it).
 #pragma once
 
@@ -52,6 +54,13 @@ bool atlasDraws(const FontFace& face, std::string_view text);
 
 // The kit context views draw into, or null when there is none.
 KitContext* currentKitContext();
+
+// What an ImGui widget that draws from the atlas (a menu, a menu item, a field's hint) is given to show
+// `text`: `text` itself when the atlas draws it; else its characters in the order they show, right-to-left
+// runs turned and Arabic letters in the forms they take joined, as a letter-by-letter atlas can show
+// them, met (atlasMeets) so that the atlas grows by them. What follows "##" (the hidden part of ImGui's
+// labels) is kept as it is.
+std::string widgetLabel(std::string_view text);
 
 // ImGui's tooltip (as ImGui::SetTooltip makes it, in place of any other this frame) holding `text`, set
 // as the kit's texts are.

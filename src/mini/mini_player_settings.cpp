@@ -29,6 +29,7 @@
 #include "kit/kit_context.h"
 #include "kit/painter.h"
 #include "kit/presence.h"
+#include "kit/shaped_text.h"
 #include "kit/tab_path.h"
 #include "kit/with_spring.h"
 #include "mini/device_look.h"
@@ -362,7 +363,8 @@ float MiniPlayerSettings::drawHeader(ImVec2 min, ImVec2 max, const DeviceStudio&
     ImGui::PushStyleColor(ImGuiCol_TextSelectedBg, miniPaneColour(studio.title, 0.25));
     const bool wasNaming = m_naming;
     // The text is only ever compared and handed to the model, never used as a format.
-    const bool returned = ImGui::InputTextWithHint("##name", placeholder.c_str(), &m_draftName,
+    atlasMeets(m_draftName);
+    const bool returned = ImGui::InputTextWithHint("##name", widgetLabel(placeholder).c_str(), &m_draftName,
                                                    ImGuiInputTextFlags_EnterReturnsTrue);
     m_naming = ImGui::IsItemActive();
     const bool deactivated = ImGui::IsItemDeactivated();

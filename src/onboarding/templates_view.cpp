@@ -23,6 +23,7 @@
 #include "kit/key_face.h"
 #include "kit/kit_context.h"
 #include "kit/painter.h"
+#include "kit/shaped_text.h"
 #include "kit/spring.h"
 #include "kit/tab_path.h"
 #include "kit/view_keys.h"
@@ -346,6 +347,7 @@ void TemplatesView::drawHeader(const Box& header) {
     ImGui::PushStyleColor(ImGuiCol_TextDisabled, toImColour(faint));
     ImGui::PushStyleColor(ImGuiCol_TextSelectedBg, toImColour(theme.ink, 0.25));
     // The text is only ever compared, never used as a format.
+    atlasMeets(m_state.query);
     ImGui::InputTextWithHint("##template search", "Search templates", &m_state.query);
     ImGui::PopStyleColor(6);
     ImGui::PopStyleVar(2);

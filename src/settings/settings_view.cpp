@@ -22,6 +22,7 @@
 #include "kit/key_face.h"
 #include "kit/kit_context.h"
 #include "kit/painter.h"
+#include "kit/shaped_text.h"
 #include "kit/spring.h"
 #include "kit/tab_path.h"
 #include "kit/with_spring.h"
@@ -233,6 +234,7 @@ void SettingsView::drawSidebar(const Box& sidebar) {
     ImGui::PushStyleColor(ImGuiCol_TextDisabled, toImColour(faint));
     ImGui::PushStyleColor(ImGuiCol_TextSelectedBg, toImColour(theme.ink, 0.25));
     // The text is only ever compared, never used as a format.
+    atlasMeets(m_query);
     const bool returned =
         ImGui::InputTextWithHint("##search", "Search", &m_query, ImGuiInputTextFlags_EnterReturnsTrue);
     ImGui::PopStyleColor(6);

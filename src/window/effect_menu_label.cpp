@@ -11,6 +11,7 @@
 #include <string>
 
 #include "kit/dot_glyph_views.h"
+#include "kit/shaped_text.h"
 
 namespace tessaron {
 
@@ -22,13 +23,14 @@ constexpr float kGlyphPoints = 16;
 
 bool EffectMenuLabel::item(const char* title, bool enabled) const {
     const MenuImage* image = EffectGlyph::menuImage(kind);
-    if (!image) return ImGui::MenuItem(title, nullptr, false, enabled);
+    const std::string label = widgetLabel(title);
+    if (!image) return ImGui::MenuItem(label.c_str(), nullptr, false, enabled);
     const float space = std::max(1.0f, ImGui::CalcTextSize(" ").x);
     const std::string reserve(static_cast<std::size_t>(std::ceil(kGlyphPoints / space)), ' ');
     // The icon column starts at the cursor; the item's own rectangle reaches a little further left.
     const ImVec2 at = ImGui::GetCursorScreenPos();
     const float iconAt = static_cast<float>(ImGui::GetCurrentWindow()->DC.MenuColumns.OffsetIcon);
-    const bool chosen = ImGui::MenuItemEx(title, reserve.c_str(), nullptr, false, enabled);
+    const bool chosen = ImGui::MenuItemEx(label.c_str(), reserve.c_str(), nullptr, false, enabled);
     const float middle = (ImGui::GetItemRectMin().y + ImGui::GetItemRectMax().y) / 2;
     const ImVec2 topLeft(std::floor(at.x + iconAt), std::floor(middle - kGlyphPoints / 2));
     image->draw(*ImGui::GetWindowDrawList(), topLeft, kGlyphPoints,

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "app/version.h"
+#include "kit/shaped_text.h"
 #include "window/effect_menu_label.h"
 
 namespace tessaron {
@@ -64,7 +65,7 @@ float MenuBarView::draw(const std::vector<Menu>& menus, Placement placement) {
             // An open menu's item data is its popup's, so the title's place comes from the cursor, which
             // steps along the bar past each title.
             const ImVec2 before = ImGui::GetCursorScreenPos();
-            if (ImGui::BeginMenu(menu.title.c_str())) {
+            if (ImGui::BeginMenu(widgetLabel(menu.title).c_str())) {
                 drawEntries(menu.entries);
                 ImGui::EndMenu();
             }
@@ -83,7 +84,8 @@ void drawMenuEntries(const std::vector<MenuEntry>& entries, std::function<void()
                 const std::string keys = entry.shortcut ? entry.shortcut->text() : std::string();
                 const bool picked =
                     entry.effect ? EffectMenuLabel{*entry.effect}.item(entry.title.c_str(), entry.enabled)
-                                 : ImGui::MenuItem(entry.title.c_str(), keys.empty() ? nullptr : keys.c_str(),
+                                 : ImGui::MenuItem(widgetLabel(entry.title).c_str(),
+                                                   keys.empty() ? nullptr : keys.c_str(),
                                                    entry.checked.value_or(false), entry.enabled);
                 if (picked) chosen = entry.action;
                 drawn(entry.title, ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
@@ -93,13 +95,13 @@ void drawMenuEntries(const std::vector<MenuEntry>& entries, std::function<void()
                 ImGui::Separator();
                 break;
             case MenuEntry::Kind::section:
-                ImGui::TextDisabled("%s", entry.title.c_str());
+                ImGui::TextDisabled("%s", widgetLabel(entry.title).c_str());
                 break;
             case MenuEntry::Kind::submenu: {
                 // As in the bar: the submenu's row runs from the cursor down to where it leaves it.
                 const ImVec2 before = ImGui::GetCursorScreenPos();
                 const float width = ImGui::GetContentRegionAvail().x;
-                if (ImGui::BeginMenu(entry.title.c_str(), entry.enabled)) {
+                if (ImGui::BeginMenu(widgetLabel(entry.title).c_str(), entry.enabled)) {
                     drawMenuEntries(entry.entries, chosen, drawn);
                     ImGui::EndMenu();
                 }

@@ -74,8 +74,10 @@ void ModalAlertView::draw(ModalAlertQueue& queue) {
         }
         ImGui::SetNextItemWidth(request->field->width);
         if (m_text.capacity() < 64) m_text.reserve(64);
+        atlasMeets(m_text.c_str());
         if (ImGui::InputTextWithHint(
-                "##field", request->field->placeholder.c_str(), m_text.data(), m_text.capacity() + 1,
+                "##field", widgetLabel(request->field->placeholder).c_str(), m_text.data(),
+                m_text.capacity() + 1,
                 ImGuiInputTextFlags_CallbackResize | ImGuiInputTextFlags_EnterReturnsTrue, growString,
                 &m_text)) {
             answer = ModalAlert::Answer{0, m_text};

@@ -1,11 +1,15 @@
 // Texts beyond the atlas: a title mixing Latin, Japanese and Arabic measures as Pango sets it and is drawn
 // whole, each script where Pango puts it; Hebrew runs right to left; cutting and wrapping keep to the
-// room; pictures are made once and dropped when no longer drawn, and Latin texts make none.
+// room; pictures are made once and dropped when no longer drawn, and Latin texts make none. ImGui's own
+// widgets draw names the atlas lacked once it has grown by them, in the order they show.
 #include "kit/shaped_text.h"
 
 #include <gtest/gtest.h>
 
+#include <imgui_internal.h>
+
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -173,6 +177,96 @@ TEST(ShapedText, PicturesAreMadeOnceAndDroppedWhenNoLongerDrawn) {
     EXPECT_EQ(pictures.made(), 2);
     for (std::uint64_t i = 0; i < TextPictures::kForgetFrames; ++i) h.frame([] {});
     EXPECT_EQ(pictures.size(), 0u);
+}
+
+TEST(GrownAtlas, WidgetsDrawNamesTheAtlasLackedOnceItGrewByThem) {
+    KitHarness h({360, 40});
+    h.windowRenderer = true;
+    ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+    ImFont* font = Font::ui13().font;
+    // Japanese, Vietnamese, Romanian and Hebrew letters the atlas was not built with.
+    const std::string names = "\u591c\u306e\u8857 S\u01a1n \u0218tefan \u05d0\u05d1";
+    const std::vector<unsigned> lacked{0x591c, 0x306e, 0x8857, 0x01a1, 0x0218, 0x05d0, 0x05d1};
+    for (unsigned c : lacked) EXPECT_EQ(font->FindGlyphNoFallback(static_cast<ImWchar>(c)), nullptr) << c;
+    atlasMeets("Midnight City \u00b7 Dvo\u0159\u00e1k");
+    EXPECT_FALSE(growFonts(atlas)) << "Latin the atlas has grows nothing";
+
+    // The frame a menu meets the name shows what the atlas had; the atlas grows before the next one.
+    std::string label;
+    h.frame([&] { label = widgetLabel(names); });
+    EXPECT_EQ(label, "\u591c\u306e\u8857 S\u01a1n \u0218tefan \u05d1\u05d0") << "the Hebrew turned";
+    ASSERT_TRUE(growFonts(atlas));
+    for (const FontFace& face :
+         {Font::ui13(), Font::ui17(), Font::ui10_5(), Font::mono12(), Font::glyphic(34)})
+        for (unsigned c : lacked) {
+            const ImFontGlyph* glyph = face.font->FindGlyphNoFallback(static_cast<ImWchar>(c));
+            ASSERT_NE(glyph, nullptr) << c;
+            EXPECT_GT(glyph->X1 - glyph->X0, 1) << c;
+        }
+    // The kit's own texts still set them by Pango, shaped and in their direction.
+    EXPECT_FALSE(atlasDraws(Font::ui13(), names));
+    EXPECT_FALSE(growFonts(atlas)) << "met again, nothing more to add";
+
+    // Drawn by ImGui from the new atlas texture: ink under each character's glyph.
+    const gl::Image image = h.render([&] {
+        Painter::window().rect({0, 0}, {360, 40}, kBlack);
+        ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(255, 255, 255, 255));
+        ImGui::SetCursorPos({4, 8});
+        ImGui::TextUnformatted(label.c_str());
+        ImGui::PopStyleColor();
+    });
+    float pen = 4;
+    for (const char* s = label.c_str(); *s;) {
+        unsigned c = 0;
+        s += ImTextCharFromUtf8(&c, s, nullptr);
+        const ImFontGlyph* glyph = font->FindGlyph(static_cast<ImWchar>(c));
+        if (std::find(lacked.begin(), lacked.end(), c) != lacked.end()) {
+            SCOPED_TRACE(c);
+            const int x0 = static_cast<int>(std::ceil(pen + glyph->X0));
+            const int x1 = static_cast<int>(std::floor(pen + glyph->X1));
+            const int y0 = 8 + static_cast<int>(glyph->Y0), y1 = 8 + static_cast<int>(std::ceil(glyph->Y1));
+            EXPECT_GT(inkedColumns(image, x0, x1, y0, y1), (x1 - x0) / 2);
+        }
+        pen += glyph->AdvanceX;
+    }
+}
+
+TEST(GrownAtlas, LabelsShowInTheOrderTheyAreReadAndTypedOrMissingCharactersAreHandled) {
+    KitHarness h;
+    ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+    // A label the atlas draws is left as it is; right-to-left runs turn, Arabic letters join (isolated
+    // alef, then lam initial, lam and yeh medial, lam final, read from the right); ImGui's hidden part
+    // stays.
+    const std::string arabic = "\u0627\u0644\u0644\u064a\u0644";  // الليل
+    const std::string joined = "\ufede\ufef4\ufee0\ufedf\ufe8d";
+    const struct {
+        std::string text, shown;
+    } cases[] = {{"Open Recent##menu", "Open Recent##menu"},
+                 {arabic, joined},
+                 {"Night " + arabic, "Night " + joined},
+                 {arabic + "##3", joined + "##3"},
+                 {"\u05dc\u05d9\u05dc\u05d4", "\u05d4\u05dc\u05d9\u05dc"}};
+    for (const auto& c : cases) EXPECT_EQ(widgetLabel(c.text), c.shown) << c.text;
+    ASSERT_TRUE(growFonts(atlas));
+    for (unsigned c : {0xfedeu, 0xfef4u, 0xfee0u, 0xfedfu, 0xfe8du})
+        EXPECT_NE(Font::ui13().font->FindGlyphNoFallback(static_cast<ImWchar>(c)), nullptr) << c;
+
+    // Typed letters join before the frame that shows them in a field.
+    ImGui::GetIO().AddInputCharactersUTF8("\u0e01");  // Thai ko kai
+    ASSERT_TRUE(growFonts(atlas));
+    EXPECT_NE(Font::ui13().font->FindGlyphNoFallback(0x0e01), nullptr);
+    ImGui::GetIO().InputQueueCharacters.resize(0);
+
+    // An emoji is past ImGui's reach: the widgets show the replacement mark for it, not "?".
+    atlasMeets("\U0001F3B5 mix");
+    ASSERT_TRUE(growFonts(atlas));
+    EXPECT_EQ(Font::ui13().font->FallbackChar, IM_UNICODE_CODEPOINT_INVALID);
+    EXPECT_FALSE(atlasDraws(Font::ui13(), "\U0001F3B5 mix"));
+    // A character no face has (unassigned) is looked for once.
+    atlasMeets("\u0378");
+    EXPECT_FALSE(growFonts(atlas));
+    atlasMeets("\u0378");
+    EXPECT_FALSE(growFonts(atlas));
 }
 
 }  // namespace

@@ -172,11 +172,21 @@ bool ImGuiRenderer::init() {
 }
 
 void ImGuiRenderer::newFrame() {
-    if (!m_gl || m_gl->fontTexture) return;
+    if (!m_gl) return;
     Gl& g = *m_gl;
+    ImGuiIO& io = ImGui::GetIO();
+    // Made the first time, and again when the atlas was built anew (it grew by new characters), which
+    // clears its texture id.
+    if (g.fontTexture &&
+        io.Fonts->TexID == reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(g.fontTexture)))
+        return;
+    if (g.fontTexture) {
+        gl::forgetSteady(g.fontTexture);
+        glDeleteTextures(1, &g.fontTexture);
+        g.fontTexture = 0;
+    }
     GLint lastTexture = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &lastTexture);
-    ImGuiIO& io = ImGui::GetIO();
     unsigned char* pixels = nullptr;
     int width = 0, height = 0;
     io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
@@ -187,7 +197,7 @@ void ImGuiRenderer::newFrame() {
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
     io.Fonts->SetTexID(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(g.fontTexture)));
-    gl::markSteady(g.fontTexture);  // made once, never written again
+    gl::markSteady(g.fontTexture);  // never written again: a grown atlas gets a new texture
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(lastTexture));
 }
 

@@ -28,7 +28,7 @@ public:
     // program does not build. Needs ImGui's context and the GL context.
     bool init();
     // Before each ImGui frame: makes the font atlas's texture the first time (the fonts are added after
-    // init).
+    // init), and anew when the atlas was built again since.
     void newFrame();
     // Gives back the GL objects and the font texture's id; the GL context must still be current.
     void shutdown();

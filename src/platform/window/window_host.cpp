@@ -275,6 +275,8 @@ void WindowHost::onFileDropped(std::function<void(const std::string&)> callback)
 void WindowHost::onQuitRequested(std::function<bool()> callback) { m_quitRequested = std::move(callback); }
 void WindowHost::onFrame(std::function<void()> callback) { m_frame = std::move(callback); }
 
+void WindowHost::onBeforeFrame(std::function<bool()> callback) { m_beforeFrame = std::move(callback); }
+
 int WindowHost::addEventFilter(std::function<bool(const SDL_Event&)> filter, bool front) {
     const int id = m_nextFilter++;
     EventFilter entry{id, std::move(filter)};
@@ -547,6 +549,7 @@ bool WindowHost::runFrame() {
 
     // Offscreen renderers on this thread may have left their own context current.
     makeCurrent();
+    if (m_beforeFrame && m_beforeFrame()) redrawWhole();
     g_renderer->newFrame();
     ImGui_ImplSDL2_NewFrame();
     // ImGui's SDL backend reads the pointer from SDL's global state, which on X11 only raw motion events

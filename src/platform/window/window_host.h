@@ -78,6 +78,9 @@ public:
     // Called once a frame inside the ImGui frame: the app draws its views here (and may render GL
     // textures first). The window's GL context is current.
     void onFrame(std::function<void()> callback);
+    // Called once a frame before the ImGui frame begins, when ImGui's font atlas may still change;
+    // returning true says it was built again, so its texture is made anew and the frame drawn whole.
+    void onBeforeFrame(std::function<bool()> callback);
 
     // Sees every polled event before ImGui and the host, in the order added (`front` puts it before
     // the others); a filter answering true consumes the event. Returns an id for removeEventFilter.
@@ -205,6 +208,7 @@ private:
     std::function<void(const std::string&)> m_fileDropped;
     std::function<bool()> m_quitRequested;
     std::function<void()> m_frame;
+    std::function<bool()> m_beforeFrame;
     struct EventFilter {
         int id;
         std::function<bool(const SDL_Event&)> filter;

@@ -255,7 +255,7 @@ void SceneKey::show(const char* idText) const {
     // The menu.
     if (ImGui::BeginPopupContextItem("menu")) {
         for (const MenuItem& item : menuItems()) {
-            if (!ImGui::MenuItem(item.title.c_str())) continue;
+            if (!ImGui::MenuItem(widgetLabel(item.title).c_str())) continue;
             if (item.action == Release::pick && pick) pick();
             if (item.action == Release::save && save) save();
             if (item.action == Release::dissolve) dissolve(s.steps, saved, clear);

@@ -12,6 +12,7 @@
 #include "kit/kit_context.h"
 #include "kit/painter.h"
 #include "kit/panel_keys.h"
+#include "kit/shaped_text.h"
 #include "kit/spring.h"
 #include "window/stage/pin_key.h"
 #include "window/stage/scene_keys.h"
@@ -310,7 +311,7 @@ void StageView::drawLowerRow(AppModel& model, StageBox row) {
             ImGui::SetCursorScreenPos({x, lines.size() > 1 ? mid - lineHeight : textTop});
             ImGui::InvisibleButton("message", {width, height});
             if (ImGui::IsItemHovered() && ImGui::GetCurrentContext()->HoveredIdTimer >= kMessageTipDelay) {
-                ImGui::SetTooltip("%s", message->c_str());
+                showTooltip(*message);
                 m_drawn.messageTip = true;
             }
         }
