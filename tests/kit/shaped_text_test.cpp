@@ -193,7 +193,7 @@ TEST(GrownAtlas, WidgetsDrawNamesTheAtlasLackedOnceItGrewByThem) {
 
     // The frame a menu meets the name shows what the atlas had; the atlas grows before the next one.
     std::string label;
-    h.frame([&] { label = widgetLabel(names); });
+    h.render([&] { label = widgetLabel(names); });
     EXPECT_EQ(label, "\u591c\u306e\u8857 S\u01a1n \u0218tefan \u05d1\u05d0") << "the Hebrew turned";
     ASSERT_TRUE(growFonts(atlas));
     for (const FontFace& face :
@@ -207,27 +207,41 @@ TEST(GrownAtlas, WidgetsDrawNamesTheAtlasLackedOnceItGrewByThem) {
     EXPECT_FALSE(atlasDraws(Font::ui13(), names));
     EXPECT_FALSE(growFonts(atlas)) << "met again, nothing more to add";
 
-    // Drawn by ImGui from the new atlas texture: ink under each character's glyph.
+    // Drawn by ImGui from the new atlas texture, each character on whole pixels (one texel a pixel): the
+    // ink where it is drawn is its glyph's ink in the atlas (ink from any other glyph, or from the atlas
+    // as it was, would weigh otherwise).
     const gl::Image image = h.render([&] {
         Painter::window().rect({0, 0}, {360, 40}, kBlack);
         ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(255, 255, 255, 255));
-        ImGui::SetCursorPos({4, 8});
-        ImGui::TextUnformatted(label.c_str());
+        for (std::size_t i = 0; i < lacked.size(); ++i) {
+            ImGui::SetCursorPos({8 + 40 * static_cast<float>(i), 8});
+            ImWchar text[2] = {static_cast<ImWchar>(lacked[i]), 0};
+            char utf8[8] = {};
+            ImTextStrToUtf8(utf8, sizeof utf8, text, nullptr);
+            ImGui::TextUnformatted(utf8);
+        }
         ImGui::PopStyleColor();
     });
-    float pen = 4;
-    for (const char* s = label.c_str(); *s;) {
-        unsigned c = 0;
-        s += ImTextCharFromUtf8(&c, s, nullptr);
-        const ImFontGlyph* glyph = font->FindGlyph(static_cast<ImWchar>(c));
-        if (std::find(lacked.begin(), lacked.end(), c) != lacked.end()) {
-            SCOPED_TRACE(c);
-            const int x0 = static_cast<int>(std::ceil(pen + glyph->X0));
-            const int x1 = static_cast<int>(std::floor(pen + glyph->X1));
-            const int y0 = 8 + static_cast<int>(glyph->Y0), y1 = 8 + static_cast<int>(std::ceil(glyph->Y1));
-            EXPECT_GT(inkedColumns(image, x0, x1, y0, y1), (x1 - x0) / 2);
-        }
-        pen += glyph->AdvanceX;
+    const unsigned char* alpha = atlas.TexPixelsAlpha8;
+    ASSERT_NE(alpha, nullptr);
+    for (std::size_t i = 0; i < lacked.size(); ++i) {
+        SCOPED_TRACE(lacked[i]);
+        const ImFontGlyph* glyph = font->FindGlyph(static_cast<ImWchar>(lacked[i]));
+        double inAtlas = 0, drawn = 0;
+        const int u0 = static_cast<int>(std::lround(glyph->U0 * static_cast<float>(atlas.TexWidth)));
+        const int u1 = static_cast<int>(std::lround(glyph->U1 * static_cast<float>(atlas.TexWidth)));
+        const int v0 = static_cast<int>(std::lround(glyph->V0 * static_cast<float>(atlas.TexHeight)));
+        const int v1 = static_cast<int>(std::lround(glyph->V1 * static_cast<float>(atlas.TexHeight)));
+        for (int v = v0; v < v1; ++v)
+            for (int u = u0; u < u1; ++u) inAtlas += alpha[v * atlas.TexWidth + u] / 255.0;
+        const float left = 8 + 40 * static_cast<float>(i);
+        for (int y = 8 + static_cast<int>(std::floor(glyph->Y0)) - 1;
+             y <= 8 + static_cast<int>(glyph->Y1) + 1; ++y)
+            for (int x = static_cast<int>(std::floor(left + glyph->X0)) - 1;
+                 x <= static_cast<int>(left + glyph->X1) + 1; ++x)
+                drawn += testkit::colourAt(image, x, y).r / 255.0;
+        EXPECT_GT(inAtlas, 4);
+        EXPECT_NEAR(drawn, inAtlas, inAtlas * 0.1);
     }
 }
 
