@@ -25,6 +25,7 @@
 #include "kit/kit_context.h"
 #include "kit/painter.h"
 #include "kit/pango_faces.h"
+#include "kit/text_direction.h"
 #include "platform/gl/gl_api.h"
 #include "platform/gl/texture.h"
 
@@ -143,6 +144,19 @@ std::string widgetLabel(std::string_view text) {
     atlasMeets(out);
     out.append(text.substr(hidden));
     return out;
+}
+
+bool runsRightToLeft(std::string_view text) {
+    const std::string logical = valid(text);
+    std::vector<FriBidiChar> characters(logical.size() + 1);
+    const FriBidiStrIndex length =
+        fribidi_charset_to_unicode(FRIBIDI_CHAR_SET_UTF8, logical.data(),
+                                   static_cast<FriBidiStrIndex>(logical.size()), characters.data());
+    for (FriBidiStrIndex i = 0; i < length; ++i) {
+        const FriBidiCharType type = fribidi_get_bidi_type(characters[static_cast<std::size_t>(i)]);
+        if (FRIBIDI_IS_STRONG(type) && FRIBIDI_IS_LETTER(type)) return FRIBIDI_IS_RTL(type);
+    }
+    return false;
 }
 
 void showTooltip(std::string_view text) {

@@ -35,6 +35,7 @@
 #include "kit/spring.h"
 #include "kit/style_alpha.h"
 #include "kit/tab_path.h"
+#include "kit/text_direction.h"
 #include "kit/values/file_size_text.h"
 #include "kit/values/time_texts.h"
 #include "library/library_case.h"
@@ -598,11 +599,16 @@ void LibraryView::drawScreen(ImVec2 min, ImVec2 max) {
     }
     const float room = std::max(max.x - labels - 14 - min.x, 0.0f);
     const std::string shownTitle = middleTruncated(title, record->title, room);
-    painter.text(title, {min.x, y}, shownTitle, theme.ink);
-    float x = min.x + title.measure(shownTitle).x + 10;
-    if (record->artist && x < min.x + room)
-        painter.text(Font::ui13(), {x, y + 3},
-                     middleTruncated(Font::ui13(), *record->artist, min.x + room - x), mixed66(theme));
+    const float titleWidth = title.measure(shownTitle).x;
+    const float x = min.x + titleWidth + 10;
+    const std::string artist = record->artist && x < min.x + room
+                                   ? middleTruncated(Font::ui13(), *record->artist, min.x + room - x)
+                                   : std::string();
+    // A right-to-left title with a right-to-left artist reads from the right: the title there.
+    const bool fromRight = !artist.empty() && runsRightToLeft(shownTitle) && runsRightToLeft(artist);
+    const float artistWidth = fromRight ? Font::ui13().measure(artist).x + 10 : 0;
+    painter.text(title, {min.x + artistWidth, y}, shownTitle, theme.ink);
+    if (!artist.empty()) painter.text(Font::ui13(), {fromRight ? min.x : x, y + 3}, artist, mixed66(theme));
     if (record->videos.size() == 1) {
         const std::string label = videoLabel(record->videos.front());
         painter.text(Font::ui13(), {max.x - labels, y + 3}, label, mixed38(theme));

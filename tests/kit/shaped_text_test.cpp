@@ -15,6 +15,7 @@
 
 #include "kit/painter.h"
 #include "kit/pango_faces.h"
+#include "kit/text_direction.h"
 #include "kit_harness.h"
 
 namespace tessaron {
@@ -177,6 +178,20 @@ TEST(ShapedText, PicturesAreMadeOnceAndDroppedWhenNoLongerDrawn) {
     EXPECT_EQ(pictures.made(), 2);
     for (std::uint64_t i = 0; i < TextPictures::kForgetFrames; ++i) h.frame([] {});
     EXPECT_EQ(pictures.size(), 0u);
+}
+
+TEST(ShapedText, ATextRunsTheWayItsFirstStrongLetterIsWritten) {
+    const struct {
+        const char* text;
+        bool fromRight;
+    } cases[] = {{"\u0627\u0644\u0644\u064a\u0644", true},
+                 {"  \u0641\u064a\u0631\u0648\u0632", true},
+                 {"12 \u05dc\u05d9\u05dc\u05d4", true},
+                 {"Night \u0627\u0644\u0644\u064a\u0644", false},
+                 {"\u591c\u306e\u8857", false},
+                 {"\U0001F3B5 mix", false},
+                 {"", false}};
+    for (const auto& c : cases) EXPECT_EQ(runsRightToLeft(c.text), c.fromRight) << c.text;
 }
 
 TEST(GrownAtlas, WidgetsDrawNamesTheAtlasLackedOnceItGrewByThem) {

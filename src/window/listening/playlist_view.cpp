@@ -20,6 +20,7 @@
 #include "kit/shaped_text.h"
 #include "kit/spring.h"
 #include "kit/tab_path.h"
+#include "kit/text_direction.h"
 #include "kit/tip_beside.h"
 #include "kit/values/time_texts.h"
 #include "kit/with_spring.h"
@@ -207,9 +208,12 @@ void PlaylistView::show() const {
         const bool split =
             shown.size() > tags.title.size() && shown.compare(0, tags.title.size(), tags.title) == 0;
         const std::string title = split ? tags.title : shown;
-        rows.text(body, {x, textTop}, title, titleInk);
+        const std::string artist = split ? shown.substr(title.size()) : std::string();
+        // A right-to-left title with a right-to-left artist reads from the right: the title there.
+        const bool fromRight = split && runsRightToLeft(title) && runsRightToLeft(artist);
+        rows.text(body, {fromRight ? x + body.measure(artist).x : x, textTop}, title, titleInk);
         if (split)
-            rows.text(body, {x + body.measure(title).x, textTop}, shown.substr(title.size()),
+            rows.text(body, {fromRight ? x : x + body.measure(title).x, textTop}, artist,
                       theme.ink.movedTowards(theme.bg, 0.66));
         // The title's own help is the file's name.
         if (ImGui::IsMouseHoveringRect({x, top.y}, {x + body.measure(shown).x, rowMax.y}) && listHovered &&
