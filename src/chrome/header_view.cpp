@@ -27,6 +27,7 @@
 #include "kit/panel_keys.h"
 #include "kit/shaped_text.h"
 #include "kit/spring.h"
+#include "kit/text_direction.h"
 #include "onboarding/discover_chip.h"
 #include "platform/core/uuid.h"
 #include "platform/gl/current_context.h"
@@ -547,8 +548,16 @@ void HeaderView::show(AppModel& model, float width) const {
         if (shown.size() <= head.size() || shown.compare(0, head.size(), head) != 0) {
             painter.text(face, {at.x, y}, shown, headColour, opacity);
         } else {
-            painter.text(face, {at.x, y}, head, headColour, opacity);
-            painter.text(face, {at.x + measure(head), y}, shown.substr(head.size()), quiet, opacity);
+            // The gap is kept apart from the second run, which may run right to left; two runs that both
+            // do read from the right, the first one there.
+            std::string_view rest = std::string_view(shown).substr(head.size());
+            const std::size_t name = std::min(rest.find_first_not_of(' '), rest.size());
+            const float gap = measure(std::string(rest.substr(0, name)));
+            rest.remove_prefix(name);
+            const bool fromRight = runsRightToLeft(head) && runsRightToLeft(rest);
+            const float restWidth = face.measure(rest).x;
+            painter.text(face, {fromRight ? at.x + restWidth + gap : at.x, y}, head, headColour, opacity);
+            painter.text(face, {fromRight ? at.x : at.x + measure(head) + gap, y}, rest, quiet, opacity);
         }
         return shown;
     };

@@ -309,6 +309,7 @@ bool growFonts(ImFontAtlas& atlas) {
 ImVec2 FontFace::measure(std::string_view text) const {
     if (!font) return {0, 0};
     if (!atlasDraws(*this, text)) return shaped_text::measure(*this, text);
+    if (!text.data()) text = "";  // ImGui reads a null end as "up to the terminating zero"
     return font->CalcTextSizeA(size, FLT_MAX, 0, text.data(), text.data() + text.size());
 }
 

@@ -39,6 +39,8 @@ TEST(Fonts, SizesAndFallbacks) {
         for (const FontFace& face : {Font::ui10_5(), Font::ui13(), Font::ui17(), Font::glyphic17()})
             for (ImWchar c : {0x0159, 0x0141, 0x017A, 0x03A3, 0x03AF, 0x041C, 0x0432, 0x2009, 0x202F})
                 EXPECT_NE(face.font->FindGlyphNoFallback(c), nullptr) << std::hex << c << " at " << face.size;
+        // Nothing measures as nothing, a view's empty part too (no text behind it at all).
+        EXPECT_EQ(Font::ui13().measure(std::string_view()).x, 0);
     }
     KitHarness h({64, 64}, withoutDisplayFace());
     EXPECT_FALSE(h.displayFace());

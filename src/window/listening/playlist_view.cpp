@@ -208,12 +208,16 @@ void PlaylistView::show() const {
         const bool split =
             shown.size() > tags.title.size() && shown.compare(0, tags.title.size(), tags.title) == 0;
         const std::string title = split ? tags.title : shown;
-        const std::string artist = split ? shown.substr(title.size()) : std::string();
-        // A right-to-left title with a right-to-left artist reads from the right: the title there.
+        // The gap is kept apart from the artist, who may run right to left; a right-to-left title with a
+        // right-to-left artist reads from the right, the title there.
+        std::string_view artist = std::string_view(shown).substr(split ? title.size() : shown.size());
+        const std::size_t name = std::min(artist.find_first_not_of(' '), artist.size());
+        const float gap = body.measure(artist.substr(0, name)).x;
+        artist.remove_prefix(name);
         const bool fromRight = split && runsRightToLeft(title) && runsRightToLeft(artist);
-        rows.text(body, {fromRight ? x + body.measure(artist).x : x, textTop}, title, titleInk);
-        if (split)
-            rows.text(body, {fromRight ? x : x + body.measure(title).x, textTop}, artist,
+        rows.text(body, {fromRight ? x + body.measure(artist).x + gap : x, textTop}, title, titleInk);
+        if (split && !artist.empty())
+            rows.text(body, {fromRight ? x : x + body.measure(title).x + gap, textTop}, artist,
                       theme.ink.movedTowards(theme.bg, 0.66));
         // The title's own help is the file's name.
         if (ImGui::IsMouseHoveringRect({x, top.y}, {x + body.measure(shown).x, rowMax.y}) && listHovered &&
