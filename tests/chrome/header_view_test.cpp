@@ -7,6 +7,7 @@
 
 #include <array>
 #include <set>
+#include <string>
 #include <utility>
 
 #include "app/updater.h"
@@ -17,6 +18,7 @@
 #include "chrome/update_badge.h"
 #include "export/export_record.h"
 #include "kit/dropdown.h"
+#include "kit/fonts.h"
 #include "kit/painter.h"
 #include "sources/song_fakes.h"
 #include "window/stage/stage_view.h"
@@ -226,19 +228,37 @@ TEST(HeaderView, AnEmptyPlaylistAsksForASongInThePlaceholderColour) {
 }
 
 TEST(HeaderView, ASongShowsItsTitleAndCreditInTheirColours) {
-    Bar bar;
-    bar.song("Night drive", "Mira");
-    std::vector<Painter::Mark> marks;
-    bar.h().kit().setRecording(&marks);
-    bar.frame();
-    EXPECT_EQ(bar.layout().songShown, "Night drive  Mira");
-    const Theme& theme = Theme::dusk();
-    std::vector<std::pair<std::string, RGB>> runs;
-    for (const Painter::Mark& m : marks)
-        if (m.kind == Painter::Mark::Kind::text && (m.text == "Night drive" || m.text == "  Mira"))
-            runs.push_back({m.text, m.colour});
-    EXPECT_EQ(runs, (std::vector<std::pair<std::string, RGB>>{
-                        {"Night drive", theme.ink}, {"  Mira", theme.ink.movedTowards(theme.bg, 0.38)}}));
+    // The credit follows the title after a gap of two spaces; a right-to-left title with a right-to-left
+    // credit reads from the right, so there the credit comes first from the left.
+    const std::string layl = "\u0627\u0644\u0644\u064a\u0644", fairuz = "\u0641\u064a\u0631\u0648\u0632";
+    const struct {
+        std::string title, credit;
+        bool fromRight;
+    } cases[] = {{"Night drive", "Mira", false}, {layl, fairuz, true}, {"Night drive", fairuz, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.credit);
+        Bar bar;
+        bar.song(c.title, c.credit);
+        std::vector<Painter::Mark> marks;
+        bar.h().kit().setRecording(&marks);
+        bar.frame();
+        EXPECT_EQ(bar.layout().songShown, c.title + "  " + c.credit);
+        const Theme& theme = Theme::dusk();
+        const auto markOf = [&](const std::string& text) {
+            return std::find_if(marks.begin(), marks.end(), [&](const Painter::Mark& m) {
+                return m.kind == Painter::Mark::Kind::text && m.text == text;
+            });
+        };
+        const auto title = markOf(c.title), credit = markOf(c.credit);
+        ASSERT_NE(title, marks.end());
+        ASSERT_NE(credit, marks.end());
+        EXPECT_EQ(title->colour, theme.ink);
+        EXPECT_EQ(credit->colour, theme.ink.movedTowards(theme.bg, 0.38));
+        const FontFace face = Font::glyphic17();  // the song line's
+        const float gap = face.measure("  ").x;
+        const auto& [left, right] = c.fromRight ? std::pair{credit, title} : std::pair{title, credit};
+        EXPECT_NEAR(right->min.x, left->min.x + face.measure(left->text).x + gap, 0.5);
+    }
 }
 
 // The dot follows the listener: full while the heard sound is above its silence gate, dim while it is
