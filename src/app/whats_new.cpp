@@ -191,22 +191,6 @@ std::optional<WhatsNew> notesOf(const Json& json) {
     return notes;
 }
 
-// The first code point of `text` at `at` and its length in bytes (1 for a byte that starts none).
-std::pair<char32_t, std::size_t> codePointAt(std::string_view text, std::size_t at) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(at);
-    std::size_t length = lead < 0x80         ? 1
-                         : (lead >> 5) == 6  ? 2
-                         : (lead >> 4) == 14 ? 3
-                         : (lead >> 3) == 30 ? 4
-                                             : 1;
-    if (at + length > text.size()) length = 1;
-    if (length == 1) return {lead, 1};
-    char32_t value = lead & (0x7F >> length);
-    for (std::size_t i = 1; i < length; ++i) value = (value << 6) | (byte(at + i) & 0x3F);
-    return {value, length};
-}
-
 }  // namespace
 
 std::optional<WhatsNew> fromUpdateNotes(const std::optional<std::string>& description) {

@@ -6,7 +6,13 @@ namespace tessaron {
 
 namespace {
 
-// The first code point of `text` at `at` and its length in bytes (1 for a byte that starts none).
+bool hidden(char32_t c) {
+    return c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F ||
+           (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+}  // namespace
+
 std::pair<char32_t, std::size_t> codePointAt(std::string_view text, std::size_t at) {
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
     const unsigned char lead = byte(at);
@@ -21,13 +27,6 @@ std::pair<char32_t, std::size_t> codePointAt(std::string_view text, std::size_t 
     for (std::size_t i = 1; i < length; ++i) value = (value << 6) | (byte(at + i) & 0x3F);
     return {value, length};
 }
-
-bool hidden(char32_t c) {
-    return c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F ||
-           (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
-}
-
-}  // namespace
 
 std::string cleanText(std::string_view text) {
     std::string out;

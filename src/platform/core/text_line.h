@@ -2,8 +2,10 @@
 // window, and made safe to show.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace tessaron {
 
@@ -20,5 +22,9 @@ std::string wellFormedUtf8(std::string_view text);
 // (U+061C, U+200E, U+200F, U+202A…U+202E, U+2066…U+2069), which would show a name's end reversed or
 // hide part of it. Expects valid UTF-8. Any thread.
 std::string cleanText(std::string_view text);
+
+// The code point of `text` that starts at byte `at` and its length in bytes (1 for a byte that starts
+// none). `at` must be inside the text. Any thread.
+std::pair<char32_t, std::size_t> codePointAt(std::string_view text, std::size_t at);
 
 }  // namespace tessaron
