@@ -551,9 +551,9 @@ void HeaderView::show(AppModel& model, float width) const {
             // The gap is kept apart from the second run, which may run right to left; two runs that both
             // do read from the right, the first one there.
             std::string_view rest = std::string_view(shown).substr(head.size());
-            const std::size_t name = std::min(rest.find_first_not_of(' '), rest.size());
-            const float gap = measure(std::string(rest.substr(0, name)));
-            rest.remove_prefix(name);
+            const std::size_t gapEnd = std::min(rest.find_first_not_of(' '), rest.size());
+            const float gap = measure(std::string(rest.substr(0, gapEnd)));
+            rest.remove_prefix(gapEnd);
             const bool fromRight = runsRightToLeft(head) && runsRightToLeft(rest);
             const float restWidth = face.measure(rest).x;
             painter.text(face, {fromRight ? at.x + restWidth + gap : at.x, y}, head, headColour, opacity);
