@@ -34,7 +34,8 @@ struct MiniKeys {
 
     double k = 1;
     MiniLayout layout = MiniLayout::portrait;
-    std::optional<TipRoom> tipRoom;  // where the keys' tips may go (the device's body); the window when none
+    std::optional<TipRoom> tipRoom =
+        std::nullopt;  // where the keys' tips may go (the device's body); the window when none
 
     // What one key shows.
     struct Face {

@@ -113,7 +113,7 @@ MiniPlayerView::Plan MiniPlayerView::plan(MiniLayout layout, StageShape shape, d
                    VolumeRoller::kHeight);
 
     // The tabs at rest: their bottoms on the body's bottom edge, 14 in from its sides.
-    const MiniKeys keys{.k = k, .layout = layout, .tipRoom = std::nullopt};
+    const MiniKeys keys{.k = k, .layout = layout};
     const ImVec2 left = keys.tabSize(transportKeys), right = keys.tabSize(MiniKeys::windowGroup().size());
     p.transportTab = {{kMargin * s, H * s - left.y}, {kMargin * s + left.x, H * s}};
     p.windowTab = {{(W - kMargin) * s - right.x, H * s - right.y}, {(W - kMargin) * s, H * s}};
@@ -165,7 +165,7 @@ void MiniPlayerView::show(ImVec2 min, ImVec2 max) {
     const StageShape shape = model.stageShape.get();
     const double k = scale(max.x - min.x, layout, shape);
     const auto s = static_cast<float>(k);
-    MiniKeys keys{.k = k, .layout = layout, .tipRoom = std::nullopt};
+    MiniKeys keys{.k = k, .layout = layout};
     const std::vector<MiniKeys::Key> transport = MiniKeys::transport(model);
     const Plan p = plan(layout, shape, k, transport.size());
     auto at = [min](const Box& b) { return Box{plus(min, b.min), plus(min, b.max)}; };

@@ -30,7 +30,8 @@ struct VolumeRoller {
     double volume = 0;  // 0…1: sets the wheel's turn
     bool rests = false;
     std::function<void(double)> roll = nullptr;
-    std::optional<TipRoom> tipRoom;  // where its tip may go (the device's body); the window when none
+    std::optional<TipRoom> tipRoom =
+        std::nullopt;  // where its tip may go (the device's body); the window when none
 
     // The change a wheel event makes: its vertical delta, up positive whichever way the system scrolls,
     // ÷ 400 for touchpad points or ÷ 40 for wheel lines.

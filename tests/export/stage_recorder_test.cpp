@@ -319,6 +319,46 @@ TEST_F(StageRecorderTest, LiveFramesEachTakeOneFramesShareOfTheRateAcrossAGap) {
     EXPECT_EQ(recorder->fps(), 30);
 }
 
+TEST_F(StageRecorderTest, ALiveRecordingAtUnevenTimesShowsItsLastFrame) {
+    // A slow machine hands frames over at uneven times, far apart; the picture must run until the last
+    // one has had its frame's share, not stop short of it.
+    StageRecorder::Options o = options(VideoKind::mp4, 30, false);
+    o.realtime = true;
+    auto recorder = StageRecorder::make(o);
+    ASSERT_TRUE(recorder);
+    const double times[] = {0.0, 0.61, 1.45, 1.9, 2.95, 3.4, 4.6, 5.05, 6.2, 6.9, 7.66};
+    int index = 0;
+    for (const double at : times) {
+        SinkFrame frame;
+        for (int tries = 0; !frame && tries < 500; ++tries) {
+            frame = recorder->nextFrame();
+            if (!frame) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ASSERT_TRUE(frame);
+        draw(frame, index++);
+        recorder->appendFrame(frame, 50.0 + at);
+        frame.reset();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    const std::optional<fs::path> url = finishAndWait(*recorder);
+    ASSERT_TRUE(url);
+    const Json probed = probe(*url);
+    const Json* video = stream(probed, "video");
+    ASSERT_TRUE(video) << probed.dump();
+    const int frames = std::stoi((*video)["nb_read_frames"].get<std::string>());
+    std::istringstream shown(
+        run("ffprobe -v error -select_streams v -show_entries frame=pts_time -of csv=p=0 '" + url->string() +
+            "'"));
+    double last = 0;
+    for (std::string line; std::getline(shown, line);)
+        if (!line.empty()) last = std::max(last, std::stod(line));
+    EXPECT_GE(frames, 4);  // a frame the encoder had no room for is dropped
+    EXPECT_GT(last, 4.0);
+    // The track lasts until the last frame has been shown for one frame's share of the rate.
+    EXPECT_NEAR(std::stod((*video)["duration"].get<std::string>()), last + 1.0 / 30, 0.02) << probed.dump();
+    EXPECT_NEAR(std::stod(probed["format"]["duration"].get<std::string>()), last + 1.0 / 30, 0.02);
+}
+
 TEST_F(StageRecorderTest, LiveSoundStartsWithTheFirstFrameAndKeepsStepAcrossAGap) {
     StageRecorder::Options o = options(VideoKind::mp4, 30, true);
     o.realtime = true;

@@ -153,7 +153,9 @@ TEST(ShapedText, CuttingAndWrappingKeepToTheRoom) {
         EXPECT_TRUE(g_utf8_validate(middle.data(), static_cast<gssize>(middle.size()), nullptr));
         for (std::string_view line : wrappedLines(face, title, room)) {
             EXPECT_FALSE(line.empty());
-            if (line.find(' ') != std::string_view::npos) EXPECT_LE(face.measure(line).x, room) << line;
+            if (line.find(' ') != std::string_view::npos) {
+                EXPECT_LE(face.measure(line).x, room) << line;
+            }
         }
     }
     EXPECT_EQ(tailTruncated(face, title, whole + 1), title);

@@ -128,6 +128,10 @@ struct MovieEncoder::State {
                 fail(errorText(r));
                 return false;
             }
+            // A picture lasts one frame of the set rate unless a later one comes sooner; the container
+            // takes the last picture's length from it.
+            if (packet->duration <= 0 && codec == video)
+                packet->duration = av_rescale_q(1, av_inv_q(codec->framerate), codec->time_base);
             av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
             packet->stream_index = stream->index;
             r = av_interleaved_write_frame(format, packet);
@@ -264,6 +268,9 @@ std::unique_ptr<MovieEncoder> MovieEncoder::openHere(const Settings& settings, s
             v->rc_max_rate = settings.live ? rate : rate + rate / 2;
             v->rc_buffer_size = static_cast<int>(std::min<std::int64_t>(rate, INT32_MAX));
         }
+        // Live frames come at uneven times: a reordered frame's decoding time would be taken from a
+        // neighbour seconds away, and the track would end that much before its last picture.
+        if (settings.live) v->max_b_frames = 0;
         if (state->format->oformat->flags & AVFMT_GLOBALHEADER) v->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         switch (settings.codec) {
             case Codec::h264:
