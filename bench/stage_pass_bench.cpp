@@ -2,8 +2,10 @@
 // cases of stage_fps_bench) drawn offscreen at one size, with every draw, clear and blit of the frame
 // waited for on its own (glFinish before and after), so each pass's time is what it alone costs on the
 // GL in use. Per pass: the program (or "clear", "blit"), the pixels of its target, the fragments it
-// shaded (an occlusion count, so overlapping instances count each time), its median milliseconds, and
-// nanoseconds per fragment. The copy pass of stage_fps_bench is timed the same way, as the yardstick.
+// shaded (an occlusion count, so overlapping instances count each time), its median milliseconds,
+// nanoseconds per fragment, and the median processor time the whole process (llvmpipe's threads with it)
+// spent on it, which other programs' load on a shared machine sways far less than the wall clock. The copy
+// pass of stage_fps_bench is timed the same way, as the yardstick.
 //
 // The bench stands in for the GL entry points it times (this executable defines them and forwards to
 // the driver's), so it changes nothing in the renderer; the per-pass waiting makes the frame slower than
@@ -18,6 +20,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <map>
 #include <optional>
 #include <set>
@@ -48,7 +51,15 @@ struct Sample {
     long pixels = 0;
     long fragments = 0;
     double ms = 0;
+    double cpuMs = 0;  // the process's processor time over the pass, every thread's
 };
+
+// The processor time of the whole process so far, milliseconds.
+double processorMs() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) * 1e-6;
+}
 
 bool g_timing = false;
 std::vector<Sample> g_frame;                 // the passes of the frame being drawn
@@ -79,15 +90,18 @@ void timed(const std::string& name, Call call) {
     glGetIntegerv(GL_VIEWPORT, viewport);
     finish();
     const auto start = Clock::now();
+    const double cpuStart = processorMs();
     begin(GL_SAMPLES_PASSED, query);
     call();
     end(GL_SAMPLES_PASSED);
     finish();
     const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    const double cpuMs = processorMs() - cpuStart;
     GLuint64 fragments = 0;
     glGetQueryObjectui64v(query, GL_QUERY_RESULT, &fragments);
     glDeleteQueries(1, &query);
-    g_frame.push_back({name, static_cast<long>(viewport[2]) * viewport[3], static_cast<long>(fragments), ms});
+    g_frame.push_back(
+        {name, static_cast<long>(viewport[2]) * viewport[3], static_cast<long>(fragments), ms, cpuMs});
 }
 
 std::string programName() {
@@ -194,7 +208,7 @@ int main(int argc, char** argv) {
         if (!copy || !from || !into) return 1;
         g_programs = {{copy->id(), "fx_copy"}};
         gl::PassEncoder encoder;
-        std::vector<double> ms;
+        std::vector<double> ms, cpuMs;
         for (int i = 0; i < frames + 5; ++i) {
             g_timing = i >= 5;
             g_frame.clear();
@@ -204,15 +218,19 @@ int main(int argc, char** argv) {
             block.size = {static_cast<float>(width), static_cast<float>(height)};
             pass.buffers[0] = gl::PassBytes::of(block);
             encoder.draw(into->framebuffer(), *copy, pass);
-            if (g_timing && !g_frame.empty()) ms.push_back(g_frame.back().ms);
+            if (g_timing && !g_frame.empty()) {
+                ms.push_back(g_frame.back().ms);
+                cpuMs.push_back(g_frame.back().cpuMs);
+            }
             g_timing = false;
         }
         const long pixels = static_cast<long>(width) * height;
         std::printf(
             "{\"case\":\"copy\",\"pass\":0,\"name\":\"fx_copy\",\"pixels\":%ld,\"fragments\":%ld,\"ms\":%.3f,"
-            "\"ns_per_fragment\":%.2f,\"width\":%d,\"height\":%d,\"lp_num_threads\":\"%s\"}\n",
-            pixels, pixels, median(ms), median(ms) * 1e6 / static_cast<double>(pixels), width, height,
-            threads ? threads : "");
+            "\"ns_per_fragment\":%.2f,\"cpu_ms\":%.3f,\"width\":%d,\"height\":%d,\"lp_num_threads\":\"%s\"}"
+            "\n",
+            pixels, pixels, median(ms), median(ms) * 1e6 / static_cast<double>(pixels), median(cpuMs), width,
+            height, threads ? threads : "");
     }
 
     for (const auto& [name, stack] : cases) {
@@ -255,13 +273,15 @@ int main(int argc, char** argv) {
             g_timing = i >= 5;
             g_frame.clear();
             const auto start = Clock::now();
+            const double cpuStart = processorMs();
             std::optional<int> output;
             if (auto look = renderer.look())
                 output = renderer.renderStack(frame, width, height, *look, {}, {}, 1.0 / 30);
             glFinish();
             const double total = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+            const double totalCpu = processorMs() - cpuStart;
             if (g_timing) {
-                g_frame.push_back({"frame (waited per pass)", 0, 0, total});
+                g_frame.push_back({"frame (waited per pass)", 0, 0, total, totalCpu});
                 runs.push_back(g_frame);
             }
             g_timing = false;
@@ -271,17 +291,21 @@ int main(int argc, char** argv) {
         // Medians per pass position (every frame of a case draws the same passes).
         const std::size_t passes = runs.front().size();
         for (std::size_t p = 0; p < passes; ++p) {
-            std::vector<double> ms;
-            for (const auto& run : runs)
-                if (run.size() == passes) ms.push_back(run[p].ms);
+            std::vector<double> ms, cpuMs;
+            for (const auto& run : runs) {
+                if (run.size() != passes) continue;
+                ms.push_back(run[p].ms);
+                cpuMs.push_back(run[p].cpuMs);
+            }
             const Sample& s = runs.front()[p];
             const double m = median(ms);
             std::printf(
                 "{\"case\":\"%s\",\"pass\":%zu,\"name\":\"%s\",\"pixels\":%ld,\"fragments\":%ld,\"ms\":%.3f,"
-                "\"ns_per_fragment\":%.2f,\"width\":%d,\"height\":%d,\"lp_num_threads\":\"%s\"}\n",
+                "\"ns_per_fragment\":%.2f,\"cpu_ms\":%.3f,\"width\":%d,\"height\":%d,\"lp_num_threads\":\"%"
+                "s\"}\n",
                 name.c_str(), p, s.name.c_str(), s.pixels, s.fragments, m,
-                s.fragments > 0 ? m * 1e6 / static_cast<double>(s.fragments) : 0.0, width, height,
-                threads ? threads : "");
+                s.fragments > 0 ? m * 1e6 / static_cast<double>(s.fragments) : 0.0, median(cpuMs), width,
+                height, threads ? threads : "");
         }
         std::fflush(stdout);
     }
