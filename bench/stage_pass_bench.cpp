@@ -253,6 +253,11 @@ int main(int argc, char** argv) {
                     variant += static_cast<char>(std::tolower(text[i]));
                 if (!variant.empty()) keys.push_back(std::string(shader) + "+" + variant);
             }
+            // An image effect's program may also end with the grain, when a grain card follows it.
+            if (shader.starts_with("fx_") && shader != "fx_grain") {
+                const std::size_t own = keys.size();
+                for (std::size_t i = 0; i < own; ++i) keys.push_back(keys[i] + ">fx_grain");
+            }
             for (const std::string& key : keys)
                 if (const gl::Program* program = renderer.pipeline(key)) g_programs[program->id()] = key;
         }

@@ -38,6 +38,15 @@ double reacted(double value, bool reacts, double reach, const EffectLayer& card,
     return std::clamp(value + reach * card.amount * level, 0.0, 1.0);
 }
 
+// Kinds whose effect reads only the pixel it writes, and so can run at the end of the card before.
+bool runsAsTail(EffectKind kind) { return kind == EffectKind::grain; }
+
+// Kinds whose own program can take a tail: one pass whose colour is all that is left of the card (no
+// history copied off it, no instanced shapes), and not a tail itself.
+bool takesTail(EffectKind kind) {
+    return !isGrown(kind) && !runsAsTail(kind) && kind != EffectKind::trails && kind != EffectKind::stutter;
+}
+
 }  // namespace
 
 EffectPasses::EffectPasses(bool hasDevice, gl::PassEncoder* encoder, PipelineLookup pipeline)
@@ -152,6 +161,8 @@ int EffectPasses::renderLayers(const Canvas& canvas, const std::vector<EffectLay
     const bool usesMatte = wantsMatte && m_aux.ensureMattes(canvas.width, canvas.height);
     bool matteDrawn = false;  // mattes[0] holds the shapes of the grown cards drawn so far
     std::optional<double> groupMix;
+    // A card already drawn at the end of the card before it (its index), else none.
+    std::size_t drawnAsTail = entries.size();
     int c = start;
     const auto target = [&](int i) -> gl::RenderTarget& {
         return *canvas.targets[static_cast<std::size_t>(wrap(i))];
@@ -177,9 +188,19 @@ int EffectPasses::renderLayers(const Canvas& canvas, const std::vector<EffectLay
         }
 
         const double a = cardAmount(card, entries[k].presence, canvas.frame, canvas.live);
-        if (a > 0.001 && hasTargets) {
-            const double rate = effect_uniforms::phaseRate(card.kind, card.liveValue(2, canvas.frame));
-            const double phase = (m_phases.count(card.id) ? m_phases[card.id] : 0.0) + canvas.dt * rate;
+        // Whether a card shows whole: its effect's picture is the picture from here on.
+        const auto isWhole = [&](const EffectLayer& layer, double amount) {
+            return amount >= 0.999 && layer.liveBlend(canvas.frame) == BlendMode::normal &&
+                   layer.region == Region::all;
+        };
+        const auto nextPhase = [&](const EffectLayer& layer) {
+            const double rate = effect_uniforms::phaseRate(layer.kind, layer.liveValue(2, canvas.frame));
+            return (m_phases.count(layer.id) ? m_phases[layer.id] : 0.0) + canvas.dt * rate;
+        };
+        if (k == drawnAsTail) {
+            // Drawn already, at the end of the card before.
+        } else if (a > 0.001 && hasTargets) {
+            const double phase = nextPhase(card);
             m_phases[card.id] = phase;
             std::optional<double> motionTime;
             if (card.kind == EffectKind::flower) motionTime = m_grown.motionClock(card, canvas.frame).time;
@@ -187,11 +208,32 @@ int EffectPasses::renderLayers(const Canvas& canvas, const std::vector<EffectLay
             const int n = wrap(c + 1);
             const bool grown = isGrown(card.kind);
             const BlendMode blend = card.liveBlend(canvas.frame);
-            const bool whole = a >= 0.999 && blend == BlendMode::normal && card.region == Region::all;
+            const bool whole = isWhole(card, a);
+            // A point-wise card right after a card drawn whole runs at the end of that card's program,
+            // when it shows whole too and neither is grouped or has its own preview taken: the frame is
+            // then read and written once for both.
+            std::optional<Tail> tail;
+            if (whole && takesTail(card.kind) && !card.group && !canvas.previewing.count(card.id) &&
+                k + 1 < entries.size()) {
+                const EffectLayer& next = entries[k + 1].layer;
+                if (runsAsTail(next.kind) && !next.group &&
+                    isWhole(next, cardAmount(next, entries[k + 1].presence, canvas.frame, canvas.live))) {
+                    const double tailPhase = nextPhase(next);
+                    tail = Tail{next.kind, cardUniforms(next, base, canvas.frame, canvas.theme, tailPhase),
+                                tailPhase};
+                }
+            }
+            bool tailDrawn = false;
             GrownPasses::Upload upload;
             const bool drew =
                 grown ? (upload = drawGrownCard(canvas, card, uniforms, c, n, whole)).buffer != nullptr
-                      : drawCard(canvas, card, uniforms, c, n);
+                      : drawCard(canvas, card, uniforms, c, n, tail ? &*tail : nullptr, tailDrawn);
+            if (tailDrawn) {
+                const EffectLayer& next = entries[k + 1].layer;
+                m_phases[next.id] = tail->phase;
+                m_lastUniforms[next.id] = tail->uniforms;
+                drawnAsTail = k + 1;
+            }
             if (drew) {
                 // A grown card's picture is transparent outside its shapes: it is laid on, unless it was
                 // drawn straight over a copy of the picture (whole).
@@ -256,7 +298,8 @@ int EffectPasses::renderLayers(const Canvas& canvas, const std::vector<EffectLay
 }
 
 bool EffectPasses::drawCard(const Canvas& canvas, const EffectLayer& card, StageUniforms& uniforms, int c,
-                            int n) {
+                            int n, const Tail* tail, bool& tailDrawn) {
+    tailDrawn = false;
     const gl::RenderTarget& input = *canvas.targets[static_cast<std::size_t>(c)];
     const gl::RenderTarget& output = *canvas.targets[static_cast<std::size_t>(n)];
     const LiveEngine::Frame& frame = canvas.frame;
@@ -328,12 +371,28 @@ bool EffectPasses::drawCard(const Canvas& canvas, const EffectLayer& card, Stage
     // The flower's style picks its variant, so that each style's lighting alone is worked out per pixel.
     if (card.kind == EffectKind::flower && !coarse.texture)
         name = kFlowerStyles[ParamScale::optionIndex(3, uniforms.extra[1])];
-    const gl::Program* program = m_pipeline ? m_pipeline(name) : nullptr;
-    if (!program || !m_encoder) return false;
+    // With a tail, the program that runs it at the end, when it builds; else the card's own.
+    std::string fused;
+    const gl::Program* program = nullptr;
+    if (tail && m_pipeline) {
+        fused = std::string(name) + ">" + std::string(fragmentName(tail->kind));
+        program = m_pipeline(fused);
+    }
+    if (program) {
+        name = fused;
+        tailDrawn = true;
+    } else if (m_pipeline) {
+        program = m_pipeline(name);
+    }
+    if (!program || !m_encoder) {
+        tailDrawn = false;
+        return false;
+    }
     gl::FullScreenPass pass;
     pass.textures[0] = input.texture();
     pass.textures[1] = aux;
     pass.buffers[0] = gl::PassBytes::of(uniforms);
+    if (tailDrawn) pass.buffers[1] = gl::PassBytes::of(tail->uniforms);
     m_encoder->draw(output.framebuffer(), *program, pass);
     m_passes.push_back({std::string(name), n});
     if (history) {

@@ -8,7 +8,9 @@
 // The passes run over the renderer's three rotating frame targets: a pass that reads targets[c] writes
 // targets[(c + 1) mod 3], so no pass reads what it writes. A card at full amount, normal blend and
 // region all costs one pass (its output becomes the picture); every other drawn card costs two (its own
-// and "fx_layer"); an open group adds a blit and one "fx_layer". A glow, flow, flower or halftone card
+// and "fx_layer"); an open group adds a blit and one "fx_layer". A grain card that shows whole right
+// after such a card costs nothing more: it runs at the end of that card's program ("card>fx_grain"),
+// unless either is grouped or the first card's preview is taken. A glow, flow, flower or halftone card
 // first draws its passes on a smaller target (stage/coarse_passes.h).
 //
 // Grown cards are drawn as instanced shapes (GrownPasses). At full amount, normal blend and region all
@@ -144,8 +146,17 @@ private:
     bool compositeLayer(const Canvas& canvas, double mix, double spread, int under, int over, int into,
                         int blend, int region, int made, const gl::RenderTarget* matte,
                         const EffectLayer& card);
-    // The card's own pass from targets[c] into targets[n]; false when nothing was drawn.
-    bool drawCard(const Canvas& canvas, const EffectLayer& card, StageUniforms& uniforms, int c, int n);
+    // A point-wise card to run at the end of the card before it: its kind, uniforms and new phase.
+    struct Tail {
+        EffectKind kind;
+        StageUniforms uniforms;
+        double phase = 0;
+    };
+
+    // The card's own pass from targets[c] into targets[n]; false when nothing was drawn. With `tail`,
+    // the tail runs at the end of the card's program when that program builds (`tailDrawn` says so).
+    bool drawCard(const Canvas& canvas, const EffectLayer& card, StageUniforms& uniforms, int c, int n,
+                  const Tail* tail, bool& tailDrawn);
     // A grown card's own pass from targets[c] into targets[n], cleared to transparent, or with `over`
     // drawn straight over a copy of targets[c]; the records it drew, or no buffer when nothing was drawn.
     GrownPasses::Upload drawGrownCard(const Canvas& canvas, const EffectLayer& card, StageUniforms& uniforms,

@@ -11,8 +11,20 @@
 namespace tessaron {
 namespace {
 
-// A program's name is its fragment shader's function name, optionally followed by "+variant".
+// A program's name is its fragment shader's function name, optionally followed by "+variant", and
+// optionally by ">tail" (a point-wise shader run on the first one's colour).
 constexpr char kVariantMark = '+';
+constexpr char kTailMark = '>';
+
+// `source` with `line` put right after its #version line (at the start when it has none).
+std::string afterVersion(std::string_view source, std::string_view line) {
+    const std::size_t lineEnd = source.starts_with("#version") ? source.find('\n') : std::string_view::npos;
+    if (lineEnd == std::string_view::npos) return std::string(line) + std::string(source);
+    std::string out(source.substr(0, lineEnd + 1));
+    out += line;
+    out += source.substr(lineEnd + 1);
+    return out;
+}
 
 // `source` with "#define VARIANT_<VARIANT>" (the variant in capitals) after its #version line, so that
 // a variant of a shader keeps only its own code: a software renderer runs both sides of a branch.
@@ -20,11 +32,31 @@ std::string withVariant(std::string_view source, std::string_view variant) {
     std::string define = "#define VARIANT_";
     for (char c : variant) define += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
     define += '\n';
-    const std::size_t lineEnd = source.starts_with("#version") ? source.find('\n') : std::string_view::npos;
-    if (lineEnd == std::string_view::npos) return define + std::string(source);
-    std::string out(source.substr(0, lineEnd + 1));
-    out += define;
-    out += source.substr(lineEnd + 1);
+    return afterVersion(source, define);
+}
+
+// The head's program (`source`, with the prelude) followed by the point-wise `tail`: the head's main
+// becomes a function, and the tail's `pointwise` is run on the colour it wrote, as the head's RGBA8
+// frame target would have kept it, with the tail's own uniforms in Buffer1 (the prelude's block again,
+// named `u` within the tail's text).
+std::string withTail(std::string_view source, std::string_view tail) {
+    std::string out = afterVersion(source, "#define main headMain\n");
+    out +=
+        "\n#undef main\n"
+        "layout(std140) uniform Buffer1 {\n"
+        "    vec2 size; float time; float phase; vec4 params; vec4 levels;\n"
+        "    vec4 colourA; vec4 colourB; vec4 colourC; vec2 point; vec2 extra;\n"
+        "} tailUniforms;\n"
+        "#define u tailUniforms\n"
+        "#define TAIL\n"
+        "#line 1\n";
+    out += tail;
+    out +=
+        "\n#undef u\n"
+        "void main() {\n"
+        "    headMain();\n"
+        "    fragColor = pointwise(round(clamp(fragColor, 0.0, 1.0) * 255.0) / 255.0);\n"
+        "}\n";
     return out;
 }
 
@@ -68,15 +100,27 @@ const gl::Program* PipelineCache::pipeline(std::string_view name) {
     if (auto found = m_pipelines.find(name); found != m_pipelines.end()) return found->second.get();
     if (!m_hasDevice) return nullptr;
     if (m_failed.contains(name)) return nullptr;
-    const std::size_t mark = name.find(kVariantMark);
-    const std::string_view function = name.substr(0, mark);
+    const std::size_t then = name.find(kTailMark);
+    const std::string_view head = name.substr(0, then);
+    const std::size_t mark = head.find(kVariantMark);
+    const std::string_view function = head.substr(0, mark);
     const std::string_view vertex = m_library.source(shaders::vertexFor(function));
     if (vertex.empty()) return nullptr;
     const std::string_view fragment = m_library.source(function);
     if (fragment.empty()) return nullptr;
     // Fragment files without a "#version" line of their own start from the library's shared prelude.
     std::string source = shaders::withPrelude(fragment);
-    if (mark != std::string_view::npos) source = withVariant(source, name.substr(mark + 1));
+    if (then != std::string_view::npos) {
+        // Both sides must stand on the prelude (its block, texture0, vUv and fragColor are what they
+        // share), and the head must leave Buffer1 to the tail.
+        const std::string_view tailName = name.substr(then + 1);
+        const std::string_view tail = m_library.source(tailName);
+        if (tail.empty() || tailName == function || tail.starts_with("#version") ||
+            fragment.starts_with("#version") || fragment.find("Buffer1") != std::string_view::npos)
+            return nullptr;
+        source = withTail(source, tail);
+    }
+    if (mark != std::string_view::npos) source = withVariant(source, head.substr(mark + 1));
     gl::Program::Build build = gl::Program::build(vertex, source);
     if (!build) {
         m_failed.emplace(name);

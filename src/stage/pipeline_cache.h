@@ -6,7 +6,12 @@
 // (shaders::vertexFor). A name "function+variant" is another program of the same pair, built with
 // "#define VARIANT_<VARIANT>" after the #version line: the grown effects' "+union" (kept apart for the
 // pass that merges shapes into one coverage; its blending is the draw's), and the passes an effect draws
-// on a smaller target (stage/coarse_passes.h), each keeping only its own code.
+// on a smaller target (stage/coarse_passes.h), each keeping only its own code. A name
+// "function[+variant]>tail" is that program with the point-wise shader `tail` run at its end, on the
+// colour it wrote (the tail file's `vec4 pointwise(vec4)`, its main left out under TAIL), with the tail's
+// uniforms in Buffer1: one pass where the two would read and write the whole frame twice. Both must
+// start from the prelude, be different shaders, and the head must leave Buffer1 to the tail (else the
+// name answers nothing).
 //
 // A program that fails to build is logged once and not tried again by this cache: building a broken
 // shader every frame would stall a software renderer and flood the log.
@@ -46,11 +51,11 @@ public:
     PipelineCache(const PipelineCache&) = delete;
     PipelineCache& operator=(const PipelineCache&) = delete;
 
-    // The program for the fragment shader `name` (optionally followed by "+variant"), built on the first
-    // request, or null: no device, no vertex shader or no fragment shader of that name in the library
-    // (asked again next time, silently), or a build that failed
-    // (logged as "Tessaron: pipeline NAME failed: …" on the first request only). The same object is
-    // answered for the cache's whole life. Thread of the owner's context.
+    // The program for the fragment shader `name` (optionally followed by "+variant" and ">tail"), built on
+    // the first request, or null: no device, no vertex shader or no fragment shader of that name in the
+    // library (asked again next time, silently), or a build that failed (logged as "Tessaron: pipeline NAME
+    // failed: …" on the first request only). The same object is answered for the cache's whole life. Thread
+    // of the owner's context.
     const gl::Program* pipeline(std::string_view name);
 
     // Names whose build failed, for tests and diagnostics.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -115,6 +116,7 @@ TEST_F(EffectPassesTest, PassCountsAndWhereTheResultLands) {
     screen.blend = BlendMode::screen;
     EffectLayer centre = effectPassesCard(EffectKind::dither);
     centre.region = Region::center;
+    const EffectLayer grain = effectPassesCard(EffectKind::grain);
     struct Case {
         const char* what;
         std::vector<EffectLayer> cards;
@@ -154,6 +156,48 @@ TEST_F(EffectPassesTest, PassCountsAndWhereTheResultLands) {
          {"grown_bloom", "fx_layer"},
          2},
         {"bead card", {effectPassesCard(EffectKind::colony)}, {}, 0, {"blit", "grown_mycelium"}, 1},
+        {"grain after a card shown whole: one pass",
+         {effectPassesCard(EffectKind::dither), effectPassesCard(EffectKind::grain)},
+         {},
+         0,
+         {"fx_dither>fx_grain"},
+         1},
+        {"grain at half mix after it",
+         {effectPassesCard(EffectKind::dither), effectPassesCard(EffectKind::grain, 0.5)},
+         {},
+         0,
+         {"fx_dither", "fx_grain", "fx_layer"},
+         0},
+        {"grain after a card at half mix",
+         {effectPassesCard(EffectKind::dither, 0.5), effectPassesCard(EffectKind::grain)},
+         {},
+         0,
+         {"fx_dither", "fx_layer", "fx_grain"},
+         0},
+        {"grain after a grouped card",
+         {grouped(full)[0], effectPassesCard(EffectKind::grain)},
+         {},
+         0,
+         {"fx_dither", "fx_grain"},
+         2},
+        {"grain after a grain",
+         {grain, effectPassesCard(EffectKind::grain)},
+         {},
+         0,
+         {"fx_grain", "fx_grain"},
+         2},
+        {"grain after trails, whose picture is kept",
+         {effectPassesCard(EffectKind::trails), effectPassesCard(EffectKind::grain)},
+         {},
+         0,
+         {"fx_trails", "blit", "fx_grain"},
+         2},
+        {"grain after a grown card",
+         {effectPassesCard(EffectKind::poppies), grain},
+         {},
+         0,
+         {"blit", "grown_bloom", "fx_grain"},
+         2},
     };
     groups = {half, full, nearly};
     for (const Case& c : cases) {
@@ -251,6 +295,66 @@ TEST_F(EffectPassesTest, PhasesRunByKind) {
     EXPECT_NEAR(passes->phases().at(flow.id), 2 * 0.5 * 0.32, 1e-9);
     EXPECT_NEAR(passes->phases().at(grain.id), 1.0, 1e-9);
     EXPECT_FLOAT_EQ(passes->lastUniforms().at(grain.id).phase, 1.0f);
+
+    // A grain drawn at the end of the card before runs its own phase, once a frame.
+    mirror.mix = grain.mix = 1.0;
+    remake();
+    render({mirror, grain});
+    render({mirror, grain});
+    ASSERT_EQ(names(passes->passes()), std::vector<std::string>{"fx_mirror>fx_grain"});
+    EXPECT_NEAR(passes->phases().at(mirror.id), 2 * 0.5 * 0.3, 1e-9);
+    EXPECT_NEAR(passes->phases().at(grain.id), 1.0, 1e-9);
+    EXPECT_FLOAT_EQ(passes->lastUniforms().at(grain.id).phase, 1.0f);
+}
+
+// A grain after a card shown whole runs at the end of that card's program, for every kind whose
+// program can take it, and draws what the two passes draw (they run when the card's preview is taken).
+TEST_F(EffectPassesTest, GrainAtTheEndOfTheCardBeforeDrawsWhatItsOwnPassDraws) {
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(kEffectPassesSize) * kEffectPassesSize * 4);
+    for (std::size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = i % 4 == 3 ? 255 : static_cast<std::uint8_t>((i * 37 + i / 64 * 11) % 256);
+    EffectLayer grain = effectPassesCard(EffectKind::grain);
+    grain.values = {0.8, 0.2, 0.6};  // heavy, fine, half in colour
+    frame.clock = 3.7;
+    const auto draw = [&](const std::vector<EffectLayer>& cards) {
+        remake();
+        const_cast<gl::Texture&>(targets[0]->texture()).upload(pixels.data());
+        return targets[static_cast<std::size_t>(render(cards))]->framebuffer().read();
+    };
+    int fused = 0;
+    for (EffectKind kind : allEffectKinds()) {
+        if (isGrown(kind) || kind == EffectKind::grain) continue;
+        SCOPED_TRACE(std::string(fragmentName(kind)));
+        const EffectLayer card = effectPassesCard(kind);
+        previewing = {};
+        const gl::Image once = draw({card, grain});
+        const std::vector<std::string> drawnOnce = names(passes->passes());
+        const bool ranAsTail = drawnOnce.back().ends_with(">fx_grain");
+        fused += ranAsTail ? 1 : 0;
+        if (kind == EffectKind::trails || kind == EffectKind::stutter)
+            EXPECT_FALSE(ranAsTail) << "history kept";
+        if (!ranAsTail) {
+            EXPECT_EQ(drawnOnce.back(), "fx_grain");
+            continue;
+        }
+        EXPECT_TRUE(cache->failed().empty()) << *cache->failed().begin();
+        previewing = {card.id};
+        const gl::Image twice = draw({card, grain});
+        EXPECT_EQ(names(passes->passes()).back(), "fx_grain");
+        const gl::Image bare = draw({card});
+        int largest = 0, grained = 0;
+        for (int y = 0; y < kEffectPassesSize; ++y) {
+            for (int x = 0; x < kEffectPassesSize; ++x) {
+                for (int c = 0; c < 4; ++c) {
+                    largest = std::max(largest, std::abs(once.pixel(x, y)[c] - twice.pixel(x, y)[c]));
+                    grained += once.pixel(x, y)[c] != bare.pixel(x, y)[c] ? 1 : 0;
+                }
+            }
+        }
+        EXPECT_LE(largest, 1) << "levels of 255";
+        EXPECT_GT(grained, 0) << "the grain shows";
+    }
+    EXPECT_GE(fused, 15) << "the image effects take the grain";
 }
 
 TEST_F(EffectPassesTest, RippleStonesReachTheUniforms) {
