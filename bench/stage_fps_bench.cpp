@@ -10,9 +10,11 @@
 // On Mesa's llvmpipe the number of render threads follows LP_NUM_THREADS as set in the environment.
 //
 // Prints one JSON line per case: frames per second and the median and 95th-percentile frame times in
-// milliseconds, the median frame time over the copy pass's at the same size (over_copy, a figure that
-// carries across machines and loads; when the copy case ran), with the GL renderer and LP_NUM_THREADS;
-// then, last, one line per size with the starter look's median frame time over the copy pass's.
+// milliseconds, the median processor time a frame takes the whole process (cpu_p50_ms, llvmpipe's
+// threads with it, which other programs' load sways far less than the wall clock), the median frame time over
+// the copy pass's at the same size (over_copy, a figure that carries across machines and loads; when the copy
+// case ran), with the GL renderer and LP_NUM_THREADS; then, last, one line per size with the starter look's
+// median frame time over the copy pass's.
 //   stage_fps_bench [--frames N] [--warmup N] [--sizes 720,1080] [--cases copy,starter,bloom,...]
 // Defaults: 600 measured frames after 30 warm-up frames, both sizes, every case.
 #include <algorithm>
@@ -21,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <optional>
@@ -62,7 +65,16 @@ struct Result {
     double fps = 0;
     double p50 = 0;  // milliseconds
     double p95 = 0;
+    double cpuP50 =
+        0;  // milliseconds of processor time a frame, every thread of the process (llvmpipe's too)
 };
+
+// The processor time of the whole process so far, milliseconds.
+double processorMs() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) * 1e-6;
+}
 
 // Times `frames` calls of `draw` after `warmup` untimed ones, each waited for with glFinish.
 template <class Draw>
@@ -71,14 +83,16 @@ Result timeFrames(const Options& options, Draw draw) {
         draw();
         glFinish();
     }
-    std::vector<double> times;
+    std::vector<double> times, processor;
     times.reserve(static_cast<std::size_t>(options.frames));
     const auto start = Clock::now();
     for (int i = 0; i < options.frames; ++i) {
         const auto before = Clock::now();
+        const double cpuBefore = processorMs();
         draw();
         glFinish();
         times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - before).count());
+        processor.push_back(processorMs() - cpuBefore);
     }
     const double total = std::chrono::duration<double>(Clock::now() - start).count();
     Result result;
@@ -91,6 +105,7 @@ Result timeFrames(const Options& options, Draw draw) {
     };
     result.p50 = at(0.5);
     result.p95 = at(0.95);
+    result.cpuP50 = median(processor);
     return result;
 }
 
@@ -283,8 +298,8 @@ int main(int argc, char** argv) {
             }
             std::printf(
                 "{\"case\":\"%s\",\"width\":%d,\"height\":%d,\"frames\":%d,\"fps\":%.2f,\"p50_ms\":%.3f,"
-                "\"p95_ms\":%.3f%s%s,\"lp_num_threads\":\"%s\",\"renderer\":\"%s\"}\n",
-                name.c_str(), width, height, options.frames, r.fps, r.p50, r.p95, overCopy.c_str(),
+                "\"p95_ms\":%.3f,\"cpu_p50_ms\":%.3f%s%s,\"lp_num_threads\":\"%s\",\"renderer\":\"%s\"}\n",
+                name.c_str(), width, height, options.frames, r.fps, r.p50, r.p95, r.cpuP50, overCopy.c_str(),
                 layout.c_str(), threads.c_str(), gpu.c_str());
             std::fflush(stdout);
         }
