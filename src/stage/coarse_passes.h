@@ -66,7 +66,7 @@ public:
     static int flowBlock(double eddyPixels);
 
     // The side, in target pixels, of the block of pixels whose rays the flower's first march shares.
-    static constexpr int kFlowerBlock = 2;
+    static constexpr int kFlowerBlock = 4;
 
 private:
     gl::RenderTarget* target(int index, int width, int height);
