@@ -331,8 +331,9 @@ TEST_F(EffectPassesTest, GrainAtTheEndOfTheCardBeforeDrawsWhatItsOwnPassDraws) {
         const std::vector<std::string> drawnOnce = names(passes->passes());
         const bool ranAsTail = drawnOnce.back().ends_with(">fx_grain");
         fused += ranAsTail ? 1 : 0;
-        if (kind == EffectKind::trails || kind == EffectKind::stutter)
+        if (kind == EffectKind::trails || kind == EffectKind::stutter) {
             EXPECT_FALSE(ranAsTail) << "history kept";
+        }
         if (!ranAsTail) {
             EXPECT_EQ(drawnOnce.back(), "fx_grain");
             continue;
