@@ -29,19 +29,19 @@ void flash(const std::shared_ptr<CardSheet>& sheet, std::string text) {
                                   });
 }
 
-void copyCard(AppModel& model, const std::shared_ptr<CardSheet>& sheet) {
-    const std::optional<gl::Image> image = card_picture::cardImage(model, *sheet);
-    if (!image) return;
-    const std::vector<std::uint8_t> png = card_picture::pngOf(*image);
-    if (png.empty()) return;
-    if (const std::optional<std::string> status = card_picture::copyPng(png)) flash(sheet, *status);
+void copyCard(AppModel& model, const std::shared_ptr<CardSheet>& sheet, std::function<void()> finished) {
+    card_picture::makePng(model, *sheet,
+                          [weak = std::weak_ptr<CardSheet>(sheet),
+                           finished = std::move(finished)](std::vector<std::uint8_t> png) {
+                              if (!png.empty())
+                                  if (const std::optional<std::string> status = card_picture::copyPng(png))
+                                      if (const std::shared_ptr<CardSheet> alive = weak.lock())
+                                          flash(alive, *status);
+                              if (finished) finished();
+                          });
 }
 
-void saveCard(AppModel& model, const std::shared_ptr<CardSheet>& sheet) {
-    const std::optional<gl::Image> image = card_picture::cardImage(model, *sheet);
-    if (!image) return;
-    std::vector<std::uint8_t> png = card_picture::pngOf(*image);
-    if (png.empty()) return;
+void saveCard(AppModel& model, const std::shared_ptr<CardSheet>& sheet, std::function<void()> finished) {
     SavePanelRequest request;
     request.title = "Save Image";
     request.acceptLabel = "Save";
@@ -49,27 +49,41 @@ void saveCard(AppModel& model, const std::shared_ptr<CardSheet>& sheet) {
     request.name = card_picture::fileName(model.device().name);
     request.filterName = "PNG image";
     request.patterns = {"*.png", "*.PNG"};
-    auto done = [weak = std::weak_ptr<CardSheet>(sheet),
-                 png = std::move(png)](std::optional<std::filesystem::path> file) {
-        if (!file) return;
-        const std::string status = card_picture::savePng(*file, png);
-        if (const std::shared_ptr<CardSheet> alive = weak.lock()) flash(alive, status);
-    };
-    if (model.savePanel)
-        model.savePanel(request, std::move(done));
-    else
-        showSavePanel(request, std::move(done));
+    AppModel* m = &model;
+    card_picture::makePng(model, *sheet,
+                          [m, weak = std::weak_ptr<CardSheet>(sheet), request = std::move(request),
+                           finished = std::move(finished)](std::vector<std::uint8_t> png) {
+                              if (finished) finished();
+                              if (png.empty()) return;
+                              auto done = [weak,
+                                           png = std::move(png)](std::optional<std::filesystem::path> file) {
+                                  if (!file) return;
+                                  const std::string status = card_picture::savePng(*file, png);
+                                  if (const std::shared_ptr<CardSheet> alive = weak.lock())
+                                      flash(alive, status);
+                              };
+                              if (m->savePanel)
+                                  m->savePanel(request, std::move(done));
+                              else
+                                  showSavePanel(request, std::move(done));
+                          });
 }
 
-void whileBusy(std::function<void()> work) {
+void whileBusy(std::function<void(std::function<void()> done)> work) {
     ModelWindow::pushCursor(WindowCursor::wait);
-    // Posted rather than run here: the cursor reaches the screen with this frame, before the picture
-    // holds up the main thread.
+    // Posted rather than run here: the cursor reaches the screen with this frame. The cursor comes down
+    // when the work says it is done, once, or when the work gives up its `done` without calling it.
+    struct CardBusyCursor {
+        bool down = false;
+        void lower() {
+            if (!down) ModelWindow::popCursor();
+            down = true;
+        }
+        ~CardBusyCursor() { lower(); }
+    };
     MainQueue::shared().post([work = std::move(work)] {
-        struct CardBusyCursor {
-            ~CardBusyCursor() { ModelWindow::popCursor(); }
-        } cursor;
-        work();
+        auto cursor = std::make_shared<CardBusyCursor>();
+        work([cursor] { cursor->lower(); });
     });
 }
 
@@ -110,12 +124,12 @@ float show(AppModel& model, const std::shared_ptr<CardSheet>& sheet, float width
     const std::weak_ptr<CardSheet> weak = sheet;
     AppModel* m = &model;
     if (copy)
-        whileBusy([m, weak] {
-            if (const std::shared_ptr<CardSheet> alive = weak.lock()) copyCard(*m, alive);
+        whileBusy([m, weak](std::function<void()> done) {
+            if (const std::shared_ptr<CardSheet> alive = weak.lock()) copyCard(*m, alive, std::move(done));
         });
     if (save || chord)
-        whileBusy([m, weak] {
-            if (const std::shared_ptr<CardSheet> alive = weak.lock()) saveCard(*m, alive);
+        whileBusy([m, weak](std::function<void()> done) {
+            if (const std::shared_ptr<CardSheet> alive = weak.lock()) saveCard(*m, alive, std::move(done));
         });
     return y - origin.y;
 }

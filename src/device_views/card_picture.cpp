@@ -11,6 +11,7 @@
 
 #include "app/app_model.h"
 #include "controller_settings/device_stills.h"
+#include "controller_settings/stills_thread.h"
 #include "device_views/card_composer.h"
 #include "device_views/card_face.h"
 #include "device_views/card_sharing.h"
@@ -19,6 +20,8 @@
 #include "models3d/model_device.h"
 #include "platform/core/file_io.h"
 #include "platform/core/folders.h"
+#include "platform/core/main_queue.h"
+#include "platform/core/serial_queue.h"
 #include "platform/gl/render_target.h"
 #include "platform/gl/texture.h"
 #include "platform/media/picture_orientation.h"
@@ -115,55 +118,66 @@ std::string fileName(const std::string& deviceName) {
     return name + ".png";
 }
 
-std::optional<gl::Image> deviceStill(AppModel& model, const MiniDevice& device, CardStyle style,
-                                     const std::vector<CardCamera>& cameras) {
+CardJob cardJob(AppModel& model, CardSheet& sheet) {
+    DeviceCardSharing::commitName(model, sheet);
+    CardJob job;
+    job.device = model.device();
+    job.style = sheet.style;
+    job.fade = sheet.fade;
+    job.cameras = pictureCameras(sheet, DeviceCardSharing::geometry(model));
+    const Theme finish = job.device.theme();
+    job.studio = cardStudio(sheet.style, finish);
+    job.look = DeviceStills::stillLook(job.device, model.stageShape.get());
+    job.readout = DeviceStills::readoutPicture(DeviceGeometry(job.look.layout, job.look.stageShape),
+                                               job.device, model, finish);
+    return job;
+}
+
+std::optional<gl::Image> deviceStill(const CardJob& job, const std::shared_ptr<ModelDevice>& gpu) {
     std::vector<gl::Image> stills;
     if (hooks().still) {
-        for (std::size_t i = 0; i < cameras.size(); ++i) {
+        for (std::size_t i = 0; i < job.cameras.size(); ++i) {
             std::optional<gl::Image> still = hooks().still(i);
             if (!still) break;
             stills.push_back(std::move(*still));
         }
     } else {
-        const std::shared_ptr<ModelDevice> gpu = ModelDevice::shared();
         if (!gpu) return std::nullopt;
-        DeviceRenderer::Setup setup = DeviceRenderer::create(gpu);
-        if (!setup.renderer) return std::nullopt;
-        DeviceRenderer& renderer = *setup.renderer;
-        renderer.reduceMotion = true;
-        const Theme finish = device.theme();
-        renderer.setStudio(cardStudio(style, finish));
-        DeviceStills::dressForStill(renderer, device, model);
-        for (const CardCamera& camera : cameras) {
-            renderer.cardCamera = camera;
-            renderer.cardNow = camera;
-            renderer.yaw = camera.yaw;
-            std::optional<gl::Image> still = renderer.still(kWidth, kHeight, hooks().stillScale);
-            if (!still) break;
-            stills.push_back(std::move(*still));
+        {
+            DeviceRenderer::Setup setup = DeviceRenderer::create(gpu);
+            if (!setup.renderer) return std::nullopt;
+            DeviceRenderer& renderer = *setup.renderer;
+            renderer.reduceMotion = true;
+            renderer.setStudio(job.studio);
+            renderer.readout = [picture = job.readout](const DeviceGeometry&) { return picture; };
+            renderer.apply(job.look);
+            for (const CardCamera& camera : job.cameras) {
+                renderer.cardCamera = camera;
+                renderer.cardNow = camera;
+                renderer.yaw = camera.yaw;
+                std::optional<gl::Image> still = renderer.still(kWidth, kHeight, hooks().stillScale);
+                if (!still) break;
+                stills.push_back(std::move(*still));
+            }
         }
     }
     if (stills.empty()) return std::nullopt;
     return joinedStills(stills);
 }
 
-std::optional<gl::Image> cardImage(AppModel& model, CardSheet& sheet) {
-    DeviceCardSharing::commitName(model, sheet);
-    const MiniDevice device = model.device();
-    const DeviceGeometry geometry = DeviceCardSharing::geometry(model);
-    const std::optional<gl::Image> still =
-        deviceStill(model, device, sheet.style, pictureCameras(sheet, geometry));
+std::optional<gl::Image> drawCard(const CardJob& job, const std::shared_ptr<ModelDevice>& gpu) {
+    const std::optional<gl::Image> still = deviceStill(job, gpu);
     if (!still || still->width < 1 || still->height < 1) return std::nullopt;
+    const MiniDevice& device = job.device;
 
     // The face at k 1, one pixel a point.
     TapePainter painter(kCardWidth, kCardHeight, 1);
-    const CardFace face{device, sheet.style, 1, std::nullopt, sheet.fade, 1};
+    const CardFace face{device, job.style, 1, std::nullopt, job.fade, 1};
     const CardMarks marks = drawCardFace(painter, face);
     // A composer for this picture alone, in the context current now: its programs belong to that
     // context, and a press is rare enough for their build to be lost in the device's stills.
     CardComposer composer;
     composer.setFace(painter.image());
-
     // The still goes up with its first row at the bottom, as GL keeps textures.
     gl::Texture art(still->width, still->height, gl::TextureFormat::rgba8);
     std::vector<std::uint8_t> flipped(still->rgba.size());
@@ -178,9 +192,9 @@ std::optional<gl::Image> cardImage(AppModel& model, CardSheet& sheet) {
     layers.height = kHeight;
     layers.corner = kCardCorner;
     layers.art = art.id();
-    layers.ground = cardStudio(sheet.style, device.theme()).backdrop;
-    layers.fades = sheet.fade;
-    if (sheet.fade) {
+    layers.ground = job.studio.backdrop;
+    layers.fades = job.fade;
+    if (job.fade) {
         const CardFade fade = cardFade(kCardHeight, 1, marks.name.y);
         layers.stopsA = fadeStops(kCardHeight, fade, 1.0);
         layers.stopsB = fadeStops(kCardHeight, fade, 2.2);
@@ -191,6 +205,23 @@ std::optional<gl::Image> cardImage(AppModel& model, CardSheet& sheet) {
     if (!card) return std::nullopt;
     // The read gives the top row first already (the target holds the card's top at its last row).
     return card->framebuffer().read();
+}
+
+std::optional<gl::Image> cardImage(AppModel& model, CardSheet& sheet) {
+    return drawCard(cardJob(model, sheet), ModelDevice::shared());
+}
+
+void makePng(AppModel& model, CardSheet& sheet, std::function<void(std::vector<std::uint8_t> png)> done) {
+    stillsQueue().async([job = cardJob(model, sheet), done = std::move(done)]() mutable {
+        std::vector<std::uint8_t> png;
+        // The thread's own context, kept for the run: the device's and the composer's programs are
+        // compiled there once.
+        if (const std::shared_ptr<ModelDevice> gpu = stillsDevice()) {
+            if (const std::optional<gl::Image> image = drawCard(job, gpu)) png = pngOf(*image);
+        }
+        MainQueue::shared().post(
+            [done = std::move(done), png = std::move(png)]() mutable { done(std::move(png)); });
+    });
 }
 
 std::vector<std::uint8_t> pngOf(const gl::Image& image) {

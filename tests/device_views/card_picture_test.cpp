@@ -2,10 +2,10 @@
 // proposed file name, the picture itself composed on EGL (1080 × 1512, clear outside the corners) from a
 // still the test gives, the front alone when the second still fails, nothing without a still; a small
 // still from the real device renderer whose readout shows the device's own face; Copy and Save Image…
-// through a fake copier and a fake save panel, with the busy cursor up from the press until the picture
-// is made at the next turn of the queue, the status line's timing and its fade, a failed write that
-// leaves the file there as it was, and a cancel; and xclip taking the PNG under Xvfb when it is installed
-// and a display is there.
+// through a fake copier and a fake save panel, the picture drawn on the stills' thread, with the busy
+// cursor up from the press until the picture is back, the status line's timing and its fade, a failed write
+// that leaves the file there as it was, and a cancel; and xclip taking the PNG under Xvfb when it is
+// installed and a display is there.
 #include "device_views/card_picture.h"
 
 #include <SDL.h>
@@ -18,9 +18,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "app/app_model.h"
 #include "controller_settings/device_stills.h"
+#include "controller_settings/stills_thread.h"
 #include "device_views/card_output.h"
 #include "device_views/card_sharing.h"
 #include "devices/trading_card.h"
@@ -29,6 +31,7 @@
 #include "models3d_views/model_window.h"
 #include "platform/core/main_queue.h"
 #include "platform/core/resources.h"
+#include "platform/core/serial_queue.h"
 #include "platform/media/png_file.h"
 #include "platform/store/defaults.h"
 #include "platform/window/window_host.h"
@@ -89,6 +92,7 @@ protected:
             answer = std::move(done);
         };
         card_picture::hooks().still = [this](std::size_t i) -> std::optional<gl::Image> {
+            drawnOn = std::this_thread::get_id();
             if (i >= stills.size() || !stills[i]) return std::nullopt;
             gl::Image still{2160, 3024, std::vector<std::uint8_t>(2160u * 3024u * 4u, *stills[i])};
             // A marked top: its first 600 rows pure red, the top of the device's picture.
@@ -115,12 +119,19 @@ protected:
     void SetUp() override {
         h.render([] {});
     }  // the harness's context, current from now on
+    // Lets a picture drawn on the stills' thread come back: waits for that thread's queue to run dry, then
+    // runs the main queue's turns, where the picture is copied or the save panel asked.
+    static void settle() {
+        stillsQueue().sync([] {});
+        MainQueue::shared().drain();
+    }
 
     testkit::TempXdg xdg;
     KitHarness h;
     std::unique_ptr<AppModel> model;
     std::vector<std::optional<std::uint8_t>> stills{std::uint8_t{120}};
     bool markTop = false;
+    std::thread::id drawnOn;  // the thread the last still was asked on
     std::optional<SavePanelRequest> asked;
     std::function<void(std::optional<fs::path>)> answer;
     std::vector<std::uint8_t> copied;
@@ -148,7 +159,9 @@ TEST_F(CardPictureTest, PictureIsTheCardWithClearCorners) {
     stills = {};
     EXPECT_FALSE(card_picture::cardImage(*model, *sheet));
     card_output::copyCard(*model, sheet);
+    settle();
     card_output::saveCard(*model, sheet);
+    settle();
     EXPECT_TRUE(copied.empty());
     EXPECT_FALSE(asked);
     EXPECT_FALSE(sheet->saved);
@@ -247,6 +260,9 @@ TEST_F(CardPictureTest, APressShowsTheBusyCursorUntilThePictureIsMade) {
     EXPECT_EQ(pushed, std::vector<WindowCursor>{WindowCursor::wait});
     EXPECT_EQ(popped, 0);
     EXPECT_TRUE(copied.empty());
+    // The queue's next turn asks the stills' thread for the picture; the cursor stays up until it is back.
+    h.frame(draw);
+    settle();
     // One frame after `seconds`: the status's opacity, none when it is not drawn; always in faint ink.
     const RGB faint = Theme::dusk().ink.movedTowards(Theme::dusk().bg, 0.66);
     const auto statusOpacity = [&](double seconds) -> std::optional<double> {
@@ -261,7 +277,7 @@ TEST_F(CardPictureTest, APressShowsTheBusyCursorUntilThePictureIsMade) {
             }
         return std::nullopt;
     };
-    const std::optional<double> entering = statusOpacity(KitHarness::kFrame);  // the queue's next turn
+    const std::optional<double> entering = statusOpacity(KitHarness::kFrame);
     EXPECT_FALSE(copied.empty());
     EXPECT_EQ(popped, 1);
     EXPECT_EQ(sheet->saved, "Copied");
@@ -289,6 +305,7 @@ TEST_F(CardPictureTest, APressShowsTheBusyCursorUntilThePictureIsMade) {
     EXPECT_EQ(pushed.size(), 2u);
     EXPECT_FALSE(asked);
     h.frame(draw);
+    settle();
     EXPECT_TRUE(asked);
     EXPECT_EQ(popped, 2);
 
@@ -297,6 +314,7 @@ TEST_F(CardPictureTest, APressShowsTheBusyCursorUntilThePictureIsMade) {
     press({22, 20});
     sheet.reset();
     h.frame([] {});
+    settle();
     EXPECT_TRUE(copied.empty());
     EXPECT_EQ(pushed.size(), 3u);
     EXPECT_EQ(popped, 3);
@@ -306,6 +324,9 @@ TEST_F(CardPictureTest, SaveCopyAndTheStatusLine) {
     auto sheet = std::make_shared<CardSheet>();
     sheet->name = "Rock/Pop";  // typed on the card, not yet submitted
     card_output::copyCard(*model, sheet);
+    settle();
+    // Drawn on the stills' thread: the window goes on meanwhile.
+    EXPECT_NE(drawnOn, std::this_thread::get_id());
     EXPECT_EQ(model->device().name, "Rock/Pop");
     EXPECT_EQ(sheet->saved, "Copied");
     ASSERT_FALSE(copied.empty());
@@ -318,6 +339,7 @@ TEST_F(CardPictureTest, SaveCopyAndTheStatusLine) {
     // A second later, Save Image… into "Cards": its status keeps its own 2.5 seconds.
     h.frame([] {}, 1.0);
     card_output::saveCard(*model, sheet);
+    settle();
     ASSERT_TRUE(asked);
     EXPECT_EQ(asked->name, "Rock-Pop.png");
     const fs::path cards = xdg.home() / "Cards";
@@ -336,6 +358,7 @@ TEST_F(CardPictureTest, SaveCopyAndTheStatusLine) {
     { std::ofstream(locked / "Rock-Pop.png") << "old"; }
     ::chmod(locked.c_str(), 0555);
     card_output::saveCard(*model, sheet);
+    settle();
     answer(locked / "Rock-Pop.png");
     ::chmod(locked.c_str(), 0755);
     if (::geteuid() != 0) {
@@ -348,11 +371,13 @@ TEST_F(CardPictureTest, SaveCopyAndTheStatusLine) {
     // A folder that vanished: the same status, whoever runs the test.
     h.frame([] {}, 3);
     card_output::saveCard(*model, sheet);
+    settle();
     answer(xdg.home() / "Gone" / "Rock-Pop.png");
     EXPECT_EQ(sheet->saved, "It couldn't be saved there");
     // Cancel: no status.
     h.frame([] {}, 3);
     card_output::saveCard(*model, sheet);
+    settle();
     answer(std::nullopt);
     EXPECT_FALSE(sheet->saved);
 }
@@ -364,7 +389,9 @@ TEST_F(CardPictureTest, TheSavedPictureReadsTheRightWayUp) {
     auto sheet = std::make_shared<CardSheet>();
     sheet->name = model->device().name;
     card_output::copyCard(*model, sheet);
+    settle();
     card_output::saveCard(*model, sheet);
+    settle();
     ASSERT_TRUE(asked);
     const fs::path file = xdg.home() / "Card.png";
     answer(file);
