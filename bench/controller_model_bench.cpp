@@ -12,7 +12,8 @@
 // each frame), the first frame once it rests, and the frames at rest after it; with the passes of one
 // turning frame and of the first resting frame (milliseconds with the GPU waited for after each, and
 // the fragments shaded), one JSON line per model.
-//   controller_model_bench [--runs N] [--size WxH] [--pane-only]
+//   controller_model_bench [--runs N] [--size WxH] [--pane-only] [--quick-scale S]
+// --quick-scale sets the view's scale for its frames while it turns (its own default otherwise).
 // Default: 3 runs of each (the median is taken), 640 x 600 pixels.
 #include <algorithm>
 #include <chrono>
@@ -66,7 +67,7 @@ std::string passesJson(const std::vector<ControllerRenderer::PassTime>& passes) 
 
 // The pane's frames of `profile` at width x height pixels, through the view's own drawFrame, by a renderer
 // on a graphics device of its own (its kit built afresh, as at the first opening of the pane in a run).
-void paneFrames(const ControllerProfile& profile, int width, int height, int runs) {
+void paneFrames(const ControllerProfile& profile, int width, int height, int runs, float quickScale) {
     const auto ms = [](Clock::time_point start) {
         return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     };
@@ -78,6 +79,7 @@ void paneFrames(const ControllerProfile& profile, int width, int height, int run
     view->margin = 16;
     view->softShadow = true;
     view->studioLights = 1;
+    if (quickScale > 0) view->quickScale = quickScale;
     start = Clock::now();
     view->load(profile);
     const double loadMs = ms(start);
@@ -85,7 +87,8 @@ void paneFrames(const ControllerProfile& profile, int width, int height, int run
     const auto frame = [&] {
         const auto begun = Clock::now();
         view->drawFrame(now += 1.0 / 60, width, height);
-        if (view->frameTarget) view->frameTarget->resolve();
+        // As the view shows it: the quick target while turning, the full one at rest.
+        if (gl::MultisampleTarget* shown = view->shownTarget()) shown->resolve();
         glFinish();
         return ms(begun);
     };
@@ -127,12 +130,12 @@ void paneFrames(const ControllerProfile& profile, int width, int height, int run
     };
     const auto worst = [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); };
     std::printf(
-        "{\"model\":\"%s\",\"pane_width\":%d,\"pane_height\":%d,\"open_create_ms\":%.0f,"
+        "{\"model\":\"%s\",\"pane_width\":%d,\"pane_height\":%d,\"quick_scale\":%.2f,\"open_create_ms\":%.0f,"
         "\"open_load_ms\":%.0f,\"open_longest_frame_ms\":%.0f,\"open_frames_over_100ms\":%d,"
         "\"turning_ms\":%.1f,\"turning_worst_ms\":%.1f,\"turning_fps\":%.1f,\"first_rest_ms\":%.1f,"
         "\"rest_ms\":%.1f,\"turning_passes\":%s,\"first_rest_passes\":%s}\n",
-        profile.model.c_str(), width, height, createMs, loadMs, openLongest, static_cast<int>(over),
-        mid(turning), worst(turning), 1000 / mid(turning), mid(firstRest), mid(rest),
+        profile.model.c_str(), width, height, view->quickScale, createMs, loadMs, openLongest,
+        static_cast<int>(over), mid(turning), worst(turning), 1000 / mid(turning), mid(firstRest), mid(rest),
         passesJson(turnPasses).c_str(), passesJson(restPasses).c_str());
     std::fflush(stdout);
 }
@@ -141,12 +144,15 @@ int main(int argc, char** argv) {
     int runs = 3;
     int paneWidth = 640, paneHeight = 600;
     bool paneOnly = false;
+    float quickScale = 0;  // the view's own unless given
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
         if (std::strcmp(argv[i], "--size") == 0 && i + 1 < argc &&
             std::sscanf(argv[++i], "%dx%d", &paneWidth, &paneHeight) != 2)
             return 2;
         if (std::strcmp(argv[i], "--pane-only") == 0) paneOnly = true;
+        if (std::strcmp(argv[i], "--quick-scale") == 0 && i + 1 < argc)
+            quickScale = std::strtof(argv[++i], nullptr);
     }
     printBuildLine();
     gl::ContextError error;
@@ -224,7 +230,7 @@ int main(int argc, char** argv) {
     }
     for (const ControllerProfile& profile :
          {ControllerProfile::own(Theme::paper()), ControllerProfile::ep133()})
-        paneFrames(profile, paneWidth, paneHeight, runs);
+        paneFrames(profile, paneWidth, paneHeight, runs, quickScale);
     renderer.reset();
     each.reset();
     device.reset();

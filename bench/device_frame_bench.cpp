@@ -10,7 +10,8 @@
 // first frames and the longest of them, the frames over 100 ms), the frames while it is turned (held, a
 // few degrees a frame), the first frame once it rests and the frames at rest after it, frames a second
 // from their medians; one JSON line each.
-//   device_frame_bench [--runs N] [--pane WxH] [--card WxH] [--views-only]
+//   device_frame_bench [--runs N] [--pane WxH] [--card WxH] [--views-only] [--quick-scale S]
+// --quick-scale sets the views' scale for their frames while they turn (their own default otherwise).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -37,7 +38,7 @@ using bench::median;
 }  // namespace
 
 // The view's frames of the device at `width` x `height` points, one pixel a point, on a device of its own.
-void viewFrames(const char* name, int width, int height, int runs) {
+void viewFrames(const char* name, int width, int height, int runs, float quickScale) {
     const auto ms = [](Clock::time_point start) {
         return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     };
@@ -51,11 +52,13 @@ void viewFrames(const char* name, int width, int height, int runs) {
     look.key = MiniKey::freeze;
     renderer.apply(look);
     renderer.reduceMotion = true;
+    if (quickScale > 0) renderer.quickScale = quickScale;
     const double createMs = ms(start);
     const auto frame = [&] {
         const auto begun = Clock::now();
         renderer.draw(nullptr, width, height, 1, true);
-        if (gl::MultisampleTarget* target = renderer.target(width, height)) target->resolve();
+        // As the view shows it: the quick target while turning, the full one at rest.
+        if (gl::MultisampleTarget* shown = renderer.shownTarget()) shown->resolve();
         glFinish();
         return ms(begun);
     };
@@ -77,11 +80,11 @@ void viewFrames(const char* name, int width, int height, int runs) {
         for (int i = 0; i < 6; ++i) rest.push_back(frame() / 1000);
     }
     std::printf(
-        "{\"view\":\"%s\",\"width\":%d,\"height\":%d,\"open_create_ms\":%.0f,"
+        "{\"view\":\"%s\",\"width\":%d,\"height\":%d,\"quick_scale\":%.2f,\"open_create_ms\":%.0f,"
         "\"open_longest_frame_ms\":%.0f,\"open_frames_over_100ms\":%d,\"turning_ms\":%.1f,"
         "\"turning_fps\":%.1f,\"first_rest_ms\":%.1f,\"rest_ms\":%.1f}\n",
-        name, width, height, createMs, openLongest, static_cast<int>(over), median(turning) * 1000,
-        1 / median(turning), median(firstRest) * 1000, median(rest) * 1000);
+        name, width, height, renderer.quickScale, createMs, openLongest, static_cast<int>(over),
+        median(turning) * 1000, 1 / median(turning), median(firstRest) * 1000, median(rest) * 1000);
     std::fflush(stdout);
     setup.renderer.reset();
 }
@@ -90,6 +93,7 @@ int main(int argc, char** argv) {
     int runs = 9;
     int paneWidth = 520, paneHeight = 440, cardWidth = 378, cardHeight = 529;
     bool viewsOnly = false;
+    float quickScale = 0;  // the view's own unless given
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
         if (std::strcmp(argv[i], "--pane") == 0 && i + 1 < argc &&
@@ -99,6 +103,8 @@ int main(int argc, char** argv) {
             std::sscanf(argv[++i], "%dx%d", &cardWidth, &cardHeight) != 2)
             return 2;
         if (std::strcmp(argv[i], "--views-only") == 0) viewsOnly = true;
+        if (std::strcmp(argv[i], "--quick-scale") == 0 && i + 1 < argc)
+            quickScale = std::strtof(argv[++i], nullptr);
     }
     printBuildLine();
     gl::ContextError error;
@@ -109,8 +115,8 @@ int main(int argc, char** argv) {
     }
     setResourceFolder(TESSARON_RESOURCE_DIR);
     if (viewsOnly) {
-        viewFrames("mini pane", paneWidth, paneHeight, runs);
-        viewFrames("card sheet", cardWidth, cardHeight, runs);
+        viewFrames("mini pane", paneWidth, paneHeight, runs, quickScale);
+        viewFrames("card sheet", cardWidth, cardHeight, runs, quickScale);
         return 0;
     }
     std::shared_ptr<ModelDevice> device = ModelDevice::make();
@@ -168,7 +174,7 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     setup.renderer.reset();
     other.renderer.reset();
-    viewFrames("mini pane", paneWidth, paneHeight, runs);
-    viewFrames("card sheet", cardWidth, cardHeight, runs);
+    viewFrames("mini pane", paneWidth, paneHeight, runs, quickScale);
+    viewFrames("card sheet", cardWidth, cardHeight, runs, quickScale);
     return 0;
 }
