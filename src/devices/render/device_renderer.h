@@ -100,8 +100,8 @@ public:
     gl::MultisampleTarget* shownTarget() const { return m_shown; }
     // A view frame drawn while the device turns (its turn or the card camera changing) is drawn
     // at this fraction of its size across and up, shown scaled up; the full frame follows once it rests.
-    // The idle drift is not a turn. 1 draws every frame full.
-    float quickScale = 0.5f;
+    // The idle drift is not a turn. 1 draws every frame full; 0.4 is a sixth of the pixels.
+    float quickScale = 0.4f;
     int quickFrames = 0;  // quick frames drawn so far, counted for tests
 
     const DeviceKit& kit() const { return *m_kit; }
