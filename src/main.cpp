@@ -31,6 +31,7 @@
 #include "app/updater.h"
 #include "app/version.h"
 #include "cards/discover_hooks.h"
+#include "controller_settings/stills_thread.h"
 #include "controllers/controller_watch.h"
 #include "controllers/midi_input.h"
 #include "desktop/desktop_id.h"
@@ -418,7 +419,10 @@ int main(int argc, char** argv) {
     services.makeTemplatePreviews = [] { return std::make_unique<tessaron::TemplatePreviews>(); };
     services.windows = host.get();
     services.shiftHeld = [] { return (SDL_GetModState() & KMOD_SHIFT) != 0; };  // a scene pad with Shift
-    services.prewarmControllerKit = [](tessaron::AppModel&) { tessaron::ControllerKit::prewarm(false, 0); };
+    services.prewarmControllerKit = [](tessaron::AppModel&) {
+        tessaron::ControllerKit::prewarm(false, 0);
+        tessaron::prewarmDeviceViews();
+    };
     // The running version's release notes open once at the first launch of that version.
     services.whatsNewOnLaunch = [](bool firstRun) {
         return tessaron::WhatsNew::onLaunch(firstRun, tessaron::Defaults::standard(),

@@ -1,5 +1,6 @@
 #include "controller_settings/stills_thread.h"
 
+#include "devices/render/device_renderer.h"
 #include "models3d/model_device.h"
 #include "platform/core/serial_queue.h"
 #include "platform/gl/offscreen_context.h"
@@ -24,6 +25,13 @@ std::shared_ptr<ModelDevice> stillsDevice() {
         return made;
     }();
     return drawing->device;
+}
+
+void prewarmDeviceViews() {
+    if (!ModelDevice::shared()) return;
+    stillsQueue().async([] {
+        if (const std::shared_ptr<ModelDevice> device = stillsDevice()) DeviceRenderer::prewarm(device);
+    });
 }
 
 }  // namespace tessaron

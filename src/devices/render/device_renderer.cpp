@@ -55,6 +55,31 @@ DeviceRenderer::Setup DeviceRenderer::create(const std::shared_ptr<ModelDevice>&
 
 DeviceRenderer::~DeviceRenderer() = default;
 
+std::set<int> DeviceRenderer::prewarm(const std::shared_ptr<ModelDevice>& device) {
+    std::set<int> made;
+    Setup setup = create(device);
+    if (!setup.renderer) return made;
+    DeviceRenderer& renderer = *setup.renderer;
+    renderer.reduceMotion = true;
+    renderer.apply(DeviceLook{});
+    for (const Part& part : renderer.parts) {
+        const int material = static_cast<int>(part.material + 0.5f);
+        renderer.m_kit->makeMaterialProgram(material);
+        made.insert(material);
+    }
+    if (renderer.ground) {
+        const int material = static_cast<int>(renderer.ground->material + 0.5f);
+        renderer.m_kit->makeMaterialProgram(material);
+        made.insert(material);
+    }
+    constexpr int kWidth = 96, kHeight = 64;
+    renderer.draw(nullptr, kWidth, kHeight, 1, true);
+    renderer.yaw += 8;  // a turning frame: the quick target
+    renderer.draw(nullptr, kWidth, kHeight, 1, true);
+    glFinish();
+    return made;
+}
+
 std::shared_ptr<const gl::MipTexture> DeviceRenderer::pictureTexture(const DevicePicture& picture) {
     if (picture.width < 1 || picture.height < 1) return nullptr;
     auto texture = std::make_shared<gl::MipTexture>(picture.width, picture.height, gl::TextureFormat::rgba8);

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -74,6 +75,15 @@ public:
     // studio loaded and baked, the seven maps uploaded; shared by every renderer on the device), the
     // uniform buffer. A failure names its step and is logged once per process and text. Main thread.
     static Setup create(const std::shared_ptr<ModelDevice>& device);
+
+    // Compiles ahead what the device's views draw with, on `device`, whose context is current on the
+    // calling thread (a worker's): a renderer of its own with the standard look makes every part's
+    // material program and draws a view frame at rest and one turning (the quick target), then goes.
+    // Contexts share nothing, so what carries over to the window's context is the driver's shader cache
+    // (Mesa's, on disk): the first frames of the Mini player pane and the card sheet load the programs
+    // and their pipeline variants instead of compiling them on the main thread. Gives the material codes
+    // whose programs it made (none without a renderer).
+    static std::set<int> prewarm(const std::shared_ptr<ModelDevice>& device);
 
     ~DeviceRenderer();
     DeviceRenderer(const DeviceRenderer&) = delete;

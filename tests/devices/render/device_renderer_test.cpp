@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -153,6 +154,23 @@ TEST_F(DeviceRendererTest, RenderersOnADeviceShareOneKitAndOneBake) {
     EXPECT_EQ(bakes, afterFirst);
     DeviceKit::hooks().baking = nullptr;
     EXPECT_EQ(first.renderer->studio, DeviceStudio::lightStudio());
+}
+
+// The prewarm makes the program of every material the standard device draws with, in the kit the device's
+// renderers share (held here by a view's renderer), and draws with them.
+TEST_F(DeviceRendererTest, PrewarmMakesEveryMaterialsProgramOnTheDevice) {
+    const DeviceRenderer::Setup view = DeviceRenderer::create(m_device);
+    ASSERT_TRUE(view.renderer) << view.failure;
+    view.renderer->apply(DeviceLook{});
+    ASSERT_FALSE(view.renderer->parts.empty());
+    const std::set<int> made = DeviceRenderer::prewarm(m_device);
+    for (const DeviceRenderer::Part& part : view.renderer->parts) {
+        const int material = static_cast<int>(part.material + 0.5f);
+        EXPECT_TRUE(made.contains(material)) << material;
+        EXPECT_TRUE(view.renderer->kit().triedMaterialProgram(material)) << material;
+        EXPECT_NE(view.renderer->kit().programFor(material).id(), view.renderer->kit().program.id())
+            << material;
+    }
 }
 
 TEST(DeviceAccent, LiftsTheHalfwayKeyToneByTheFinishsLightness) {
