@@ -28,7 +28,9 @@ std::shared_ptr<ModelDevice> stillsDevice() {
 }
 
 void prewarmDeviceViews() {
-    if (!ModelDevice::shared()) return;
+    static bool asked = false;  // once a run: the shader cache keeps what it made
+    if (asked || !ModelDevice::shared()) return;
+    asked = true;
     stillsQueue().async([] {
         if (const std::shared_ptr<ModelDevice> device = stillsDevice()) DeviceRenderer::prewarm(device);
     });

@@ -21,7 +21,7 @@ std::shared_ptr<ModelDevice> stillsDevice();
 
 // When the application has a GL device, has the stills' thread compile the device views' programs ahead
 // in its context (DeviceRenderer::prewarm), filling the driver's shader cache before the Mini player
-// pane or a card sheet first draws the device. Main thread.
+// pane or a card sheet first draws the device. Once a run. Main thread.
 void prewarmDeviceViews();
 
 }  // namespace tessaron
