@@ -66,7 +66,8 @@ std::string passesJson(const std::vector<ControllerRenderer::PassTime>& passes) 
 }
 
 // With TESSARON_BENCH_REST_PICTURES naming a folder, the first resting frame of each view is written there
-// as "<name>.pam" (RGBA, top row first), to compare the pictures of two builds.
+// as "<name>.pam" (RGBA, top row first), and the controller's seventh turning frame as "<name>-turning.pam",
+// to compare the pictures of two builds.
 void writeRestPicture(const std::string& name, const tessaron::gl::Image& image) {
     const char* folder = std::getenv("TESSARON_BENCH_REST_PICTURES");
     if (!folder || !*folder || image.width < 1) return;
@@ -130,6 +131,8 @@ void paneFrames(const ControllerProfile& profile, int width, int height, int run
             if (run == 0 && i == 6) view->passTimes = &turnPasses;
             turning.push_back(frame());
             view->passTimes = nullptr;
+            if (run == 0 && i == 6 && view->shownTarget())
+                writeRestPicture(profile.model + " turning", view->shownTarget()->read());
         }
         // Let go: the model eases back, then rests.
         view->held = false;
