@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -426,11 +427,15 @@ TEST_F(CardPictureTest, XclipTakesThePng) {
         card_picture::pngOf(gl::Image{4, 6, std::vector<std::uint8_t>(4 * 6 * 4, 255)});
     ASSERT_FALSE(png.empty());
     EXPECT_EQ(card_picture::copyPng(png), std::optional<std::string>("Copied"));
-    FILE* pipe = ::popen("xclip -o -selection clipboard -t image/png", "r");
-    ASSERT_TRUE(pipe);
+    // xclip takes the clipboard in the process it leaves behind, a moment after the one we ran ends.
     std::vector<std::uint8_t> back;
-    for (int c; (c = std::fgetc(pipe)) != EOF;) back.push_back(static_cast<std::uint8_t>(c));
-    ::pclose(pipe);
+    for (int tries = 0; back.empty() && tries < 100; ++tries) {
+        if (tries > 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        FILE* pipe = ::popen("xclip -o -selection clipboard -t image/png 2>/dev/null", "r");
+        ASSERT_TRUE(pipe);
+        for (int c; (c = std::fgetc(pipe)) != EOF;) back.push_back(static_cast<std::uint8_t>(c));
+        ::pclose(pipe);
+    }
     EXPECT_EQ(back, png);
     // With neither program on the path, the status says so.
     const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
