@@ -26,4 +26,6 @@ std::shared_ptr<ModelDevice> stillsDevice() {
     return drawing->device;
 }
 
+void endStillsThread() { stillsQueue().stop(); }
+
 }  // namespace tessaron
