@@ -11,6 +11,7 @@
 #include "kit_harness.h"
 #include "library/rendered_tape_case.h"
 #include "library/tape_case_drawing.h"
+#include "platform/core/main_queue.h"
 #include "platform/gl/framebuffer.h"
 #include "platform/gl/offscreen_context.h"
 #include "platform/gl/texture.h"
@@ -182,12 +183,16 @@ TEST_F(TapeRenderTest, Caches) {
 // three drains), so no drain takes every frame at once. Purged, it makes a picture at once again.
 TEST_F(TapeRenderTest, WarmLeavesReadingAndPaintingToItsWorkers) {
     TapeRender render(folder);
+    const std::size_t queued = MainQueue::shared().pending();
     ASSERT_TRUE(render.warm());
     bool waiting = false;
     EXPECT_FALSE(render.image(facts(), TapeStyle::classic, 80, 0, &waiting));
     EXPECT_TRUE(waiting);
     EXPECT_EQ(render.framesKept(), 0u);
     EXPECT_EQ(render.looksKept(), 0u);
+    // Every frame read and waiting in the main queue before the first drain.
+    ASSERT_TRUE(
+        testkit::eventually([&] { return MainQueue::shared().pending() >= queued + 3 * kFrames; }, 60));
     std::shared_ptr<const gl::Texture> picture;
     std::size_t kept = 0;
     int drains = 0;
