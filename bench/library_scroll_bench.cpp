@@ -49,6 +49,23 @@ using Clock = std::chrono::steady_clock;
 constexpr int kRecords = 200;
 constexpr float kWidth = 1440, kHeight = 900;
 
+constexpr int kTraced = 35;  // the opening frames printed in order
+
+// A frame's parts, in milliseconds: the main queue drained (what the workers handed in), the views built,
+// and the frame rendered and waited for.
+struct Parts {
+    double total = 0, drain = 0, build = 0, render = 0;
+};
+
+// One JSON line: an opening's first frames in order, each as [total, drain, build, render].
+void printTrace(const char* name, const std::vector<Parts>& frames) {
+    std::printf("{\"bench\":\"library_open_trace\",\"opening\":\"%s\",\"frames\":[", name);
+    for (std::size_t i = 0; i < std::min(frames.size(), static_cast<std::size_t>(kTraced)); ++i)
+        std::printf("%s[%.1f,%.1f,%.1f,%.1f]", i ? "," : "", frames[i].total, frames[i].drain,
+                    frames[i].build, frames[i].render);
+    std::printf("]}\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -109,6 +126,10 @@ int main(int argc, char** argv) {
     gl::Texture target(static_cast<int>(kWidth), static_cast<int>(kHeight), gl::TextureFormat::rgba8);
     gl::Framebuffer framebuffer(target);
     int wheelFrame = 0;
+    std::vector<Parts>* trace = nullptr;
+    auto since = [](Clock::time_point start) {
+        return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    };
     auto run = [&](bool scrolling, int count, std::vector<double>* times) {
         for (int i = 0; i < count; ++i) {
             const auto start = Clock::now();
@@ -116,20 +137,33 @@ int main(int argc, char** argv) {
             ImGuiIO& io = ImGui::GetIO();
             io.MousePos = {1160, 450};
             io.MouseWheel = scrolling ? ((wheelFrame++ / 90) % 2 == 0 ? -1.0f : 1.0f) : 0.0f;
+            Parts parts;
+            MainQueue::shared().drain();
+            parts.drain = since(start);
+            const auto built = Clock::now();
             views->beginFrame();
             root->draw({0, 0}, {kWidth, kHeight});
             root->drawSheets();
             views->endFrame();
+            parts.build = since(built);
+            const auto rendered = Clock::now();
             bench::ViewBench::renderInto(framebuffer);
-            if (times)
-                times->push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+            parts.render = since(rendered);
+            parts.total = since(start);
+            if (times) times->push_back(parts.total);
+            if (trace) trace->push_back(parts);
         }
     };
     std::vector<double> closed, open;
     run(false, 120, nullptr);  // the window's entrance
     run(false, std::max(1, frames / 2), &closed);
+    // The library's very first opening in the run (the tape render made, its program compiled): traced.
+    std::vector<Parts> firstOpening;
     model->openExportsShelf();
-    run(true, 90, nullptr);
+    trace = &firstOpening;
+    run(true, kTraced, nullptr);
+    trace = nullptr;
+    run(true, 90 - kTraced, nullptr);
     run(true, frames, &open);
     const bool shown = model->exportsShelfOpen.get();
     model->closeExportsShelf();
@@ -176,19 +210,29 @@ int main(int argc, char** argv) {
                 ExportRecord::resolveVideo(video, folders, &finder);
     });
     model->exportShelf.set(gone);
-    run(false, 30, nullptr);
-    std::vector<double> opening;
-    model->openExportsShelf();
-    const auto opened = Clock::now();
-    while (std::chrono::duration<double>(Clock::now() - opened).count() < 2.0) run(false, 1, &opening);
-    model->closeExportsShelf();
-    run(false, 10, nullptr);
+    // Each opening over the gone videos: the frames of its first two seconds.
+    auto openGone = [&](std::vector<Parts>& frames) {
+        run(false, 30, nullptr);
+        model->openExportsShelf();
+        trace = &frames;
+        const auto opened = Clock::now();
+        while (std::chrono::duration<double>(Clock::now() - opened).count() < 2.0) run(false, 1, nullptr);
+        trace = nullptr;
+        model->closeExportsShelf();
+        run(false, 10, nullptr);
+    };
+    std::vector<Parts> opening;
+    openGone(opening);
+    std::vector<double> totals;
+    for (const Parts& parts : opening) totals.push_back(parts.total);
     std::printf(
         "{\"bench\":\"library_open_gone\",\"records\":%d,\"files\":%d,\"folders\":%zu,"
         "\"resolve_each_ms\":%.1f,\"resolve_listed_once_ms\":%.1f,\"opening_frames\":%zu,"
         "\"longest_opening_frame_ms\":%.1f,\"median_opening_frame_ms\":%.1f}\n",
-        kRecords, files, folders.size(), eachMs, onceMs, opening.size(),
-        opening.empty() ? 0.0 : *std::max_element(opening.begin(), opening.end()), bench::median(opening));
+        kRecords, files, folders.size(), eachMs, onceMs, totals.size(),
+        totals.empty() ? 0.0 : *std::max_element(totals.begin(), totals.end()), bench::median(totals));
+    printTrace("first_opening", firstOpening);
+    printTrace("gone_opening", opening);
 
     root.reset();
     renderer.reset();

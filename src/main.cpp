@@ -635,6 +635,10 @@ int main(int argc, char** argv) {
         if (exitAfter > 0 && host->framesDrawn() + 1 >= static_cast<std::uint64_t>(exitAfter)) host->close();
     });
     host->run();
+    // The workers that draw on GL contexts of their own end first: one still compiling a shader while
+    // the process tears the driver down would crash in it.
+    tessaron::ControllerKit::endPrewarm();
+    tessaron::endStillsThread();
     // The controller kit's objects go with the window's context still current.
     tessaron::ModelDevice::setShared(nullptr);
     modelDevice.reset();

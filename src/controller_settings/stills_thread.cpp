@@ -36,4 +36,6 @@ void prewarmDeviceViews() {
     });
 }
 
+void endStillsThread() { stillsQueue().stop(); }
+
 }  // namespace tessaron

@@ -24,4 +24,9 @@ std::shared_ptr<ModelDevice> stillsDevice();
 // pane or a card sheet first draws the device. Once a run. Main thread.
 void prewarmDeviceViews();
 
+// Ends the thread before the GL driver goes at the end of the run: stills not yet begun are dropped and
+// the one being drawn is finished and waited for; stills asked for later are never drawn (a waiting
+// caller gets none). The thread's context is left to the process's exit. Main thread.
+void endStillsThread();
+
 }  // namespace tessaron

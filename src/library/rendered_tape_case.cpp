@@ -107,7 +107,9 @@ bool RenderedTapeCase::show(const char* id) const {
     TapeRender& source = render ? *render : TapeRender::shared();
     const double scale = std::max(1.0f, ImGui::GetIO().DisplayFramebufferScale.x);
     const Plan p = plan(source.frames(), source.size(), scale);
-    state.picture = p.pixelWidth > 0 ? source.image(facts, style, p.pixelWidth, p.position) : nullptr;
+    bool waiting = false;
+    state.picture =
+        p.pixelWidth > 0 ? source.image(facts, style, p.pixelWidth, p.position, &waiting) : nullptr;
     const ImVec2 at = ImGui::GetCursorScreenPos();
     bool composed = false;
     if (state.picture) {
@@ -121,6 +123,8 @@ bool RenderedTapeCase::show(const char* id) const {
         Painter::window().premultipliedPolygon(state.picture->id(), {at, {end.x, at.y}, end, {at.x, end.y}},
                                                {{0, 1}, {1, 1}, {1, 0}, {0, 0}}, 1, state.picture.get());
         composed = true;
+    } else if (waiting) {
+        ImGui::Dummy(p.frame);  // its frames or art are on their way: the place stays empty meanwhile
     } else {
         // The drawn case, centred in the frame the picture would take.
         const ImVec2 drawn = TapeCase::size(width);

@@ -62,7 +62,8 @@ struct RenderedTapeCase {
     static std::string accessibilityLabel(const TapeFacts& facts);
 
     // Draws it at the cursor under `id`, moving the cursor past its frame. True when the composed picture
-    // showed, false for the drawn case.
+    // showed, false for the drawn case (or for nothing, while the warm render still reads its frames or
+    // paints its art).
     bool show(const char* id) const;
 };
 

@@ -12,10 +12,12 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <deque>
 #include <functional>
 #include <list>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "platform/core/main_queue.h"
 #include "platform/core/resources.h"
@@ -91,6 +93,24 @@ public:
         if (mipmaps) glGenerateMipmap(GL_TEXTURE_2D);
         glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
     }
+    // Premultiplied RGBA8 with its whole mip chain given, level 0 first.
+    explicit PlainTexture(const std::vector<PremultipliedPixels>& levels) {
+        GLint previous = 0;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+        glGenTextures(1, &m_id);
+        glBindTexture(GL_TEXTURE_2D, m_id);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        for (std::size_t level = 0; level < levels.size(); ++level)
+            glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), GL_RGBA8, levels[level].width,
+                         levels[level].height, 0, GL_RGBA, GL_UNSIGNED_BYTE, levels[level].rgba.data());
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(levels.size()) - 1);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
+    }
     PlainTexture(PlainTexture&& other) noexcept : m_id(std::exchange(other.m_id, 0)) {}
     PlainTexture& operator=(PlainTexture&& other) noexcept {
         if (this != &other) {
@@ -123,12 +143,59 @@ tape_render_detail::PlainTexture passPicture(const StraightPicture& picture) {
                                             picture.bits == 16, false);
 }
 
-std::optional<tape_render_detail::PlainTexture> artTexture(TapePainter& painter) {
+// The mip chain of a premultiplied picture, itself first, down to 1 × 1: each level halves the one above
+// (rounding down) by averaging 2 × 2 pixels, the last row or column of an odd edge counted again. Any
+// thread.
+std::vector<PremultipliedPixels> mipChain(PremultipliedPixels top) {
+    std::vector<PremultipliedPixels> levels;
+    levels.push_back(std::move(top));
+    while (levels.back().width > 1 || levels.back().height > 1) {
+        const PremultipliedPixels& above = levels.back();
+        PremultipliedPixels below;
+        below.width = std::max(above.width / 2, 1);
+        below.height = std::max(above.height / 2, 1);
+        below.rgba.resize(static_cast<std::size_t>(below.width) * static_cast<std::size_t>(below.height) * 4);
+        std::uint8_t* out = below.rgba.data();
+        for (int y = 0; y < below.height; ++y) {
+            const int y0 = std::min(2 * y, above.height - 1), y1 = std::min(2 * y + 1, above.height - 1);
+            for (int x = 0; x < below.width; ++x) {
+                const int x0 = std::min(2 * x, above.width - 1), x1 = std::min(2 * x + 1, above.width - 1);
+                const std::uint8_t *a = above.pixel(x0, y0), *b = above.pixel(x1, y0),
+                                   *c = above.pixel(x0, y1), *d = above.pixel(x1, y1);
+                for (int k = 0; k < 4; ++k)
+                    *out++ = static_cast<std::uint8_t>((a[k] + b[k] + c[k] + d[k] + 2) / 4);
+            }
+        }
+        levels.push_back(std::move(below));
+    }
+    return levels;
+}
+
+// A look's J-card and label as pixels with their mip chains; none when either could not be drawn. Any
+// thread.
+struct ArtPixels {
+    std::vector<PremultipliedPixels> jcard;
+    std::vector<PremultipliedPixels> label;
+};
+
+std::optional<PremultipliedPixels> painted(TapePainter& painter) {
     cairo_surface_t* target = cairo_get_target(painter.cairo());
     cairo_surface_flush(target);
-    const PremultipliedPixels pixels = pixelsOf(target);
+    PremultipliedPixels pixels = pixelsOf(target);
     if (pixels.rgba.empty() || pixels.width < 1 || pixels.height < 1) return std::nullopt;
-    return tape_render_detail::PlainTexture(pixels.rgba.data(), pixels.width, pixels.height, false, true);
+    return pixels;
+}
+
+std::optional<ArtPixels> paintArt(const TapeFacts& facts, TapeStyle style) {
+    TapePainter jcardPainter(TapeJCard::kWidth * kArtUnit, TapeJCard::kHeight * kArtUnit, 1);
+    TapeJCard{facts, style, kArtUnit}.draw(jcardPainter);
+    std::optional<PremultipliedPixels> jcard = painted(jcardPainter);
+    if (!jcard) return std::nullopt;
+    TapePainter labelPainter(TapeLabel::kWidth * kArtUnit, TapeLabel::kHeight * kArtUnit, 1);
+    TapeLabel{facts, style, kArtUnit}.draw(labelPainter);
+    std::optional<PremultipliedPixels> label = painted(labelPainter);
+    if (!label) return std::nullopt;
+    return ArtPixels{mipChain(std::move(*jcard)), mipChain(std::move(*label))};
 }
 
 std::string frameFile(std::string_view pass, int frame) {
@@ -189,7 +256,12 @@ struct TapeRender::State {
     std::unordered_map<tape_render_detail::PictureKey, std::list<Kept>::iterator,
                        tape_render_detail::PictureKeyHash>
         printedAt;
-    std::unique_ptr<SerialQueue> worker;
+    std::unordered_set<tape_render_detail::ArtKey, tape_render_detail::ArtKeyHash>
+        artAsked;                               // on the painter
+    std::deque<std::function<void()>> handIns;  // what the workers made, taken one a drain
+    bool handing = false;                       // a hand-in is due in the next drain
+    std::unique_ptr<SerialQueue> worker;        // reads the frames' passes
+    std::unique_ptr<SerialQueue> painter;       // paints the looks' art
 };
 
 TapeRender& TapeRender::shared() {
@@ -227,7 +299,9 @@ TapeRender::TapeRender(std::filesystem::path folder, std::string_view composeSou
 }
 
 TapeRender::~TapeRender() {
-    m->worker.reset();  // finishes a running warm-up; its hand-over finds this gone
+    // Finish what runs; their hand-overs find this gone.
+    m->worker.reset();
+    m->painter.reset();
 }
 
 TapeRender::Position TapeRender::position(double turn, int frames) {
@@ -276,22 +350,62 @@ bool TapeRender::loadArt(const TapeFacts& facts, TapeStyle style) {
     tape_render_detail::ArtKey key{facts, style};
     if (m->art.count(key)) return true;
     if (m_frames < 1) return false;
-    TapePainter jcardPainter(TapeJCard::kWidth * kArtUnit, TapeJCard::kHeight * kArtUnit, 1);
-    TapeJCard{facts, style, kArtUnit}.draw(jcardPainter);
-    std::optional<tape_render_detail::PlainTexture> jcard = artTexture(jcardPainter);
-    if (!jcard) return false;
-    TapePainter labelPainter(TapeLabel::kWidth * kArtUnit, TapeLabel::kHeight * kArtUnit, 1);
-    TapeLabel{facts, style, kArtUnit}.draw(labelPainter);
-    std::optional<tape_render_detail::PlainTexture> label = artTexture(labelPainter);
-    if (!label) return false;
-    if (m->art.size() > static_cast<std::size_t>(kLookLimit)) m->art.clear();
-    m->art.emplace(std::move(key), State::Art{std::move(*jcard), std::move(*label)});
+    const std::optional<ArtPixels> art = paintArt(facts, style);
+    if (!art) return false;
+    keepArt(std::move(key), tape_render_detail::PlainTexture(art->jcard),
+            tape_render_detail::PlainTexture(art->label));
     return true;
 }
 
+void TapeRender::keepArt(tape_render_detail::ArtKey key, tape_render_detail::PlainTexture jcard,
+                         tape_render_detail::PlainTexture label) {
+    if (m->art.size() > static_cast<std::size_t>(kLookLimit)) m->art.clear();
+    m->art.emplace(std::move(key), State::Art{std::move(jcard), std::move(label)});
+}
+
+void TapeRender::paintAhead(const TapeFacts& facts, TapeStyle style) {
+    tape_render_detail::ArtKey key{facts, style};
+    if (!m->artAsked.insert(key).second) return;
+    if (!m->painter) m->painter = std::make_unique<SerialQueue>("tessaron.tapes.art");
+    m->painter->async(
+        [key = std::move(key), alive = std::weak_ptr<int>(m_alive), this, purges = m_purges]() mutable {
+            std::optional<ArtPixels> art = paintArt(key.facts, key.style);
+            handIn(alive, [this, purges, key = std::move(key), art = std::move(art)]() mutable {
+                // A purge meanwhile drops the art (the library has gone); a look that could not be painted
+                // is asked for again at its next picture.
+                if (purges != m_purges) return;
+                m->artAsked.erase(key);
+                if (art)
+                    keepArt(std::move(key), tape_render_detail::PlainTexture(art->jcard),
+                            tape_render_detail::PlainTexture(art->label));
+            });
+        });
+}
+
+void TapeRender::handIn(std::weak_ptr<int> alive, std::function<void()> work) {
+    MainQueue::shared().post([alive = std::move(alive), this, work = std::move(work)]() mutable {
+        if (!alive.lock()) return;
+        m->handIns.push_back(std::move(work));
+        if (!m->handing) takeHandIn();
+    });
+}
+
+void TapeRender::takeHandIn() {
+    m->handing = !m->handIns.empty();
+    if (!m->handing) return;
+    const std::function<void()> work = std::move(m->handIns.front());
+    m->handIns.pop_front();
+    work();
+    // The next one in the next drain, after the window's next frame.
+    MainQueue::shared().post([alive = std::weak_ptr<int>(m_alive), this] {
+        if (alive.lock()) takeHandIn();
+    });
+}
+
 std::shared_ptr<const gl::Texture> TapeRender::image(const TapeFacts& facts, TapeStyle style, int width,
-                                                     double turn) {
+                                                     double turn, bool* waiting) {
     TESSARON_ASSERT_MAIN();
+    if (waiting) *waiting = false;
     if (m_frames < 1 || !m->program) return nullptr;
     const Position at = position(turn, m_frames);
     const Size out = pictureSize(width, m_size);
@@ -299,6 +413,17 @@ std::shared_ptr<const gl::Texture> TapeRender::image(const TapeFacts& facts, Tap
     if (auto found = m->printedAt.find(key); found != m->printedAt.end()) {
         m->printed.splice(m->printed.begin(), m->printed, found->second);
         return found->second->second;
+    }
+    if (m_ahead) {
+        // While warm the window's thread reads and paints nothing: what is missing comes from the workers.
+        const bool passes = m->passes.count(at.frame) && m->passes.count(at.next);
+        const bool art = m->art.count(key.look) > 0;
+        if (!art) paintAhead(facts, style);
+        // Frames the warm-up could not read are read here (or fail) as before.
+        if ((!passes && m_warming) || !art) {
+            if (waiting) *waiting = true;
+            return nullptr;
+        }
     }
     if (!loadPasses(at.frame) || !loadPasses(at.next) || !loadArt(facts, style)) return nullptr;
     const auto& a = m->passes.at(at.frame);
@@ -339,35 +464,37 @@ std::shared_ptr<const gl::Texture> TapeRender::image(const TapeFacts& facts, Tap
 
 bool TapeRender::warm() {
     TESSARON_ASSERT_MAIN();
-    if (m_frames < 1 || m_warming || m->passes.size() >= static_cast<std::size_t>(m_frames)) return false;
+    if (m_frames < 1) return false;
+    m_ahead = true;
+    if (m_warming || m->passes.size() >= static_cast<std::size_t>(m_frames)) return false;
     m_warming = true;
     if (!m->worker) m->worker = std::make_unique<SerialQueue>("tessaron.tapes");
+    // The frames are handed in as they are read, the first first, and the window's thread makes one
+    // texture a drain (between its frames) rather than all of them in one.
     m->worker->async([folder = m_folder, frames = m_frames, alive = std::weak_ptr<int>(m_alive), this] {
-        FramePictures loaded;
-        for (int frame = 0; frame < frames; ++frame) {
+        for (int frame = 0; frame < frames && !alive.expired(); ++frame) {
             std::vector<StraightPicture> pictures = readPasses(folder, frame);
-            if (pictures.size() == 3) loaded.emplace(frame, std::move(pictures));
+            if (pictures.size() != 3) continue;
+            auto read = std::make_shared<std::vector<StraightPicture>>(std::move(pictures));
+            auto made = std::make_shared<std::array<tape_render_detail::PlainTexture, 3>>();
+            for (std::size_t pass = 0; pass < 3; ++pass) {
+                handIn(alive, [this, read, made, frame, pass] {
+                    if (m->passes.count(frame)) return;  // read on demand meanwhile
+                    (*made)[pass] = passPicture((*read)[pass]);
+                    if (pass == 2) m->passes.emplace(frame, std::move(*made));
+                });
+            }
         }
-        MainQueue::shared().post([alive, this, loaded = std::move(loaded)]() mutable {
-            if (alive.lock()) adoptPasses(std::move(loaded));
-        });
+        handIn(alive, [this] { m_warming = false; });
     });
     return true;
 }
 
-void TapeRender::adoptPasses(FramePictures loaded) {
-    TESSARON_ASSERT_MAIN();
-    for (auto& [frame, pictures] : loaded) {
-        if (pictures.size() != 3 || m->passes.count(frame)) continue;
-        m->passes.emplace(frame,
-                          std::array<tape_render_detail::PlainTexture, 3>{
-                              passPicture(pictures[0]), passPicture(pictures[1]), passPicture(pictures[2])});
-    }
-    m_warming = false;
-}
-
 void TapeRender::purge() {
     TESSARON_ASSERT_MAIN();
+    m_ahead = false;
+    ++m_purges;
+    m->artAsked.clear();
     m->passes.clear();
     m->art.clear();
     m->printed.clear();

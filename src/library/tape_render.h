@@ -9,7 +9,7 @@
 #pragma once
 
 #include <filesystem>
-#include <map>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -23,6 +23,11 @@ namespace tessaron {
 namespace gl {
 class Texture;
 }
+
+namespace tape_render_detail {
+struct ArtKey;
+class PlainTexture;
+}  // namespace tape_render_detail
 
 class TapeRender {
 public:
@@ -71,12 +76,18 @@ public:
     // the last; fractions between): a premultiplied RGBA8 texture, its first row the picture's bottom, of
     // pictureSize(width, size()). Composed now unless kept. Null when there are no frames or a step fails
     // (nothing is kept then). The texture stays valid while the caller holds it.
-    std::shared_ptr<const gl::Texture> image(const TapeFacts& facts, TapeStyle style, int width, double turn);
+    // While warm (from warm() to purge()) the calling thread neither reads frames nor paints art: a
+    // picture whose frames are still being read or whose art is not yet painted is null with `waiting`
+    // set, the art is painted on the worker "tessaron.tapes.art" and a later call composes it.
+    std::shared_ptr<const gl::Texture> image(const TapeFacts& facts, TapeStyle style, int width, double turn,
+                                             bool* waiting = nullptr);
 
-    // Starts reading every frame's passes on the worker, unless none are missing or a read runs; true
-    // when it started. Returns at once.
+    // Makes the render warm and starts reading every frame's passes on the worker, unless none are
+    // missing or a read runs; true when it started. Returns at once. The frames are handed in one at a
+    // time, in order, through the main queue.
     bool warm();
-    // Empties the pass textures, the art and the pictures. A running warm-up still hands its frames in.
+    // Empties the pass textures, the art and the pictures, and ends the warm state. A running warm-up
+    // still hands its frames in; art being painted is dropped.
     void purge();
     bool warming() const { return m_warming; }
 
@@ -85,10 +96,6 @@ public:
     bool loadPasses(int frame);
     // The J-card and label of a tape look (drawn at u = 8), made now unless kept; false on failure.
     bool loadArt(const TapeFacts& facts, TapeStyle style);
-    // The pictures of the passes read by a warm-up, by frame: each becomes textures unless its frame is
-    // kept already (a frame read on demand meanwhile keeps its textures).
-    using FramePictures = std::map<int, std::vector<StraightPicture>>;
-    void adoptPasses(FramePictures loaded);
 
     // For tests: pictures composed since this began, what the caches hold, and the GL name of a kept
     // pass texture (0 when the frame is not kept).
@@ -103,12 +110,22 @@ public:
     static std::vector<StraightPicture> readPasses(const std::filesystem::path& folder, int frame);
 
 private:
+    void paintAhead(const TapeFacts& facts, TapeStyle style);
+    // Queues `work` from any thread to run on the main thread, one piece of work a drain of the main
+    // queue; nothing once the render is gone.
+    void handIn(std::weak_ptr<int> alive, std::function<void()> work);
+    void takeHandIn();
+    void keepArt(tape_render_detail::ArtKey key, tape_render_detail::PlainTexture jcard,
+                 tape_render_detail::PlainTexture label);
+
     struct State;
     std::unique_ptr<State> m;
     std::filesystem::path m_folder;
     int m_frames = 0;
     Size m_size;
     bool m_warming = false;
+    bool m_ahead = false;  // warm: what is missing comes from the workers
+    int m_purges = 0;      // what late art checks
     int m_composed = 0;
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);  // what a late warm-up checks
 };

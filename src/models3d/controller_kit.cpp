@@ -6,6 +6,7 @@
 #include "models3d/controller_kit.h"
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <utility>
 
@@ -36,6 +37,9 @@ SerialQueue& kitQueue() {
     static SerialQueue queue("tessaron.kit");
     return queue;
 }
+
+// Set by endPrewarm(): the prewarm's steps check it.
+std::atomic<bool> g_prewarmEnded{false};
 
 // An 8-bit scan as a texture with room for its mip chain, or none when it cannot be uploaded.
 std::optional<gl::MipTexture> scanTexture(const BytePixels& scan) {
@@ -87,38 +91,50 @@ void ControllerKit::forgetDevice(std::uint64_t id) {
 }
 
 void ControllerKit::prewarm(bool onlyIfDrawn, double delay) {
-    if (!ModelDevice::shared()) return;
+    if (g_prewarmEnded || !ModelDevice::shared()) return;
     if (onlyIfDrawn && !Defaults::standard().get(settings::controllersDrawn)) return;
     MainQueue::shared().postAfter(delay, [] {
+        if (g_prewarmEnded) return;
         kitQueue().async([] {
+            const auto ended = [] { return g_prewarmEnded.load(); };
             // The worker draws the bake in a context of its own and keeps only the pixels.
             const std::unique_ptr<gl::OffscreenContext> context = gl::OffscreenContext::create();
-            if (!context || !pixels()) return;
+            if (!context || ended() || !pixels() || ended()) return;
             // Then a model's frames, as a view draws them, with every program the view would make: each
             // program and pipeline state compiled here is found in the shader cache by the window's.
             std::shared_ptr<ModelDevice> device = ModelDevice::make();
             if (!device) return;
             {
                 const std::shared_ptr<ControllerRenderer> renderer = ControllerRenderer::create(device);
-                if (!renderer) return;
+                if (!renderer || ended()) return;
                 renderer->margin = 16;
                 renderer->softShadow = true;
                 renderer->studioLights = 1;
                 renderer->load(ControllerProfile::own(Theme::paper()));
-                for (const ControllerRenderer::Mesh& mesh : renderer->meshes)
+                for (const ControllerRenderer::Mesh& mesh : renderer->meshes) {
+                    if (ended()) return;
                     renderer->kit->makeMaterialProgram(static_cast<int>(mesh.material));
+                }
                 double now = hostSeconds();
                 constexpr int kWidth = 96, kHeight = 64;
+                if (ended()) return;
                 renderer->drawFrame(now, kWidth, kHeight);
                 renderer->yaw = 8;  // a turning frame: the quick target and shadow map
+                if (ended()) return;
                 renderer->drawFrame(now += 1.0 / 60, kWidth, kHeight);
                 renderer->selected = 0;  // the selection ring's blend
+                if (ended()) return;
                 renderer->drawFrame(now += 1.0 / 60, kWidth, kHeight);
                 glFinish();
             }
             device.reset();  // the kit's objects go while the context is current
         });
     });
+}
+
+void ControllerKit::endPrewarm() {
+    g_prewarmEnded = true;
+    kitQueue().stop();
 }
 
 const gl::Program& ControllerKit::programFor(int material) const {

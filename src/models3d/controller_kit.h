@@ -118,6 +118,11 @@ public:
     // find them compiled rather than compiling them on the main thread. The GL kit itself is made by the
     // first shared() on the device's thread. Main thread.
     static void prewarm(bool onlyIfDrawn, double delay);
+    // Ends the prewarm for the rest of the run, before the window's context and the GL driver go: one
+    // not yet begun never begins, one under way stops at its next step (a shader being compiled is
+    // finished first) and lets its context go, and this waits for it. Later prewarms do nothing. Main
+    // thread.
+    static void endPrewarm();
 
     // The pixels from resourceFolder(): those made already from that folder, else made now under the
     // kit lock, the bake drawn in the calling thread's current context. Null when the studio is missing

@@ -11,6 +11,7 @@
 #include "kit_harness.h"
 #include "library/rendered_tape_case.h"
 #include "library/tape_case_drawing.h"
+#include "platform/core/main_queue.h"
 #include "platform/gl/framebuffer.h"
 #include "platform/gl/offscreen_context.h"
 #include "platform/gl/texture.h"
@@ -175,6 +176,44 @@ TEST_F(TapeRenderTest, Caches) {
     render.purge();
     EXPECT_EQ(render.framesKept(), 0u);
     EXPECT_EQ(render.picturesKept(), 0u);
+}
+
+// Warm, the render reads no frame and paints no art on the window's thread: a picture waits for the
+// workers, and what they made reaches the main queue one texture a drain (a frame's three textures over
+// three drains), so no drain takes every frame at once. Purged, it makes a picture at once again.
+TEST_F(TapeRenderTest, WarmLeavesReadingAndPaintingToItsWorkers) {
+    TapeRender render(folder);
+    const std::size_t queued = MainQueue::shared().pending();
+    ASSERT_TRUE(render.warm());
+    bool waiting = false;
+    EXPECT_FALSE(render.image(facts(), TapeStyle::classic, 80, 0, &waiting));
+    EXPECT_TRUE(waiting);
+    EXPECT_EQ(render.framesKept(), 0u);
+    EXPECT_EQ(render.looksKept(), 0u);
+    // Every frame read and waiting in the main queue before the first drain.
+    ASSERT_TRUE(
+        testkit::eventually([&] { return MainQueue::shared().pending() >= queued + 3 * kFrames; }, 60));
+    std::shared_ptr<const gl::Texture> picture;
+    std::size_t kept = 0;
+    int drains = 0;
+    const bool done = testkit::drainUntil(
+        [&] {
+            ++drains;
+            EXPECT_LE(render.framesKept(), kept + 1) << "after drain " << drains;
+            kept = render.framesKept();
+            if (!picture) picture = render.image(facts(), TapeStyle::classic, 80, 0, &waiting);
+            return picture && !render.warming();
+        },
+        60);
+    ASSERT_TRUE(done);
+    EXPECT_FALSE(waiting);
+    EXPECT_EQ(render.framesKept(), static_cast<std::size_t>(kFrames));
+    EXPECT_EQ(render.looksKept(), 1u);
+    EXPECT_EQ(render.composed(), 1);
+
+    render.purge();
+    EXPECT_TRUE(render.image(facts(), TapeStyle::split, 80, 0, &waiting));
+    EXPECT_FALSE(waiting);
 }
 
 // Composed from the frames, the tape at turn 0 is the drawn case's front and at π its back.

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <memory>
 #include <string>
@@ -211,6 +212,51 @@ TEST_F(ControllerKitTest, PrewarmMakesThePixelsOnItsWorkerAndARequestWaitsForThe
     EXPECT_EQ(makings.load(), 1);
     EXPECT_EQ(ControllerKit::pixels()->folder, m_folder);
     EXPECT_EQ(makings.load(), 1);
+}
+
+// The program ends the prewarm before it exits, as a run does: a prewarm a test started may still be
+// compiling, and a process that exits under it crashes in the driver.
+class EndPrewarm : public ::testing::Environment {
+public:
+    void TearDown() override { ControllerKit::endPrewarm(); }
+};
+[[maybe_unused]] ::testing::Environment* const kEndPrewarm =
+    ::testing::AddGlobalTestEnvironment(new EndPrewarm);
+
+// Whether a thread of this process has the name `name`.
+bool hasThread(const std::string& name) {
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string line;
+        if (std::getline(comm, line) && line == name) return true;
+    }
+    return false;
+}
+
+// The end of a run ends the prewarm before the GL driver goes: the prewarm under way stops and is waited
+// for (its thread is gone when endPrewarm returns), and a later prewarm queues nothing. In a process of its
+// own, as the end is for the rest of the run.
+TEST_F(ControllerKitTest, EndingThePrewarmWaitsForItsWorkAndTakesNoMore) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    controllerKitWriteResources(m_folder);
+    ModelDevice::setShared(m_device);
+    EXPECT_EXIT(
+        {
+            std::promise<void> started;
+            ControllerKit::hooks().makingPixels = [&] { started.set_value(); };
+            ControllerKit::prewarm(false, 0);
+            MainQueue::shared().drain();
+            started.get_future().wait();  // the worker is baking in its own context
+            ControllerKit::endPrewarm();
+            const bool threadGone = !hasThread("tessaron.kit");
+            const std::size_t waiting = MainQueue::shared().pending();
+            ControllerKit::prewarm(false, 0);
+            const bool nothingMore = MainQueue::shared().pending() == waiting;
+            std::error_code ec;
+            std::filesystem::remove_all(m_xdg.root(), ec);
+            std::exit(threadGone && nothingMore ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 TEST_F(ControllerKitTest, BakeHasSixLevelsAndItsFirstIsTheMirrorDirection) {

@@ -4,6 +4,7 @@
 
 #include <cassert>
 #include <future>
+#include <memory>
 
 namespace tessaron {
 
@@ -18,12 +19,13 @@ SerialQueue::~SerialQueue() {
         m_stopping = true;
     }
     m_wake.notify_one();
-    m_thread.join();
+    if (m_thread.joinable()) m_thread.join();
 }
 
 void SerialQueue::async(std::function<void()> task) {
     {
         std::lock_guard lock(m_lock);
+        if (m_stopped) return;  // the task goes after the lock
         m_tasks.push_back(std::move(task));
     }
     m_wake.notify_one();
@@ -31,12 +33,30 @@ void SerialQueue::async(std::function<void()> task) {
 
 void SerialQueue::sync(const std::function<void()>& task) {
     assert(!isCurrent() && "sync on its own queue would wait forever");
-    std::promise<void> done;
-    async([&] {
+    // The promise lives in the queued task alone: a task dropped unrun breaks it, which ends the wait.
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> ran = done->get_future();
+    async([&task, done = std::move(done)] {
         task();
-        done.set_value();
+        done->set_value();
     });
-    done.get_future().wait();
+    ran.wait();
+}
+
+void SerialQueue::stop(std::function<void()> last) {
+    assert(!isCurrent() && "a serial queue cannot end itself");
+    std::deque<std::function<void()>> dropped;  // let go of after the lock: they may hold anything
+    {
+        std::lock_guard lock(m_lock);
+        if (m_stopped) return;
+        m_stopped = true;
+        m_stopping = true;
+        dropped.swap(m_tasks);
+        if (last) m_tasks.push_back(std::move(last));
+    }
+    dropped.clear();
+    m_wake.notify_one();
+    m_thread.join();
 }
 
 bool SerialQueue::isCurrent() const { return std::this_thread::get_id() == m_thread.get_id(); }

@@ -1,7 +1,10 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <future>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -79,6 +82,42 @@ TEST(SerialQueue, RunsInOrderOnItsOwnNamedThread) {
     for (int i = 0; i <= 100; ++i) EXPECT_EQ(seen[i], i);
     EXPECT_EQ(name, "tessaron.export");  // cut to 15 bytes
     EXPECT_TRUE(onQueue);
+}
+
+// stop(), as the end of a run uses it: the task under way is waited for, the tasks not yet begun are
+// dropped (the one here, let go of, lets the running one finish), `last` runs on the queue's thread, and
+// nothing is taken afterwards: an async is dropped, a sync returns without running, a second stop waits
+// for nothing.
+TEST(SerialQueue, StopFinishesTheRunningTaskAndDropsTheRest) {
+    SerialQueue q("tessaron.stops");
+    std::promise<void> entered, released;
+    std::shared_future<void> release = released.get_future().share();
+    std::vector<std::string> ran;  // written on the queue's thread, read after the join
+    std::thread::id queueThread, lastThread;
+    q.async([&] {
+        queueThread = std::this_thread::get_id();
+        entered.set_value();
+        release.wait();
+        ran.push_back("running");
+    });
+    std::shared_ptr<void> onDrop(nullptr, [&](void*) { released.set_value(); });
+    q.async([&ran, onDrop] { ran.push_back("waiting"); });
+    entered.get_future().wait();
+    std::thread stopper([&] {
+        q.stop([&] {
+            lastThread = std::this_thread::get_id();
+            ran.push_back("last");
+        });
+    });
+    onDrop.reset();  // the queued task holds the last reference now
+    stopper.join();
+    EXPECT_EQ(ran, (std::vector<std::string>{"running", "last"}));
+    EXPECT_EQ(lastThread, queueThread);
+    bool afterwards = false;
+    q.async([&] { afterwards = true; });
+    q.sync([&] { afterwards = true; });
+    q.stop([&] { afterwards = true; });
+    EXPECT_FALSE(afterwards);
 }
 
 }  // namespace tessaron
