@@ -33,6 +33,7 @@
 #include "platform/gl/gl_api.h"
 #include "platform/gl/multisample_target.h"
 #include "platform/gl/offscreen_context.h"
+#include "rest_picture.h"
 
 namespace {
 
@@ -63,22 +64,6 @@ std::string passesJson(const std::vector<ControllerRenderer::PassTime>& passes) 
         out += line;
     }
     return out + "]";
-}
-
-// With TESSARON_BENCH_REST_PICTURES naming a folder, the first resting frame of each view is written there
-// as "<name>.pam" (RGBA, top row first), and the controller's seventh turning frame as "<name>-turning.pam",
-// to compare the pictures of two builds.
-void writeRestPicture(const std::string& name, const tessaron::gl::Image& image) {
-    const char* folder = std::getenv("TESSARON_BENCH_REST_PICTURES");
-    if (!folder || !*folder || image.width < 1) return;
-    std::string file = std::string(folder) + "/" + name + ".pam";
-    std::replace(file.begin() + static_cast<std::ptrdiff_t>(std::strlen(folder)) + 1, file.end(), ' ', '-');
-    if (std::FILE* out = std::fopen(file.c_str(), "wb")) {
-        std::fprintf(out, "P7\nWIDTH %d\nHEIGHT %d\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n",
-                     image.width, image.height);
-        std::fwrite(image.rgba.data(), 1, image.rgba.size(), out);
-        std::fclose(out);
-    }
 }
 
 // The pane's frames of `profile` at width x height pixels, through the view's own drawFrame, by a renderer
@@ -132,7 +117,7 @@ void paneFrames(const ControllerProfile& profile, int width, int height, int run
             turning.push_back(frame());
             view->passTimes = nullptr;
             if (run == 0 && i == 6 && view->shownTarget())
-                writeRestPicture(profile.model + " turning", view->shownTarget()->read());
+                bench::writeRestPicture(profile.model + " turning", view->shownTarget()->read());
         }
         // Let go: the model eases back, then rests.
         view->held = false;
@@ -140,7 +125,8 @@ void paneFrames(const ControllerProfile& profile, int width, int height, int run
         if (run == 0) view->passTimes = &restPasses;
         firstRest.push_back(frame());
         view->passTimes = nullptr;
-        if (run == 0 && view->shownTarget()) writeRestPicture(profile.model, view->shownTarget()->read());
+        if (run == 0 && view->shownTarget())
+            bench::writeRestPicture(profile.model, view->shownTarget()->read());
         for (int i = 0; i < 6; ++i) rest.push_back(frame());
     }
     const auto mid = [](std::vector<double> v) {

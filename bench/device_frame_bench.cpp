@@ -28,6 +28,7 @@
 #include "platform/gl/gl_api.h"
 #include "platform/gl/multisample_target.h"
 #include "platform/gl/offscreen_context.h"
+#include "rest_picture.h"
 
 namespace {
 
@@ -36,21 +37,6 @@ using Clock = std::chrono::steady_clock;
 using bench::median;
 
 }  // namespace
-
-// With TESSARON_BENCH_REST_PICTURES naming a folder, the first resting frame of each view is written there
-// as "<name>.pam" (RGBA, top row first), to compare the pictures of two builds.
-void writeRestPicture(const std::string& name, const tessaron::gl::Image& image) {
-    const char* folder = std::getenv("TESSARON_BENCH_REST_PICTURES");
-    if (!folder || !*folder || image.width < 1) return;
-    std::string file = std::string(folder) + "/" + name + ".pam";
-    std::replace(file.begin() + static_cast<std::ptrdiff_t>(std::strlen(folder)) + 1, file.end(), ' ', '-');
-    if (std::FILE* out = std::fopen(file.c_str(), "wb")) {
-        std::fprintf(out, "P7\nWIDTH %d\nHEIGHT %d\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n",
-                     image.width, image.height);
-        std::fwrite(image.rgba.data(), 1, image.rgba.size(), out);
-        std::fclose(out);
-    }
-}
 
 // The view's frames of the device at `width` x `height` points, one pixel a point, on a device of its own.
 void viewFrames(const char* name, int width, int height, int runs, float quickScale) {
@@ -92,7 +78,7 @@ void viewFrames(const char* name, int width, int height, int runs, float quickSc
         renderer.held = false;
         for (int i = 0; i < 600 && renderer.needsFrames(); ++i) frame();
         firstRest.push_back(frame() / 1000);
-        if (run == 0 && renderer.shownTarget()) writeRestPicture(name, renderer.shownTarget()->read());
+        if (run == 0 && renderer.shownTarget()) bench::writeRestPicture(name, renderer.shownTarget()->read());
         for (int i = 0; i < 6; ++i) rest.push_back(frame() / 1000);
     }
     std::printf(
