@@ -13,6 +13,7 @@
 #include "platform/core/clock.h"
 #include "platform/core/main_queue.h"
 #include "platform/store/defaults.h"
+#include "testkit/app_folders.h"
 #include "testkit/temp_xdg.h"
 
 namespace tessaron {
@@ -44,14 +45,7 @@ protected:
     Defaults& store() { return Defaults::standard(); }
 
     // Services that keep every folder inside the temporary tree.
-    AppServices services() {
-        AppServices s;
-        std::filesystem::path work = xdg.cache() / "tessaron" / "work";
-        std::filesystem::path videos = xdg.home() / "Videos";
-        s.workFolder = [work] { return work; };
-        s.moviesFolder = [videos] { return videos; };
-        return s;
-    }
+    AppServices services() { return testkit::folderServices(xdg); }
 
     AppModel& start() { return start(services()); }
     AppModel& start(AppServices s) {

@@ -33,6 +33,7 @@
 #include "platform/core/serial_queue.h"
 #include "platform/gl/framebuffer.h"
 #include "platform/store/defaults.h"
+#include "testkit/app_folders.h"
 #include "testkit/temp_xdg.h"
 
 namespace tessaron {
@@ -46,11 +47,7 @@ const ImVec2 kGalleryAway{-FLT_MAX, -FLT_MAX};
 class DeviceGalleryTest : public ::testing::Test {
 protected:
     explicit DeviceGalleryTest(ImVec2 display = {700, 620}) : h(display) {
-        AppServices s;
-        const std::filesystem::path work = xdg.cache() / "tessaron" / "work";
-        const std::filesystem::path videos = xdg.home() / "Videos";
-        s.workFolder = [work] { return work; };
-        s.moviesFolder = [videos] { return videos; };
+        AppServices s = testkit::folderServices(xdg);
         model = std::make_unique<AppModel>(Defaults::standard(), std::move(s));
         model->loadMiniDevices();
         MainQueue::shared().drain();

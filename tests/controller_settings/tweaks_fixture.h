@@ -16,6 +16,7 @@
 #include "kit_harness.h"
 #include "platform/core/main_queue.h"
 #include "platform/store/defaults.h"
+#include "testkit/app_folders.h"
 #include "testkit/temp_xdg.h"
 
 namespace tessaron::testkit {
@@ -31,11 +32,7 @@ constexpr float kWidth = 330;
 class TweaksFixture : public ::testing::Test {
 protected:
     TweaksFixture() : h({2 * kWidth, 900}) {
-        AppServices s;
-        const std::filesystem::path work = xdg.cache() / "tessaron" / "work";
-        const std::filesystem::path videos = xdg.home() / "Videos";
-        s.workFolder = [work] { return work; };
-        s.moviesFolder = [videos] { return videos; };
+        AppServices s = testkit::folderServices(xdg);
         model = std::make_unique<AppModel>(Defaults::standard(), std::move(s));
         h.pointer(kAway);
     }

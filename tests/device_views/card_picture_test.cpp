@@ -37,6 +37,7 @@
 #include "platform/store/defaults.h"
 #include "platform/window/window_host.h"
 #include "sources/open_panel.h"
+#include "testkit/app_folders.h"
 #include "testkit/temp_xdg.h"
 
 namespace tessaron {
@@ -79,11 +80,7 @@ TEST(CardPicturePlain, PlaceFileNamesAndStrips) {
 class CardPictureTest : public ::testing::Test {
 protected:
     CardPictureTest() : h({320, 200}) {
-        AppServices s;
-        const fs::path work = xdg.cache() / "tessaron" / "work";
-        const fs::path videos = xdg.home() / "Videos";
-        s.workFolder = [work] { return work; };
-        s.moviesFolder = [videos] { return videos; };
+        AppServices s = testkit::folderServices(xdg);
         model = std::make_unique<AppModel>(Defaults::standard(), std::move(s));
         model->loadMiniDevices();
         MainQueue::shared().drain();

@@ -26,6 +26,7 @@
 #include "platform/gl/texture.h"
 #include "platform/store/defaults.h"
 #include "platform/store/settings_keys.h"
+#include "testkit/app_folders.h"
 #include "testkit/temp_xdg.h"
 #include "window/key_dispatch.h"
 
@@ -41,11 +42,7 @@ constexpr float kSheetW = 560, kSheetH = 600;
 class CardSharingTest : public ::testing::Test {
 protected:
     explicit CardSharingTest(ImVec2 display = {kSheetW, kSheetH}) : h(display) {
-        AppServices s;
-        const std::filesystem::path work = xdg.cache() / "tessaron" / "work";
-        const std::filesystem::path videos = xdg.home() / "Videos";
-        s.workFolder = [work] { return work; };
-        s.moviesFolder = [videos] { return videos; };
+        AppServices s = testkit::folderServices(xdg);
         model = std::make_unique<AppModel>(Defaults::standard(), std::move(s));
         model->loadMiniDevices();
         MainQueue::shared().drain();

@@ -21,6 +21,7 @@
 #include "kit_harness.h"
 #include "platform/store/defaults.h"
 #include "settings/settings_view.h"
+#include "testkit/app_folders.h"
 #include "testkit/recording_window_control.h"
 #include "testkit/temp_xdg.h"
 
@@ -33,11 +34,7 @@ struct SettingsRig {
     explicit SettingsRig(ImVec2 windowSize = {1600, 1000},
                          const std::function<void(AppServices&)>& more = nullptr)
         : h({1600, 1000}), window(windowSize) {
-        AppServices s;
-        const std::filesystem::path work = xdg.cache() / "tessaron" / "work";
-        const std::filesystem::path videos = xdg.home() / "Videos";
-        s.workFolder = [work] { return work; };
-        s.moviesFolder = [videos] { return videos; };
+        AppServices s = testkit::folderServices(xdg);
         s.windows = &windows;
         if (more) more(s);
         model = std::make_unique<AppModel>(Defaults::standard(), std::move(s));

@@ -34,6 +34,7 @@
 #include "platform/core/main_queue.h"
 #include "platform/core/resources.h"
 #include "platform/store/defaults.h"
+#include "testkit/app_folders.h"
 #include "testkit/temp_xdg.h"
 
 namespace tessaron {
@@ -52,11 +53,7 @@ bool writePng(const gl::Image& image, const std::filesystem::path& path) {
 // A settings store and model of the picture's own, on a harness of `display` points.
 struct Scene {
     explicit Scene(ImVec2 display) : h(display) {
-        AppServices s;
-        const std::filesystem::path work = xdg.cache() / "tessaron" / "work";
-        const std::filesystem::path videos = xdg.home() / "Videos";
-        s.workFolder = [work] { return work; };
-        s.moviesFolder = [videos] { return videos; };
+        AppServices s = testkit::folderServices(xdg);
         model = std::make_unique<AppModel>(Defaults::standard(), std::move(s));
         h.pointer(kAway);
     }
