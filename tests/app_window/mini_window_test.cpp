@@ -168,6 +168,9 @@ TEST_F(MiniWindowTest, RoundTripsUnderAFramingWindowManagerKeepThePlace) {
         m.setMini(true);
         ASSERT_EQ(waitForFrame(mini), mini) << "trip " << trip;
         m.setMini(false);
+        // The program's next frame sets the full window's least size, as it does after every trip.
+        host->runFrame();
+        host->setSizeLimits({640, 480}, std::nullopt);
         ASSERT_EQ(waitForFrame(full), full) << "trip " << trip;
     }
     EXPECT_EQ(host->frame(), full);
