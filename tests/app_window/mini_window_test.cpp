@@ -163,11 +163,22 @@ TEST_F(MiniWindowTest, RoundTripsUnderAFramingWindowManagerKeepThePlace) {
     XFree(data);
     EXPECT_GT(titleBar, 0) << "openbox drew no title bar";
 
-    const WindowControl::Frame mini{full.x + full.width - 373, full.y, 373, 392};
     for (int trip = 0; trip < 10; ++trip) {
+        // The first trip puts the mini window at the full window's top-right corner, the next ones where
+        // it was left.
+        const WindowControl::Frame mini =
+            trip == 0 ? WindowControl::Frame{full.x + full.width - 373, full.y, 373, 392}
+                      : WindowControl::Frame{area->x + 40, area->y + 60, 373, 392};
         m.setMini(true);
         ASSERT_EQ(waitForFrame(mini), mini) << "trip " << trip;
+        // The mini window dragged elsewhere: the full window still comes back where it was.
+        const WindowControl::Frame moved{area->x + 40, area->y + 60, 373, 392};
+        host->setFrame(moved);
+        ASSERT_EQ(waitForFrame(moved), moved) << "trip " << trip;
         m.setMini(false);
+        // The program's next frame sets the full window's least size, as it does after every trip.
+        host->runFrame();
+        host->setSizeLimits({640, 480}, std::nullopt);
         ASSERT_EQ(waitForFrame(full), full) << "trip " << trip;
     }
     EXPECT_EQ(host->frame(), full);

@@ -489,6 +489,10 @@ bool WindowHost::handleEvent(SDL_Event& event, bool& displaysChanged) {
             if (event.window.windowID != SDL_GetWindowID(m_window)) break;
             quit = event.window.event == SDL_WINDOWEVENT_CLOSE;
             if (event.window.event == SDL_WINDOWEVENT_EXPOSED) m_damage->invalidate();
+            // A place setFrame asked for has come.
+            if (event.window.event == SDL_WINDOWEVENT_MOVED &&
+                m_placeAsked == std::pair{event.window.data1, event.window.data2})
+                m_placeAsked.reset();
             // A size the application asked for is no resize by the user.
             if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
                 const std::pair<int, int> size{event.window.data1, event.window.data2};
@@ -776,6 +780,8 @@ void WindowHost::setFrame(const Frame& f) {
     const long left = extents ? (*extents)[0] : 0, top = extents ? (*extents)[2] : 0;
     XMoveWindow(display, x11->second, static_cast<int>(f.x - left), static_cast<int>(f.y - top));
     XFlush(display);
+    m_placeAsked = std::pair{f.x, f.y};
+    m_placeAskedUntil = hostSeconds() + 2.0;
 }
 
 std::optional<WindowControl::Frame> WindowHost::firstFrame(std::optional<Frame> usable) {
@@ -814,9 +820,29 @@ void WindowHost::setBordered(bool on) {
 void WindowHost::setSizeLimits(std::pair<int, int> minimum, std::optional<std::pair<int, int>> maximum) {
     constexpr int kUnlimited = 32767;
     const std::pair<int, int> most = maximum.value_or(std::pair{kUnlimited, kUnlimited});
+    // On X11 SDL moves the window as it sets its limits, to the place and with the frame it last heard of:
+    // not yet the place setFrame has just asked for, nor the frame drawn since the border changed (the
+    // full window came back from the mini player where the mini window had been). The window is put back
+    // where it is, or is going, after.
+    const bool placed =
+        (SDL_GetWindowFlags(m_window) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP |
+                                         SDL_WINDOW_MAXIMIZED | SDL_WINDOW_HIDDEN)) == 0;
+    const auto x11 = placed ? x11WindowOf(m_window) : std::nullopt;
+    std::pair<int, int> place;
+    if (x11) {
+        if (m_placeAsked && hostSeconds() > m_placeAskedUntil) m_placeAsked.reset();
+        const Frame now = frame();
+        place = m_placeAsked.value_or(std::pair{now.x, now.y});
+    }
     SDL_SetWindowMinimumSize(m_window, 1, 1);
     SDL_SetWindowMaximumSize(m_window, std::max(1, most.first), std::max(1, most.second));
     SDL_SetWindowMinimumSize(m_window, std::max(1, minimum.first), std::max(1, minimum.second));
+    if (!x11) return;
+    const std::optional<std::array<long, 4>> extents = frameExtents(x11->first, x11->second);
+    const long left = extents ? (*extents)[0] : 0, top = extents ? (*extents)[2] : 0;
+    XMoveWindow(x11->first, x11->second, static_cast<int>(place.first - left),
+                static_cast<int>(place.second - top));
+    XFlush(x11->first);
 }
 
 void WindowHost::setFullScreen(bool on) {

@@ -240,6 +240,9 @@ private:
     double m_lastUserResize = -1;                    // host seconds; below 0 while none is pending
     double m_resizeQuietUntil = 0;                   // host seconds: the size changes of a full-screen change
     std::optional<std::pair<int, int>> m_sizeAsked;  // the size setFrame asked for, until it comes
+    // The place (the inside's top left) setFrame asked for on X11, until it comes or its time is up.
+    std::optional<std::pair<int, int>> m_placeAsked;
+    double m_placeAskedUntil = 0;  // host seconds
     // The window manager's frame (left, right, top, bottom) before the border was last turned on or off,
     // while setFrame has not yet seen it change.
     std::optional<std::array<long, 4>> m_extentsBefore;
