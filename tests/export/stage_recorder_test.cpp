@@ -310,9 +310,15 @@ TEST_F(StageRecorderTest, LiveFramesEachTakeOneFramesShareOfTheRateAcrossAGap) {
     ASSERT_NE(afterGap, sizes.end());
     const double step = (afterGap->first - 2.0) * 30.0;
     EXPECT_NEAR(step, std::round(step), 0.1) << afterGap->first;
-    // At 20 Mbit/s and 30 frames a second a frame's share is about 83 kB, which x264 fills up to; the
-    // frame before the gap, which lasts until the next, would be given 2.5 MB or more.
-    for (const auto& [at, bytes] : sizes) EXPECT_LT(bytes, 300'000.0) << "the frame at " << at << " s";
+    // At 20 Mbit/s and 30 frames a second a frame's share is about 83 kB; the frame before the gap, which
+    // lasts until the next, would be given 2.5 MB or more. The flat frames need far less than their share,
+    // and nothing pads them up to it.
+    double total = 0;
+    for (const auto& [at, bytes] : sizes) {
+        EXPECT_LT(bytes, 300'000.0) << "the frame at " << at << " s";
+        total += bytes;
+    }
+    EXPECT_LT(total, 0.2 * 83'000.0 * static_cast<double>(sizes.size()));
     // A dozen frames over 2.4 s: the rate the recording says is the one the file holds, not the 30 asked.
     const double length = sizes.rbegin()->first + 1.0 / 30;
     EXPECT_NEAR(recorder->fileFps(), static_cast<double>(sizes.size()) / length, 1.0);
