@@ -4,5 +4,9 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 dir=$1; shift
-cmake -S "$top" -B "$dir" -G Ninja "$@" >/dev/null
+# Ninja for a new build folder; one configured before keeps its generator (the README's install configures
+# build/release with CMake's default, Unix Makefiles, and CMake refuses another generator there).
+generator=(-G Ninja)
+[ -f "$dir/CMakeCache.txt" ] && generator=()
+cmake -S "$top" -B "$dir" "${generator[@]}" "$@" >/dev/null
 cmake --build "$dir" --parallel "${TESSARON_JOBS:-$(nproc)}"

@@ -59,8 +59,16 @@ public:
         pa_threaded_mainloop_stop(m_loop);
         pa_threaded_mainloop_free(m_loop);
     }
-    void click() {  // again after an earlier click: a new one, timed anew
+    // Again after an earlier click: a new one, timed anew. The click waits for a timing report asked
+    // for now: the latency it is timed by is then read a moment after the server's own report rather
+    // than carried on from one up to seconds old, which a busy machine's stalls put out by milliseconds.
+    void click() {
         m_mixedAt = 0;
+        m_fresh = false;
+        pa_threaded_mainloop_lock(m_loop);
+        if (pa_operation* op = pa_stream_update_timing_info(m_stream, &ClickPlayer::timingCame, this))
+            pa_operation_unref(op);
+        pa_threaded_mainloop_unlock(m_loop);
         m_want = true;
     }
     double mixedAt() const { return m_mixedAt.load(); }  // 0 until the click was written
@@ -69,6 +77,9 @@ private:
     static void wake(pa_context*, void* loop) {
         pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0);
     }
+    static void timingCame(pa_stream*, int success, void* userdata) {
+        if (success) static_cast<ClickPlayer*>(userdata)->m_fresh = true;
+    }
     static void write(pa_stream* s, size_t bytes, void* userdata) {
         auto* self = static_cast<ClickPlayer*>(userdata);
         std::vector<float> buf(bytes / sizeof(float), 0.0f);
@@ -76,7 +87,7 @@ private:
         int negative = 0;
         // Only with timing known: the click's time comes from it.
         bool timed = pa_stream_get_latency(s, &usec, &negative) == 0 && pa_stream_get_timing_info(s);
-        bool now = self->m_want && timed && self->m_mixedAt.load() == 0 && buf.size() >= 48;
+        bool now = self->m_want && self->m_fresh && timed && self->m_mixedAt.load() == 0 && buf.size() >= 48;
         if (now) std::fill(buf.begin(), buf.begin() + 48, 1.0f);
         pa_stream_write(s, buf.data(), buf.size() * sizeof(float), nullptr, 0, PA_SEEK_RELATIVE);
         if (now && pa_stream_get_latency(s, &usec, &negative) == 0) {
@@ -91,6 +102,7 @@ private:
     pa_context* m_context = nullptr;
     pa_stream* m_stream = nullptr;
     std::atomic<bool> m_want{false};
+    std::atomic<bool> m_fresh{false};  // a timing report asked for by click() has come
     std::atomic<double> m_mixedAt{0};
 };
 
