@@ -7,6 +7,7 @@
 #include <SDL2/SDL_scancode.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -126,6 +127,15 @@ struct LayerCardRig {
         return found.empty() ? nullptr : found.front();
     }
     bool shows(const std::string& what) const { return text(what) != nullptr; }
+    // The layer thumbnails drawn as the empty, stage-coloured frame, `size` points.
+    int thumbs(ImVec2 size) const {
+        int n = 0;
+        for (const Mark& m : marks)
+            if (m.kind == Mark::Kind::rect && m.colour == Theme::dusk().stage &&
+                std::abs(m.max.x - m.min.x - size.x) < 0.01f && std::abs(m.max.y - m.min.y - size.y) < 0.01f)
+                ++n;
+        return n;
+    }
     // The first text `what` at or below y.
     const Mark* textBelow(const std::string& what, float y) const {
         for (const Mark* m : texts(what))

@@ -110,6 +110,8 @@ TEST(MediaLayerCard, TheKeyAndOpeningTogether) {
     CardRig rig;
     rig.source([](SourceSettings&) {});
     rig.draw(3);
+    // The key shows the layer's thumbnail at the cards' 24 × 18.
+    EXPECT_EQ(rig.thumbs({24, 18}), 1);
     rig.click({testkit::LayerCardRig::kLeft + MediaLayerCard::kKey / 2, rig.headerMiddle()});
     EXPECT_FALSE(rig.layer(0).enabled);
     EXPECT_EQ(rig.log, std::vector<std::string>{"Turn Layer Off @0.22"});

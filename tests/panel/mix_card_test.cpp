@@ -92,6 +92,8 @@ TEST(MixCard, MovingTurningAndOpeningLayers) {
     rig.kinds({SourceKind::ground, SourceKind::aura});
     const Uuid ground = rig.layer(0).id;
     rig.draw(3);
+    // Each line's key, and the bottom layer's line, show their thumbnails at 24 × 18.
+    EXPECT_EQ(rig.thumbs({24, 18}), 3);
     rig.click(rig.onLine("2", "\u2191")->centre());
     EXPECT_EQ(rig.log, std::vector<std::string>{"Move Layer @0.34"});
     EXPECT_EQ(rig.layer(1).id, ground);
