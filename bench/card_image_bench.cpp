@@ -8,7 +8,8 @@
 // file in the run's home, the clipboard xclip's on the X server in DISPLAY): the main queue turned at
 // 60 a second from the press until the status shows, each turn timed with the press's own; the longest
 // of them (what the window waits for at worst) and the time until the status, for each run; one JSON
-// line with their worst.
+// line with their worst. xclip stays in the background holding the clipboard, with every descriptor the
+// bench was given: under flock, run it as `flock -o`, or the lock stays held until the clipboard changes.
 //   card_image_bench [--runs N]
 // Default: 5 runs of each.
 #include <algorithm>
