@@ -4,6 +4,12 @@
 // stills joined), in the default style, with the art area of a card shown at half size. Each median is
 // printed as a ratio to one second, the time the window stands still under the busy cursor. Medians of N runs
 // of each, alternating, after one warm-up of each. Prints one JSON line with the GL renderer.
+// Then Copy and Save Image… as the sheet's keys run them (Both, the save panel answering at once with a
+// file in the run's home, the clipboard xclip's on the X server in DISPLAY): the main queue turned at
+// 60 a second from the press until the status shows, each turn timed with the press's own; the longest
+// of them (what the window waits for at worst) and the time until the status, for each run; one JSON
+// line with their worst. xclip stays in the background holding the clipboard, with every descriptor the
+// bench was given: under flock, run it as `flock -o`, or the lock stays held until the clipboard changes.
 //   card_image_bench [--runs N]
 // Default: 5 runs of each.
 #include <algorithm>
@@ -14,11 +20,14 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "app/app_model.h"
 #include "bench_kit.h"
 #include "build_line.h"
+#include "controller_settings/stills_thread.h"
+#include "device_views/card_output.h"
 #include "device_views/card_picture.h"
 #include "devices/card_camera.h"
 #include "models3d/model_device.h"
@@ -74,6 +83,55 @@ int main(int argc, char** argv) {
         "{\"bench\":\"card_image\",\"runs\":%d,\"front_ms\":%.1f,\"front_per_second\":%.3f,\"both_ms\":%.1f,"
         "\"both_per_second\":%.3f,\"renderer\":\"%s\"}\n",
         runs, front, front / 1000, both, both / 1000, views->context->renderer().c_str());
+    std::fflush(stdout);
+
+    // The keys' work: the press, then the main queue's turns until the status shows.
+    const auto ms = [](Clock::time_point start) {
+        return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    };
+    const std::string saved = views->folder + "/Card.png";
+    model.savePanel = [&](const SavePanelRequest&,
+                          std::function<void(std::optional<std::filesystem::path>)> done) {
+        done(std::filesystem::path(saved));
+    };
+    auto shared = std::make_shared<CardSheet>(sheet);
+    shared->shot = CardShot::pair;
+    const auto press = [&](bool save, double* longest, double* untilStatus) {
+        shared->saved.reset();
+        const auto pressed = Clock::now();
+        if (save)
+            card_output::saveCard(model, shared);
+        else
+            card_output::copyCard(model, shared);
+        *longest = ms(pressed);
+        while (!shared->saved && ms(pressed) < 120000) {
+            const auto turn = Clock::now();
+            MainQueue::shared().drain();
+            *longest = std::max(*longest, ms(turn));
+            std::this_thread::sleep_until(turn + std::chrono::microseconds(16667));
+        }
+        *untilStatus = ms(pressed);
+        return shared->saved.has_value();
+    };
+    double copyLongest = 0, copyUntil = 0, saveLongest = 0, saveUntil = 0;
+    std::string copyStatus, saveStatus;
+    for (int run = 0; run < runs; ++run) {
+        double longest = 0, until = 0;
+        if (!press(false, &longest, &until)) break;
+        copyStatus = *shared->saved;
+        copyLongest = std::max(copyLongest, longest);
+        copyUntil = std::max(copyUntil, until);
+        if (!press(true, &longest, &until)) break;
+        saveStatus = *shared->saved;
+        saveLongest = std::max(saveLongest, longest);
+        saveUntil = std::max(saveUntil, until);
+    }
+    std::printf(
+        "{\"bench\":\"card_keys\",\"runs\":%d,\"copy_longest_turn_ms\":%.1f,\"copy_until_status_ms\":%.0f,"
+        "\"copy_status\":\"%s\",\"save_longest_turn_ms\":%.1f,\"save_until_status_ms\":%.0f,"
+        "\"save_status\":\"%s\"}\n",
+        runs, copyLongest, copyUntil, copyStatus.c_str(), saveLongest, saveUntil, saveStatus.c_str());
+    endStillsThread();
     ModelDevice::setShared(nullptr);
     return 0;
 }

@@ -7,11 +7,12 @@
 // draw, since a software renderer compiles the shader for each pipeline state at its first draw; that
 // first still is printed on its own.
 // Prints one JSON line per model with the GL renderer.
-// Then, for each model, the view's own frames at the Controllers pane's size (--size, pixels) as the
-// pane draws them: while the model is turned (held, a few degrees a frame: the shadow map drawn again
-// each frame), the first frame once it rests, and the frames at rest after it; with the passes of one
-// turning frame and of the first resting frame (milliseconds with the GPU waited for after each, and
-// the fragments shaded), one JSON line per model.
+// Then, for the own controller, the LPD8 and the EP–133, the view's own frames at the Controllers pane's size
+// (--size, pixels) as the pane draws them: while the model is turned (held, a few degrees a frame: the shadow
+// map drawn again each frame), the first frame once it rests, and the frames at rest after it; with the
+// passes of one turning frame and of the first resting frame (milliseconds with the GPU waited for after
+// each, and the fragments shaded), and the longest the window waits while the pane opens (its first frame
+// makes the renderer and loads the model), one JSON line per model.
 //   controller_model_bench [--runs N] [--size WxH] [--pane-only] [--quick-scale S]
 // --quick-scale sets the view's scale for its frames while it turns (its own default otherwise).
 // Default: 3 runs of each (the median is taken), 640 x 600 pixels.
@@ -98,6 +99,8 @@ void paneFrames(const ControllerProfile& profile, int width, int height, int run
     for (int i = 0; i < 40; ++i) opening.push_back(frame());
     const double openLongest = *std::max_element(opening.begin(), opening.end());
     const auto over = std::count_if(opening.begin(), opening.end(), [](double v) { return v > 100; });
+    // The pane's first frame makes the renderer, loads the model and draws: the longest the window waits.
+    const double openStall = std::max(createMs + loadMs + opening.front(), openLongest);
     // Warm: every pipeline's first draw at this size, turning and at rest.
     for (int i = 0; i < 40; ++i) {
         view->held = true;
@@ -137,11 +140,12 @@ void paneFrames(const ControllerProfile& profile, int width, int height, int run
     std::printf(
         "{\"model\":\"%s\",\"pane_width\":%d,\"pane_height\":%d,\"quick_scale\":%.2f,\"open_create_ms\":%.0f,"
         "\"open_load_ms\":%.0f,\"open_longest_frame_ms\":%.0f,\"open_frames_over_100ms\":%d,"
+        "\"open_stall_ms\":%.0f,"
         "\"turning_ms\":%.1f,\"turning_worst_ms\":%.1f,\"turning_fps\":%.1f,\"first_rest_ms\":%.1f,"
         "\"rest_ms\":%.1f,\"turning_passes\":%s,\"first_rest_passes\":%s}\n",
         profile.model.c_str(), width, height, view->quickScale, createMs, loadMs, openLongest,
-        static_cast<int>(over), mid(turning), worst(turning), 1000 / mid(turning), mid(firstRest), mid(rest),
-        passesJson(turnPasses).c_str(), passesJson(restPasses).c_str());
+        static_cast<int>(over), openStall, mid(turning), worst(turning), 1000 / mid(turning), mid(firstRest),
+        mid(rest), passesJson(turnPasses).c_str(), passesJson(restPasses).c_str());
     std::fflush(stdout);
 }
 
@@ -234,7 +238,7 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
     }
     for (const ControllerProfile& profile :
-         {ControllerProfile::own(Theme::paper()), ControllerProfile::ep133()})
+         {ControllerProfile::own(Theme::paper()), ControllerProfile::lpd8(), ControllerProfile::ep133()})
         paneFrames(profile, paneWidth, paneHeight, runs, quickScale);
     renderer.reset();
     each.reset();

@@ -7,9 +7,10 @@
 // of N runs, measured in this run. Prints one JSON line with the renderer.
 // Then the device as the Mini player pane's editor and the trading card sheet draw it (--pane and --card,
 // points at one pixel a point): its opening on a graphics device of its own (the renderer made, the
-// first frames and the longest of them, the frames over 100 ms), the frames while it is turned (held, a
-// few degrees a frame), the first frame once it rests and the frames at rest after it, frames a second
-// from their medians; one JSON line each.
+// first frames and the longest of them, the frames over 100 ms, and the longest the window waits, the
+// first frame making the renderer), the frames while it is turned (held, a few degrees a frame), the
+// first frame once it rests and the frames at rest after it, frames a second from their medians; one
+// JSON line each.
 //   device_frame_bench [--runs N] [--pane WxH] [--card WxH] [--views-only] [--quick-scale S]
 // --quick-scale sets the views' scale for their frames while they turn (their own default otherwise).
 #include <algorithm>
@@ -68,6 +69,8 @@ void viewFrames(const char* name, int width, int height, int runs, float quickSc
     for (int i = 0; i < 60; ++i) opening.push_back(frame());
     const double openLongest = *std::max_element(opening.begin(), opening.end());
     const auto over = std::count_if(opening.begin(), opening.end(), [](double v) { return v > 100; });
+    // The view's first frame makes the renderer and draws: the longest the window waits.
+    const double openStall = std::max(createMs + opening.front(), openLongest);
     std::vector<double> turning, firstRest, rest;
     for (int run = 0; run < runs; ++run) {
         renderer.held = true;
@@ -83,9 +86,9 @@ void viewFrames(const char* name, int width, int height, int runs, float quickSc
     }
     std::printf(
         "{\"view\":\"%s\",\"width\":%d,\"height\":%d,\"quick_scale\":%.2f,\"open_create_ms\":%.0f,"
-        "\"open_longest_frame_ms\":%.0f,\"open_frames_over_100ms\":%d,\"turning_ms\":%.1f,"
-        "\"turning_fps\":%.1f,\"first_rest_ms\":%.1f,\"rest_ms\":%.1f}\n",
-        name, width, height, renderer.quickScale, createMs, openLongest, static_cast<int>(over),
+        "\"open_longest_frame_ms\":%.0f,\"open_frames_over_100ms\":%d,\"open_stall_ms\":%.0f,"
+        "\"turning_ms\":%.1f,\"turning_fps\":%.1f,\"first_rest_ms\":%.1f,\"rest_ms\":%.1f}\n",
+        name, width, height, renderer.quickScale, createMs, openLongest, static_cast<int>(over), openStall,
         median(turning) * 1000, 1 / median(turning), median(firstRest) * 1000, median(rest) * 1000);
     std::fflush(stdout);
     setup.renderer.reset();

@@ -450,6 +450,45 @@ TEST_F(DeviceFrame, AViewCopiesWhatLiesUnderTheScreensWhileItHoldsStill) {
     EXPECT_EQ(r->underDrawn, drawn + 1);
 }
 
+// While its turn changes, a view's frames are drawn at two fifths of the size into a target of their own
+// and shown; the first frame with the turn as before is drawn full, and its picture is the one a renderer
+// that draws every frame full gives.
+TEST_F(DeviceFrame, AViewTurnsAtASmallerSizeAndDrawsFullOnceItRests) {
+    const auto setUp = [&](DeviceRenderer& d) {
+        d.reduceMotion = true;
+        d.apply(look(MiniLayout::portrait));
+    };
+    setUp(*r);
+    for (int i = 0; i < 30; ++i) ASSERT_TRUE(r->draw(nullptr, 90, 98, 1, true));  // every program made
+    EXPECT_EQ(r->shownTarget(), r->target(90, 98));
+    r->held = true;
+    r->yaw = 20;
+    ASSERT_TRUE(r->draw(nullptr, 90, 98, 1, true));
+    ASSERT_TRUE(r->shownTarget());
+    EXPECT_NE(r->shownTarget(), r->target(90, 98));
+    EXPECT_EQ(r->shownTarget()->width(), 36);
+    EXPECT_EQ(r->shownTarget()->height(), 39);
+    EXPECT_EQ(r->quickFrames, 1);
+    ASSERT_TRUE(r->draw(nullptr, 90, 98, 1, true));  // held still: drawn full
+    EXPECT_EQ(r->quickFrames, 1);
+    ASSERT_EQ(r->shownTarget(), r->target(90, 98));
+    const gl::Image rested = r->target(90, 98)->read();
+
+    DeviceRenderer::Setup full = DeviceRenderer::create(*s_device);  // shares the kit and its programs
+    ASSERT_TRUE(full.renderer);
+    full.renderer->clock = [this] { return now; };
+    full.renderer->powerSource = m_power;
+    full.renderer->pictures = nullptr;
+    full.renderer->quickScale = 1;
+    setUp(*full.renderer);
+    full.renderer->held = true;
+    ASSERT_TRUE(full.renderer->draw(nullptr, 90, 98, 1, true));
+    full.renderer->yaw = 20;
+    ASSERT_TRUE(full.renderer->draw(nullptr, 90, 98, 1, true));
+    EXPECT_EQ(full.renderer->quickFrames, 0);
+    EXPECT_EQ(full.renderer->target(90, 98)->read().rgba, rested.rgba);
+}
+
 TEST_F(DeviceFrame, ReduceMotionAndTheCardCameraSettleInOneFrame) {
     r->reduceMotion = true;
     r->volume = 1;

@@ -1,0 +1,152 @@
+// The settings panes that draw a 3D room, opened as the window opens them: the Controllers pane on its
+// pad-set gallery and on the own controller's model, and the Mini player pane on its device gallery, on
+// the device and on the trading card sheet. Each opens afresh in a window of 1100 × 720 points at one
+// pixel a point and is drawn for --seconds at 60 frames a second (the main queue drained each frame, as
+// the window's loop does, so stills coming back from the stills' thread are taken in); every frame is
+// timed on the main thread from the drain until the GPU has drawn it. With --prewarm S, the programs are
+// made ahead as the window does at start, S seconds before the first pane opens; else the first pane
+// finds none made. Prints one JSON line per pane: the first frame, the longest frame (the longest the
+// window waits), the frames over 100 ms and the frames a second.
+//   pane_open_bench [--seconds N] [--prewarm S]
+// Default: 4 seconds of each, no prewarm.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "app/app_model.h"
+#include "bench_kit.h"
+#include "build_line.h"
+#include "controller_settings/controller_settings.h"
+#include "controller_settings/device_gallery.h"
+#include "controller_settings/stills_thread.h"
+#include "mini/mini_player_settings.h"
+#include "models3d/controller_kit.h"
+#include "models3d/model_device.h"
+#include "platform/core/main_queue.h"
+#include "platform/core/resources.h"
+#include "platform/gl/framebuffer.h"
+#include "platform/gl/gl_api.h"
+#include "platform/gl/texture.h"
+#include "view_bench.h"
+
+namespace {
+
+using namespace tessaron;
+using Clock = std::chrono::steady_clock;
+
+constexpr float kWidth = 1100, kHeight = 720;
+
+double msSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    double seconds = 4, prewarm = -1;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], "--seconds") == 0) seconds = std::max(1.0, std::atof(argv[++i]));
+        if (std::strcmp(argv[i], "--prewarm") == 0) prewarm = std::max(0.0, std::atof(argv[++i]));
+    }
+    printBuildLine();
+    setResourceFolder(TESSARON_RESOURCE_DIR);
+    const std::unique_ptr<bench::ViewBench> views = bench::ViewBench::open("pane-open", {kWidth, kHeight}, 1);
+    if (!views) return 1;
+    AppModel& model = *views->model;
+    model.loadMiniDevices();
+    MainQueue::shared().drain();
+    ModelDevice::setShared(ModelDevice::make());
+    if (!ModelDevice::shared()) {
+        std::fprintf(stderr, "no model device\n");
+        return 1;
+    }
+    gl::Texture texture(static_cast<int>(kWidth), static_cast<int>(kHeight), gl::TextureFormat::rgba8);
+    gl::Framebuffer framebuffer(texture);
+
+    // Frames of `draw` inside a full-window ImGui window, paced at 60 a second; with `time`, each timed.
+    const auto frames = [&](double forSeconds, const std::function<void(ImVec2, ImVec2)>& draw,
+                            std::vector<double>* times) {
+        const auto start = Clock::now();
+        while (msSince(start) < forSeconds * 1000) {
+            const auto begun = Clock::now();
+            views->beginFrame();
+            ImGui::SetNextWindowPos({0, 0});
+            ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
+            ImGui::Begin("##pane", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
+            draw({0, 0}, {kWidth, kHeight});
+            ImGui::End();
+            views->endFrame();
+            bench::ViewBench::renderInto(framebuffer);
+            if (times) times->push_back(msSince(begun));
+            std::this_thread::sleep_until(begun + std::chrono::microseconds(16667));
+        }
+    };
+    if (prewarm >= 0) {
+        // As the window's start does.
+        ControllerKit::prewarm(false, 0);
+        prewarmDeviceViews();
+        frames(
+            prewarm, [](ImVec2, ImVec2) {}, nullptr);
+    }
+
+    // Each pane opens afresh: its state lives under an id of its own, and a frame without it comes first.
+    int opened = 0;
+    const auto open = [&](const char* name, const std::function<void(const char* id, ImVec2, ImVec2)>& draw) {
+        const std::string id = "##case" + std::to_string(++opened);
+        frames(
+            0.05, [](ImVec2, ImVec2) {}, nullptr);
+        std::vector<double> times;
+        frames(
+            seconds, [&](ImVec2 min, ImVec2 max) { draw(id.c_str(), min, max); }, &times);
+        const double longest = *std::max_element(times.begin(), times.end());
+        const auto over = std::count_if(times.begin(), times.end(), [](double v) { return v > 100; });
+        std::printf(
+            "{\"pane\":\"%s\",\"seconds\":%.0f,\"prewarm_s\":%.0f,\"first_frame_ms\":%.0f,"
+            "\"longest_frame_ms\":%.0f,\"frames_over_100ms\":%d,\"frames\":%zu,\"fps\":%.1f}\n",
+            name, seconds, prewarm, times.front(), longest, static_cast<int>(over), times.size(),
+            static_cast<double>(times.size()) / seconds);
+        std::fflush(stdout);
+    };
+
+    open("controllers gallery",
+         [&](const char* id, ImVec2 min, ImVec2 max) { ControllerSettings::show(model, id, min, max); });
+    open("controllers own model", [&](const char* id, ImVec2 min, ImVec2 max) {
+        ImGui::PushID(id);
+        ControllerSettings::paneState(model, "##pane").editing = true;
+        ImGui::PopID();
+        ControllerSettings::show(model, id, min, max);
+    });
+    // The Mini player pane opens on its gallery; its gallery's own callbacks move it to the device or
+    // to the card sheet in its first frame.
+    enum class Then { stay, editor, sheet };
+    std::unique_ptr<MiniPlayerSettings> pane;
+    const auto mini = [&](const char* name, Then then) {
+        pane = std::make_unique<MiniPlayerSettings>(model);
+        pane->gallery = [then](const DeviceGallery& gallery, ImVec2 size) {
+            gallery.show("##devices", size);
+            if (then == Then::editor && gallery.open) gallery.open();
+            if (then == Then::sheet && gallery.share) gallery.share();
+        };
+        open(name, [&](const char* id, ImVec2 min, ImVec2 max) {
+            ImGui::PushID(id);
+            pane->show(min, max);
+            ImGui::PopID();
+        });
+        pane.reset();
+    };
+    mini("device gallery", Then::stay);
+    mini("mini pane device", Then::editor);
+    mini("card sheet", Then::sheet);
+
+    endStillsThread();
+    ControllerKit::endPrewarm();
+    MainQueue::shared().drain();
+    ModelDevice::setShared(nullptr);
+    return 0;
+}
