@@ -10,6 +10,8 @@
 #include "kit/fonts.h"
 
 #include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
 #include <imgui_freetype.h>
 #include <imgui_internal.h>
 
@@ -197,6 +199,35 @@ private:
     FcFontSet* m_set = nullptr;
 };
 
+// A face's ascender minus descender over its em, as FreeType reads them (what ImGui's FreeType builder fits
+// to a font's size); 0 when the face cannot be read.
+double heightPerEm(const void* data, int size, int index) {
+    static FT_Library library = nullptr;
+    if (!library && FT_Init_FreeType(&library) != 0) return 0;
+    FT_Face face = nullptr;
+    if (FT_New_Memory_Face(library, static_cast<const FT_Byte*>(data), size, index, &face) != 0) return 0;
+    const double height = face->units_per_EM > 0
+                              ? static_cast<double>(face->ascender - face->descender) / face->units_per_EM
+                              : 0;
+    FT_Done_Face(face);
+    return height > 0 ? height : 0;
+}
+
+// The size a face file's glyphs are merged into `font` at so that their em is the font's own em: the
+// builder fits each file's ascender-to-descender height to its size, and a taller face (Noto CJK's
+// spans 1.45 em, DejaVu Sans's 1.16) would otherwise come out smaller than the letters beside it, and
+// smaller than the kit's texts set it.
+float mergedSize(const ImFontAtlas& atlas, const ImFont* font, const std::vector<char>& file, int index) {
+    const double own = heightPerEm(file.data(), static_cast<int>(file.size()), index);
+    for (const ImFontConfig& config : atlas.ConfigData)
+        if (config.DstFont == font && !config.MergeMode) {
+            const double primary = heightPerEm(config.FontData, config.FontDataSize, config.FontNo);
+            if (own > 0 && primary > 0) return static_cast<float>(font->FontSize * own / primary);
+            break;
+        }
+    return font->FontSize;
+}
+
 // ImGui's glyph ranges for `characters`: runs of neighbours, ended by a zero.
 std::vector<ImWchar> rangesOf(std::vector<ImWchar> characters) {
     std::sort(characters.begin(), characters.end());
@@ -279,7 +310,8 @@ bool growFonts(ImFontAtlas& atlas) {
                 config.FontNo = face.index;
                 config.FontDataOwnedByAtlas = false;
                 atlas.AddFontFromMemoryTTF(const_cast<char*>(bytes->data()), static_cast<int>(bytes->size()),
-                                           target.font->FontSize, &config, made.ranges.data());
+                                           mergedSize(atlas, target.font, *bytes, face.index), &config,
+                                           made.ranges.data());
                 // Lent, not copied: the atlas neither keeps a copy nor frees the file's bytes.
                 ImFontConfig& kept = atlas.ConfigData[made.config];
                 if (kept.FontData != bytes->data()) {

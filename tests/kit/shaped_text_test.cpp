@@ -220,6 +220,9 @@ TEST(GrownAtlas, WidgetsDrawNamesTheAtlasLackedOnceItGrewByThem) {
             ASSERT_NE(glyph, nullptr) << c;
             EXPECT_GT(glyph->X1 - glyph->X0, 1) << c;
         }
+    // A taller face's glyphs are merged at the face's em, so a widget's "夜" is as wide as the kit's.
+    EXPECT_NEAR(font->FindGlyphNoFallback(0x591c)->AdvanceX, shaped_text::measure(Font::ui13(), "\u591c").x,
+                0.3);
     // The kit's own texts still set them by Pango, shaped and in their direction.
     EXPECT_FALSE(atlasDraws(Font::ui13(), names));
     EXPECT_FALSE(growFonts(atlas)) << "met again, nothing more to add";

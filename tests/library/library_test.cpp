@@ -408,6 +408,39 @@ TEST_F(LibraryViewTest, ALongTitleKeepsToItsCase) {
     for (const Painter::Mark* c : captions) EXPECT_NE(c->text.find("\u2026"), std::string::npos) << c->text;
 }
 
+// The chosen tape's title row: the artist follows the title after a gap, and when both run right to left
+// the row reads from the right, the artist first from the left.
+TEST_F(LibraryViewTest, ARightToLeftTitleAndArtistReadFromTheRight) {
+    const std::string layl = "\u0627\u0644\u0644\u064a\u0644", fairuz = "\u0641\u064a\u0631\u0648\u0632";
+    const struct {
+        std::string title, artist;
+        bool fromRight;
+    } cases[] = {{"Rain", "Moss", false}, {layl, fairuz, true}, {layl, "Moss", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title + " / " + c.artist);
+        ExportRecord r = record(c.title);
+        r.artist = c.artist;
+        model->exportShelf.set({r});
+        model->openExportsShelf();
+        LibraryView view(*model);
+        testkit::KitHarness h({1440, 900});
+        LibraryMarks m{h};
+        auto draw = [&] { view.show({0, 0}, {1440, 900}); };
+        h.frame(draw);
+        m.frame(draw);
+        // The artist is named once, on the title row; the title also captions the tape.
+        const Painter::Mark* artist = m.text(c.artist);
+        ASSERT_NE(artist, nullptr);
+        const Painter::Mark* title = nullptr;
+        for (const Painter::Mark* t : m.texts(c.title))
+            if (std::abs(t->max.y - artist->max.y) < 6) title = t;
+        ASSERT_NE(title, nullptr);
+        const auto [left, right] = c.fromRight ? std::pair{artist, title} : std::pair{title, artist};
+        EXPECT_LT(left->min.x, right->min.x);
+        EXPECT_NEAR(right->min.x, left->max.x + 10, 1.5);
+    }
+}
+
 // A moved video: the panel asks where it is now, and the answer relinks only that video.
 TEST_F(LibraryViewTest, LocatingAMovedVideo) {
     const std::string square = touch("Rain square.mp4");

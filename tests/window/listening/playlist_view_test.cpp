@@ -1,10 +1,17 @@
 // The playlist view: its heights, one row per entry (a file listed twice too), the × of the hovered row,
 // a hover that survives a late leave of the row before, what a click on the current song does, the
-// numbers and the line of title and artist.
+// numbers and the line of title and artist, and the order of a right-to-left title and artist.
 #include "window/listening/playlist_view.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "kit/fonts.h"
+#include "kit/painter.h"
 #include "listening_fixture.h"
 
 namespace tessaron {
@@ -109,6 +116,48 @@ TEST_F(PlaylistViewTest, LongListsScrollToTheCurrentSongAndNumberPastNinetyNine)
     // "+ Add songs" closes the dropdown and asks for songs.
     click(drawn().add, panel());
     EXPECT_EQ(panels, 1);
+}
+
+TEST_F(PlaylistViewTest, ATitleAndArtistBothRightToLeftReadFromTheRight) {
+    // The artist follows the title after the gap; when both run right to left the line reads from the
+    // right, so the artist comes first from the left. One of them in another script keeps the usual order.
+    const std::string layl = "\u0627\u0644\u0644\u064a\u0644", fairuz = "\u0641\u064a\u0631\u0648\u0632",
+                      lailah = "\u05dc\u05d9\u05dc\u05d4";
+    const struct {
+        std::string title, artist;
+        bool fromRight;
+    } cases[] = {{"Tide", "Moss", false},
+                 {layl, fairuz, true},
+                 {lailah, fairuz, true},
+                 {"Tide", fairuz, false},
+                 {layl, "Moss", false}};
+    const auto files = numbered(static_cast<int>(std::size(cases)));
+    m().songTags.modify([&](auto& tags) {
+        for (std::size_t i = 0; i < files.size(); ++i)
+            tags[files[i]] = SongTags{cases[i].title, cases[i].artist};
+    });
+    std::vector<Painter::Mark> marks;
+    h.kit().setRecording(&marks);
+    frames(panel(), 1);
+    h.kit().setRecording(nullptr);
+    const FontFace body = Font::ui13();
+    const float gap = body.measure("  ").x;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.title + " / " + c.artist);
+        const float rowTop = drawn().rows[i].centre.y - 14, rowBottom = drawn().rows[i].centre.y + 14;
+        const auto markOf = [&](const std::string& text) {
+            return std::find_if(marks.begin(), marks.end(), [&](const Painter::Mark& mark) {
+                return mark.kind == Painter::Mark::Kind::text && mark.text == text && mark.min.y >= rowTop &&
+                       mark.min.y < rowBottom;
+            });
+        };
+        const auto title = markOf(c.title), artist = markOf(c.artist);
+        ASSERT_NE(title, marks.end());
+        ASSERT_NE(artist, marks.end());
+        const auto& [left, right] = c.fromRight ? std::pair{artist, title} : std::pair{title, artist};
+        EXPECT_NEAR(right->min.x, left->min.x + body.measure(left->text).x + gap, 0.5);
+    }
 }
 
 }  // namespace
