@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 
 #include "platform/core/clock.h"
 #include "platform/pulse/pulse_devices.h"
+#include "platform/pulse/pulse_loop.h"
 #include "platform/pulse/pulse_test_kit.h"
 
 namespace tessaron {
@@ -106,9 +108,17 @@ private:
     std::atomic<double> m_mixedAt{0};
 };
 
+// An application's playback streams that play to a sink: on PipeWire a new stream is listed a moment
+// before the session manager links it to one, and a tap started then finds nothing of it to record.
 int streamsOf(const std::string& app) {
+    PulseLoop loop("tessaron.test");
+    if (loop.connect() != 0) return 0;
+    const std::vector<PulseSink> sinks = pulseSinks(loop);
     int n = 0;
-    for (const PulseSinkInput& input : pulseSinkInputs()) n += input.appName == app;
+    for (const PulseSinkInput& input : pulseSinkInputs(loop))
+        n += input.appName == app && std::any_of(sinks.begin(), sinks.end(), [&](const PulseSink& sink) {
+                 return sink.index == input.sink;
+             });
     return n;
 }
 
