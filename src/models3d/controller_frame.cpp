@@ -767,8 +767,10 @@ void ControllerRenderer::drawFrame(double now, int width, int height) {
     if (turning && quickScale < 1) {
         const int w = std::max(1, static_cast<int>(std::lround(width * quickScale)));
         const int h = std::max(1, static_cast<int>(std::lround(height * quickScale)));
+        // One sample a pixel: a software rasteriser pays for every sample, and a frame on screen for a
+        // moment while the model moves does without the smoothed edges of the full frame that follows.
         if (!quickTarget || quickTarget->width() != w || quickTarget->height() != h)
-            quickTarget = gl::MultisampleTarget::make(w, h);
+            quickTarget = gl::MultisampleTarget::make(w, h, 1);
         if (quickTarget) {
             m_quick = true;
             encodeFrame(*quickTarget, now, true, width, height);
