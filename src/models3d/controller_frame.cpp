@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <numeric>
 #include <optional>
 
 #include "models3d/controller_renderer.h"
@@ -702,6 +703,28 @@ void ControllerRenderer::encodeFrame(gl::MultisampleTarget& into, double now, bo
         steps.push_back(m_ring->write(d.u));
         if (steps.back()) lastDrawn.push_back(d.mesh->material);
     }
+    // In a quick frame the opaque draws go nearest first, by the depth of their box's centre, so that the
+    // depth test turns the pixels they hide away before they are shaded (a software rasteriser shades every
+    // pixel that passes it). Draws as near as each other keep their order, and every other group keeps its
+    // own. A full frame keeps the order of the groups: where two parts meet at the same depth, the later
+    // one shows, and the picture at rest stays as it was.
+    std::vector<std::size_t> sequence(draws.size());
+    std::iota(sequence.begin(), sequence.end(), std::size_t{0});
+    if (m_quick) {
+        std::vector<float> nearness(draws.size(), 0);
+        for (std::size_t i = 0; i < draws.size(); ++i) {
+            const std::array<float, 6>& b = draws[i].mesh->bounds;
+            const float centre[3] = {(b[0] + b[3]) / 2, (b[1] + b[4]) / 2, (b[2] + b[5]) / 2};
+            float clip[4];
+            transform(draws[i].u.mvp.data(), centre, clip);
+            nearness[i] = clip[3] > 1e-6f ? clip[2] / clip[3] : -1e30f;
+        }
+        const auto isOpaque = [&](std::size_t i) { return draws[i].opaque; };
+        const auto first = std::find_if(sequence.begin(), sequence.end(), isOpaque);
+        const auto last = std::find_if_not(first, sequence.end(), isOpaque);
+        std::stable_sort(first, last,
+                         [&](std::size_t x, std::size_t y) { return nearness[x] < nearness[y]; });
+    }
     for (const Box& b : redrawn) {
         if (partial) {
             glEnable(GL_SCISSOR_TEST);
@@ -714,7 +737,7 @@ void ControllerRenderer::encodeFrame(gl::MultisampleTarget& into, double now, bo
         unsigned timedGroup = ~0u;
         std::optional<bool> drawing;  // the pipeline in use: opaque or blended
         unsigned inUse = 0;           // the program in use
-        for (std::size_t i = 0; i < draws.size(); ++i) {
+        for (const std::size_t i : sequence) {
             const PassDraw& d = draws[i];
             if (!steps[i]) continue;
             if (partial) {
@@ -767,8 +790,10 @@ void ControllerRenderer::drawFrame(double now, int width, int height) {
     if (turning && quickScale < 1) {
         const int w = std::max(1, static_cast<int>(std::lround(width * quickScale)));
         const int h = std::max(1, static_cast<int>(std::lround(height * quickScale)));
+        // One sample a pixel: a software rasteriser pays for every sample, and a frame on screen for a
+        // moment while the model moves does without the smoothed edges of the full frame that follows.
         if (!quickTarget || quickTarget->width() != w || quickTarget->height() != h)
-            quickTarget = gl::MultisampleTarget::make(w, h);
+            quickTarget = gl::MultisampleTarget::make(w, h, 1);
         if (quickTarget) {
             m_quick = true;
             encodeFrame(*quickTarget, now, true, width, height);

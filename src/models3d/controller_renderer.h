@@ -356,10 +356,10 @@ public:
     std::vector<PassTime>* passTimes = nullptr;
     std::shared_ptr<gl::MultisampleTarget>
         frameTarget;  // the renderer's own target, made at the frame's size
-    // While the model turns or eases back, the view's frames are drawn smaller, into this target, with
-    // the quick shadow map, and shown scaled up; the full frame follows once it rests. `quickScale` is
-    // the quick frame's size over the full one's, across and up (0.4: a sixth of the pixels, what a
-    // software renderer draws at 20 frames a second and more at the Controllers pane's size); 1 draws
+    // While the model turns or eases back, the view's frames are drawn smaller, into this target (one
+    // sample a pixel), with the quick shadow map, and shown scaled up; the full frame follows once it rests.
+    // `quickScale` is the quick frame's size over the full one's, across and up (0.4: a sixth of the pixels,
+    // what a software renderer draws at 20 frames a second and more at the Controllers pane's size); 1 draws
     // every frame full.
     std::shared_ptr<gl::MultisampleTarget> quickTarget;
     float quickScale = 0.4f;

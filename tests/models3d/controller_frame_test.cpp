@@ -443,9 +443,9 @@ TEST_F(Frame, LitPartsTheirSpillsAndAMovingShadowAreDrawnAgainInPartAsWholeMapsA
     EXPECT_TRUE(same(out.picture, whole()));
 }
 
-// While the turn changes, a view's frames are drawn smaller (the quick scale) into the quick target, over the
-// quick shadow map, and shown; the first frame with the turn as before is drawn full, and its picture is
-// the one a whole pass draws.
+// While the turn changes, a view's frames are drawn smaller (the quick scale) into the quick target, one
+// sample a pixel, over the quick shadow map, and shown; the first frame with the turn as before is drawn
+// full, and its picture is the one a whole pass draws.
 TEST_F(Frame, AViewTurnsAtASmallerSizeAndDrawsFullOnceItRests) {
     addPadAndKnobOverAPlate(*m_renderer);
     m_renderer->hasView = true;
@@ -459,6 +459,7 @@ TEST_F(Frame, AViewTurnsAtASmallerSizeAndDrawsFullOnceItRests) {
     EXPECT_EQ(m_renderer->shownTarget(), m_renderer->quickTarget.get());
     EXPECT_EQ(m_renderer->quickTarget->width(), std::lround(64 * m_renderer->quickScale));
     EXPECT_EQ(m_renderer->quickTarget->height(), std::lround(40 * m_renderer->quickScale));
+    EXPECT_EQ(m_renderer->quickTarget->samples(), 1);
     EXPECT_LT(m_renderer->quickTarget->width(), 64);
     EXPECT_EQ(m_renderer->quickFrames, 1);
     EXPECT_EQ(m_renderer->shadowPasses, shadows);      // the full map waits for the rest
