@@ -27,6 +27,7 @@
 #include "platform/gl/gl_api.h"
 #include "platform/gl/program.h"
 #include "platform/gl/texture.h"
+#include "platform/gl/texture_array.h"
 #include "shaders/shader_library.h"
 #include "stage/effect_passes.h"
 #include "stage/effect_uniforms.h"
@@ -138,37 +139,6 @@ inline std::vector<std::uint8_t> makeGlyphAtlas() {
     return out;
 }
 
-// A 2D texture array of RGBA8 slices (what the slit-scan reads as its stack of frames).
-class ArrayTexture {
-public:
-    ArrayTexture(int width, int height, int layers) {
-        glGenTextures(1, &m_id);
-        glBindTexture(GL_TEXTURE_2D_ARRAY, m_id);
-        glTexImage3D(GL_TEXTURE_2D_ARRAY, 0, GL_RGBA8, width, height, layers, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                     nullptr);
-        glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        m_width = width;
-        m_height = height;
-    }
-    ~ArrayTexture() { glDeleteTextures(1, &m_id); }
-    ArrayTexture(const ArrayTexture&) = delete;
-    ArrayTexture& operator=(const ArrayTexture&) = delete;
-    void upload(int layer, const std::vector<std::uint8_t>& rgbaPixels) {
-        glBindTexture(GL_TEXTURE_2D_ARRAY, m_id);
-        glTexSubImage3D(GL_TEXTURE_2D_ARRAY, 0, 0, 0, layer, m_width, m_height, 1, GL_RGBA, GL_UNSIGNED_BYTE,
-                        rgbaPixels.data());
-    }
-    unsigned id() const { return m_id; }
-
-private:
-    unsigned m_id = 0;
-    int m_width = 0;
-    int m_height = 0;
-};
-
 // What one drawing of an effect is handed besides its picture: the card's live values, time and
 // clock, and the card's extra settings that the passes turn into uniforms.
 struct CardState {
@@ -252,7 +222,8 @@ public:
         // The scan: 32 frames of the sun crossing the sky, slice k showing it at step k.
         for (int k = 0; k < eu::kScanSlices; ++k)
             m_scan.upload(k, makePicture(std::max(width / 4, 1), std::max(height / 4, 1), 0.1 + 0.025 * k,
-                                         0.4 + 0.01 * k));
+                                         0.4 + 0.01 * k)
+                                 .data());
         glGenBuffers(1, &m_block);
         glBindBuffer(GL_UNIFORM_BUFFER, m_block);
         glBufferData(GL_UNIFORM_BUFFER, sizeof(StageUniforms), nullptr, GL_DYNAMIC_DRAW);
@@ -274,7 +245,9 @@ public:
                         &flipped[y * row]);
         m_history.upload(flipped.data());
     }
-    void setScanSlice(int layer, const std::vector<std::uint8_t>& pixels) { m_scan.upload(layer, pixels); }
+    void setScanSlice(int layer, const std::vector<std::uint8_t>& pixels) {
+        m_scan.upload(layer, pixels.data());
+    }
     const Image& input() const { return m_inputImage; }
 
     // Builds the program of `name` (once), over its own vertex stage and with "#define VARIANT_<X>" for
@@ -385,7 +358,7 @@ private:
     gl::Texture m_input;
     gl::Texture m_history;
     gl::Texture m_atlas;
-    ArrayTexture m_scan;
+    gl::TextureArray m_scan;  // the slit-scan's stack of frames
     gl::Texture m_target;
     gl::Framebuffer m_framebuffer;
     gl::Texture m_laidTarget;
