@@ -5,6 +5,8 @@
 // The flow field is smooth, so the renderer works it out on a smaller target first: the variant "field"
 // writes the push (before Amount) as red and green across whatever target it draws, and the variant
 // "warp" reads it from texture1 instead of working it out per pixel.
+// A card that only samples the picture here and there (the halftone's tones) can read it through "warp"
+// instead (THROUGH, below), so that the flowing picture is never drawn whole.
 uniform sampler2D texture1;
 
 vec2 hash2(vec2 p) {
@@ -52,19 +54,39 @@ vec2 flowAt(vec2 uv) {
     return vec2(fbm(p + 1.3 * q + vec2(1.7, 9.2), octaves, t), fbm(p + 1.3 * q + vec2(8.3, 2.8), octaves, t));
 }
 
-#if defined(VARIANT_FIELD)
-void main() { fragColor = vec4(flowAt(vUv), 0.0, 1.0); }
-#else
-void main() {
+// The picture at `at` pushed by `flow` (before Amount), mirrored back in at the edges.
+vec4 pushedPicture(vec2 at, vec2 flow) {
     float amount = clamp(u.params.x, 0.0, 1.0);
     float aspect = u.size.x / max(u.size.y, 1.0);
-#if defined(VARIANT_WARP)
-    vec2 flow = texture(texture1, vUv).rg;
-#else
-    vec2 flow = flowAt(vUv);
-#endif
-    vec2 uv = vUv + flow * amount * 0.1 / vec2(aspect, 1.0);
+    vec2 uv = at + flow * amount * 0.1 / vec2(aspect, 1.0);
     uv = 1.0 - abs(1.0 - mod(uv, 2.0));
-    fragColor = texture(texture0, uv);
+    return texture(texture0, uv);
 }
+
+#if defined(THROUGH) && defined(VARIANT_WARP)
+// The flowing picture's pixel `pixel` (clamped to the picture) as "warp" draws it and the frame target
+// keeps it.
+vec4 flowingPixel(vec2 pixel) {
+    vec2 centre = (clamp(pixel, vec2(0.0), u.size - 1.0) + 0.5) / u.size;
+    return round(pushedPicture(centre, texture(texture1, centre).rg) * 255.0) / 255.0;
+}
+
+// Read through by the card after it (stage/pipeline_cache.h, "reader<fx_flow+warp"): the flowing picture
+// at any point the reader asks for, as a linear read of the flowing picture drawn whole would give it:
+// the four pixels around the point, each as "warp" draws it.
+vec4 throughPicture(vec2 at) {
+    vec2 p = at * u.size - 0.5;
+    vec2 low = floor(p);
+    vec2 f = p - low;
+    return mix(mix(flowingPixel(low), flowingPixel(low + vec2(1.0, 0.0)), f.x),
+               mix(flowingPixel(low + vec2(0.0, 1.0)), flowingPixel(low + vec2(1.0, 1.0)), f.x), f.y);
+}
+#endif
+
+#if defined(VARIANT_FIELD)
+void main() { fragColor = vec4(flowAt(vUv), 0.0, 1.0); }
+#elif defined(VARIANT_WARP)
+void main() { fragColor = pushedPicture(vUv, texture(texture1, vUv).rg); }
+#else
+void main() { fragColor = pushedPicture(vUv, flowAt(vUv)); }
 #endif

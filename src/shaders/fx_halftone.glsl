@@ -30,9 +30,19 @@ vec3 richInk(vec3 under, bool darkPaper) {
     return clamp(mix(vec3(l), under, 1.35) * (darkPaper ? 1.15 : 0.8), 0.0, 1.0);
 }
 
-#if defined(VARIANT_TONES) || defined(VARIANT_DOTS)
+#if defined(VARIANT_DOTS)
 uniform sampler2D texture1;
 #endif
+
+// The picture under the card, or, read through the card before it (THROUGH:
+// "fx_halftone+tones<fx_flow+warp"), what that card would have drawn there.
+vec3 pictureAt(vec2 uv) {
+#if defined(THROUGH)
+    return throughPicture(uv).rgb;
+#else
+    return texture(texture0, uv).rgb;
+#endif
+}
 
 #if defined(VARIANT_TONES)
 void main() {
@@ -43,7 +53,7 @@ void main() {
     mat2 fromScreen = mat2(cos(angle), sin(angle), -sin(angle), cos(angle));
     vec2 c = u.extra + floor(gl_FragCoord.xy) + 0.5;
     vec2 uv = (fromScreen * (c * cell)) / u.size;
-    vec3 under = texture(texture0, clamp(uv, vec2(0.0), vec2(1.0))).rgb;
+    vec3 under = pictureAt(clamp(uv, vec2(0.0), vec2(1.0)));
     fragColor = vec4(dotRadius(under, cell, gain, darkPaper) / cell, richInk(under, darkPaper));
 }
 #else
@@ -75,7 +85,7 @@ void main() {
         vec3 rich = made.gba;
 #else
         vec2 uv = (fromScreen * (c * cell)) / u.size;
-        vec3 under = texture(texture0, clamp(uv, vec2(0.0), vec2(1.0))).rgb;
+        vec3 under = pictureAt(clamp(uv, vec2(0.0), vec2(1.0)));
         float radius = dotRadius(under, cell, gain, darkPaper);
         vec3 rich = under;
 #endif

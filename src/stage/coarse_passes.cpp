@@ -41,10 +41,11 @@ gl::RenderTarget* CoarsePasses::target(int index, int width, int height) {
 }
 
 CoarsePasses::Prepared CoarsePasses::draw(EffectKind kind, const gl::Texture& input, int stageHeight,
-                                          StageUniforms& uniforms) {
+                                          StageUniforms& uniforms, const Through* through) {
     if (!m_hasDevice || !m_encoder || !m_pipeline || stageHeight < 1) return {};
+    if (kind == EffectKind::halftone) return drawHalftoneTones(input, uniforms, through);
+    if (through) return {};
     if (kind == EffectKind::flower) return drawFlowerDepth(input, uniforms);
-    if (kind == EffectKind::halftone) return drawHalftoneTones(input, uniforms);
     if (kind != EffectKind::bloom && kind != EffectKind::flow) return {};
     const bool glow = kind == EffectKind::bloom;
     const auto value = [&](std::size_t i) {
@@ -108,8 +109,10 @@ CoarsePasses::Prepared CoarsePasses::drawFlowerDepth(const gl::Texture& input, S
     return {&into->texture(), 1, cardPass};
 }
 
-CoarsePasses::Prepared CoarsePasses::drawHalftoneTones(const gl::Texture& input, StageUniforms& uniforms) {
-    const gl::Program* tones = m_pipeline("fx_halftone+tones");
+CoarsePasses::Prepared CoarsePasses::drawHalftoneTones(const gl::Texture& input, StageUniforms& uniforms,
+                                                       const Through* through) {
+    if (through && !through->field) return {};
+    const gl::Program* tones = m_pipeline(through ? "fx_halftone+tones<fx_flow+warp" : "fx_halftone+tones");
     if (!tones || !m_pipeline("fx_halftone+dots") || uniforms.size[0] < 1 || uniforms.size[1] < 1) return {};
     // The screen's cells over the stage, as the shader turns pixels into cells (and one more each way for
     // the neighbours a dot reaches over).
@@ -143,6 +146,10 @@ CoarsePasses::Prepared CoarsePasses::drawHalftoneTones(const gl::Texture& input,
     gl::FullScreenPass pass;
     pass.buffers[0] = gl::PassBytes::of(uniforms);
     pass.textures[0] = input;
+    if (through) {
+        pass.buffers[1] = gl::PassBytes::of(through->uniforms);
+        pass.textures[1] = *through->field;
+    }
     pass.viewport = std::array<int, 4>{0, 0, width, height};
     m_encoder->draw(slot->framebuffer(), *tones, pass);
     return {&slot->texture(), 1, "fx_halftone+dots"};

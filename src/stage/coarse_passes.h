@@ -57,7 +57,18 @@ public:
     // block). Other kinds, a flow whose eddies are too fine to save anything, a missing program or a
     // target that cannot be made draw nothing and leave the card to its one-pass shader. Thread of the
     // owner's context.
-    Prepared draw(EffectKind kind, const gl::Texture& input, int stageHeight, StageUniforms& uniforms);
+    // A flow card whose picture is not drawn whole: its uniforms (as its field pass left them) and the
+    // field of pushes its draw() made.
+    struct Through {
+        StageUniforms uniforms;
+        const gl::Texture* field = nullptr;
+    };
+
+    // With `through`, a halftone's tones read the picture through that flow
+    // ("fx_halftone+tones<fx_flow+warp"; `input` is then the picture under the flow), so its own pass
+    // shows the flowing picture in dots; other kinds draw nothing then.
+    Prepared draw(EffectKind kind, const gl::Texture& input, int stageHeight, StageUniforms& uniforms,
+                  const Through* through = nullptr);
 
     // How many target pixels a side of one coarse texel spans. For the glow, of radius `radiusPixels` in
     // target pixels: the bell must stay about three texels wide or more. For the flow, whose finest
@@ -73,7 +84,7 @@ private:
     // The flower's march on the smaller target (see fx_flower); sets uniforms.colourC for both passes.
     Prepared drawFlowerDepth(const gl::Texture& input, StageUniforms& uniforms);
     // The halftone's dots, one texel a cell (see fx_halftone); sets uniforms.extra for both passes.
-    Prepared drawHalftoneTones(const gl::Texture& input, StageUniforms& uniforms);
+    Prepared drawHalftoneTones(const gl::Texture& input, StageUniforms& uniforms, const Through* through);
 
     bool m_hasDevice = false;
     gl::PassEncoder* m_encoder = nullptr;

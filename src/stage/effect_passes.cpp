@@ -163,6 +163,10 @@ int EffectPasses::renderLayers(const Canvas& canvas, const std::vector<EffectLay
     std::optional<double> groupMix;
     // A card already drawn at the end of the card before it (its index), else none.
     std::size_t drawnAsTail = entries.size();
+    // A card that reads the picture through the flow card before it (its index), else none, and that
+    // flow.
+    std::size_t readsThrough = entries.size();
+    CoarsePasses::Through through;
     int c = start;
     const auto target = [&](int i) -> gl::RenderTarget& {
         return *canvas.targets[static_cast<std::size_t>(wrap(i))];
@@ -197,8 +201,37 @@ int EffectPasses::renderLayers(const Canvas& canvas, const std::vector<EffectLay
             const double rate = effect_uniforms::phaseRate(layer.kind, layer.liveValue(2, canvas.frame));
             return (m_phases.count(layer.id) ? m_phases[layer.id] : 0.0) + canvas.dt * rate;
         };
+        // A flow shown whole before a halftone shown whole draws only its field: the halftone's tones
+        // read the picture through it.
+        const auto readThroughByNext = [&] {
+            if (card.kind != EffectKind::flow || card.group || canvas.previewing.count(card.id) ||
+                k + 1 >= entries.size() || !isWhole(card, a) || !m_pipeline ||
+                !m_pipeline("fx_halftone+tones<fx_flow+warp") || !m_pipeline("fx_halftone+dots"))
+                return false;
+            const EffectLayer& next = entries[k + 1].layer;
+            return next.kind == EffectKind::halftone && !next.group &&
+                   isWhole(next, cardAmount(next, entries[k + 1].presence, canvas.frame, canvas.live));
+        };
+        bool onlyField = false;
+        if (k != drawnAsTail && a > 0.001 && hasTargets && readThroughByNext()) {
+            const double phase = nextPhase(card);
+            StageUniforms uniforms = cardUniforms(card, base, canvas.frame, canvas.theme, phase);
+            const CoarsePasses::Prepared field =
+                m_coarse.draw(card.kind, target(c).texture(), canvas.height, uniforms);
+            for (int i = 0; i < field.passes; ++i)
+                m_passes.push_back({std::string(fragmentName(card.kind)), -1});
+            if (field.texture) {
+                m_phases[card.id] = phase;
+                m_lastUniforms[card.id] = uniforms;
+                through = {uniforms, field.texture};
+                readsThrough = k + 1;
+                onlyField = true;
+            }
+        }
         if (k == drawnAsTail) {
             // Drawn already, at the end of the card before.
+        } else if (onlyField) {
+            // Read through by the next card.
         } else if (a > 0.001 && hasTargets) {
             const double phase = nextPhase(card);
             m_phases[card.id] = phase;
@@ -227,7 +260,8 @@ int EffectPasses::renderLayers(const Canvas& canvas, const std::vector<EffectLay
             GrownPasses::Upload upload;
             const bool drew =
                 grown ? (upload = drawGrownCard(canvas, card, uniforms, c, n, whole)).buffer != nullptr
-                      : drawCard(canvas, card, uniforms, c, n, tail ? &*tail : nullptr, tailDrawn);
+                      : drawCard(canvas, card, uniforms, c, n, tail ? &*tail : nullptr, tailDrawn,
+                                 k == readsThrough ? &through : nullptr);
             if (tailDrawn) {
                 const EffectLayer& next = entries[k + 1].layer;
                 m_phases[next.id] = tail->phase;
@@ -298,10 +332,31 @@ int EffectPasses::renderLayers(const Canvas& canvas, const std::vector<EffectLay
 }
 
 bool EffectPasses::drawCard(const Canvas& canvas, const EffectLayer& card, StageUniforms& uniforms, int c,
-                            int n, const Tail* tail, bool& tailDrawn) {
+                            int n, const Tail* tail, bool& tailDrawn, const CoarsePasses::Through* through) {
     tailDrawn = false;
-    const gl::RenderTarget& input = *canvas.targets[static_cast<std::size_t>(c)];
+    const gl::RenderTarget* reading = canvas.targets[static_cast<std::size_t>(c)].get();
     const gl::RenderTarget& output = *canvas.targets[static_cast<std::size_t>(n)];
+    // The halftone's dots are sized from the picture through the flow before it; should its tones not
+    // draw, the flow is drawn whole after all, into the third target, and the card reads that.
+    CoarsePasses::Prepared coarse;
+    if (through) {
+        coarse = m_coarse.draw(card.kind, reading->texture(), canvas.height, uniforms, through);
+        if (!coarse.texture) {
+            const gl::Program* warp = m_pipeline ? m_pipeline("fx_flow+warp") : nullptr;
+            const int third = 3 - c - n;
+            if (warp && m_encoder) {
+                gl::FullScreenPass pass;
+                pass.textures[0] = reading->texture();
+                pass.textures[1] = *through->field;
+                pass.buffers[0] = gl::PassBytes::of(through->uniforms);
+                reading = canvas.targets[static_cast<std::size_t>(third)].get();
+                m_encoder->draw(reading->framebuffer(), *warp, pass);
+                m_passes.push_back({"fx_flow+warp", third});
+            }
+            coarse = m_coarse.draw(card.kind, reading->texture(), canvas.height, uniforms);
+        }
+    }
+    const gl::RenderTarget& input = *reading;
     const LiveEngine::Frame& frame = canvas.frame;
     gl::PassTexture aux =
         m_aux.glyphs() ? gl::PassTexture(*m_aux.glyphs()) : gl::PassTexture(input.texture());
@@ -362,7 +417,7 @@ bool EffectPasses::drawCard(const Canvas& canvas, const EffectLayer& card, Stage
     }
     // The glow's spreading, the flow's field, the flower's march and the halftone's dots go on a smaller
     // target first.
-    const CoarsePasses::Prepared coarse = m_coarse.draw(card.kind, input.texture(), canvas.height, uniforms);
+    if (!through) coarse = m_coarse.draw(card.kind, input.texture(), canvas.height, uniforms);
     for (int i = 0; i < coarse.passes; ++i) m_passes.push_back({std::string(fragmentName(card.kind)), -1});
     if (coarse.texture) aux = gl::PassTexture(*coarse.texture);
 

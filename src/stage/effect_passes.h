@@ -10,8 +10,12 @@
 // region all costs one pass (its output becomes the picture); every other drawn card costs two (its own
 // and "fx_layer"); an open group adds a blit and one "fx_layer". A grain card that shows whole right
 // after such a card costs nothing more: it runs at the end of that card's program ("card>fx_grain"),
-// unless either is grouped or the first card's preview is taken. A glow, flow, flower or halftone card
-// first draws its passes on a smaller target (stage/coarse_passes.h).
+// unless either is grouped or the first card's preview is taken. A flow card shown whole right before a
+// halftone shown whole draws only its field: the halftone reads its few points of the picture through
+// the flow ("fx_halftone+tones<fx_flow+warp"), and its dots never read the picture, so the flowing
+// picture is never drawn whole (again unless either is grouped or the flow's preview is taken, or the
+// flow's eddies are too fine for a field of their own). A glow, flow,
+// flower or halftone card first draws its passes on a smaller target (stage/coarse_passes.h).
 //
 // Grown cards are drawn as instanced shapes (GrownPasses). At full amount, normal blend and region all
 // their shapes are drawn straight over a copy of the picture (a blit and one pass); otherwise into a
@@ -155,8 +159,10 @@ private:
 
     // The card's own pass from targets[c] into targets[n]; false when nothing was drawn. With `tail`,
     // the tail runs at the end of the card's program when that program builds (`tailDrawn` says so).
+    // With `through`, the flow card before it, of which only the field was drawn: the card (a halftone)
+    // reads the picture in targets[c] through it.
     bool drawCard(const Canvas& canvas, const EffectLayer& card, StageUniforms& uniforms, int c, int n,
-                  const Tail* tail, bool& tailDrawn);
+                  const Tail* tail, bool& tailDrawn, const CoarsePasses::Through* through = nullptr);
     // A grown card's own pass from targets[c] into targets[n], cleared to transparent, or with `over`
     // drawn straight over a copy of targets[c]; the records it drew, or no buffer when nothing was drawn.
     GrownPasses::Upload drawGrownCard(const Canvas& canvas, const EffectLayer& card, StageUniforms& uniforms,

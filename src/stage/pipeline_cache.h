@@ -11,7 +11,12 @@
 // colour it wrote (the tail file's `vec4 pointwise(vec4)`, its main left out under TAIL), with the tail's
 // uniforms in Buffer1: one pass where the two would read and write the whole frame twice. Both must
 // start from the prelude, be different shaders, and the head must leave Buffer1 to the tail (else the
-// name answers nothing).
+// name answers nothing). A name "function[+variant]<through[+variant]" is that program reading the
+// picture through the card `through`: the through file comes first (with its own variant defined
+// within it), its uniforms in Buffer1, its main left out and THROUGH defined, so that it gives
+// `vec4 throughPicture(vec2 uv)`, which the reader samples in place of texture0. A card that
+// samples the picture only here and there then never needs the card before it drawn whole. The same
+// rules hold, and a name cannot have both a tail and a card read through.
 //
 // A program that fails to build is logged once and not tried again by this cache: building a broken
 // shader every frame would stall a software renderer and flood the log.
@@ -51,7 +56,8 @@ public:
     PipelineCache(const PipelineCache&) = delete;
     PipelineCache& operator=(const PipelineCache&) = delete;
 
-    // The program for the fragment shader `name` (optionally followed by "+variant" and ">tail"), built on
+    // The program for the fragment shader `name` (optionally followed by "+variant" and "<through" or
+    // ">tail"), built on
     // the first request, or null: no device, no vertex shader or no fragment shader of that name in the
     // library (asked again next time, silently), or a build that failed (logged as "Tessaron: pipeline NAME
     // failed: …" on the first request only). The same object is answered for the cache's whole life. Thread

@@ -178,6 +178,70 @@ TEST_F(CoarsePassesTest, ShowWhatTheOnePassEffectShows) {
     }
 }
 
+TEST_F(CoarsePassesTest, AHalftoneReadThroughAFlowShowsTheDotsOfTheFlowDrawn) {
+    StageUniforms flow;
+    flow.size = {static_cast<float>(kWidth), static_cast<float>(kHeight)};
+    flow.phase = 1.7f;
+    flow.params = {1.0f, 0.0f, 0.3f, 0.2f};  // broad eddies, pushed far
+    struct Case {
+        const char* name;
+        std::array<float, 4> params;
+        bool inkFromPicture;
+    };
+    const Case cases[] = {
+        {"fine dots", {0.05f, 0.5f, 0.5f, 0.0f}, false},
+        {"large dots on dark paper, ink from the picture", {0.6f, 0.2f, 0.9f, 1.0f}, true},
+    };
+    const auto halftone = [&](const Case& c) {
+        StageUniforms u = flow;
+        u.params = c.params;
+        u.colourA = {1, 1, 1, 1};
+        u.colourB = {0.1f, 0.1f, 0.2f, 1};
+        u.colourC = {c.inkFromPicture ? 1.0f : 0.0f, 0, 0, 0};
+        return u;
+    };
+    auto flowing = gl::RenderTarget::make(kWidth, kHeight);
+    ASSERT_TRUE(flowing);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Apart: the flow's field and the flowing picture drawn whole, then the halftone's passes over it.
+        StageUniforms flowUniforms = flow;
+        const CoarsePasses::Prepared field =
+            coarse->draw(EffectKind::flow, input->texture(), kHeight, flowUniforms);
+        ASSERT_NE(field.texture, nullptr);
+        const gl::Program* warp = cache->pipeline(field.program);
+        ASSERT_NE(warp, nullptr);
+        gl::FullScreenPass pass;
+        pass.textures[0] = input->texture();
+        pass.textures[1] = *field.texture;
+        pass.buffers[0] = gl::PassBytes::of(flowUniforms);
+        encoder->draw(flowing->framebuffer(), *warp, pass);
+        StageUniforms apartUniforms = halftone(c);
+        const CoarsePasses::Prepared apart =
+            coarse->draw(EffectKind::halftone, flowing->texture(), kHeight, apartUniforms);
+        ASSERT_NE(apart.texture, nullptr);
+        const gl::Image drawnApart = drawCard(apart.program, apartUniforms, *apart.texture);
+
+        // Through: the tones read the picture under the flow through it.
+        const CoarsePasses::Through through{flowUniforms, field.texture};
+        StageUniforms throughUniforms = halftone(c);
+        const CoarsePasses::Prepared tones =
+            coarse->draw(EffectKind::halftone, input->texture(), kHeight, throughUniforms, &through);
+        ASSERT_NE(tones.texture, nullptr);
+        EXPECT_EQ(tones.program, "fx_halftone+dots");
+        const gl::Image readThrough = drawCard(tones.program, throughUniforms, *tones.texture);
+
+        StageUniforms stillUniforms = halftone(c);
+        const CoarsePasses::Prepared still =
+            coarse->draw(EffectKind::halftone, input->texture(), kHeight, stillUniforms);
+        ASSERT_NE(still.texture, nullptr);
+        const gl::Image unflowed = drawCard(still.program, stillUniforms, *still.texture);
+        EXPECT_GT(meanDifference(unflowed, drawnApart, 4), 3.0) << "the flow shows in the dots";
+        EXPECT_LE(meanDifference(drawnApart, readThrough, 4), 0.5) << "levels of 255, on average";
+    }
+    EXPECT_TRUE(cache->failed().empty());
+}
+
 TEST_F(CoarsePassesTest, FineFlowAndOtherKindsDrawInOnePass) {
     StageUniforms uniforms;
     uniforms.size = {static_cast<float>(kWidth), static_cast<float>(kHeight)};

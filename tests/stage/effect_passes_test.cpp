@@ -8,6 +8,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <optional>
 
 #include "platform/gl/framebuffer.h"
 #include "platform/gl/offscreen_context.h"
@@ -64,24 +65,15 @@ protected:
     // Draws one list from `start` and answers the index of its result.
     int render(const std::vector<EffectLayer>& cards, int start = 0) {
         passes->clearPasses();
-        const EffectPasses::Canvas canvas{targets,
-                                          frame,
-                                          theme,
-                                          groups,
-                                          previewing,
-                                          live,
-                                          dt,
-                                          std::nullopt,
-                                          kEffectPassesSize,
-                                          kEffectPassesSize,
-                                          previewCaptured};
+        const EffectPasses::Canvas canvas{targets, frame,        theme, groups, previewing,     live,
+                                          dt,      std::nullopt, size,  size,   previewCaptured};
         std::set<Uuid> drawn;
         const StageUniforms base = baseBlock();
         return passes->renderLayers(canvas, cards, list, start, base, drawn);
     }
     StageUniforms baseBlock() const {
         StageUniforms u;
-        u.size = {kEffectPassesSize, kEffectPassesSize};
+        u.size = {static_cast<float>(size), static_cast<float>(size)};
         u.time = static_cast<float>(frame.clock);
         return u;
     }
@@ -90,6 +82,7 @@ protected:
     std::unique_ptr<gl::PassEncoder> encoder;
     std::unique_ptr<PipelineCache> cache;
     std::vector<std::unique_ptr<gl::RenderTarget>> targets;
+    int size = kEffectPassesSize;  // the targets' width and height
     std::unique_ptr<EffectPasses> passes;
     LiveEngine::Frame frame;
     Theme theme = Theme::dusk();
@@ -207,6 +200,81 @@ TEST_F(EffectPassesTest, PassCountsAndWhereTheResultLands) {
         EXPECT_EQ(render(c.cards, c.start), c.result);
         EXPECT_EQ(names(passes->passes()), c.passes);
     }
+}
+
+TEST_F(EffectPassesTest, AHalftoneReadsThePictureThroughTheFlowBeforeIt) {
+    // A stage large enough for the flow's broad eddies to have a field of their own.
+    size = 96;
+    targets.clear();
+    for (int i = 0; i < 3; ++i) targets.push_back(gl::RenderTarget::make(size, size));
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(size) * size * 4);
+    for (std::size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = i % 4 == 3 ? 255 : static_cast<std::uint8_t>((i / 4 % 96) / 12 % 2 ? 230 : 20);
+    EffectLayer flow = effectPassesCard(EffectKind::flow);
+    flow.values = {1.0, 0.0, 0.3, 0.0};  // pushed far, broad eddies
+    const EffectLayer halftone = effectPassesCard(EffectKind::halftone);
+    const EffectLayer grain = effectPassesCard(EffectKind::grain);
+    EffectLayer grouped = effectPassesCard(EffectKind::halftone);
+    const CardGroup group{Uuid::random(), "Whole", true, 1.0, false};
+    grouped.group = group.id;
+    groups = {group};
+    struct Case {
+        const char* what;
+        std::vector<EffectLayer> cards;
+        bool previewFlow;
+        std::vector<std::string> passes;
+    };
+    const std::vector<Case> cases{
+        {"both whole: the flow draws only its field",
+         {flow, halftone},
+         false,
+         {"fx_flow", "fx_halftone", "fx_halftone+dots"}},
+        {"and the grain after them",
+         {flow, halftone, grain},
+         false,
+         {"fx_flow", "fx_halftone", "fx_halftone+dots>fx_grain"}},
+        {"the flow's preview taken",
+         {flow, halftone},
+         true,
+         {"fx_flow", "fx_flow+warp", "preview", "fx_halftone", "fx_halftone+dots"}},
+        {"the halftone at half mix, laid on the flowing picture",
+         {flow, effectPassesCard(EffectKind::halftone, 0.5)},
+         false,
+         {"fx_flow", "fx_flow+warp", "fx_halftone", "fx_halftone+dots", "fx_layer"}},
+        {"the halftone grouped",
+         {flow, grouped},
+         false,
+         {"fx_flow", "fx_flow+warp", "fx_halftone", "fx_halftone+dots"}},
+        {"a dither after the flow",
+         {flow, effectPassesCard(EffectKind::dither)},
+         false,
+         {"fx_flow", "fx_flow+warp", "fx_dither"}},
+    };
+    std::optional<gl::Image> readThrough;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        remake();
+        previewing = c.previewFlow ? std::set<Uuid>{flow.id} : std::set<Uuid>{};
+        const_cast<gl::Texture&>(targets[0]->texture()).upload(pixels.data());
+        const int result = render(c.cards);
+        EXPECT_EQ(names(passes->passes()), c.passes);
+        EXPECT_TRUE(cache->failed().empty());
+        const gl::Image drawn = targets[static_cast<std::size_t>(result)]->framebuffer().read();
+        if (c.cards.size() == 2 && c.cards[1].id == halftone.id) {
+            if (!c.previewFlow) {
+                readThrough = drawn;
+            } else if (readThrough) {
+                // The same dots as over the flowing picture drawn whole.
+                double difference = 0;
+                for (int y = 0; y < size; ++y)
+                    for (int x = 0; x < size; ++x)
+                        for (int ch = 0; ch < 3; ++ch)
+                            difference += std::abs(drawn.pixel(x, y)[ch] - readThrough->pixel(x, y)[ch]);
+                EXPECT_LE(difference / (size * size * 3), 1.0) << "levels of 255, on average";
+            }
+        }
+    }
+    ASSERT_TRUE(readThrough);
 }
 
 TEST_F(EffectPassesTest, SkippedCardsStillCloseTheirGroupAndCopyTheirPreview) {

@@ -149,6 +149,51 @@ TEST_F(PipelineCacheTest, ShadersWithoutAVersionStartFromTheSharedPrelude) {
     EXPECT_NE(m_fake.lines[0].find("0:3("), std::string::npos) << m_fake.lines[0];
 }
 
+TEST_F(PipelineCacheTest, AProgramReadsThePictureThroughTheShaderBeforeIt) {
+    // The reader multiplies what it samples by its params; the shader read through multiplies the
+    // picture by its own, which arrive in Buffer1.
+    m_fake.sources["fx_reader"] =
+        "#if defined(THROUGH)\n#define PICTURE(uv) throughPicture(uv)\n#else\n"
+        "#define PICTURE(uv) texture(texture0, uv)\n#endif\n"
+        "void main() { fragColor = PICTURE(vUv) * u.params; }\n";
+    m_fake.sources["fx_scaled"] =
+        "vec4 scaled(vec2 uv) { return texture(texture0, uv) * u.params; }\n"
+        "#if defined(THROUGH)\nvec4 throughPicture(vec2 uv) { return scaled(uv); }\n#endif\n"
+        "void main() { fragColor = scaled(vUv); }\n";
+    m_fake.sources["fx_tail"] =
+        "vec4 pointwise(vec4 c) { return c; }\n#if !defined(TAIL)\nvoid main() {}\n#endif\n";
+    PipelineCache cache(true, m_fake.library());
+    const gl::Program* reader = cache.pipeline("fx_reader<fx_scaled");
+    ASSERT_NE(reader, nullptr) << (m_fake.lines.empty() ? "" : m_fake.lines[0]);
+
+    gl::Texture white(1, 1, gl::TextureFormat::rgba8);
+    const std::uint8_t opaqueWhite[4] = {255, 255, 255, 255};
+    white.upload(opaqueWhite);
+    auto target = gl::RenderTarget::make(2, 2);
+    ASSERT_TRUE(target);
+    StageUniforms own, before;
+    own.params = {1.0f, 1.0f, 0.0f, 1.0f};
+    before.params = {0.5f, 1.0f, 1.0f, 1.0f};
+    gl::FullScreenPass pass;
+    pass.textures[0] = white;
+    pass.buffers[0] = gl::PassBytes::of(own);
+    pass.buffers[1] = gl::PassBytes::of(before);
+    gl::PassEncoder encoder;
+    encoder.draw(target->framebuffer(), *reader, pass);
+    const gl::Image drawn = target->framebuffer().read();
+    const std::uint8_t* p = drawn.pixel(0, 0);
+    EXPECT_NEAR(p[0], 128, 1) << "the shader read through scaled it";
+    EXPECT_EQ(p[1], 255);
+    EXPECT_EQ(p[2], 0) << "then the reader";
+
+    for (const char* refused : {"fx_reader<fx_scaled>fx_tail", "fx_reader<fx_reader", "fx_reader<fx_red",
+                                "fx_reader<fx_missing", "fx_red<fx_scaled"}) {
+        SCOPED_TRACE(refused);
+        EXPECT_EQ(cache.pipeline(refused), nullptr);
+    }
+    EXPECT_TRUE(m_fake.lines.empty()) << "refused, not failed";
+}
+
 TEST_F(PipelineCacheTest, WithoutADeviceEveryNameGivesNothing) {
     PipelineCache cache(false, m_fake.library());
     EXPECT_EQ(cache.pipeline("fx_red"), nullptr);
