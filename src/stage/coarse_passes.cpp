@@ -113,7 +113,9 @@ CoarsePasses::Prepared CoarsePasses::drawHalftoneTones(const gl::Texture& input,
                                                        const Through* through) {
     if (through && !through->field) return {};
     const gl::Program* tones = m_pipeline(through ? "fx_halftone+tones<fx_flow+warp" : "fx_halftone+tones");
-    if (!tones || !m_pipeline("fx_halftone+dots") || uniforms.size[0] < 1 || uniforms.size[1] < 1) return {};
+    const gl::Program* quads = m_pipeline("fx_halftone+quads");
+    if (!tones || !quads || !m_pipeline("fx_halftone+dots") || uniforms.size[0] < 1 || uniforms.size[1] < 1)
+        return {};
     // The screen's cells over the stage, as the shader turns pixels into cells (and one more each way for
     // the neighbours a dot reaches over).
     const float cell = 4.0f + 44.0f * std::clamp(uniforms.params[0], 0.0f, 1.0f);
@@ -135,12 +137,18 @@ CoarsePasses::Prepared CoarsePasses::drawHalftoneTones(const gl::Texture& input,
     // The cell count follows the Size the music moves: the target only grows, in steps, and the pass
     // draws into its corner.
     auto& slot = m_targets[3];
-    if (!slot || slot->width() < width || slot->height() < height) {
+    auto& quarters = m_targets[4];
+    if (!slot || slot->width() < width || slot->height() < height || !quarters) {
         const auto rounded = [](int n) { return (n + 63) / 64 * 64; };
         const int w = std::max(rounded(width), slot ? slot->width() : 0);
         const int h = std::max(rounded(height), slot ? slot->height() : 0);
         slot = gl::RenderTarget::make(w, h, gl::TextureFormat::rgba16f);
-        if (!slot) return {};
+        quarters = gl::RenderTarget::make(2 * w, 2 * h, gl::TextureFormat::rgba32f);
+        if (!slot || !quarters) {
+            slot.reset();
+            quarters.reset();
+            return {};
+        }
     }
     uniforms.extra = {firstX, firstY};
     gl::FullScreenPass pass;
@@ -152,7 +160,14 @@ CoarsePasses::Prepared CoarsePasses::drawHalftoneTones(const gl::Texture& input,
     }
     pass.viewport = std::array<int, 4>{0, 0, width, height};
     m_encoder->draw(slot->framebuffer(), *tones, pass);
-    return {&slot->texture(), 1, "fx_halftone+dots"};
+    // Each quarter of each cell gathers its four dots.
+    gl::FullScreenPass gather;
+    gather.buffers[0] = gl::PassBytes::of(uniforms);
+    gather.textures[0] = input;
+    gather.textures[1] = slot->texture();
+    gather.viewport = std::array<int, 4>{0, 0, 2 * width, 2 * height};
+    m_encoder->draw(quarters->framebuffer(), *quads, gather);
+    return {&quarters->texture(), 2, "fx_halftone+dots"};
 }
 
 }  // namespace tessaron

@@ -9,7 +9,7 @@
 //
 // One CoarsePasses belongs to one EffectPasses and is used on the thread of its GL context. Its
 // half-float targets are shared by every card, one card at a time, and remade when the size they need
-// changes (the halftone's only grows, since the music moves its size).
+// changes (the halftone's only grow, since the music moves its size).
 #pragma once
 
 #include <array>
@@ -83,14 +83,15 @@ private:
     gl::RenderTarget* target(int index, int width, int height);
     // The flower's march on the smaller target (see fx_flower); sets uniforms.colourC for both passes.
     Prepared drawFlowerDepth(const gl::Texture& input, StageUniforms& uniforms);
-    // The halftone's dots, one texel a cell (see fx_halftone); sets uniforms.extra for both passes.
+    // The halftone's dots, one texel a cell and then one a quarter of a cell (see fx_halftone); sets
+    // uniforms.extra for both passes.
     Prepared drawHalftoneTones(const gl::Texture& input, StageUniforms& uniforms, const Through* through);
 
     bool m_hasDevice = false;
     gl::PassEncoder* m_encoder = nullptr;
     PipelineLookup m_pipeline;
-    // 0 and 1 the glow's and the flow's, 2 the flower's march, 3 the halftone's dots.
-    std::array<std::unique_ptr<gl::RenderTarget>, 4> m_targets;
+    // 0 and 1 the glow's and the flow's, 2 the flower's march, 3 the halftone's dots and 4 their quarters.
+    std::array<std::unique_ptr<gl::RenderTarget>, 5> m_targets;
 };
 
 }  // namespace tessaron

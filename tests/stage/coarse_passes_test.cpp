@@ -146,7 +146,7 @@ TEST_F(CoarsePassesTest, ShowWhatTheOnePassEffectShows) {
         {"halftone, initial",
          EffectKind::halftone,
          {0.2f, 0.5f, 0.5f, 0.0f},
-         1,
+         2,
          [](StageUniforms& u) {
              u.colourA = {1, 1, 1, 1};
              u.colourB = {0.1f, 0.1f, 0.2f, 1};
@@ -154,7 +154,7 @@ TEST_F(CoarsePassesTest, ShowWhatTheOnePassEffectShows) {
         {"halftone, large, dark paper, ink from the picture",
          EffectKind::halftone,
          {0.8f, 0.2f, 0.9f, 1.0f},
-         1,
+         2,
          [](StageUniforms& u) {
              u.colourA = {0.1f, 0.1f, 0.2f, 1};
              u.colourC = {1, 0, 0, 0};

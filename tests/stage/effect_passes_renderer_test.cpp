@@ -55,7 +55,8 @@ TEST_F(EffectPassesRendererTest, BaseAndFinishCardsAreDrawnEveryFrame) {
     base.mixReacts = finish.mixReacts = false;
     model.stack.layers = {base};
     model.stack.finish = {finish};
-    EXPECT_EQ(frame(), (std::vector<std::string>{"fx_grain", "fx_halftone", "fx_halftone+dots"}));
+    EXPECT_EQ(frame(),
+              (std::vector<std::string>{"fx_grain", "fx_halftone", "fx_halftone", "fx_halftone+dots"}));
     EXPECT_EQ(renderer->effects().phases().size(), 2u);
 }
 

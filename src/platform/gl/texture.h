@@ -9,6 +9,7 @@ namespace tessaron::gl {
 enum class TextureFormat {
     rgba8,    // 8 bits a channel, 0…1
     rgba16f,  // half floats a channel, for passes that keep values above 1
+    rgba32f,  // full floats a channel, for passes that pack whole numbers into a channel
 };
 
 class Texture {
