@@ -261,6 +261,9 @@ int main(int argc, char** argv) {
             for (const std::string& key : keys)
                 if (const gl::Program* program = renderer.pipeline(key)) g_programs[program->id()] = key;
         }
+        // The halftone's tones reading through a flow before it.
+        const std::string through = "fx_halftone+tones<fx_flow+warp";
+        if (const gl::Program* program = renderer.pipeline(through)) g_programs[program->id()] = through;
         LiveEngine engine;
         double now = 800000000.0, songTime = 0;
         std::vector<std::vector<Sample>> runs;
