@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -213,40 +212,6 @@ TEST_F(ControllerKitTest, PrewarmMakesThePixelsOnItsWorkerAndARequestWaitsForThe
     EXPECT_EQ(makings.load(), 1);
     EXPECT_EQ(ControllerKit::pixels()->folder, m_folder);
     EXPECT_EQ(makings.load(), 1);
-}
-
-// With a worker context sharing the device's, the prewarm makes the device's own kit there: a view asks
-// preparing() and waits with its placeholder meanwhile, and then finds the kit cached, its programs and
-// maps living in the device's context too.
-TEST_F(ControllerKitTest, PrewarmWithAWorkerContextMakesTheDevicesOwnKitThere) {
-    controllerKitWriteResources(m_folder);
-    gl::ContextError error;
-    std::shared_ptr<gl::OffscreenContext> worker = gl::OffscreenContext::createSharing(&error);
-    ASSERT_TRUE(worker) << error.message();
-    m_device->setWorkerContext(worker);
-    ModelDevice::setShared(m_device);
-    std::promise<std::thread::id> started;
-    std::atomic<int> makings{0};
-    ControllerKit::hooks().makingPixels = [&] {
-        if (makings.fetch_add(1) == 0) started.set_value(std::this_thread::get_id());
-    };
-    EXPECT_FALSE(ControllerKit::preparing(*m_device));
-    ControllerKit::prewarm(false, 0);
-    MainQueue::shared().drain();
-    EXPECT_TRUE(ControllerKit::preparing(*m_device));
-    EXPECT_NE(started.get_future().get(), std::this_thread::get_id());
-    while (ControllerKit::preparing(*m_device)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-
-    // Made once, on the worker, for this device; its objects are names in this context as well.
-    const auto kit = ControllerKit::shared(m_device);
-    ASSERT_TRUE(kit);
-    EXPECT_EQ(makings.load(), 1);
-    EXPECT_EQ(kit->deviceId, m_device->id());
-    EXPECT_TRUE(glIsProgram(kit->opaque.program->id()));
-    ASSERT_TRUE(kit->studioMap);
-    EXPECT_TRUE(glIsTexture(kit->studioMap->id()));
-    m_device->setWorkerContext(nullptr);
-    worker.reset();
 }
 
 // A context made to share needs one current to share with.

@@ -22,6 +22,7 @@
 #include "models3d_views/model_window.h"
 #include "platform/core/main_queue.h"
 #include "platform/core/resources.h"
+#include "platform/gl/gl_api.h"
 #include "platform/gl/multisample_target.h"
 #include "platform/gl/offscreen_context.h"
 #include "testkit/temp_xdg.h"
@@ -156,12 +157,16 @@ TEST_F(ModelViews, WhileTheKitIsMadeAheadTheViewWaitsEmptyThenTakesIt) {
 
     release.set_value();
     while (ControllerKit::preparing(*m_device)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    harness->frame([&] { view.show("model", kModelViewSize); });
-    const std::shared_ptr<ControllerRenderer> renderer = controllerTurnView("model").renderer;
+    std::shared_ptr<ControllerRenderer> renderer;
+    harness->frame([&] {
+        view.show("model", kModelViewSize);
+        renderer = controllerTurnView("model").renderer;
+    });
     ASSERT_TRUE(renderer);
     EXPECT_EQ(renderer->kit, ControllerKit::shared(m_device));
     EXPECT_TRUE(glIsProgram(renderer->kit->opaque.program->id()));
     EXPECT_TRUE(glIsTexture(renderer->kit->studioBlurred->id()));
+    renderer.reset();
     harness->frame([] {});  // the view goes, with its renderer
     ControllerKit::hooks() = {};
     m_device->setWorkerContext(nullptr);
