@@ -6,7 +6,8 @@
 // timed on the main thread from the drain until the GPU has drawn it. With --prewarm S, the programs are
 // made ahead as the window does at start, S seconds before the first pane opens; else the first pane
 // finds none made. Prints one JSON line per pane: the first frame, the longest frame (the longest the
-// window waits), the frames over 100 ms and the frames a second.
+// window waits), the frames over 100 ms, the frames a second, and when the window's controller kit being
+// made ahead on the kit's worker was ready (0: before the pane opened; -1: not while it was open).
 //   pane_open_bench [--seconds N] [--prewarm S]
 // Default: 4 seconds of each, no prewarm.
 #include <algorithm>
@@ -32,6 +33,7 @@
 #include "platform/core/resources.h"
 #include "platform/gl/framebuffer.h"
 #include "platform/gl/gl_api.h"
+#include "platform/gl/offscreen_context.h"
 #include "platform/gl/texture.h"
 #include "view_bench.h"
 
@@ -62,6 +64,8 @@ int main(int argc, char** argv) {
     model.loadMiniDevices();
     MainQueue::shared().drain();
     ModelDevice::setShared(ModelDevice::make());
+    // As the window's device has: a worker context sharing its objects, for the kit made ahead.
+    if (ModelDevice::shared()) ModelDevice::shared()->setWorkerContext(gl::OffscreenContext::createSharing());
     if (!ModelDevice::shared()) {
         std::fprintf(stderr, "no model device\n");
         return 1;
@@ -102,15 +106,29 @@ int main(int argc, char** argv) {
         frames(
             0.05, [](ImVec2, ImVec2) {}, nullptr);
         std::vector<double> times;
+        // When the window's controller kit, made ahead on the kit's worker, was ready: the frame it was
+        // first found so, from the case's start (0: ready before it).
+        double readyMs = 0;
+        bool waited = false;
+        const auto start = Clock::now();
         frames(
-            seconds, [&](ImVec2 min, ImVec2 max) { draw(id.c_str(), min, max); }, &times);
+            seconds,
+            [&](ImVec2 min, ImVec2 max) {
+                const bool preparing = ControllerKit::preparing(*ModelDevice::shared());
+                if (preparing) waited = true;
+                if (!preparing && waited && readyMs == 0) readyMs = msSince(start);
+                draw(id.c_str(), min, max);
+            },
+            &times);
+        if (waited && readyMs == 0) readyMs = -1;  // not within the case
         const double longest = *std::max_element(times.begin(), times.end());
         const auto over = std::count_if(times.begin(), times.end(), [](double v) { return v > 100; });
         std::printf(
             "{\"pane\":\"%s\",\"seconds\":%.0f,\"prewarm_s\":%.0f,\"first_frame_ms\":%.0f,"
-            "\"longest_frame_ms\":%.0f,\"frames_over_100ms\":%d,\"frames\":%zu,\"fps\":%.1f}\n",
+            "\"longest_frame_ms\":%.0f,\"frames_over_100ms\":%d,\"frames\":%zu,\"fps\":%.1f,"
+            "\"kit_ready_ms\":%.0f}\n",
             name, seconds, prewarm, times.front(), longest, static_cast<int>(over), times.size(),
-            static_cast<double>(times.size()) / seconds);
+            static_cast<double>(times.size()) / seconds, readyMs);
         std::fflush(stdout);
     };
 
@@ -147,6 +165,7 @@ int main(int argc, char** argv) {
     endStillsThread();
     ControllerKit::endPrewarm();
     MainQueue::shared().drain();
+    ModelDevice::shared()->setWorkerContext(nullptr);
     ModelDevice::setShared(nullptr);
     return 0;
 }

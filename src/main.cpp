@@ -369,6 +369,7 @@ int main(int argc, char** argv) {
     TessaronApp::catchTerminationSignal();  // again: SDL has put its own handler in place
     // The device the controller models draw on in the window's context, and the kit made ahead of need.
     std::shared_ptr<tessaron::ModelDevice> modelDevice = tessaron::ModelDevice::make();
+    if (modelDevice) modelDevice->setWorkerContext(host->makeWorkerContext());
     tessaron::ModelDevice::setShared(modelDevice);
     tessaron::PowerSource::setShared(tessaron::DbusPowerSource::make());
     // Controller screens with no live stage show the device's stand-in stage picture.
@@ -639,8 +640,10 @@ int main(int argc, char** argv) {
     // the process tears the driver down would crash in it.
     tessaron::ControllerKit::endPrewarm();
     tessaron::endStillsThread();
-    // The controller kit's objects go with the window's context still current.
+    // The controller kit's objects go with the window's context still current, then the kit worker's
+    // context, before the window's.
     tessaron::ModelDevice::setShared(nullptr);
+    if (modelDevice) modelDevice->setWorkerContext(nullptr);
     modelDevice.reset();
     kit.setMusicFrame({});  // the app goes before the kit
     tessaron::StageLayer::hooks().scenePicture = nullptr;

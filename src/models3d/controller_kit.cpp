@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <map>
 #include <utility>
 
@@ -21,6 +22,7 @@
 #include "platform/gl/gl_api.h"
 #include "platform/gl/multisample_target.h"
 #include "platform/gl/offscreen_context.h"
+#include "platform/gl/shared_context.h"
 #include "platform/store/defaults.h"
 #include "platform/store/settings_keys.h"
 
@@ -40,6 +42,33 @@ SerialQueue& kitQueue() {
 
 // Set by endPrewarm(): the prewarm's steps check it.
 std::atomic<bool> g_prewarmEnded{false};
+// The device whose kit the worker is making in its worker context; 0: none.
+std::atomic<std::uint64_t> g_preparingFor{0};
+
+// The own controller's first frames, as a view draws them, with every program the view would make:
+// turning and at rest, and with the selection ring. False when ended on the way.
+bool drawOwnController(ControllerRenderer& renderer, const std::function<bool()>& ended) {
+    renderer.margin = 16;
+    renderer.softShadow = true;
+    renderer.studioLights = 1;
+    renderer.load(ControllerProfile::own(Theme::paper()));
+    for (const ControllerRenderer::Mesh& mesh : renderer.meshes) {
+        if (ended()) return false;
+        renderer.kit->makeMaterialProgram(static_cast<int>(mesh.material));
+    }
+    double now = hostSeconds();
+    constexpr int kWidth = 96, kHeight = 64;
+    if (ended()) return false;
+    renderer.drawFrame(now, kWidth, kHeight);
+    renderer.yaw = 8;  // a turning frame: the quick target and shadow map
+    if (ended()) return false;
+    renderer.drawFrame(now += 1.0 / 60, kWidth, kHeight);
+    renderer.selected = 0;  // the selection ring's blend
+    if (ended()) return false;
+    renderer.drawFrame(now += 1.0 / 60, kWidth, kHeight);
+    glFinish();
+    return true;
+}
 
 // An 8-bit scan as a texture with room for its mip chain, or none when it cannot be uploaded.
 std::optional<gl::MipTexture> scanTexture(const BytePixels& scan) {
@@ -49,6 +78,31 @@ std::optional<gl::MipTexture> scanTexture(const BytePixels& scan) {
         .width = scan.width, .height = scan.height, .pixels = scan.rgba.data(), .size = scan.rgba.size()};
     if (!uploadImage(texture, image)) return std::nullopt;
     return texture;
+}
+
+// Makes the kit of the application's device `device` in its worker context, with the program of every
+// material the own controller draws with, unless a kit is cached for it (made by the device's own thread,
+// which may be drawing with it) or the context cannot be made current. Draws nothing: the driver keeps
+// the pipeline variants it compiles for each context apart, so frames drawn here would spare the
+// device's context none of its own.
+void prepareInWorker(const std::shared_ptr<ModelDevice>& device, const std::function<bool()>& ended) {
+    const std::shared_ptr<gl::SharedContext> context = device->workerContext();
+    if (!context) return;
+    {
+        const std::lock_guard lock(models3d::kitLock());
+        if (cached().count(device->id()) > 0) return;
+    }
+    if (!context->makeCurrent()) return;
+    if (const std::shared_ptr<const ControllerKit> kit = ControllerKit::shared(device); kit && !ended()) {
+        const std::shared_ptr<ControllerRenderer> model = ControllerRenderer::withoutDevice();
+        model->load(ControllerProfile::own(Theme::paper()));
+        for (const ControllerRenderer::Mesh& mesh : model->meshes) {
+            if (ended()) break;
+            kit->makeMaterialProgram(static_cast<int>(mesh.material));
+        }
+    }
+    glFinish();  // the objects complete before the device's thread draws with them
+    context->releaseCurrent();
 }
 
 }  // namespace
@@ -95,46 +149,42 @@ void ControllerKit::prewarm(bool onlyIfDrawn, double delay) {
     if (onlyIfDrawn && !Defaults::standard().get(settings::controllersDrawn)) return;
     MainQueue::shared().postAfter(delay, [] {
         if (g_prewarmEnded) return;
-        kitQueue().async([] {
+        const std::shared_ptr<ModelDevice> app = ModelDevice::shared();
+        if (app && app->workerContext()) {
+            const std::lock_guard lock(models3d::kitLock());
+            if (cached().count(app->id()) == 0) g_preparingFor = app->id();
+        }
+        kitQueue().async([app] {
             const auto ended = [] { return g_prewarmEnded.load(); };
-            // The worker draws the bake in a context of its own and keeps only the pixels.
+            if (app && g_preparingFor == app->id()) {
+                prepareInWorker(app, ended);
+                g_preparingFor = 0;
+                MainQueue::shared().post([] {});  // a frame for the views waiting on it
+                return;
+            }
+            // Without a worker context: the worker draws the bake in a context of its own and keeps
+            // only the pixels, then a model's frames there, whose programs and pipeline states the
+            // driver's shader cache then holds for the window's.
             const std::unique_ptr<gl::OffscreenContext> context = gl::OffscreenContext::create();
             if (!context || ended() || !pixels() || ended()) return;
-            // Then a model's frames, as a view draws them, with every program the view would make: each
-            // program and pipeline state compiled here is found in the shader cache by the window's.
             std::shared_ptr<ModelDevice> device = ModelDevice::make();
             if (!device) return;
             {
                 const std::shared_ptr<ControllerRenderer> renderer = ControllerRenderer::create(device);
                 if (!renderer || ended()) return;
-                renderer->margin = 16;
-                renderer->softShadow = true;
-                renderer->studioLights = 1;
-                renderer->load(ControllerProfile::own(Theme::paper()));
-                for (const ControllerRenderer::Mesh& mesh : renderer->meshes) {
-                    if (ended()) return;
-                    renderer->kit->makeMaterialProgram(static_cast<int>(mesh.material));
-                }
-                double now = hostSeconds();
-                constexpr int kWidth = 96, kHeight = 64;
-                if (ended()) return;
-                renderer->drawFrame(now, kWidth, kHeight);
-                renderer->yaw = 8;  // a turning frame: the quick target and shadow map
-                if (ended()) return;
-                renderer->drawFrame(now += 1.0 / 60, kWidth, kHeight);
-                renderer->selected = 0;  // the selection ring's blend
-                if (ended()) return;
-                renderer->drawFrame(now += 1.0 / 60, kWidth, kHeight);
-                glFinish();
+                drawOwnController(*renderer, ended);
             }
             device.reset();  // the kit's objects go while the context is current
         });
     });
 }
 
+bool ControllerKit::preparing(const ModelDevice& device) { return g_preparingFor == device.id(); }
+
 void ControllerKit::endPrewarm() {
     g_prewarmEnded = true;
     kitQueue().stop();
+    g_preparingFor = 0;  // a preparation never begun never will
 }
 
 const gl::Program& ControllerKit::programFor(int material) const {

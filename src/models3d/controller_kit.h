@@ -117,7 +117,15 @@ public:
     // holds the programs and the variants of their pipelines, so the window's first frames of a model
     // find them compiled rather than compiling them on the main thread. The GL kit itself is made by the
     // first shared() on the device's thread. Main thread.
+    // When the application's device has a worker context (ModelDevice::workerContext) and no kit yet,
+    // the worker instead makes the device's own kit there, with the programs of every material of the
+    // own controller, and waits for the driver to finish them: the kit's objects are shared with the
+    // device's context, so the window's first view finds its kit made (and draws nothing there: the
+    // driver compiles the pipeline variants of each context apart). Until then preparing() is true.
     static void prewarm(bool onlyIfDrawn, double delay);
+    // Whether the kit for `device` is being made on the kit's worker and is not ready yet: a view shows
+    // its placeholder meanwhile rather than wait for it (or build a second one). Any thread.
+    static bool preparing(const ModelDevice& device);
     // Ends the prewarm for the rest of the run, before the window's context and the GL driver go: one
     // not yet begun never begins, one under way stops at its next step (a shader being compiled is
     // finished first) and lets its context go, and this waits for it. Later prewarms do nothing. Main

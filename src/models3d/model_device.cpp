@@ -6,6 +6,7 @@
 
 #include "models3d/controller_kit.h"
 #include "platform/gl/current_context.h"
+#include "platform/gl/shared_context.h"
 
 namespace tessaron {
 namespace {
@@ -22,6 +23,16 @@ std::shared_ptr<ModelDevice> ModelDevice::make() {
 }
 
 ModelDevice::~ModelDevice() { ControllerKit::forgetDevice(m_id); }
+
+void ModelDevice::setWorkerContext(std::shared_ptr<gl::SharedContext> context) {
+    const std::lock_guard lock(m_workerLock);
+    m_worker = std::move(context);
+}
+
+std::shared_ptr<gl::SharedContext> ModelDevice::workerContext() const {
+    const std::lock_guard lock(m_workerLock);
+    return m_worker;
+}
 
 std::shared_ptr<ModelDevice> ModelDevice::shared() {
     const std::lock_guard lock(g_sharedLock);

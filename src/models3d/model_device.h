@@ -1,13 +1,19 @@
 // The device models draw on: a handle for one GL context, made by whoever owns the context (the main
 // window's by main.cpp, an offscreen one by the test or worker that made it). What is made for a device
-// (the controller kit's programs and textures) lives in that context and is used there only: contexts
-// are never shared. The application's own device, the window's, is shared() once main.cpp has set it.
+// (the controller kit's programs and textures) lives in that context and is used there only, or in a
+// worker context sharing its objects (workerContext), where the kit is made ahead of need. The
+// application's own device, the window's, is shared() once main.cpp has set it.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 namespace tessaron {
+
+namespace gl {
+class SharedContext;
+}
 
 class ModelDevice {
 public:
@@ -24,6 +30,12 @@ public:
     // A number no other device of this process has; kits compare devices by it.
     std::uint64_t id() const { return m_id; }
 
+    // A context sharing this device's objects, for the kit's worker to make them in (none: the kit is
+    // made on the device's own thread). Set by the device's owner before the prewarm; the owner lets it
+    // go after ControllerKit::endPrewarm(), before the device's context goes. Any thread.
+    void setWorkerContext(std::shared_ptr<gl::SharedContext> context);
+    std::shared_ptr<gl::SharedContext> workerContext() const;
+
     // The application's device (the main window's), or null when it has none: no GL, or not set yet.
     // Any thread.
     static std::shared_ptr<ModelDevice> shared();
@@ -33,6 +45,8 @@ public:
 private:
     explicit ModelDevice(std::uint64_t id) : m_id(id) {}
     std::uint64_t m_id = 0;
+    mutable std::mutex m_workerLock;
+    std::shared_ptr<gl::SharedContext> m_worker;  // guarded by m_workerLock
 };
 
 }  // namespace tessaron

@@ -225,11 +225,16 @@ void ControllerModelView::show(const char* id, ImVec2 size) const {
     ControllerModelViewState& state = controllerModelViewState(id);
     ControllerTurnView& turn = state.turn;
     if (!state.set) {
-        state.set = true;
-        if (!turn.renderer) {
-            if (const std::shared_ptr<ModelDevice> device = ModelDevice::shared())
-                turn.renderer = ControllerRenderer::create(device);
+        const std::shared_ptr<ModelDevice> device = turn.renderer ? nullptr : ModelDevice::shared();
+        if (device && ControllerKit::preparing(*device)) {
+            // The kit is being made on its worker: the view's room stays empty, and the window keeps
+            // drawing, until it is ready.
+            ImGui::Dummy(size);
+            ModelWindow::ask(30);
+            return;
         }
+        state.set = true;
+        if (device) turn.renderer = ControllerRenderer::create(device);
         if (turn.renderer) {
             turn.renderer->hasView = true;
             const std::weak_ptr<bool> soon = state.drawSoon;

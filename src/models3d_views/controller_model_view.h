@@ -5,8 +5,10 @@
 //
 // The view is a value given every frame. Its renderer (made with the window's ModelDevice) and the
 // gesture under way live in the kit's state for the view's id and go the frame after the view is no
-// longer drawn. The renderer draws into its own target only when its pace says; every frame the view
-// shows the last picture. Main thread, inside a kit frame, with the window's context current.
+// longer drawn. While the window's controller kit is being made ahead on its worker (ControllerKit::
+// preparing), the view is an empty room and makes no renderer. The renderer draws into its own target
+// only when its pace says; every frame the view shows the last picture. Main thread, inside a kit frame, with
+// the window's context current.
 #pragma once
 
 #include <imgui.h>

@@ -214,6 +214,11 @@ TEST_F(ControllerKitTest, PrewarmMakesThePixelsOnItsWorkerAndARequestWaitsForThe
     EXPECT_EQ(makings.load(), 1);
 }
 
+// A context made to share needs one current to share with.
+TEST(OffscreenContextSharing, NeedsACurrentContext) {
+    std::thread([] { EXPECT_FALSE(gl::OffscreenContext::createSharing()); }).join();
+}
+
 // The program ends the prewarm before it exits, as a run does: a prewarm a test started may still be
 // compiling, and a process that exits under it crashes in the driver.
 class EndPrewarm : public ::testing::Environment {

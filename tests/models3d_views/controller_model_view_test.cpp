@@ -8,16 +8,21 @@
 #include <gtest/gtest.h>
 #include <stb_image_write.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
+#include <thread>
 
 #include "kit_harness.h"
+#include "models3d/controller_kit.h"
 #include "models3d/controller_renderer.h"
 #include "models3d/model_device.h"
 #include "models3d_views/controller_model_view.h"
 #include "models3d_views/model_window.h"
 #include "platform/core/main_queue.h"
 #include "platform/core/resources.h"
+#include "platform/gl/gl_api.h"
 #include "platform/gl/multisample_target.h"
 #include "platform/gl/offscreen_context.h"
 #include "testkit/temp_xdg.h"
@@ -26,6 +31,14 @@ namespace tessaron {
 namespace {
 
 const ImVec2 kModelViewSize{300, 200};
+
+// The program ends the kit's prewarm before it exits, as a run does.
+class EndPrewarm : public ::testing::Environment {
+public:
+    void TearDown() override { ControllerKit::endPrewarm(); }
+};
+[[maybe_unused]] ::testing::Environment* const kEndPrewarm =
+    ::testing::AddGlobalTestEnvironment(new EndPrewarm);
 
 // A small studio and every scan at 8 × 8.
 void writeModelViewStudio(const std::filesystem::path& folder) {
@@ -115,6 +128,48 @@ TEST_F(ModelViews, WithoutADeviceTheViewIsEmpty) {
         EXPECT_FALSE(controllerTurnView("model").renderer);
     });
     EXPECT_EQ(ModelWindow::fastestAsked(), 0);
+}
+
+// While the window's kit is made ahead on the kit's worker (in a context sharing the window's), the
+// view is an empty room that keeps the window drawing and makes no renderer; once the kit is ready, the
+// view's next frame makes its renderer on that kit, whose objects the window's context shares.
+TEST_F(ModelViews, WhileTheKitIsMadeAheadTheViewWaitsEmptyThenTakesIt) {
+    const std::shared_ptr<gl::OffscreenContext> worker = gl::OffscreenContext::createSharing();
+    ASSERT_TRUE(worker);
+    m_device->setWorkerContext(worker);
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    ControllerKit::hooks().makingPixels = [released] { released.wait(); };
+    ControllerModelView view;
+    view.profile = ControllerProfile::lpd8();
+    view.hidden = true;  // nothing drawn: what matters is when the renderer comes
+    ControllerKit::prewarm(false, 0);
+    MainQueue::shared().drain();
+    ASSERT_TRUE(ControllerKit::preparing(*m_device));
+    for (int i = 0; i < 2; ++i) {
+        ModelWindow::settle();
+        harness->frame([&] {
+            view.show("model", kModelViewSize);
+            EXPECT_FALSE(controllerTurnView("model").renderer);
+        });
+        EXPECT_GT(ModelWindow::fastestAsked(), 0);
+    }
+
+    release.set_value();
+    while (ControllerKit::preparing(*m_device)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::shared_ptr<ControllerRenderer> renderer;
+    harness->frame([&] {
+        view.show("model", kModelViewSize);
+        renderer = controllerTurnView("model").renderer;
+    });
+    ASSERT_TRUE(renderer);
+    EXPECT_EQ(renderer->kit, ControllerKit::shared(m_device));
+    EXPECT_TRUE(glIsProgram(renderer->kit->opaque.program->id()));
+    EXPECT_TRUE(glIsTexture(renderer->kit->studioBlurred->id()));
+    renderer.reset();
+    harness->frame([] {});  // the view goes, with its renderer
+    ControllerKit::hooks() = {};
+    m_device->setWorkerContext(nullptr);
 }
 
 TEST_F(ModelViews, TurningRaisesTheWindowsRateAndARestingModelLeavesTheStagesPace) {

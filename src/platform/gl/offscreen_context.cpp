@@ -108,6 +108,14 @@ std::string ContextError::message() const {
 }
 
 std::unique_ptr<OffscreenContext> OffscreenContext::create(ContextError* errorOut) {
+    return make(errorOut, false);
+}
+
+std::unique_ptr<OffscreenContext> OffscreenContext::createSharing(ContextError* errorOut) {
+    return make(errorOut, true);
+}
+
+std::unique_ptr<OffscreenContext> OffscreenContext::make(ContextError* errorOut, bool sharing) {
     ContextError error;
     auto fail = [&](ContextError::Kind kind, auto&& cleanUp) -> std::unique_ptr<OffscreenContext> {
         error = {kind, eglGetError()};
@@ -118,6 +126,13 @@ std::unique_ptr<OffscreenContext> OffscreenContext::create(ContextError* errorOu
 
     auto state = std::make_unique<State>();
     state->display = sharedDisplay(error);
+    // The context shared with: the calling thread's, which must be one of this display's.
+    const EGLContext shareWith = sharing ? eglGetCurrentContext() : EGL_NO_CONTEXT;
+    if (sharing && (shareWith == EGL_NO_CONTEXT || eglGetCurrentDisplay() != state->display)) {
+        error = {ContextError::Kind::createContext, EGL_SUCCESS};
+        if (errorOut) *errorOut = error;
+        return nullptr;
+    }
     if (state->display == EGL_NO_DISPLAY) {
         if (errorOut) *errorOut = error;
         return nullptr;
@@ -151,7 +166,7 @@ std::unique_ptr<OffscreenContext> OffscreenContext::create(ContextError* errorOu
                                         EGL_CONTEXT_OPENGL_PROFILE_MASK,
                                         EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
                                         EGL_NONE};
-    state->context = eglCreateContext(state->display, config, EGL_NO_CONTEXT, contextAttributes);
+    state->context = eglCreateContext(state->display, config, shareWith, contextAttributes);
     if (state->context == EGL_NO_CONTEXT) return fail(ContextError::Kind::createContext, nothing);
 
     const char* displayExtensions = eglQueryString(state->display, EGL_EXTENSIONS);
@@ -163,7 +178,7 @@ std::unique_ptr<OffscreenContext> OffscreenContext::create(ContextError* errorOu
         if (state->surface != EGL_NO_SURFACE) eglDestroySurface(state->display, state->surface);
         eglDestroyContext(state->display, state->context);
     };
-    if (!eglMakeCurrent(state->display, state->surface, state->surface, state->context))
+    if (!sharing && !eglMakeCurrent(state->display, state->surface, state->surface, state->context))
         return fail(ContextError::Kind::makeCurrent, dropContext);
 
     return std::unique_ptr<OffscreenContext>(new OffscreenContext(std::move(state)));

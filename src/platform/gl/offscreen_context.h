@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/gl/shared_context.h"
+
 namespace tessaron::gl {
 
 // Why an offscreen context could not be made, with EGL's status code (eglGetError) where EGL gave one.
@@ -24,23 +26,28 @@ struct ContextError {
     std::string message() const;
 };
 
-class OffscreenContext {
+class OffscreenContext : public SharedContext {
 public:
     // Makes a context and makes it current on the calling thread. Returns null and fills `error` (when
     // given) on failure. Any thread.
     static std::unique_ptr<OffscreenContext> create(ContextError* error = nullptr);
+    // Makes a context that shares its objects (textures, buffers, programs; not vertex arrays or
+    // framebuffers) with the offscreen context current on the calling thread, and leaves that one current:
+    // make the new one current on the thread that uses it. Null without a current offscreen context or
+    // when EGL refuses. Any thread.
+    static std::unique_ptr<OffscreenContext> createSharing(ContextError* error = nullptr);
 
     // Releases the context (from this thread, when current here). The EGL display stays for the
     // process. GL objects made in this context must be destroyed before, with the context current.
-    ~OffscreenContext();
+    ~OffscreenContext() override;
     OffscreenContext(const OffscreenContext&) = delete;
     OffscreenContext& operator=(const OffscreenContext&) = delete;
 
     // Makes this context current on the calling thread. A context is current on one thread at a time:
     // release it on the old thread first. Returns false when EGL refuses.
-    bool makeCurrent();
+    bool makeCurrent() override;
     // Leaves the calling thread with no current EGL context.
-    void releaseCurrent();
+    void releaseCurrent() override;
 
     // GL_RENDERER and GL_VERSION, e.g. "llvmpipe (LLVM 15.0.6, 256 bits)". Call while current.
     std::string renderer() const;
@@ -48,6 +55,7 @@ public:
 
 private:
     struct State;
+    static std::unique_ptr<OffscreenContext> make(ContextError* error, bool sharing);
     explicit OffscreenContext(std::unique_ptr<State> state);
     std::unique_ptr<State> m_state;
 };

@@ -420,6 +420,48 @@ void WindowHost::applyCursor() {
     SDL_ShowCursor(SDL_ENABLE);
 }
 
+namespace {
+
+// A context made by SDL sharing the window's, current only on the worker that uses it, on a hidden
+// window of its own so that it never draws into the main window's surface.
+class SdlWorkerContext final : public gl::SharedContext {
+public:
+    SdlWorkerContext(SDL_Window* window, SDL_GLContext context) : m_window(window), m_context(context) {}
+    ~SdlWorkerContext() override {
+        SDL_GLContext current = SDL_GL_GetCurrentContext();
+        SDL_Window* currentWindow = SDL_GL_GetCurrentWindow();
+        SDL_GL_DeleteContext(m_context);
+        SDL_DestroyWindow(m_window);
+        if (current && current != m_context) SDL_GL_MakeCurrent(currentWindow, current);
+    }
+    SdlWorkerContext(const SdlWorkerContext&) = delete;
+    SdlWorkerContext& operator=(const SdlWorkerContext&) = delete;
+    bool makeCurrent() override { return SDL_GL_MakeCurrent(m_window, m_context) == 0; }
+    void releaseCurrent() override { SDL_GL_MakeCurrent(m_window, nullptr); }
+
+private:
+    SDL_Window* m_window = nullptr;
+    SDL_GLContext m_context = nullptr;
+};
+
+}  // namespace
+
+std::shared_ptr<gl::SharedContext> WindowHost::makeWorkerContext() {
+    if (!m_glContext) return nullptr;
+    SDL_Window* hidden = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    if (!hidden) return nullptr;
+    SDL_GL_MakeCurrent(m_window, m_glContext);
+    SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 1);
+    SDL_GLContext context = SDL_GL_CreateContext(hidden);
+    SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
+    SDL_GL_MakeCurrent(m_window, m_glContext);
+    if (!context) {
+        SDL_DestroyWindow(hidden);
+        return nullptr;
+    }
+    return std::make_shared<SdlWorkerContext>(hidden, context);
+}
+
 void WindowHost::makeCurrent() { SDL_GL_MakeCurrent(m_window, m_glContext); }
 
 WindowHost::PointerState WindowHost::pointerState() const {

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/gl/shared_context.h"
 #include "platform/window/frame_pacer.h"
 #include "platform/window/kept_back_buffer.h"
 #include "platform/window/window_control.h"
@@ -175,6 +176,12 @@ public:
     // context; upright, scaled over the whole window) veiled by `veil` (0…1) towards the output's colour;
     // texture 0 shows the colour alone. Main thread.
     void setOutputPicture(unsigned texture, double veil);
+
+    // A GL context sharing the window's objects, on a hidden window of its own, for a worker thread to
+    // make textures and programs the window then draws with; null when the driver gives none. Made and
+    // let go of on the main thread, with the window's context current again after it is made; the worker
+    // must have released it and stopped before it goes, and it must go before the window host.
+    std::shared_ptr<gl::SharedContext> makeWorkerContext();
 
 private:
     WindowHost() = default;
