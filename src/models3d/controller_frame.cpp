@@ -282,8 +282,7 @@ void ControllerRenderer::encodeFrame(gl::MultisampleTarget& into, double now, bo
             u.eye = {eye.x, eye.y, eye.z, eye.w};
             u.light = Mat4::identity().m;
             if (!m_ring->push(u)) break;
-            glBindVertexArray(meshes[i].buffer->vertexArray());
-            glDrawArrays(GL_TRIANGLES, 0, meshes[i].count);
+            meshes[i].buffer->draw();
         }
         glDisable(GL_SCISSOR_TEST);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -765,8 +764,7 @@ void ControllerRenderer::encodeFrame(gl::MultisampleTarget& into, double now, bo
             m_ring->bind(*steps[i]);
             bindTexture(models3d::kUnitTex, d.picture);
             if (d.tiles && tiling) tiling->bind(models3d::kUnitTex);
-            glBindVertexArray(d.buffer->vertexArray());
-            glDrawArrays(GL_TRIANGLES, 0, d.mesh->count);
+            d.buffer->draw();
             if (d.tiles && sampler) sampler->bind(models3d::kUnitTex);
         }
     }

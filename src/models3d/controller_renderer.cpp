@@ -1,8 +1,12 @@
 #include "models3d/controller_renderer.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <map>
+#include <vector>
 
 #include "models3d/model_device.h"
 #include "platform/gl/gl_api.h"
@@ -43,16 +47,41 @@ float luminance(const RGB& c) { return static_cast<float>(0.3 * c.r + 0.59 * c.g
 
 std::shared_ptr<const MeshBuffer> MeshBuffer::make(const models3d::Vertices& vertices) {
     if (vertices.empty()) return nullptr;
+    // The distinct records, by their bytes, in the order they first come.
+    std::vector<models3d::CV> distinct;
+    std::vector<GLuint> indices;
+    distinct.reserve(vertices.size());
+    indices.reserve(vertices.size());
+    {
+        const auto bytes = [](const models3d::CV& v) {
+            std::array<std::uint32_t, sizeof(models3d::CV) / 4> words;
+            std::memcpy(words.data(), &v, sizeof v);
+            return words;
+        };
+        std::map<std::array<std::uint32_t, sizeof(models3d::CV) / 4>, GLuint> seen;
+        for (const models3d::CV& v : vertices) {
+            const auto [at, added] = seen.emplace(bytes(v), static_cast<GLuint>(distinct.size()));
+            if (added) distinct.push_back(v);
+            indices.push_back(at->second);
+        }
+    }
     std::shared_ptr<MeshBuffer> out(new MeshBuffer());
     glGenBuffers(1, &out->m_buffer);
+    glGenBuffers(1, &out->m_indexBuffer);
     glGenVertexArrays(1, &out->m_vertexArray);
-    if (out->m_buffer == 0 || out->m_vertexArray == 0) return nullptr;
+    if (out->m_buffer == 0 || out->m_indexBuffer == 0 || out->m_vertexArray == 0) return nullptr;
     while (glGetError() != GL_NO_ERROR) {
     }
     glBindVertexArray(out->m_vertexArray);
     glBindBuffer(GL_ARRAY_BUFFER, out->m_buffer);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(models3d::CV)),
-                 vertices.data(), GL_STATIC_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(distinct.size() * sizeof(models3d::CV)),
+                 distinct.data(), GL_STATIC_DRAW);
+    // The vertex array keeps the index buffer bound.
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, out->m_indexBuffer);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(GLuint)),
+                 indices.data(), GL_STATIC_DRAW);
+    out->m_indices = static_cast<int>(indices.size());
+    out->m_distinct = static_cast<int>(distinct.size());
     const bool stored = glGetError() == GL_NO_ERROR;
     constexpr GLsizei stride = sizeof(models3d::CV);
     glEnableVertexAttribArray(0);
@@ -69,7 +98,13 @@ std::shared_ptr<const MeshBuffer> MeshBuffer::make(const models3d::Vertices& ver
 
 MeshBuffer::~MeshBuffer() {
     if (m_vertexArray) glDeleteVertexArrays(1, &m_vertexArray);
+    if (m_indexBuffer) glDeleteBuffers(1, &m_indexBuffer);
     if (m_buffer) glDeleteBuffers(1, &m_buffer);
+}
+
+void MeshBuffer::draw() const {
+    glBindVertexArray(m_vertexArray);
+    glDrawElements(GL_TRIANGLES, m_indices, GL_UNSIGNED_INT, nullptr);
 }
 
 std::unique_ptr<ShadowMap> ShadowMap::make(int size) {

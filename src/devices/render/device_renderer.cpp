@@ -210,8 +210,7 @@ void DeviceRenderer::drawPart(const Part& part, const device::U& u) {
         glDisable(GL_BLEND);
         glDepthMask(GL_TRUE);
     }
-    glBindVertexArray(part.buffer->vertexArray());
-    glDrawArrays(GL_TRIANGLES, 0, part.count);
+    part.buffer->draw();
     glBindVertexArray(0);
     glDepthMask(GL_TRUE);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
