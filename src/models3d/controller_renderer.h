@@ -57,11 +57,11 @@ private:
 };
 
 // A depth texture for the shadow map: 2048 × 2048 GL_DEPTH_COMPONENT32F (smaller for the frames drawn
-// while the model moves), no mipmaps.
+// while the model moves: drawn at 0.4 of the view's size, they need no more), no mipmaps.
 class ShadowMap {
 public:
     static constexpr int kSize = 2048;
-    static constexpr int kQuickSize = 1024;
+    static constexpr int kQuickSize = 512;
     // None when GL refuses the texture. Thread of the current context.
     static std::unique_ptr<ShadowMap> make(int size = kSize);
     ~ShadowMap();
@@ -364,6 +364,9 @@ public:
     std::shared_ptr<gl::MultisampleTarget> quickTarget;
     float quickScale = 0.4f;
     int quickFrames = 0;  // quick frames drawn so far, counted for tests
+    // How far (degrees) the model may turn from the pose its quick shadow map was drawn at before a quick
+    // frame draws the map again.
+    static constexpr float kQuickShadowTurn = 6;
     // The target the view's last frame was drawn into (frameTarget or quickTarget), to resolve and show;
     // null before the first.
     gl::MultisampleTarget* shownTarget() const { return m_shown; }
