@@ -328,6 +328,7 @@ void ControllerRenderer::encodeFrame(gl::MultisampleTarget& into, double now, bo
                             m_quickShadowPose->values == pose.values &&
                             turnedFrom(m_quickShadowPose->model) <= kQuickShadowTurn;
         if (!serves && canShadow) {
+            ++quickShadowPasses;
             drawShadowMap(*quickShadowMap, castersNow(), std::nullopt);
             m_quickShadowPose = pose;
         }

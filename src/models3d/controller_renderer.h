@@ -335,9 +335,10 @@ public:
     PartState partState(double now, bool live);
 
     // --- The frame ---
-    // What the last frames drew, counted for tests: shadow passes so far, and the materials drawn by the
-    // last main pass in their order (the selection ring as 16).
+    // What the last frames drew, counted for tests: shadow passes so far (of the full map, and of the quick
+    // one), and the materials drawn by the last main pass in their order (the selection ring as 16).
     int shadowPasses = 0;
+    int quickShadowPasses = 0;
     std::vector<float> lastDrawn;
     // Main passes drawn again only where draws changed (the screen's picture, a pad's light), and the
     // boxes the last of them was drawn again in.
