@@ -24,6 +24,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -137,15 +138,20 @@ void paneFrames(const ControllerProfile& profile, int width, int height, int run
         return v[v.size() / 2];
     };
     const auto worst = [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); };
+    // The quick shadow map is drawn again every few degrees of a turn, so the frames while it turns are
+    // not all alike: their mean, beside the median.
+    const double turningMean = std::accumulate(turning.begin(), turning.end(), 0.0) / turning.size();
     std::printf(
         "{\"model\":\"%s\",\"pane_width\":%d,\"pane_height\":%d,\"quick_scale\":%.2f,\"open_create_ms\":%.0f,"
         "\"open_load_ms\":%.0f,\"open_longest_frame_ms\":%.0f,\"open_frames_over_100ms\":%d,"
         "\"open_stall_ms\":%.0f,"
-        "\"turning_ms\":%.1f,\"turning_worst_ms\":%.1f,\"turning_fps\":%.1f,\"first_rest_ms\":%.1f,"
+        "\"turning_ms\":%.1f,\"turning_worst_ms\":%.1f,\"turning_fps\":%.1f,\"turning_mean_fps\":%.1f,"
+        "\"first_rest_ms\":%.1f,"
         "\"rest_ms\":%.1f,\"turning_passes\":%s,\"first_rest_passes\":%s}\n",
         profile.model.c_str(), width, height, view->quickScale, createMs, loadMs, openLongest,
-        static_cast<int>(over), openStall, mid(turning), worst(turning), 1000 / mid(turning), mid(firstRest),
-        mid(rest), passesJson(turnPasses).c_str(), passesJson(restPasses).c_str());
+        static_cast<int>(over), openStall, mid(turning), worst(turning), 1000 / mid(turning),
+        1000 / turningMean, mid(firstRest), mid(rest), passesJson(turnPasses).c_str(),
+        passesJson(restPasses).c_str());
     std::fflush(stdout);
 }
 

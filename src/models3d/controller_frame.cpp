@@ -244,6 +244,7 @@ void ControllerRenderer::encodeFrame(gl::MultisampleTarget& into, double now, bo
     const CameraFrame frame = camera(static_cast<float>(width), static_cast<float>(height));
     Vec4 eye = frame.eye;
     eye.w = softShadow ? 2 : 1;
+    if (m_quick) eye.w = -eye.w;  // the shading's quick soft shadow
     const float half = 0.62f * static_cast<float>(std::max(profile->size.width, profile->size.depth)) + 30;
     const Mat4 light = lightMatrix(half);
     std::vector<Vec4> boxes;
@@ -300,17 +301,39 @@ void ControllerRenderer::encodeFrame(gl::MultisampleTarget& into, double now, bo
 
     // The shadow map, when the pose changed: drawn again only where the casters that moved lay or lie
     // (in the light's clip space), unless the model was rebuilt or turned, when it is drawn whole. A
-    // quick frame draws the quick map whole instead and leaves the full one as it was.
+    // quick frame draws the quick map whole instead and leaves the full one as it was; a quick map drawn
+    // with the model turned at most kQuickShadowTurn from now, and as it is in every other way, serves
+    // as it is: the shading reads it through the turn between (below), which puts each shadow where the
+    // model's turn puts its caster, cast by a light that turned with the model that little way.
     const std::uint64_t shadowBefore = m_shadowVersion;
     bool shadowWhole = false;
     std::optional<std::array<float, 4>> shadowMoved;  // x0, y0, x1, y1 in the light's clip space
     const Pose pose{built, frame.model, travel, pressedAt, state.values};
     const bool quickShadow = m_quick && quickShadowMap;
     const bool canShadow = kit && kit->shadowPipeline && shadowDepth;
+    Mat4 lightRead = light;  // world to the light's clip space of the map the shading reads
     if (quickShadow) {
-        if ((!m_quickShadowPose || *m_quickShadowPose != pose) && canShadow) {
+        const auto turnedFrom = [&](const Mat4& then) {
+            // The angle of the turn from `then` to now (both rotations): cos = (trace(now · thenᵀ) − 1) / 2.
+            float trace = 0;
+            for (int r = 0; r < 3; ++r) {
+                for (int c = 0; c < 3; ++c) trace += frame.model.at(r, c) * then.at(r, c);
+            }
+            return std::acos(std::clamp((trace - 1) / 2, -1.0f, 1.0f)) * 180 / 3.14159265f;
+        };
+        const bool serves = m_quickShadowPose && m_quickShadowPose->built == pose.built &&
+                            m_quickShadowPose->travel == pose.travel &&
+                            m_quickShadowPose->pressedAt == pose.pressedAt &&
+                            m_quickShadowPose->values == pose.values &&
+                            turnedFrom(m_quickShadowPose->model) <= kQuickShadowTurn;
+        if (!serves && canShadow) {
+            ++quickShadowPasses;
             drawShadowMap(*quickShadowMap, castersNow(), std::nullopt);
             m_quickShadowPose = pose;
+        }
+        if (m_quickShadowPose && m_quickShadowPose->model != frame.model) {
+            if (const std::optional<Mat4> back = frame.model.inverse())
+                lightRead = light * m_quickShadowPose->model * *back;
         }
     } else if ((!shadowPose || *shadowPose != pose) && shadowMap && canShadow) {
         std::vector<std::optional<Mat4>> casters = castersNow();
@@ -385,7 +408,7 @@ void ControllerRenderer::encodeFrame(gl::MultisampleTarget& into, double now, bo
     meshFrame.boxes = boxes;
     meshFrame.screenPower = screenPower();
     meshFrame.eye = eye;
-    meshFrame.light = light;
+    meshFrame.light = lightRead;
     meshFrame.facing = frame.model.at(2, 2);
     meshFrame.swell = powerMotion()[1];
 

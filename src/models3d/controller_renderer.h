@@ -67,11 +67,11 @@ private:
 };
 
 // A depth texture for the shadow map: 2048 × 2048 GL_DEPTH_COMPONENT32F (smaller for the frames drawn
-// while the model moves), no mipmaps.
+// while the model moves: drawn at 0.4 of the view's size, they need no more), no mipmaps.
 class ShadowMap {
 public:
     static constexpr int kSize = 2048;
-    static constexpr int kQuickSize = 1024;
+    static constexpr int kQuickSize = 512;
     // None when GL refuses the texture. Thread of the current context.
     static std::unique_ptr<ShadowMap> make(int size = kSize);
     ~ShadowMap();
@@ -345,9 +345,10 @@ public:
     PartState partState(double now, bool live);
 
     // --- The frame ---
-    // What the last frames drew, counted for tests: shadow passes so far, and the materials drawn by the
-    // last main pass in their order (the selection ring as 16).
+    // What the last frames drew, counted for tests: shadow passes so far (of the full map, and of the quick
+    // one), and the materials drawn by the last main pass in their order (the selection ring as 16).
     int shadowPasses = 0;
+    int quickShadowPasses = 0;
     std::vector<float> lastDrawn;
     // Main passes drawn again only where draws changed (the screen's picture, a pad's light), and the
     // boxes the last of them was drawn again in.
@@ -374,6 +375,9 @@ public:
     std::shared_ptr<gl::MultisampleTarget> quickTarget;
     float quickScale = 0.4f;
     int quickFrames = 0;  // quick frames drawn so far, counted for tests
+    // How far (degrees) the model may turn from the pose its quick shadow map was drawn at before a quick
+    // frame draws the map again.
+    static constexpr float kQuickShadowTurn = 6;
     // The target the view's last frame was drawn into (frameTarget or quickTarget), to resolve and show;
     // null before the first.
     gl::MultisampleTarget* shownTarget() const { return m_shown; }

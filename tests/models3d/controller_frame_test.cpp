@@ -473,6 +473,27 @@ TEST_F(Frame, AViewTurnsAtASmallerSizeAndDrawsFullOnceItRests) {
     EXPECT_EQ(std::memcmp(view.rgba.data(), whole.rgba.data(), view.rgba.size()), 0);
 }
 
+// While it turns, the quick shadow map serves for a few degrees of turn, and is drawn again past them or
+// once anything else about the model changes.
+TEST_F(Frame, ATurningViewDrawsItsQuickShadowMapAgainEveryFewDegreesOrWhenAPartMoves) {
+    addPadAndKnobOverAPlate(*m_renderer);
+    m_renderer->hasView = true;
+    m_renderer->held = true;
+    m_renderer->drawFrame(m_now += 1.0 / 60, 64, 40);
+    const float step = ControllerRenderer::kQuickShadowTurn * 0.6f;
+    const auto turnBy = [&](float degrees) {
+        m_renderer->yaw += degrees;
+        m_renderer->drawFrame(m_now += 1.0 / 60, 64, 40);
+        EXPECT_EQ(m_renderer->shownTarget(), m_renderer->quickTarget.get());
+        return m_renderer->quickShadowPasses;
+    };
+    EXPECT_EQ(turnBy(step), 1);
+    EXPECT_EQ(turnBy(step), 1);  // within the turn it serves
+    EXPECT_EQ(turnBy(step), 2);  // past it
+    m_renderer->travel = {{0, 1.0f}};
+    EXPECT_EQ(turnBy(0.1f), 3);  // the pad went in
+}
+
 // Both parts lit at once, at either end of a wide view: each end is drawn again in a box of its own, with
 // only the draws that reach it, and the picture is the one a whole pass draws.
 TEST_F(Frame, ChangesAtEitherEndAreDrawnAgainInABoxEachAsAWholePassWould) {

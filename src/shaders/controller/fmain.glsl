@@ -31,7 +31,7 @@ void main() {
     vec3 sheenLight = vec3(0.0);
     if ((m <= 7 || m == 22 || m == 23) && u.sheen.y > 0.0)
         sheenLight = prefiltered(N, V, 0.75) * pow(1.0 - saturate(dot(N, V)), 4.0) * u.sheen.y;
-    float shadowFloor = u.eye.w > 1.5 ? 0.62 : 0.42;
+    float shadowFloor = abs(u.eye.w) > 1.5 ? 0.62 : 0.42;
     float r = clamp(rough, 0.05, 1.0);
     vec3 col = shade(base, N, V, r, metal, spec, ao) * mix(shadowFloor, 1.0, vis) * 1.68 + sheenLight * ao + glow;
     if (u.room.x > 0.0) col += nearLights(oWorld, N, V, r, base, metal) * ao * mix(0.55, 1.0, vis) * u.room.x;

@@ -218,7 +218,7 @@ bool overlay(out vec4 colour) {
     if (m == 15) {  // the case's shadow on the paper
         float held = u.params.y;
         float d = sdBox(oLocal.xy + vec2(0.0, 7.0 * held), u.rect.zw, u.extra.w);
-        float a = u.eye.w > 1.5 ? 0.24 * exp(-max(d, 0.0) / (4.5 * (1.0 + 2.2 * held)))
+        float a = abs(u.eye.w) > 1.5 ? 0.24 * exp(-max(d, 0.0) / (4.5 * (1.0 + 2.2 * held)))
                                 : 0.42 * exp(-max(d, 0.0) / (9.0 * (1.0 + 2.2 * held)));
         colour = vec4(vec3(0.0), a * u.params.x * (1.0 - 0.6 * held));
         return true;

@@ -5,7 +5,7 @@
 layout(std140) uniform U {
     mat4 mvp;         // mesh coordinates to clip space (the shadow pass: to the light's clip space)
     mat4 model;       // mesh coordinates to world
-    vec4 eye;         // xyz camera position in world; w above 1.5 marks live mode
+    vec4 eye;         // xyz camera position in world; w above 1.5 in size marks live mode, below 0 a quick frame
     vec4 base;        // rgb the mesh's display colour; w the material number
     vec4 emit;        // rgb the part's job colour; w how lit the part is
     vec4 rect;        // the part's shape: xy centre, zw half extents (a round part: z its radius)
