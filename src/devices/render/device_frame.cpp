@@ -480,7 +480,7 @@ bool DeviceRenderer::draw(gl::MultisampleTarget* into, double width, double heig
     const int h = std::max(1, static_cast<int>(height * scale));
     // A view frame while the device turns (its turn or the card camera unlike the last frame's, or the
     // camera still easing toward where the user put it) is on screen for a moment only: it is drawn
-    // smaller and shown scaled up, and the first frame at rest is drawn full.
+    // smaller, at one sample a pixel, and shown scaled up, and the first frame at rest is drawn full.
     gl::MultisampleTarget* out = into;
     if (!out) {
         const std::pair<float, std::optional<CardCamera>> turn{yaw + swapTurn, cardNow};
@@ -491,7 +491,7 @@ bool DeviceRenderer::draw(gl::MultisampleTarget* into, double width, double heig
             const int qw = std::max(1, static_cast<int>(std::lround(w * quickScale)));
             const int qh = std::max(1, static_cast<int>(std::lround(h * quickScale)));
             if (!m_quickTarget || m_quickTarget->width() != qw || m_quickTarget->height() != qh)
-                m_quickTarget = gl::MultisampleTarget::make(qw, qh, 4);
+                m_quickTarget = gl::MultisampleTarget::make(qw, qh, 1);
             out = m_quickTarget.get();
             if (out) ++quickFrames;
         }

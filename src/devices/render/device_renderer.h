@@ -109,7 +109,8 @@ public:
     // device turns, the quick target; null before the first. Resolve and show this one, scaled to the view.
     gl::MultisampleTarget* shownTarget() const { return m_shown; }
     // A view frame drawn while the device turns (its turn or the card camera changing) is drawn
-    // at this fraction of its size across and up, shown scaled up; the full frame follows once it rests.
+    // at this fraction of its size across and up, at one sample a pixel, shown scaled up; the full frame
+    // follows once it rests.
     // The idle drift is not a turn. 1 draws every frame full; 0.4 is a sixth of the pixels.
     float quickScale = 0.4f;
     int quickFrames = 0;  // quick frames drawn so far, counted for tests

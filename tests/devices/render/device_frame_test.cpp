@@ -468,6 +468,7 @@ TEST_F(DeviceFrame, AViewTurnsAtASmallerSizeAndDrawsFullOnceItRests) {
     EXPECT_NE(r->shownTarget(), r->target(90, 98));
     EXPECT_EQ(r->shownTarget()->width(), 36);
     EXPECT_EQ(r->shownTarget()->height(), 39);
+    EXPECT_EQ(r->shownTarget()->samples(), 1);
     EXPECT_EQ(r->quickFrames, 1);
     ASSERT_TRUE(r->draw(nullptr, 90, 98, 1, true));  // held still: drawn full
     EXPECT_EQ(r->quickFrames, 1);
