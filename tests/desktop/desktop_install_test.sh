@@ -165,7 +165,8 @@ cat >"$work/Night Drive.tessaron" <<EOF
 EOF
 sox -n -r 44100 -c 2 "$work/Tone.wav" synth 2 sine 440 vol 0.1
 
-windows() { xdotool search --class "$id" 2>/dev/null || true; }
+# Shown windows only: the hidden one Tessaron makes its controller kit in is never mapped.
+windows() { xdotool search --onlyvisible --class "$id" 2>/dev/null || true; }
 [ -z "$(windows)" ] || fail "a Tessaron window is open on this display already"
 # Tessaron writes to the log, not to the test's output, which CTest would wait on while it runs.
 log=$work/tessaron.log
