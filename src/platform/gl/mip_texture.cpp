@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/gl/gl_api.h"
+#include "platform/gl/texture_format_gl.h"
 
 namespace tessaron::gl {
 namespace {
@@ -37,12 +38,8 @@ MipTexture::MipTexture(int width, int height, TextureFormat format, int levels)
     const BindingKeeper keep;
     glGenTextures(1, &m_id);
     glBindTexture(GL_TEXTURE_2D, m_id);
-    const GLint internal = format == TextureFormat::rgba32f   ? GL_RGBA32F
-                           : format == TextureFormat::rgba16f ? GL_RGBA16F
-                                                              : GL_RGBA8;
-    const GLenum type = format == TextureFormat::rgba32f   ? GL_FLOAT
-                        : format == TextureFormat::rgba16f ? GL_HALF_FLOAT
-                                                           : GL_UNSIGNED_BYTE;
+    const GLint internal = internalFormatOf(format);
+    const GLenum type = pixelTypeOf(format);
     for (int level = 0; level < m_levels; ++level)
         glTexImage2D(GL_TEXTURE_2D, level, internal, this->width(level), this->height(level), 0, GL_RGBA,
                      type, nullptr);

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/gl/gl_api.h"
+#include "platform/gl/texture_format_gl.h"
 
 namespace tessaron::gl {
 namespace {
@@ -76,12 +77,8 @@ Texture::Texture(int width, int height, TextureFormat format)
     const TextureBindingKeeper keep;
     glGenTextures(1, &m_id);
     glBindTexture(GL_TEXTURE_2D, m_id);
-    const GLint internal = format == TextureFormat::rgba32f   ? GL_RGBA32F
-                           : format == TextureFormat::rgba16f ? GL_RGBA16F
-                                                              : GL_RGBA8;
-    const GLenum type = format == TextureFormat::rgba32f   ? GL_FLOAT
-                        : format == TextureFormat::rgba16f ? GL_HALF_FLOAT
-                                                           : GL_UNSIGNED_BYTE;
+    const GLint internal = internalFormatOf(format);
+    const GLenum type = pixelTypeOf(format);
     glTexImage2D(GL_TEXTURE_2D, 0, internal, width, height, 0, GL_RGBA, type, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
