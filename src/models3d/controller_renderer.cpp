@@ -45,8 +45,25 @@ float luminance(const RGB& c) { return static_cast<float>(0.3 * c.r + 0.59 * c.g
 
 }  // namespace
 
-std::shared_ptr<const MeshBuffer> MeshBuffer::make(const models3d::Vertices& vertices) {
+std::shared_ptr<const MeshBuffer> MeshBuffer::make(const models3d::Vertices& vertices, bool indexed) {
     if (vertices.empty()) return nullptr;
+    if (!indexed) {
+        std::shared_ptr<MeshBuffer> out(new MeshBuffer());
+        glGenBuffers(1, &out->m_buffer);
+        glGenVertexArrays(1, &out->m_vertexArray);
+        if (out->m_buffer == 0 || out->m_vertexArray == 0) return nullptr;
+        while (glGetError() != GL_NO_ERROR) {
+        }
+        glBindVertexArray(out->m_vertexArray);
+        glBindBuffer(GL_ARRAY_BUFFER, out->m_buffer);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(models3d::CV)),
+                     vertices.data(), GL_STATIC_DRAW);
+        out->m_indices = out->m_distinct = static_cast<int>(vertices.size());
+        const bool stored = glGetError() == GL_NO_ERROR;
+        out->pointAttributes();
+        if (!stored) return nullptr;
+        return out;
+    }
     // The distinct records, by their bytes, in the order they first come.
     std::vector<models3d::CV> distinct;
     std::vector<GLuint> indices;
@@ -83,6 +100,12 @@ std::shared_ptr<const MeshBuffer> MeshBuffer::make(const models3d::Vertices& ver
     out->m_indices = static_cast<int>(indices.size());
     out->m_distinct = static_cast<int>(distinct.size());
     const bool stored = glGetError() == GL_NO_ERROR;
+    out->pointAttributes();
+    if (!stored) return nullptr;
+    return out;
+}
+
+void MeshBuffer::pointAttributes() const {
     constexpr GLsizei stride = sizeof(models3d::CV);
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(0));
@@ -92,8 +115,6 @@ std::shared_ptr<const MeshBuffer> MeshBuffer::make(const models3d::Vertices& ver
     glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(24));
     glBindVertexArray(0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
-    if (!stored) return nullptr;
-    return out;
 }
 
 MeshBuffer::~MeshBuffer() {
@@ -104,7 +125,10 @@ MeshBuffer::~MeshBuffer() {
 
 void MeshBuffer::draw() const {
     glBindVertexArray(m_vertexArray);
-    glDrawElements(GL_TRIANGLES, m_indices, GL_UNSIGNED_INT, nullptr);
+    if (m_indexBuffer)
+        glDrawElements(GL_TRIANGLES, m_indices, GL_UNSIGNED_INT, nullptr);
+    else
+        glDrawArrays(GL_TRIANGLES, 0, m_indices);
 }
 
 std::unique_ptr<ShadowMap> ShadowMap::make(int size) {

@@ -44,9 +44,10 @@ class MultisampleTarget;
 // triangles keep their order. The GL objects belong to the context current when it was made.
 class MeshBuffer {
 public:
-    // A buffer holding the distinct records of `vertices` and an index for each of them in order; null
-    // when the array is empty or GL gives no buffer. Thread of the current context.
-    static std::shared_ptr<const MeshBuffer> make(const models3d::Vertices& vertices);
+    // A buffer holding the distinct records of `vertices` and an index for each of them in order (with
+    // `indexed` false, every record as it comes, drawn in order); null when the array is empty or GL gives
+    // no buffer. Thread of the current context.
+    static std::shared_ptr<const MeshBuffer> make(const models3d::Vertices& vertices, bool indexed = true);
     ~MeshBuffer();
     MeshBuffer(const MeshBuffer&) = delete;
     MeshBuffer& operator=(const MeshBuffer&) = delete;
@@ -59,8 +60,10 @@ public:
 
 private:
     MeshBuffer() = default;
+    // Points the vertex array (bound) at the vertex buffer (bound) as CV records, then unbinds both.
+    void pointAttributes() const;
     unsigned m_buffer = 0;
-    unsigned m_indexBuffer = 0;
+    unsigned m_indexBuffer = 0;  // none: drawn in order
     unsigned m_vertexArray = 0;
     int m_indices = 0;
     int m_distinct = 0;

@@ -122,7 +122,7 @@ void DeviceRenderer::buildParts(const DeviceLook& newLook) {
                   .spin = p.spin};
         const bool refused = hooks().refuseBuffer && hooks().refuseBuffer(i);
         if (!p.mesh.empty()) {
-            part.buffer = refused ? nullptr : MeshBuffer::make(p.mesh);
+            part.buffer = refused ? nullptr : MeshBuffer::make(p.mesh, false);
             if (!part.buffer) {
                 // Without its vertices the device cannot be drawn whole: draw nothing rather than a part.
                 logOnce("a vertex buffer was refused; the device is not drawn");
@@ -155,7 +155,7 @@ void DeviceRenderer::buildParts(const DeviceLook& newLook) {
         }
         built.push_back(std::move(part));
     }
-    Part floor{.buffer = MeshBuffer::make(plan.ground.mesh),
+    Part floor{.buffer = MeshBuffer::make(plan.ground.mesh, false),
                .count = static_cast<int>(plan.ground.mesh.size()),
                .material = static_cast<float>(static_cast<int>(device::Material::ground)),
                .base = plan.ground.base,
