@@ -47,29 +47,12 @@ float luminance(const RGB& c) { return static_cast<float>(0.3 * c.r + 0.59 * c.g
 
 std::shared_ptr<const MeshBuffer> MeshBuffer::make(const models3d::Vertices& vertices, bool indexed) {
     if (vertices.empty()) return nullptr;
-    if (!indexed) {
-        std::shared_ptr<MeshBuffer> out(new MeshBuffer());
-        glGenBuffers(1, &out->m_buffer);
-        glGenVertexArrays(1, &out->m_vertexArray);
-        if (out->m_buffer == 0 || out->m_vertexArray == 0) return nullptr;
-        while (glGetError() != GL_NO_ERROR) {
-        }
-        glBindVertexArray(out->m_vertexArray);
-        glBindBuffer(GL_ARRAY_BUFFER, out->m_buffer);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(models3d::CV)),
-                     vertices.data(), GL_STATIC_DRAW);
-        out->m_indices = out->m_distinct = static_cast<int>(vertices.size());
-        const bool stored = glGetError() == GL_NO_ERROR;
-        out->pointAttributes();
-        if (!stored) return nullptr;
-        return out;
-    }
-    // The distinct records, by their bytes, in the order they first come.
+    // Indexed: the distinct records, by their bytes, in the order they first come, and an index a corner.
     std::vector<models3d::CV> distinct;
     std::vector<GLuint> indices;
-    distinct.reserve(vertices.size());
-    indices.reserve(vertices.size());
-    {
+    if (indexed) {
+        distinct.reserve(vertices.size());
+        indices.reserve(vertices.size());
         const auto bytes = [](const models3d::CV& v) {
             std::array<std::uint32_t, sizeof(models3d::CV) / 4> words;
             std::memcpy(words.data(), &v, sizeof v);
@@ -82,30 +65,26 @@ std::shared_ptr<const MeshBuffer> MeshBuffer::make(const models3d::Vertices& ver
             indices.push_back(at->second);
         }
     }
+    const models3d::Vertices& records = indexed ? distinct : vertices;
     std::shared_ptr<MeshBuffer> out(new MeshBuffer());
     glGenBuffers(1, &out->m_buffer);
-    glGenBuffers(1, &out->m_indexBuffer);
+    if (indexed) glGenBuffers(1, &out->m_indexBuffer);
     glGenVertexArrays(1, &out->m_vertexArray);
-    if (out->m_buffer == 0 || out->m_indexBuffer == 0 || out->m_vertexArray == 0) return nullptr;
+    if (out->m_buffer == 0 || (indexed && out->m_indexBuffer == 0) || out->m_vertexArray == 0) return nullptr;
     while (glGetError() != GL_NO_ERROR) {
     }
     glBindVertexArray(out->m_vertexArray);
     glBindBuffer(GL_ARRAY_BUFFER, out->m_buffer);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(distinct.size() * sizeof(models3d::CV)),
-                 distinct.data(), GL_STATIC_DRAW);
-    // The vertex array keeps the index buffer bound.
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, out->m_indexBuffer);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(GLuint)),
-                 indices.data(), GL_STATIC_DRAW);
-    out->m_indices = static_cast<int>(indices.size());
-    out->m_distinct = static_cast<int>(distinct.size());
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(records.size() * sizeof(models3d::CV)),
+                 records.data(), GL_STATIC_DRAW);
+    if (indexed) {
+        // The vertex array keeps the index buffer bound.
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, out->m_indexBuffer);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(GLuint)),
+                     indices.data(), GL_STATIC_DRAW);
+    }
+    out->m_count = static_cast<int>(vertices.size());
     const bool stored = glGetError() == GL_NO_ERROR;
-    out->pointAttributes();
-    if (!stored) return nullptr;
-    return out;
-}
-
-void MeshBuffer::pointAttributes() const {
     constexpr GLsizei stride = sizeof(models3d::CV);
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(0));
@@ -115,6 +94,8 @@ void MeshBuffer::pointAttributes() const {
     glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(24));
     glBindVertexArray(0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
+    if (!stored) return nullptr;
+    return out;
 }
 
 MeshBuffer::~MeshBuffer() {
@@ -126,9 +107,9 @@ MeshBuffer::~MeshBuffer() {
 void MeshBuffer::draw() const {
     glBindVertexArray(m_vertexArray);
     if (m_indexBuffer)
-        glDrawElements(GL_TRIANGLES, m_indices, GL_UNSIGNED_INT, nullptr);
+        glDrawElements(GL_TRIANGLES, m_count, GL_UNSIGNED_INT, nullptr);
     else
-        glDrawArrays(GL_TRIANGLES, 0, m_indices);
+        glDrawArrays(GL_TRIANGLES, 0, m_count);
 }
 
 std::unique_ptr<ShadowMap> ShadowMap::make(int size) {

@@ -39,9 +39,9 @@ class MultisampleTarget;
 // A vertex buffer with the vertex array that reads it as CV records: position at location 0 (offset 0),
 // normal at 1 (offset 12), texture coordinates at 2 (offset 24), stride 32, and the triangles as indices
 // into it. The meshes list their triangles' corners one by one, most of them shared by several
-// triangles; each distinct corner is stored once and indexed, so that a renderer that shades each vertex
-// once per draw (a software one above all) shades a shared corner once rather than once a triangle. The
-// triangles keep their order. The GL objects belong to the context current when it was made.
+// triangles; each distinct corner is stored once and indexed (unless made otherwise), so that a renderer that
+// shades each vertex once per draw (a software one above all) shades a shared corner once rather than once a
+// triangle. The triangles keep their order. The GL objects belong to the context current when it was made.
 class MeshBuffer {
 public:
     // A buffer holding the distinct records of `vertices` and an index for each of them in order (with
@@ -53,20 +53,15 @@ public:
     MeshBuffer& operator=(const MeshBuffer&) = delete;
     unsigned buffer() const { return m_buffer; }
     unsigned vertexArray() const { return m_vertexArray; }
-    int indices() const { return m_indices; }    // one for each record given, in their order
-    int distinct() const { return m_distinct; }  // the distinct records stored
     // Draws the triangles with the vertex array bound (it stays bound). Thread of its context.
     void draw() const;
 
 private:
     MeshBuffer() = default;
-    // Points the vertex array (bound) at the vertex buffer (bound) as CV records, then unbinds both.
-    void pointAttributes() const;
     unsigned m_buffer = 0;
     unsigned m_indexBuffer = 0;  // none: drawn in order
     unsigned m_vertexArray = 0;
-    int m_indices = 0;
-    int m_distinct = 0;
+    int m_count = 0;  // the corners drawn: the records given
 };
 
 // A depth texture for the shadow map: 2048 × 2048 GL_DEPTH_COMPONENT32F (smaller for the frames drawn
