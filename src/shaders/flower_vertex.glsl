@@ -2,6 +2,20 @@
 // The vertex stage of the flower ("fx_flower"): fx_vertex's full-screen triangle, and what is the same
 // for every pixel of a frame: the flower's turn, the petals' lift, its swell, its petals' radii and its size on the stage.
 // Worked out here three times a frame instead of once per pixel; fx_flower reads them as flat inputs.
+//
+// The variants ending in "_tiled" and "_near", and "+far", draw instead one quad per tile of
+// colourC.w × colourC.w blocks of colourC.z pixels over a target of colourC.xy pixels, tiles counted
+// along rows from the bottom-left, an instance each: texture2 holds a texel a tile, its red the tile's
+// class ("+cover" in fx_flower: 1 the flower's rays may meet it, ½ near it, 0 far), and each variant
+// keeps the tiles of its class and folds the others to nothing, so the rasteriser shades none of their
+// pixels.
+#if defined(VARIANT_DOTS_TILED) || defined(VARIANT_STUDIO_TILED) || defined(VARIANT_PRINT_TILED)
+#define TILES 2
+#elif defined(VARIANT_DOTS_NEAR) || defined(VARIANT_STUDIO_NEAR) || defined(VARIANT_PRINT_NEAR)
+#define TILES 1
+#elif defined(VARIANT_FAR)
+#define TILES 0
+#endif
 layout(std140) uniform Buffer0 {
     vec2 size; float time; float phase; vec4 params; vec4 levels;
     vec4 colourA; vec4 colourB; vec4 colourC; vec2 point; vec2 extra;
@@ -14,13 +28,27 @@ flat out vec2 vShape;  // x the petals' extra thickness from the swell, y the fl
 flat out vec3 vProbe[4];  // the normal's four probe steps (world ±0.002 each way) in the flower's frame
 flat out vec3 vOuterInv;  // the outer petals' radii (half length, thickness, half width), reciprocals
 flat out vec3 vInnerInv;  // the inner petals' radii, reciprocals
+#ifdef TILES
+uniform sampler2D texture2;
+const vec2 kCorners[6] = vec2[6](vec2(0.0, 0.0), vec2(1.0, 0.0), vec2(1.0, 1.0),
+                                 vec2(0.0, 0.0), vec2(1.0, 1.0), vec2(0.0, 1.0));
+#endif
 
 mat3 rotateX(float a) { return mat3(1.0, 0.0, 0.0, 0.0, cos(a), sin(a), 0.0, -sin(a), cos(a)); }
 mat3 rotateY(float a) { return mat3(cos(a), 0.0, -sin(a), 0.0, 1.0, 0.0, sin(a), 0.0, cos(a)); }
 mat3 rotateZ(float a) { return mat3(cos(a), sin(a), 0.0, -sin(a), cos(a), 0.0, 0.0, 0.0, 1.0); }
 
 void main() {
+#ifdef TILES
+    vec2 target = max(u.colourC.xy, vec2(1.0));
+    float side = max(u.colourC.z * u.colourC.w, 1.0);
+    int columns = int(ceil(target.x / side));
+    ivec2 tile = ivec2(gl_InstanceID % columns, gl_InstanceID / columns);
+    bool keep = int(texelFetch(texture2, tile, 0).r * 2.0 + 0.5) == TILES;
+    vec2 corner = keep ? min((vec2(tile) + kCorners[gl_VertexID]) * side, target) / target : vec2(0.0);
+#else
     vec2 corner = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+#endif
     vUv = corner;
     gl_Position = vec4(corner * 2.0 - 1.0, 0.0, 1.0);
 

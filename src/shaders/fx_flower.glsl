@@ -19,16 +19,31 @@
 // near, and its shadow takes the nearness read smoothly across the blocks. Apart from a few pixels on the
 // flower's outline, where a ray grazing an edge may land the other side of it, the picture is the
 // one-pass shader's.
+//
+// A software renderer shades every pixel of a full-screen pass through the march's loop at least once,
+// even where no ray of the block marches, so the renderer may draw the "_cone" pass in tiles instead
+// (see flower_vertex). The variant "+cover" gives a texel per tile of colourC.w × colourC.w blocks of
+// the depth target (texture0 here): red 1 when a ray of the tile may meet the flower, ½ when none does
+// but the flower is near enough to shade it, 0 when it is farther. "_tiled" is "_cone" drawn over the
+// first tiles; "_near" over the second, where no pixel marches: the picture and the soft shadow (or
+// Print's keyline) alone; and "+far" over the rest, the picture as it is. Together they draw what
+// "_cone" draws.
 
 const int STEPS = 72;
-#if defined(VARIANT_DOTS) || defined(VARIANT_DOTS_CONE)
+#if defined(VARIANT_DOTS) || defined(VARIANT_DOTS_CONE) || defined(VARIANT_DOTS_TILED) || defined(VARIANT_DOTS_NEAR)
 #define STYLE 0
-#elif defined(VARIANT_STUDIO) || defined(VARIANT_STUDIO_CONE)
+#elif defined(VARIANT_STUDIO) || defined(VARIANT_STUDIO_CONE) || defined(VARIANT_STUDIO_TILED) || \
+    defined(VARIANT_STUDIO_NEAR)
 #define STYLE 1
-#elif defined(VARIANT_PRINT) || defined(VARIANT_PRINT_CONE)
+#elif defined(VARIANT_PRINT) || defined(VARIANT_PRINT_CONE) || defined(VARIANT_PRINT_TILED) || \
+    defined(VARIANT_PRINT_NEAR)
 #define STYLE 2
 #endif
-#if defined(VARIANT_DOTS_CONE) || defined(VARIANT_STUDIO_CONE) || defined(VARIANT_PRINT_CONE)
+#if defined(VARIANT_DOTS_NEAR) || defined(VARIANT_STUDIO_NEAR) || defined(VARIANT_PRINT_NEAR)
+#define MISSES 1
+#endif
+#if defined(VARIANT_DOTS_CONE) || defined(VARIANT_STUDIO_CONE) || defined(VARIANT_PRINT_CONE) || \
+    defined(VARIANT_DOTS_TILED) || defined(VARIANT_STUDIO_TILED) || defined(VARIANT_PRINT_TILED) || defined(MISSES)
 #define FROM_DEPTH 1
 #endif
 #if defined(FROM_DEPTH) || defined(VARIANT_DEPTH)
@@ -216,7 +231,37 @@ bool setUp(vec2 uv, float margin, out vec3 rd, out vec3 qd) {
     return headMiss > 1.25 + CLEAR + margin && stemMiss > 0.15 + CLEAR + margin;
 }
 
-#if defined(VARIANT_DEPTH)
+#if defined(VARIANT_COVER)
+void main() {
+    // The tile's blocks of the depth target and the ring of blocks round them (a pixel's smooth read of
+    // the shadow reaches one block over), cut short at the target's edges.
+    int blocks = max(int(u.colourC.w + 0.5), 1);
+    ivec2 last = textureSize(texture0, 0) - 1;
+    ivec2 first = ivec2(gl_FragCoord.xy) * blocks;
+    // Farther than this from the flower, a ray's shadow (and Print's keyline) leaves the picture as it
+    // is, to the last bit: under 1e-10 of it, and three pixels off.
+    float far = max(1.0, 3.0 / max(u.size.y * vShape.y, 1e-3));
+    bool marches = false;
+    bool near = false;
+    for (int y = -1; y <= blocks; ++y) {
+        for (int x = -1; x <= blocks; ++x) {
+            ivec2 at = first + ivec2(x, y);
+            vec4 block = texelFetch(texture0, clamp(at, ivec2(0), last), 0);
+            near = near || block.y < far;
+            // Neither a block clear of the flower from the start (its closest left at 1e4) nor one whose
+            // cone went past it (its distance at the end of the march) has a ray to march.
+            bool inside = x >= 0 && y >= 0 && x < blocks && y < blocks;
+            marches = marches || (inside && block.x <= 8.98 && block.y < 9999.0);
+        }
+    }
+    fragColor = vec4(marches ? 1.0 : (near ? 0.5 : 0.0), 0.0, 0.0, 1.0);
+}
+#elif defined(VARIANT_FAR)
+void main() {
+    vec4 picture = texture(texture0, vUv);
+    fragColor = vec4(clamp(picture.rgb, 0.0, 1.0), picture.a);
+}
+#elif defined(VARIANT_DEPTH)
 void main() {
     // The block's middle, in pixels of the target the flower is drawn into.
     float block = max(u.colourC.z, 1.0);
@@ -253,6 +298,11 @@ void main() {
 #endif
     float scale = vShape.y;
     vec3 rd, qd;
+#if defined(MISSES)
+    rd = vec3(0.0, 0.0, -1.0);
+    qd = rd;
+    vec4 coarse = vec4(9.0, 0.0, 0.0, 0.0);
+#else
     bool clear = setUp(vUv, 0.0, rd, qd);
 #if defined(FROM_DEPTH)
     vec4 coarse = texelFetch(texture1, ivec2(gl_FragCoord.xy) / int(max(u.colourC.z, 1.0) + 0.5), 0);
@@ -260,6 +310,7 @@ void main() {
     if (coarse.x > 8.98) clear = true;
 #endif
     int turns = clear ? 0 : STEPS + 4;
+#endif
 
     // The march, then for a ray that hit, the normal there: the distance a step away along four world
     // directions, weighted by those directions. Both run in one loop, one distance per turn, so that
@@ -282,6 +333,7 @@ void main() {
     vec3 normalSum = vec3(0.0);
     int marched = 0;
     int probe = 0;  // after a hit: the next of the four normal probes, 1…4
+#if !defined(MISSES)
     for (int i = 0; i < turns; ++i) {
         vec3 probeStep = probe == 1 ? e.xyy : (probe == 2 ? e.yyx : (probe == 3 ? e.yxy : e.xxx));
         vec3 probeTurned = probe == 1 ? vProbe[0] : (probe == 2 ? vProbe[1] : (probe == 3 ? vProbe[2] : vProbe[3]));
@@ -305,6 +357,7 @@ void main() {
         dist += h.x;
         if (dist > 9.0 || ++marched == STEPS) break;
     }
+#endif
     float pixel = 1.0 / (u.size.y * scale);  // one stage pixel in flower units
 
     vec3 light = vec3(1.0);

@@ -20,6 +20,15 @@ int blocksOver(int pixels, int block) { return (pixels + block - 1) / block; }
 
 }  // namespace
 
+CoarsePasses::Prepared CoarsePasses::prepared(const gl::Texture* texture, int passes,
+                                              std::string_view program) {
+    Prepared made;
+    made.texture = texture;
+    made.passes = passes;
+    made.program = program;
+    return made;
+}
+
 CoarsePasses::CoarsePasses(bool hasDevice, gl::PassEncoder* encoder, PipelineLookup pipeline)
     : m_hasDevice(hasDevice), m_encoder(encoder), m_pipeline(std::move(pipeline)) {}
 
@@ -86,27 +95,64 @@ CoarsePasses::Prepared CoarsePasses::draw(EffectKind kind, const gl::Texture& in
         run(*spread, 1, two->texture(), *one);  // up
     }
     uniforms.extra = {0, static_cast<float>(block)};
-    return {&one->texture(), glow ? 3 : 1, cardPass};
+    return prepared(&one->texture(), glow ? 3 : 1, cardPass);
 }
 
 CoarsePasses::Prepared CoarsePasses::drawFlowerDepth(const gl::Texture& input, StageUniforms& uniforms) {
     // The style (extra.y) picks the card's program, as for the flower drawn alone.
-    static constexpr std::array<std::string_view, 3> kStyles{"fx_flower+dots_cone", "fx_flower+studio_cone",
-                                                             "fx_flower+print_cone"};
-    const std::string_view cardPass =
-        kStyles[static_cast<std::size_t>(ParamScale::optionIndex(3, uniforms.extra[1]))];
+    struct Style {
+        std::string_view cone, tiled, near;
+    };
+    static constexpr std::array<Style, 3> kStyles{
+        Style{"fx_flower+dots_cone", "fx_flower+dots_tiled", "fx_flower+dots_near"},
+        Style{"fx_flower+studio_cone", "fx_flower+studio_tiled", "fx_flower+studio_near"},
+        Style{"fx_flower+print_cone", "fx_flower+print_tiled", "fx_flower+print_near"}};
+    const Style& style = kStyles[static_cast<std::size_t>(ParamScale::optionIndex(3, uniforms.extra[1]))];
     const gl::Program* depth = m_pipeline("fx_flower+depth");
-    if (!depth || !m_pipeline(cardPass)) return {};
-    gl::RenderTarget* into =
-        target(2, blocksOver(input.width(), kFlowerBlock), blocksOver(input.height(), kFlowerBlock));
+    if (!depth || !m_pipeline(style.cone)) return {};
+    const int blocksX = blocksOver(input.width(), kFlowerBlock),
+              blocksY = blocksOver(input.height(), kFlowerBlock);
+    gl::RenderTarget* into = target(2, blocksX, blocksY);
     if (!into) return {};
     uniforms.colourC = {static_cast<float>(input.width()), static_cast<float>(input.height()),
-                        static_cast<float>(kFlowerBlock), 0.0f};
+                        static_cast<float>(kFlowerBlock), static_cast<float>(kFlowerTile)};
     gl::FullScreenPass pass;
     pass.buffers[0] = gl::PassBytes::of(uniforms);
     pass.textures[0] = input;
     m_encoder->draw(into->framebuffer(), *depth, pass);
-    return {&into->texture(), 1, cardPass};
+    Prepared flower = prepared(&into->texture(), 1, style.cone);
+
+    // Which tiles' rays may meet the flower, from the blocks' marches.
+    const gl::Program* cover = m_pipeline("fx_flower+cover");
+    const int tilesX = blocksOver(blocksX, kFlowerTile), tilesY = blocksOver(blocksY, kFlowerTile);
+    gl::RenderTarget* tiles = cover ? target(5, tilesX, tilesY) : nullptr;
+    if (!tiles) return flower;
+    gl::FullScreenPass gather;
+    gather.buffers[0] = gl::PassBytes::of(uniforms);
+    gather.textures[0] = into->texture();
+    m_encoder->draw(tiles->framebuffer(), *cover, gather);
+    flower.passes = 2;
+    flower.tiles = &tiles->texture();
+    flower.tileCount = tilesX * tilesY;
+    flower.tilePrograms = {style.tiled, style.near, "fx_flower+far"};
+    return flower;
+}
+
+void CoarsePasses::drawTiles(const Prepared& flower, const gl::Framebuffer& into,
+                             const std::array<const gl::Program*, 3>& programs,
+                             const gl::FullScreenPass& pass) {
+    if (!m_encoder || !flower.tiles) return;
+    gl::InstancedPass tiles;
+    static_cast<gl::FullScreenPass&>(tiles) = pass;
+    tiles.textures[2] = *flower.tiles;
+    tiles.instances = flower.tileCount;
+    tiles.blending = gl::Blending::none;
+    tiles.viewport.reset();
+    for (const gl::Program* program : programs) {
+        if (!program) continue;
+        m_encoder->drawInstanced(into, *program, tiles);
+        tiles.load = gl::LoadAction::load;
+    }
 }
 
 CoarsePasses::Prepared CoarsePasses::drawHalftoneTones(const gl::Texture& input, StageUniforms& uniforms,
@@ -167,7 +213,7 @@ CoarsePasses::Prepared CoarsePasses::drawHalftoneTones(const gl::Texture& input,
     gather.textures[1] = slot->texture();
     gather.viewport = std::array<int, 4>{0, 0, 2 * width, 2 * height};
     m_encoder->draw(quarters->framebuffer(), *quads, gather);
-    return {&quarters->texture(), 2, "fx_halftone+dots"};
+    return prepared(&quarters->texture(), 2, "fx_halftone+dots");
 }
 
 }  // namespace tessaron

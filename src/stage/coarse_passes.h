@@ -23,6 +23,8 @@
 namespace tessaron {
 
 namespace gl {
+class Framebuffer;
+struct FullScreenPass;
 class PassEncoder;
 class Program;
 class RenderTarget;
@@ -41,6 +43,12 @@ public:
         // "fx_bloom+lay", "fx_flow+warp", "fx_flower+<style>_cone" or "fx_halftone+dots"; empty with no
         // texture
         std::string_view program;
+        // A flower's tiles (see drawTiles): a texel a tile, and the programs that draw the tiles its rays
+        // may meet it in ("fx_flower+<style>_tiled"), those near it ("fx_flower+<style>_near") and
+        // the others ("fx_flower+far"). No tiles: the card's pass is drawn whole.
+        const gl::Texture* tiles = nullptr;
+        int tileCount = 0;
+        std::array<std::string_view, 3> tilePrograms;
     };
 
     // `hasDevice`: a GL context was current when the owner was made; `encoder` draws the passes (null:
@@ -78,8 +86,18 @@ public:
 
     // The side, in target pixels, of the block of pixels whose rays the flower's first march shares.
     static constexpr int kFlowerBlock = 4;
+    // The side, in blocks, of the flower's tiles.
+    static constexpr int kFlowerTile = 16;
+
+    // Draws a flower card's own pass into `into` in the tiles `flower` prepared, each with its program
+    // of `programs` (in the order of Prepared::tilePrograms) and `pass`'s textures and uniforms (its
+    // texture 2 is set to the tiles). Together they draw what the "_cone" program drawn whole draws,
+    // without the march's cost on the pixels none of whose rays march. Thread of the owner's context.
+    void drawTiles(const Prepared& flower, const gl::Framebuffer& into,
+                   const std::array<const gl::Program*, 3>& programs, const gl::FullScreenPass& pass);
 
 private:
+    static Prepared prepared(const gl::Texture* texture, int passes, std::string_view program);
     gl::RenderTarget* target(int index, int width, int height);
     // The flower's march on the smaller target (see fx_flower); sets uniforms.colourC for both passes.
     Prepared drawFlowerDepth(const gl::Texture& input, StageUniforms& uniforms);
@@ -90,8 +108,9 @@ private:
     bool m_hasDevice = false;
     gl::PassEncoder* m_encoder = nullptr;
     PipelineLookup m_pipeline;
-    // 0 and 1 the glow's and the flow's, 2 the flower's march, 3 the halftone's dots and 4 their quarters.
-    std::array<std::unique_ptr<gl::RenderTarget>, 5> m_targets;
+    // 0 and 1 the glow's and the flow's, 2 the flower's march, 3 the halftone's dots, 4 their quarters
+    // and 5 the flower's tiles.
+    std::array<std::unique_ptr<gl::RenderTarget>, 6> m_targets;
 };
 
 }  // namespace tessaron

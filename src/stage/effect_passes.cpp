@@ -427,10 +427,13 @@ bool EffectPasses::drawCard(const Canvas& canvas, const EffectLayer& card, Stage
     if (card.kind == EffectKind::flower && !coarse.texture)
         name = kFlowerStyles[ParamScale::optionIndex(3, uniforms.extra[1])];
     // With a tail, the program that runs it at the end, when it builds; else the card's own.
+    const auto withTail = [&](std::string_view head) {
+        return std::string(head) + ">" + std::string(fragmentName(tail->kind));
+    };
     std::string fused;
     const gl::Program* program = nullptr;
     if (tail && m_pipeline) {
-        fused = std::string(name) + ">" + std::string(fragmentName(tail->kind));
+        fused = withTail(name);
         program = m_pipeline(fused);
     }
     if (program) {
@@ -448,8 +451,22 @@ bool EffectPasses::drawCard(const Canvas& canvas, const EffectLayer& card, Stage
     pass.textures[1] = aux;
     pass.buffers[0] = gl::PassBytes::of(uniforms);
     if (tailDrawn) pass.buffers[1] = gl::PassBytes::of(tail->uniforms);
-    m_encoder->draw(output.framebuffer(), *program, pass);
-    m_passes.push_back({std::string(name), n});
+    // The flower in tiles, where it can be: its march only where its rays may meet it.
+    std::array<const gl::Program*, 3> tiled{};
+    std::array<std::string, 3> tiledNames;
+    bool tiles = coarse.tiles != nullptr;
+    for (std::size_t i = 0; tiles && i < tiled.size(); ++i) {
+        tiledNames[i] = tailDrawn ? withTail(coarse.tilePrograms[i]) : std::string(coarse.tilePrograms[i]);
+        tiled[i] = m_pipeline(tiledNames[i]);
+        tiles = tiled[i] != nullptr;
+    }
+    if (tiles) {
+        m_coarse.drawTiles(coarse, output.framebuffer(), tiled, pass);
+        for (std::string& tiledName : tiledNames) m_passes.push_back({std::move(tiledName), n});
+    } else {
+        m_encoder->draw(output.framebuffer(), *program, pass);
+        m_passes.push_back({std::string(name), n});
+    }
     if (history) {
         gl::blit(output.framebuffer(), history->framebuffer());
         m_passes.push_back({"blit", -1});

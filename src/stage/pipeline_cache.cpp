@@ -172,8 +172,13 @@ const gl::Program* PipelineCache::pipeline(std::string_view name) {
             return nullptr;
         source = withTail(source, tail);
     }
-    if (mark != std::string_view::npos) source = withVariant(source, head.substr(mark + 1));
-    gl::Program::Build build = gl::Program::build(vertex, source);
+    // The variant's define goes to both stages: a vertex stage may place its geometry by it.
+    std::string vertexSource(vertex);
+    if (mark != std::string_view::npos) {
+        source = withVariant(source, head.substr(mark + 1));
+        vertexSource = withVariant(vertex, head.substr(mark + 1));
+    }
+    gl::Program::Build build = gl::Program::build(vertexSource, source);
     if (!build) {
         m_failed.emplace(name);
         m_library.log("Tessaron: pipeline " + std::string(name) +

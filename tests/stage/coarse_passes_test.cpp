@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -25,19 +26,19 @@ constexpr int kHeight = 108;
 
 // A sky darkening upward with a bright sun, and a row of white posts on a dark ground: soft light for
 // the glow to gather and sharp edges for the flow to bend.
-std::vector<std::uint8_t> picture() {
-    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(kWidth) * kHeight * 4);
-    for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kWidth; ++x) {
-            const double u = (x + 0.5) / kWidth, v = (y + 0.5) / kHeight;
-            const double dx = (u - 0.6) * kWidth / kHeight, dy = v - 0.65;
+std::vector<std::uint8_t> picture(int width = kWidth, int height = kHeight) {
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 4);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const double u = (x + 0.5) / width, v = (y + 0.5) / height;
+            const double dx = (u - 0.6) * width / height, dy = v - 0.65;
             const double sun = std::exp(-(dx * dx + dy * dy) / 0.006);
             double rgb[3] = {0.2 + 0.4 * v + sun, 0.25 + 0.3 * v + 0.9 * sun, 0.5 + 0.3 * v + 0.6 * sun};
             if (v < 0.3) {
                 const bool post = (x / 9) % 3 == 0;
                 rgb[0] = rgb[1] = rgb[2] = post ? 0.95 : 0.1;
             }
-            std::uint8_t* p = &pixels[(static_cast<std::size_t>(y) * kWidth + x) * 4];
+            std::uint8_t* p = &pixels[(static_cast<std::size_t>(y) * width + x) * 4];
             for (int c = 0; c < 3; ++c)
                 p[c] = static_cast<std::uint8_t>(std::lround(255 * std::fmin(rgb[c], 1.0)));
             p[3] = 255;
@@ -124,7 +125,7 @@ TEST_F(CoarsePassesTest, ShowWhatTheOnePassEffectShows) {
         const char* name;
         EffectKind kind;
         std::array<float, 4> params;
-        int passes;                              // drawn on the smaller target
+        int passes;                              // drawn on smaller targets
         void (*more)(StageUniforms&) = nullptr;  // the kind's other fields
     };
     const Case cases[] = {
@@ -136,12 +137,12 @@ TEST_F(CoarsePassesTest, ShowWhatTheOnePassEffectShows) {
         {"flower, studio",
          EffectKind::flower,
          {0.8f, 0.5f, 1.0f, 0.4f},
-         1,
+         2,
          [](StageUniforms& u) { flowerLook(u, 0.5f); }},
         {"flower, dots, shut",
          EffectKind::flower,
          {0.1f, 1.0f, 0.7f, 1.0f},
-         1,
+         2,
          [](StageUniforms& u) { flowerLook(u, 0.0f); }},
         {"halftone, initial",
          EffectKind::halftone,
@@ -176,6 +177,74 @@ TEST_F(CoarsePassesTest, ShowWhatTheOnePassEffectShows) {
         EXPECT_GT(meanDifference(onePass, input->framebuffer().read()), 3.0) << "the effect shows";
         EXPECT_LE(meanDifference(onePass, coarsely, 4), 2.0) << "levels of 255, on average";
     }
+}
+
+// Drawn in tiles, the flower is the flower drawn whole, and each tile is drawn once, by its own class:
+// on a stage whose sides fill neither its blocks nor its tiles, with a small flower off to one side so
+// that some tiles are far from it.
+TEST_F(CoarsePassesTest, AFlowerDrawnInTilesIsTheFlowerDrawnWhole) {
+    constexpr int width = 421, height = 238;
+    auto stage = gl::RenderTarget::make(width, height);
+    auto drawn = gl::RenderTarget::make(width, height);
+    ASSERT_TRUE(stage && drawn);
+    const std::vector<std::uint8_t> pixels = picture(width, height);
+    const_cast<gl::Texture&>(stage->texture()).upload(pixels.data());
+    constexpr std::array<std::uint8_t, 4> kMarker{255, 0, 255, 255};
+    const auto unmarked = [&](const gl::Image& image) {
+        int count = 0;
+        for (int y = 0; y < image.height; ++y)
+            for (int x = 0; x < image.width; ++x)
+                count += !std::equal(kMarker.begin(), kMarker.end(), image.pixel(x, y));
+        return count;
+    };
+    for (const float style : {0.5f, 1.0f}) {  // Studio, and Print with its keyline
+        SCOPED_TRACE(style);
+        StageUniforms uniforms;
+        uniforms.size = {static_cast<float>(width), static_cast<float>(height)};
+        uniforms.params = {0.8f, 0.5f, 0.25f, 0.4f};
+        flowerLook(uniforms, style);
+        uniforms.point = {0.3f, 0.45f};
+        const CoarsePasses::Prepared flower =
+            coarse->draw(EffectKind::flower, stage->texture(), height, uniforms);
+        ASSERT_NE(flower.tiles, nullptr);
+        EXPECT_EQ(flower.tileCount, 7 * 4) << "tiles of 64 pixels over 421 × 238";
+        gl::FullScreenPass pass;
+        pass.textures[0] = stage->texture();
+        pass.textures[1] = *flower.texture;
+        pass.buffers[0] = gl::PassBytes::of(uniforms);
+        const gl::Program* whole = cache->pipeline(flower.program);
+        ASSERT_NE(whole, nullptr);
+        encoder->draw(drawn->framebuffer(), *whole, pass);
+        const gl::Image drawnWhole = drawn->framebuffer().read();
+
+        std::array<const gl::Program*, 3> programs{};
+        for (std::size_t i = 0; i < programs.size(); ++i) {
+            programs[i] = cache->pipeline(flower.tilePrograms[i]);
+            ASSERT_NE(programs[i], nullptr) << flower.tilePrograms[i];
+        }
+        int written = 0;
+        for (std::size_t i = 0; i < programs.size(); ++i) {
+            SCOPED_TRACE(flower.tilePrograms[i]);
+            gl::PassEncoder::clear(drawn->framebuffer(), {1, 0, 1, 1});
+            std::array<const gl::Program*, 3> one{};
+            one[i] = programs[i];
+            coarse->drawTiles(flower, drawn->framebuffer(), one, pass);
+            const int count = unmarked(drawn->framebuffer().read());
+            EXPECT_GT(count, 0) << "some tiles are of this class";
+            EXPECT_LT(count, width * height) << "and some are not";
+            written += count;
+        }
+        EXPECT_EQ(written, width * height) << "every pixel drawn once";
+
+        coarse->drawTiles(flower, drawn->framebuffer(), programs, pass);
+        const gl::Image inTiles = drawn->framebuffer().read();
+        int off = 0;
+        for (std::size_t i = 0; i < inTiles.rgba.size(); ++i)
+            off += std::abs(inTiles.rgba[i] - drawnWhole.rgba[i]) > 1;
+        EXPECT_LE(off, 20) << "channels more than a level apart (rays grazing the outline)";
+        EXPECT_GT(meanDifference(drawnWhole, stage->framebuffer().read()), 1.0) << "the flower shows";
+    }
+    EXPECT_TRUE(cache->failed().empty());
 }
 
 TEST_F(CoarsePassesTest, AHalftoneReadThroughAFlowShowsTheDotsOfTheFlowDrawn) {

@@ -104,7 +104,7 @@ void PassEncoder::drawInstanced(const Framebuffer& target, const Program& progra
     plainState();
     if (pass.instances <= 0) return;
     bindInputs(program, pass);
-    glEnable(GL_BLEND);
+    if (pass.blending != Blending::none) glEnable(GL_BLEND);
     if (pass.blending == Blending::max) {
         glBlendEquation(GL_MAX);
         glBlendFunc(GL_ONE, GL_ONE);

@@ -65,6 +65,7 @@ struct FullScreenPass {
 enum class Blending {
     premultiplied,  // source over: one, one minus the source's alpha (colours are premultiplied)
     max,            // the larger of the two, channel by channel (shapes merge into one coverage)
+    none,           // the fragments replace what the target holds
 };
 
 // Instances of six vertices each (two triangles a quad), placed by the vertex stage from gl_InstanceID.
