@@ -376,7 +376,7 @@ void DeviceRenderer::encodeDraws(const std::vector<std::pair<const Part*, device
             const int material = static_cast<int>(u.params[0] + 0.5f);
             // A program still to be made this frame changes the pieces' pixels: no copy is kept then.
             if (m_mayMakeProgram && !m_kit->triedMaterialProgram(material)) keep = false;
-            appendBytes(key, part->buffer.get());
+            appendBytes(key, m_quick && part->quickBuffer ? part->quickBuffer.get() : part->buffer.get());
             appendBytes(key, part->count);
             appendBytes(key, part->texture.get());
             appendBytes(key, m_kit->programFor(material).id());
@@ -506,7 +506,9 @@ bool DeviceRenderer::draw(gl::MultisampleTarget* into, double width, double heig
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     m_mayMakeProgram = materialPrograms;
     m_frameTarget = out;
+    m_quick = out == m_quickTarget.get();
     encodeFrame(width, height);
+    m_quick = false;
     m_frameTarget = nullptr;
     m_mayMakeProgram = false;
     const int fps = framesPerSecond(windowVisible);

@@ -119,7 +119,9 @@ void DeviceRenderer::buildParts(const DeviceLook& newLook) {
                   .accent = p.accent,
                   .texture = nullptr,
                   .glass = p.glass,
-                  .spin = p.spin};
+                  .spin = p.spin,
+                  .quickBuffer = nullptr,
+                  .quickCount = 0};
         const bool refused = hooks().refuseBuffer && hooks().refuseBuffer(i);
         if (!p.mesh.empty()) {
             part.buffer = refused ? nullptr : MeshBuffer::make(p.mesh, false);
@@ -130,6 +132,9 @@ void DeviceRenderer::buildParts(const DeviceLook& newLook) {
                 return;
             }
         }
+        // Without its quick mesh a piece draws its full one in every frame.
+        if (!p.quick.empty() && (part.quickBuffer = MeshBuffer::make(p.quick, false)))
+            part.quickCount = static_cast<int>(p.quick.size());
         switch (p.picture) {
             case DevicePartPlan::Picture::none:
                 break;
@@ -162,7 +167,9 @@ void DeviceRenderer::buildParts(const DeviceLook& newLook) {
                .accent = {},
                .texture = nullptr,
                .glass = false,
-               .spin = false};
+               .spin = false,
+               .quickBuffer = nullptr,
+               .quickCount = 0};
     if (!floor.buffer) {
         logOnce("a vertex buffer was refused; the device is not drawn");
         ground.reset();
@@ -210,7 +217,10 @@ void DeviceRenderer::drawPart(const Part& part, const device::U& u) {
         glDisable(GL_BLEND);
         glDepthMask(GL_TRUE);
     }
-    part.buffer->draw();
+    if (m_quick && part.quickBuffer && part.quickCount > 0)
+        part.quickBuffer->draw();
+    else
+        part.buffer->draw();
     glBindVertexArray(0);
     glDepthMask(GL_TRUE);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);

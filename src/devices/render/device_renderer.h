@@ -47,6 +47,9 @@ public:
         std::shared_ptr<const gl::MipTexture> texture;  // the part's picture, or none
         bool glass = false;                             // drawn in the blended pass
         bool spin = false;                              // turns with the crown
+        // The piece in fewer triangles, drawn in the frames while the device turns; none: `buffer`.
+        std::shared_ptr<const MeshBuffer> quickBuffer;
+        int quickCount = 0;
     };
 
     // The trading card's camera.
@@ -252,6 +255,7 @@ private:
     std::unique_ptr<gl::MultisampleTarget> m_target;
     std::unique_ptr<gl::MultisampleTarget> m_quickTarget;
     gl::MultisampleTarget* m_shown = nullptr;
+    bool m_quick = false;  // the view's frame being drawn is a quick one: the parts' quick meshes
     // The turn the last view frame was drawn at: yaw plus the swap's turn, degrees, and the card camera.
     std::optional<std::pair<float, std::optional<CardCamera>>> m_drawnTurn;
     // The view's frame being drawn (none for a still); the bytes that drew its floor and opaque pieces
