@@ -7,6 +7,7 @@
 #include "devices/render/device_kit.h"
 #include "devices/render/device_parts.h"
 #include "devices/render/device_printed_pictures.h"
+#include "devices/render/device_uniform_ring.h"
 #include "models3d/controller_renderer.h"
 #include "models3d/model_device.h"
 #include "models3d/upload_image.h"
@@ -49,6 +50,7 @@ DeviceRenderer::Setup DeviceRenderer::create(const std::shared_ptr<ModelDevice>&
     renderer->clock = [] { return hostSeconds(); };
     renderer->pictures = std::make_shared<PrintedDevicePictures>();
     renderer->m_uniforms = std::make_unique<gl::UniformBuffer>(sizeof(device::U));
+    renderer->m_ring = std::make_unique<DeviceUniformRing>();
     setup.renderer = std::move(renderer);
     return setup;
 }
@@ -183,7 +185,13 @@ void DeviceRenderer::buildParts(const DeviceLook& newLook) {
 
 void DeviceRenderer::drawPart(const Part& part, const device::U& u) {
     if (!part.buffer || part.count < 1) return;
-    const int material = static_cast<int>(u.params[0] + 0.5f);  // as the shader reads it
+    m_uniforms->update(&u, sizeof(u));
+    m_uniforms->bind(device::kBindingU);
+    drawBound(part, static_cast<int>(u.params[0] + 0.5f));  // the material as the shader reads it
+}
+
+void DeviceRenderer::drawBound(const Part& part, int material) {
+    if (!part.buffer || part.count < 1) return;
     if (m_mayMakeProgram && !m_kit->triedMaterialProgram(material)) {
         m_kit->makeMaterialProgram(material);
         m_mayMakeProgram = false;
@@ -198,8 +206,6 @@ void DeviceRenderer::drawPart(const Part& part, const device::U& u) {
         (part.texture ? *part.texture : m_kit->blank).bind(device::kUnitPicture);
     }
     (live ? m_kit->clampSampler : m_kit->sampler).bind(device::kUnitPicture);
-    m_uniforms->update(&u, sizeof(u));
-    m_uniforms->bind(device::kBindingU);
 
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);

@@ -24,6 +24,7 @@
 namespace tessaron {
 
 class DeviceKit;
+class DeviceUniformRing;
 class MeshBuffer;
 class PowerSource;
 class ModelDevice;
@@ -251,7 +252,10 @@ private:
     DeviceRenderer() = default;
     std::shared_ptr<ModelDevice> m_device;
     std::shared_ptr<const DeviceKit> m_kit;
-    std::unique_ptr<gl::UniformBuffer> m_uniforms;
+    std::unique_ptr<gl::UniformBuffer> m_uniforms;  // drawPart()'s record
+    std::unique_ptr<DeviceUniformRing> m_ring;      // the records of a frame's draws (encodeDraws)
+    // Draws `part` of `material` with its uniform record bound already.
+    void drawBound(const Part& part, int material);
     std::unique_ptr<gl::MultisampleTarget> m_target;
     std::unique_ptr<gl::MultisampleTarget> m_quickTarget;
     gl::MultisampleTarget* m_shown = nullptr;
