@@ -12,13 +12,19 @@
 // first frame once it rests and the frames at rest after it, frames a second from their medians; one
 // JSON line each.
 //   device_frame_bench [--runs N] [--pane WxH] [--card WxH] [--views-only] [--quick-scale S]
-// --quick-scale sets the views' scale for their frames while they turn (their own default otherwise).
+//                      [--turn-only N] [--full-meshes]
+// --quick-scale sets the views' scale for their frames while they turn (their own default otherwise);
+// --turn-only draws only N turning frames of each view after its opening, to profile them;
+// --full-meshes has the views' turning frames draw the pieces' full meshes, as their rest frames do. With
+// TESSARON_BENCH_REST_PICTURES naming a folder, each view's last turning frame and its first frame at
+// rest are written there.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "bench_kit.h"
@@ -40,7 +46,10 @@ using bench::median;
 }  // namespace
 
 // The view's frames of the device at `width` x `height` points, one pixel a point, on a device of its own.
-void viewFrames(const char* name, int width, int height, int runs, float quickScale) {
+// With `turnOnly`, only that many turning frames after the opening (for a profiler), and no line.
+// With `fullMeshes`, the turning frames draw the pieces' full meshes, as the rest frames do.
+void viewFrames(const char* name, int width, int height, int runs, float quickScale, int turnOnly = 0,
+                bool fullMeshes = false) {
     const auto ms = [](Clock::time_point start) {
         return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     };
@@ -55,10 +64,14 @@ void viewFrames(const char* name, int width, int height, int runs, float quickSc
     renderer.apply(look);
     renderer.reduceMotion = true;
     if (quickScale > 0) renderer.quickScale = quickScale;
+    if (fullMeshes)
+        for (DeviceRenderer::Part& part : renderer.parts) part.quickBuffer.reset();
     const double createMs = ms(start);
+    double encoded = 0;  // the last frame's time until its draws were issued: the main thread's share
     const auto frame = [&] {
         const auto begun = Clock::now();
         renderer.draw(nullptr, width, height, 1, true);
+        encoded = ms(begun);
         // As the view shows it: the quick target while turning, the full one at rest.
         if (gl::MultisampleTarget* shown = renderer.shownTarget()) shown->resolve();
         glFinish();
@@ -71,13 +84,28 @@ void viewFrames(const char* name, int width, int height, int runs, float quickSc
     const auto over = std::count_if(opening.begin(), opening.end(), [](double v) { return v > 100; });
     // The view's first frame makes the renderer and draws: the longest the window waits.
     const double openStall = std::max(createMs + opening.front(), openLongest);
-    std::vector<double> turning, firstRest, rest;
+    std::vector<double> turning, turningEncoded, firstRest, rest;
+    if (turnOnly > 0) {
+        renderer.held = true;
+        for (int i = 0; i < turnOnly; ++i) {
+            renderer.yaw += 3;
+            turning.push_back(frame() / 1000);
+            turningEncoded.push_back(encoded / 1000);
+        }
+        std::printf(
+            "{\"view\":\"%s\",\"turn_only_frames\":%d,\"turning_ms\":%.1f,\"turning_encode_ms\":%.1f}\n",
+            name, turnOnly, median(turning) * 1000, median(turningEncoded) * 1000);
+        return;
+    }
     for (int run = 0; run < runs; ++run) {
         renderer.held = true;
         for (int i = 0; i < 12; ++i) {
             renderer.yaw += 3;
             turning.push_back(frame() / 1000);
+            turningEncoded.push_back(encoded / 1000);
         }
+        if (run == 0 && renderer.shownTarget())
+            bench::writeRestPicture(std::string(name) + " turning", renderer.shownTarget()->read());
         renderer.held = false;
         for (int i = 0; i < 600 && renderer.needsFrames(); ++i) frame();
         firstRest.push_back(frame() / 1000);
@@ -87,9 +115,11 @@ void viewFrames(const char* name, int width, int height, int runs, float quickSc
     std::printf(
         "{\"view\":\"%s\",\"width\":%d,\"height\":%d,\"quick_scale\":%.2f,\"open_create_ms\":%.0f,"
         "\"open_longest_frame_ms\":%.0f,\"open_frames_over_100ms\":%d,\"open_stall_ms\":%.0f,"
-        "\"turning_ms\":%.1f,\"turning_fps\":%.1f,\"first_rest_ms\":%.1f,\"rest_ms\":%.1f}\n",
+        "\"turning_ms\":%.1f,\"turning_encode_ms\":%.1f,\"turning_fps\":%.1f,"
+        "\"first_rest_ms\":%.1f,\"rest_ms\":%.1f}\n",
         name, width, height, renderer.quickScale, createMs, openLongest, static_cast<int>(over), openStall,
-        median(turning) * 1000, 1 / median(turning), median(firstRest) * 1000, median(rest) * 1000);
+        median(turning) * 1000, median(turningEncoded) * 1000, 1 / median(turning), median(firstRest) * 1000,
+        median(rest) * 1000);
     std::fflush(stdout);
     setup.renderer.reset();
 }
@@ -99,6 +129,8 @@ int main(int argc, char** argv) {
     int paneWidth = 520, paneHeight = 440, cardWidth = 378, cardHeight = 529;
     bool viewsOnly = false;
     float quickScale = 0;  // the view's own unless given
+    int turnOnly = 0;
+    bool fullMeshes = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
         if (std::strcmp(argv[i], "--pane") == 0 && i + 1 < argc &&
@@ -110,6 +142,9 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[i], "--views-only") == 0) viewsOnly = true;
         if (std::strcmp(argv[i], "--quick-scale") == 0 && i + 1 < argc)
             quickScale = std::strtof(argv[++i], nullptr);
+        if (std::strcmp(argv[i], "--full-meshes") == 0) fullMeshes = true;
+        if (std::strcmp(argv[i], "--turn-only") == 0 && i + 1 < argc)
+            turnOnly = std::max(1, std::atoi(argv[++i]));
     }
     printBuildLine();
     gl::ContextError error;
@@ -119,9 +154,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     setResourceFolder(TESSARON_RESOURCE_DIR);
-    if (viewsOnly) {
-        viewFrames("mini pane", paneWidth, paneHeight, runs, quickScale);
-        viewFrames("card sheet", cardWidth, cardHeight, runs, quickScale);
+    if (viewsOnly || turnOnly > 0) {
+        viewFrames("mini pane", paneWidth, paneHeight, runs, quickScale, turnOnly, fullMeshes);
+        viewFrames("card sheet", cardWidth, cardHeight, runs, quickScale, turnOnly, fullMeshes);
         return 0;
     }
     std::shared_ptr<ModelDevice> device = ModelDevice::make();
@@ -179,7 +214,7 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     setup.renderer.reset();
     other.renderer.reset();
-    viewFrames("mini pane", paneWidth, paneHeight, runs, quickScale);
-    viewFrames("card sheet", cardWidth, cardHeight, runs, quickScale);
+    viewFrames("mini pane", paneWidth, paneHeight, runs, quickScale, 0, fullMeshes);
+    viewFrames("card sheet", cardWidth, cardHeight, runs, quickScale, 0, fullMeshes);
     return 0;
 }

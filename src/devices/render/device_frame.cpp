@@ -8,6 +8,7 @@
 
 #include "devices/render/device_kit.h"
 #include "devices/render/device_renderer.h"
+#include "devices/render/device_uniform_ring.h"
 #include "models3d/mat4.h"
 #include "models3d/upload_image.h"
 #include "platform/core/clock.h"
@@ -376,18 +377,30 @@ void DeviceRenderer::encodeDraws(const std::vector<std::pair<const Part*, device
             const int material = static_cast<int>(u.params[0] + 0.5f);
             // A program still to be made this frame changes the pieces' pixels: no copy is kept then.
             if (m_mayMakeProgram && !m_kit->triedMaterialProgram(material)) keep = false;
-            appendBytes(key, part->buffer.get());
+            appendBytes(key, m_quick && part->quickBuffer ? part->quickBuffer.get() : part->buffer.get());
             appendBytes(key, part->count);
             appendBytes(key, part->texture.get());
             appendBytes(key, m_kit->programFor(material).id());
             appendBytes(key, u);
         }
     }
+    // Every draw's record goes up at once, each bound at its own offset; drawn one by one (drawPart) if
+    // the buffer cannot be had.
+    std::vector<const device::U*> records;
+    records.reserve(draws.size());
+    for (const auto& draw : draws) records.push_back(&draw.second);
+    const bool ringed = m_ring && m_ring->fill(records);
+    const auto drawOne = [&](std::size_t i) {
+        const auto& [part, u] = draws[i];
+        if (!ringed) return drawPart(*part, u);
+        m_ring->bind(i);
+        drawBound(*part, static_cast<int>(u.params[0] + 0.5f));
+    };
     const bool still = keep && key == m_underKey;  // the pieces are as the view's last frame drew them
     const bool copied = still && m_underHeld && m_under->copyTo(*frame);
     if (!copied) {
-        for (const auto& [part, u] : draws)
-            if (!part->glass && !isScreen(*part)) drawPart(*part, u);
+        for (std::size_t i = 0; i < draws.size(); ++i)
+            if (!draws[i].first->glass && !isScreen(*draws[i].first)) drawOne(i);
         // A still draws elsewhere and leaves the view's copy as it is.
         if (frame) m_underHeld = false;
         if (still) {
@@ -399,10 +412,10 @@ void DeviceRenderer::encodeDraws(const std::vector<std::pair<const Part*, device
         if (frame) m_underKey = keep ? std::move(key) : std::vector<unsigned char>();
     }
     if (frame) ++(copied ? underCopies : underDrawn);
-    for (const auto& [part, u] : draws)
-        if (!part->glass && isScreen(*part)) drawPart(*part, u);
-    for (const auto& [part, u] : draws)
-        if (part->glass) drawPart(*part, u);
+    for (std::size_t i = 0; i < draws.size(); ++i)
+        if (!draws[i].first->glass && isScreen(*draws[i].first)) drawOne(i);
+    for (std::size_t i = 0; i < draws.size(); ++i)
+        if (draws[i].first->glass) drawOne(i);
 }
 
 std::pair<int, int> DeviceRenderer::liveSize(float hx, float hy, double scale) {
@@ -506,7 +519,9 @@ bool DeviceRenderer::draw(gl::MultisampleTarget* into, double width, double heig
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     m_mayMakeProgram = materialPrograms;
     m_frameTarget = out;
+    m_quick = out == m_quickTarget.get();
     encodeFrame(width, height);
+    m_quick = false;
     m_frameTarget = nullptr;
     m_mayMakeProgram = false;
     const int fps = framesPerSecond(windowVisible);

@@ -2,6 +2,7 @@
 // z 13, the back at z −13; keys rise 4.5 above the face (1.8 when pressed).
 #include "devices/render/device_parts.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -41,6 +42,32 @@ float rimRadius(float hw, float theta) {
     }
     return lo;
 }
+
+// The outline without the points inside its straight sides (each with the same normal as the points
+// either side of it): a wall swept along a straight side is flat without them.
+DeviceOutline cornersOnly(const DeviceOutline& outline) {
+    const auto same = [](const models3d::OutlinePoint& a, const models3d::OutlinePoint& b) {
+        return a.normal.x == b.normal.x && a.normal.y == b.normal.y;
+    };
+    DeviceOutline corners;
+    const std::size_t n = outline.size();
+    for (std::size_t i = 0; i < n; ++i)
+        if (n < 3 || !same(outline[i], outline[(i + n - 1) % n]) || !same(outline[i], outline[(i + 1) % n]))
+            corners.push_back(outline[i]);
+    return corners;
+}
+
+// Every `n`th step of `profile`, and always its last.
+std::vector<ProfileStep> everyNth(const std::vector<ProfileStep>& profile, std::size_t n) {
+    std::vector<ProfileStep> kept;
+    for (std::size_t k = 0; k < profile.size(); k += n) kept.push_back(profile[k]);
+    if ((profile.size() - 1) % n != 0) kept.push_back(profile.back());
+    return kept;
+}
+
+// The lathes' segments round the crown's axis, and the fewer of their quick meshes.
+constexpr int kLatheSegments = 352;
+constexpr int kQuickLatheSegments = 88;
 
 DevicePartPlan part(DeviceMesh mesh, Material material, Float4 base, Float4 accent = {}) {
     DevicePartPlan plan;
@@ -154,6 +181,7 @@ DevicePlan planDevice(const DeviceLook& look, const DeviceStudio& studio, bool l
         edge.push_back({(1 - std::cos(a)) * 1.4f, -11.6f - std::sin(a) * 1.4f, std::cos(a), -std::sin(a), 1});
     }
     parts.push_back(part(sweepWall(O, edge, false, {}), Material::caseEdge, C));
+    parts.back().quick = sweepWall(cornersOnly(roundedOutline(16, hw, hh, 12)), everyNth(edge, 2), false, {});
     parts.push_back(part(flatCap(O, std::nullopt, {}, 1.4f, 13, 1), Material::face, C, deviceAccent(F)));
     parts.push_back(part(flatCap(O, std::nullopt, {}, 1.4f, -13, -1), Material::back, C, printOrange));
     parts.back().picture = DevicePartPlan::Picture::backPrint;
@@ -197,6 +225,7 @@ DevicePlan planDevice(const DeviceLook& look, const DeviceStudio& studio, bool l
                     {(1 - std::cos(a)) * 3, top - 3 + std::sin(a) * 3, std::cos(a), std::sin(a), 0});
             }
             parts.push_back(part(sweepWall(Q, body, false, c), Material::keyBody, colour));
+            parts.back().quick = sweepWall(cornersOnly(Q), everyNth(body, 2), false, c);
             parts.push_back(part(flatCap(Q, TextureRect{x - 14, *g.keyY - 14, 28, 28}, c, 3, top, 1),
                                  Material::keyTop, colour));
             parts.back().picture = DevicePartPlan::Picture::keyTop;
@@ -222,6 +251,7 @@ DevicePlan planDevice(const DeviceLook& look, const DeviceStudio& studio, bool l
             part(sweepWall(B, {{0, -13, 1, 0, 0}, {0, -11.4f, 1, 0, 1}}, true, c), Material::pocket, C));
         parts.push_back(part(flatCap(B, std::nullopt, c, 0, -11.4f, -1), Material::pocket, C));
         parts.push_back(part(sweepWall(A, head, false, c), Material::screwEdge, S));
+        parts.back().quick = sweepWall(roundedOutline(8, 7.6f, 7.6f, 7.6f), everyNth(head, 2), false, c);
         parts.push_back(part(flatCap(A, std::nullopt, c, 0.5f, -12.92f, -1), Material::screwFace, S,
                              {angles[i], c.x, c.y, 7.6f}));
     }
@@ -231,8 +261,8 @@ DevicePlan planDevice(const DeviceLook& look, const DeviceStudio& studio, bool l
     const std::vector<std::pair<float, float>> rim = scoopRim(hw);
     DeviceMesh dish;
     dish.reserve((rim.size() - 1) * 48 * 6);
-    auto dishPoint = [&](float theta, float rimR, int s) {
-        const float rho = 11.5f + (rimR - 11.5f) * static_cast<float>(s) / 48;
+    auto dishPoint = [&](float theta, float rimR, int s, int steps) {
+        const float rho = 11.5f + (rimR - 11.5f) * static_cast<float>(s) / static_cast<float>(steps);
         const float slope = 7.2f * (1 - (rho - 11.5f) / 4.5f) / 4.5f;
         const float sn = std::sin(theta), cs = std::cos(theta);
         float nx = 1, ny = -slope * sn, nz = -slope * cs;
@@ -241,26 +271,36 @@ DevicePlan planDevice(const DeviceLook& look, const DeviceStudio& studio, bool l
         return MV{dishX(hw, rho),      wy + rho * sn, rho * cs, nx, ny, nz, theta / (2 * kDevicePartsPi),
                   (rho - 11.5f) / 4.5f};
     };
-    for (std::size_t q = 0; q + 1 < rim.size(); ++q) {
-        for (int s = 0; s < 48; ++s) {
-            const MV a = dishPoint(rim[q].first, rim[q].second, s);
-            const MV b = dishPoint(rim[q + 1].first, rim[q + 1].second, s);
-            const MV c = dishPoint(rim[q + 1].first, rim[q + 1].second, s + 1);
-            const MV d = dishPoint(rim[q].first, rim[q].second, s + 1);
-            dish.insert(dish.end(), {a, b, c, a, c, d});
+    // Rings from the crown out to the rim, every `stride`th rim sample (and the last) round the axis.
+    auto dishMesh = [&](std::size_t stride, int steps, DeviceMesh& mesh) {
+        for (std::size_t q = 0; q + 1 < rim.size(); q += stride) {
+            const std::size_t next = std::min(q + stride, rim.size() - 1);
+            for (int s = 0; s < steps; ++s) {
+                const MV a = dishPoint(rim[q].first, rim[q].second, s, steps);
+                const MV b = dishPoint(rim[next].first, rim[next].second, s, steps);
+                const MV c = dishPoint(rim[next].first, rim[next].second, s + 1, steps);
+                const MV d = dishPoint(rim[q].first, rim[q].second, s + 1, steps);
+                mesh.insert(mesh.end(), {a, b, c, a, c, d});
+            }
         }
-    }
+    };
+    dishMesh(1, 48, dish);
     parts.push_back(part(std::move(dish), Material::scoop, C));
+    dishMesh(4, 8, parts.back().quick);
 
     // The crown: the scoop's floor, the stem, the barrel, its rounded top edge and the end cap.
     auto spun = [&](DevicePartPlan p) {
         p.spin = true;
         return p;
     };
-    parts.push_back(
-        part(lathe({{hw - 3.6f, 7, 1, 0, 0}, {hw - 3.6f, 11.51f, 1, 0, 0}}, 352, wy), Material::scoop, C));
-    parts.push_back(spun(
-        part(lathe({{hw - 4.1f, 7, 0, 1, 0}, {hw - 2.5f, 7, 0, 1, 1}}, 352, wy), Material::screwEdge, S)));
+    // Each lathed piece, with its quick mesh in fewer segments.
+    auto lathed = [&](const std::vector<LatheRing>& rings, Material material, Float4 base) {
+        DevicePartPlan p = part(lathe(rings, kLatheSegments, wy), material, base);
+        p.quick = lathe(rings, kQuickLatheSegments, wy);
+        return p;
+    };
+    parts.push_back(lathed({{hw - 3.6f, 7, 1, 0, 0}, {hw - 3.6f, 11.51f, 1, 0, 0}}, Material::scoop, C));
+    parts.push_back(spun(lathed({{hw - 4.1f, 7, 0, 1, 0}, {hw - 2.5f, 7, 0, 1, 1}}, Material::screwEdge, S)));
     std::vector<LatheRing> barrel = {{hw - 2.6f, 7, -1, 0, 0}, {hw - 2.6f, 11, -1, 0, 0}};
     for (int k = 1; k <= 6; ++k) {
         const float a = static_cast<float>(k) * kDevicePartsPi / 12;
@@ -268,16 +308,15 @@ DevicePlan planDevice(const DeviceLook& look, const DeviceStudio& studio, bool l
             {hw - 2.1f - 0.5f * std::cos(a), 11 + 0.5f * std::sin(a), -std::cos(a), std::sin(a), 0});
     }
     barrel.push_back({hw + 9.6f, 11.5f, 0, 1, 1});
-    parts.push_back(spun(part(lathe(barrel, 352, wy), Material::crownBarrel, C)));
+    parts.push_back(spun(lathed(barrel, Material::crownBarrel, C)));
     std::vector<LatheRing> rounded;
     for (int k = 0; k <= 10; ++k) {
         const float a = static_cast<float>(k) * kDevicePartsPi / 20;
         rounded.push_back({hw + 9.6f + 2.4f * std::sin(a), 9.1f + 2.4f * std::cos(a), std::sin(a),
                            std::cos(a), static_cast<float>(k) / 10});
     }
-    parts.push_back(spun(part(lathe(rounded, 352, wy), Material::crownEdge, C)));
-    parts.push_back(
-        spun(part(lathe({{hw + 12, 9.1f, 1, 0, 0}, {hw + 12, 0, 1, 0, 1}}, 352, wy), Material::crownCap, C)));
+    parts.push_back(spun(lathed(rounded, Material::crownEdge, C)));
+    parts.push_back(spun(lathed({{hw + 12, 9.1f, 1, 0, 0}, {hw + 12, 0, 1, 0, 1}}, Material::crownCap, C)));
 
     // The floor the device floats over.
     const float y = -(hh + 46);

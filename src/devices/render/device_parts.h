@@ -30,6 +30,9 @@ struct DevicePartPlan {
         keyTop,      // `keyPrint`
     };
     DeviceMesh mesh;
+    // The same piece in fewer triangles, for the frames drawn while the device turns (small and brief, so
+    // the finer curves of `mesh` fall within a pixel there); empty where `mesh` serves them too.
+    DeviceMesh quick;
     device::Material material = device::Material::caseEdge;
     models3d::Float4 base{};    // display colour (r, g, b, 1), or 0
     models3d::Float4 accent{};  // per material

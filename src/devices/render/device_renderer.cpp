@@ -7,6 +7,7 @@
 #include "devices/render/device_kit.h"
 #include "devices/render/device_parts.h"
 #include "devices/render/device_printed_pictures.h"
+#include "devices/render/device_uniform_ring.h"
 #include "models3d/controller_renderer.h"
 #include "models3d/model_device.h"
 #include "models3d/upload_image.h"
@@ -49,6 +50,7 @@ DeviceRenderer::Setup DeviceRenderer::create(const std::shared_ptr<ModelDevice>&
     renderer->clock = [] { return hostSeconds(); };
     renderer->pictures = std::make_shared<PrintedDevicePictures>();
     renderer->m_uniforms = std::make_unique<gl::UniformBuffer>(sizeof(device::U));
+    renderer->m_ring = std::make_unique<DeviceUniformRing>();
     setup.renderer = std::move(renderer);
     return setup;
 }
@@ -119,7 +121,9 @@ void DeviceRenderer::buildParts(const DeviceLook& newLook) {
                   .accent = p.accent,
                   .texture = nullptr,
                   .glass = p.glass,
-                  .spin = p.spin};
+                  .spin = p.spin,
+                  .quickBuffer = nullptr,
+                  .quickCount = 0};
         const bool refused = hooks().refuseBuffer && hooks().refuseBuffer(i);
         if (!p.mesh.empty()) {
             part.buffer = refused ? nullptr : MeshBuffer::make(p.mesh, false);
@@ -130,6 +134,9 @@ void DeviceRenderer::buildParts(const DeviceLook& newLook) {
                 return;
             }
         }
+        // Without its quick mesh a piece draws its full one in every frame.
+        if (!p.quick.empty() && (part.quickBuffer = MeshBuffer::make(p.quick, false)))
+            part.quickCount = static_cast<int>(p.quick.size());
         switch (p.picture) {
             case DevicePartPlan::Picture::none:
                 break;
@@ -162,7 +169,9 @@ void DeviceRenderer::buildParts(const DeviceLook& newLook) {
                .accent = {},
                .texture = nullptr,
                .glass = false,
-               .spin = false};
+               .spin = false,
+               .quickBuffer = nullptr,
+               .quickCount = 0};
     if (!floor.buffer) {
         logOnce("a vertex buffer was refused; the device is not drawn");
         ground.reset();
@@ -176,7 +185,13 @@ void DeviceRenderer::buildParts(const DeviceLook& newLook) {
 
 void DeviceRenderer::drawPart(const Part& part, const device::U& u) {
     if (!part.buffer || part.count < 1) return;
-    const int material = static_cast<int>(u.params[0] + 0.5f);  // as the shader reads it
+    m_uniforms->update(&u, sizeof(u));
+    m_uniforms->bind(device::kBindingU);
+    drawBound(part, static_cast<int>(u.params[0] + 0.5f));  // the material as the shader reads it
+}
+
+void DeviceRenderer::drawBound(const Part& part, int material) {
+    if (!part.buffer || part.count < 1) return;
     if (m_mayMakeProgram && !m_kit->triedMaterialProgram(material)) {
         m_kit->makeMaterialProgram(material);
         m_mayMakeProgram = false;
@@ -191,8 +206,6 @@ void DeviceRenderer::drawPart(const Part& part, const device::U& u) {
         (part.texture ? *part.texture : m_kit->blank).bind(device::kUnitPicture);
     }
     (live ? m_kit->clampSampler : m_kit->sampler).bind(device::kUnitPicture);
-    m_uniforms->update(&u, sizeof(u));
-    m_uniforms->bind(device::kBindingU);
 
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
@@ -210,7 +223,10 @@ void DeviceRenderer::drawPart(const Part& part, const device::U& u) {
         glDisable(GL_BLEND);
         glDepthMask(GL_TRUE);
     }
-    part.buffer->draw();
+    if (m_quick && part.quickBuffer && part.quickCount > 0)
+        part.quickBuffer->draw();
+    else
+        part.buffer->draw();
     glBindVertexArray(0);
     glDepthMask(GL_TRUE);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);

@@ -24,6 +24,7 @@
 namespace tessaron {
 
 class DeviceKit;
+class DeviceUniformRing;
 class MeshBuffer;
 class PowerSource;
 class ModelDevice;
@@ -47,6 +48,9 @@ public:
         std::shared_ptr<const gl::MipTexture> texture;  // the part's picture, or none
         bool glass = false;                             // drawn in the blended pass
         bool spin = false;                              // turns with the crown
+        // The piece in fewer triangles, drawn in the frames while the device turns; none: `buffer`.
+        std::shared_ptr<const MeshBuffer> quickBuffer;
+        int quickCount = 0;
     };
 
     // The trading card's camera.
@@ -248,10 +252,14 @@ private:
     DeviceRenderer() = default;
     std::shared_ptr<ModelDevice> m_device;
     std::shared_ptr<const DeviceKit> m_kit;
-    std::unique_ptr<gl::UniformBuffer> m_uniforms;
+    std::unique_ptr<gl::UniformBuffer> m_uniforms;  // drawPart()'s record
+    std::unique_ptr<DeviceUniformRing> m_ring;      // the records of a frame's draws (encodeDraws)
+    // Draws `part` of `material` with its uniform record bound already.
+    void drawBound(const Part& part, int material);
     std::unique_ptr<gl::MultisampleTarget> m_target;
     std::unique_ptr<gl::MultisampleTarget> m_quickTarget;
     gl::MultisampleTarget* m_shown = nullptr;
+    bool m_quick = false;  // the view's frame being drawn is a quick one: the parts' quick meshes
     // The turn the last view frame was drawn at: yaw plus the swap's turn, degrees, and the card camera.
     std::optional<std::pair<float, std::optional<CardCamera>>> m_drawnTurn;
     // The view's frame being drawn (none for a still); the bytes that drew its floor and opaque pieces

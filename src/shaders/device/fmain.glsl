@@ -25,6 +25,9 @@ void main() {
         fragColor = glassPixel(normalize(vNormal), V);
         return;
     }
+    // The face plate's openings are cut away before its grain and maps are worked out: a software
+    // rasteriser would otherwise shade every pixel of the screens' openings only to throw it away.
+    if (m == 1 && faceCoverage(vLocal.xy) <= 0.0) discard;
     Frag f = Frag(normalize(vNormal), V, u.base.rgb, 0.42, u.extra.w, 0.5, 1.0, 1.0, 0.0);
     mat3 M = modelAxes();
 

@@ -24,14 +24,22 @@ float nearestCollar(vec2 p) {
     return min(d, keyPlace(p, u.keys1.x));
 }
 
-void facePlate(inout Frag f, vec2 p) {
+// How much of the pixel at p the face plate covers: none inside the screens' openings and the empty key
+// place's socket, smoothed over a pixel at their edges.
+float faceCoverage(vec2 p) {
     float d = min(rbox(p - u.screen0.xy, u.screen0.zw, 9.0), rbox(p - u.screen1.xy, u.screen1.zw, 9.0));
     float dw = fwidth(d);
-    f.coverage = clamp(0.5 + d / max(dw, 0.0001), 0.0, 1.0);
+    float coverage = clamp(0.5 + d / max(dw, 0.0001), 0.0, 1.0);
     float ds = rbox(p - u.keys1.xy, vec2(14.0), 7.0);
     float dsw = fwidth(ds);
     if (u.params.y > 0.5 && u.keys1.z > 0.5)
-        f.coverage = min(f.coverage, clamp(0.5 + ds / max(dsw, 0.0001), 0.0, 1.0));
+        coverage = min(coverage, clamp(0.5 + ds / max(dsw, 0.0001), 0.0, 1.0));
+    return coverage;
+}
+
+void facePlate(inout Frag f, vec2 p) {
+    float d = min(rbox(p - u.screen0.xy, u.screen0.zw, 9.0), rbox(p - u.screen1.xy, u.screen1.zw, 9.0));
+    f.coverage = faceCoverage(p);
     if (f.coverage <= 0.0) discard;
     if (u.grilleOpt.y > 0.5 && u.grilleOpt.x < 0.5) drillGrille(f, p);
     if (u.keys1.z > 0.5) {

@@ -470,6 +470,7 @@ TEST_F(DeviceFrame, AViewTurnsAtASmallerSizeAndDrawsFullOnceItRests) {
     EXPECT_EQ(r->shownTarget()->height(), 39);
     EXPECT_EQ(r->shownTarget()->samples(), 1);
     EXPECT_EQ(r->quickFrames, 1);
+    const gl::Image turning = r->shownTarget()->read();
     ASSERT_TRUE(r->draw(nullptr, 90, 98, 1, true));  // held still: drawn full
     EXPECT_EQ(r->quickFrames, 1);
     ASSERT_EQ(r->shownTarget(), r->target(90, 98));
@@ -488,6 +489,35 @@ TEST_F(DeviceFrame, AViewTurnsAtASmallerSizeAndDrawsFullOnceItRests) {
     ASSERT_TRUE(full.renderer->draw(nullptr, 90, 98, 1, true));
     EXPECT_EQ(full.renderer->quickFrames, 0);
     EXPECT_EQ(full.renderer->target(90, 98)->read().rgba, rested.rgba);
+
+    // The quick frame draws the pieces' quick meshes: the same picture as their full meshes give but
+    // for a few pixels along the finest curves.
+    DeviceRenderer::Setup fine = DeviceRenderer::create(*s_device);
+    ASSERT_TRUE(fine.renderer);
+    fine.renderer->clock = [this] { return now; };
+    fine.renderer->powerSource = m_power;
+    fine.renderer->pictures = nullptr;
+    setUp(*fine.renderer);
+    std::size_t coarser = 0;
+    for (DeviceRenderer::Part& part : fine.renderer->parts) {
+        coarser += part.quickBuffer && part.quickCount > 0 && part.quickCount < part.count;
+        part.quickBuffer.reset();
+    }
+    EXPECT_GT(coarser, 10u);
+    fine.renderer->held = true;
+    ASSERT_TRUE(fine.renderer->draw(nullptr, 90, 98, 1, true));
+    fine.renderer->yaw = 20;
+    ASSERT_TRUE(fine.renderer->draw(nullptr, 90, 98, 1, true));
+    const gl::Image fromFull = fine.renderer->shownTarget()->read();
+    ASSERT_EQ(fromFull.rgba.size(), turning.rgba.size());
+    std::size_t differ = 0;
+    for (std::size_t i = 0; i < turning.rgba.size(); i += 4)
+        for (std::size_t c = 0; c < 3; ++c)
+            if (std::abs(turning.rgba[i + c] - fromFull.rgba[i + c]) > 24) {
+                ++differ;
+                break;
+            }
+    EXPECT_LE(differ, turning.rgba.size() / 4 / 50);
 }
 
 TEST_F(DeviceFrame, ReduceMotionAndTheCardCameraSettleInOneFrame) {

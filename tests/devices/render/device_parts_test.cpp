@@ -1,9 +1,11 @@
 // The device's pieces as planned from a look: which pieces there are, the pressed and lit keys, the
-// scoop, and that every mesh is sound.
+// scoop, that every mesh is sound, and the quick meshes of the turning frames.
 #include "devices/render/device_parts.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace tessaron {
@@ -148,6 +150,43 @@ TEST(DeviceParts, MeshesAreSoundAndTheScoopIsTheSameForEveryLayout) {
         if (std::abs(std::cos(angle)) < 0.5f) {
             EXPECT_FLOAT_EQ(radius, 16.0f);
         }
+}
+
+// The box round a mesh: least x, y, z, then greatest.
+std::array<float, 6> bounds(const DeviceMesh& mesh) {
+    std::array<float, 6> b{1e9f, 1e9f, 1e9f, -1e9f, -1e9f, -1e9f};
+    for (const MV& v : mesh) {
+        const float p[3] = {v.px, v.py, v.pz};
+        for (std::size_t i = 0; i < 3; ++i) b[i] = std::min(b[i], p[i]), b[i + 3] = std::max(b[i + 3], p[i]);
+    }
+    return b;
+}
+
+TEST(DeviceParts, QuickMeshesAreTheSamePiecesInFarFewerTriangles) {
+    for (MiniLayout layout : {MiniLayout::portrait, MiniLayout::player}) {
+        const DevicePlan plan = planDevice(look(layout, MiniKey::listen), DeviceStudio::lightStudio(), false);
+        std::size_t full = 0, quick = 0, coarser = 0;
+        for (const DevicePartPlan& p : plan.parts) {
+            full += p.mesh.size();
+            quick += p.quick.empty() ? p.mesh.size() : p.quick.size();
+            if (p.quick.empty()) continue;
+            ++coarser;
+            ASSERT_EQ(p.quick.size() % 3, 0u);
+            EXPECT_LT(p.quick.size(), p.mesh.size());
+            for (const MV& v : p.quick) {
+                ASSERT_TRUE(std::isfinite(v.px) && std::isfinite(v.py) && std::isfinite(v.pz) &&
+                            std::isfinite(v.u) && std::isfinite(v.v));
+                ASSERT_NEAR(std::sqrt(v.nx * v.nx + v.ny * v.ny + v.nz * v.nz), 1.0f, 1e-3f);
+            }
+            // Where the full mesh reaches, so does the quick one, within a tenth of a point.
+            const std::array<float, 6> a = bounds(p.mesh), b = bounds(p.quick);
+            for (std::size_t i = 0; i < 6; ++i) ASSERT_NEAR(a[i], b[i], 0.1f) << static_cast<int>(p.material);
+        }
+        // The case's edge, the five keys' bodies, the four screws' edges, the scoop, and the five lathed
+        // pieces round the crown's axis.
+        EXPECT_GE(coarser, 1u + 5u + 4u + 1u + 5u);
+        EXPECT_LT(quick * 5, full);
+    }
 }
 
 }  // namespace
