@@ -271,11 +271,11 @@ void showInRoom(const ControllerModelView& view, const char* id, ImVec2 size,
     turn.onPick = view.onPick;
     turn.onScreen = view.onScreen;
 
+    // The turn view's renderer is the picker from the first frame: a pane drawing the view takes it as
+    // drawn (the empty room until the first picture) rather than drawing something else in its place.
+    turn.renderer = room.picker;
     const std::optional<RoomPicture::Shown> shown = room.picture->shown();
-    if (shown && !room.shown) {
-        room.shown = true;
-        turn.renderer = room.picker;
-    }
+    if (shown) room.shown = true;
     const ImGuiIO& io = ImGui::GetIO();
     if (room.shown) {
         // The mouse, in the view's points with y growing upward.

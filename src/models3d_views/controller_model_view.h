@@ -13,9 +13,9 @@
 // With the application's room thread (RoomThread::shared()) the renderer lives there instead: made,
 // loaded and drawn there, each frame's inputs handed over (the watch's state, the pad looks, the beat
 // and the screen's picture as they are now, the gestures) and each picture shown once its fence has
-// passed, so that the window never waits for a model to draw. Until the first picture is shown the view
-// is an empty room with the busy cursor and the turn view has no renderer; from then on the turn view's
-// renderer is one without GL that answers the mouse from the room's last frame (its turn and power run).
+// passed, so that the window never waits for a model to draw. The turn view's renderer is then one
+// without GL that answers the mouse from the room's last frame (its turn and power run). Until the first
+// picture is shown the view is an empty room with the busy cursor and takes no presses.
 #pragma once
 
 #include <imgui.h>

@@ -281,9 +281,9 @@ TEST_F(ModelViews, PadsAndDialsPlayThroughImGuisMouse) {
 }
 
 // On the room thread the view's first picture comes while the window's frames go on: with the room busy
-// (as with a first-ever compile) each frame returns at once with an empty room, the busy cursor and no
-// turn view renderer; then the room's picture is shown, the drag turns the model there and the mouse
-// reads the room's turn back, and the model eases back to rest there.
+// (as with a first-ever compile) each frame returns at once with an empty room and the busy cursor, the
+// turn view's renderer one without GL; then the room's picture is shown, the drag turns the model there
+// and the mouse reads the room's turn back, and the model eases back to rest there.
 TEST_F(ModelViews, OnTheRoomThreadTheFirstPictureComesWhileTheWindowsFramesGoOn) {
     std::shared_ptr<RoomThread> room = RoomThread::start(gl::OffscreenContext::createSharing());
     ASSERT_TRUE(room);
@@ -315,20 +315,20 @@ TEST_F(ModelViews, OnTheRoomThreadTheFirstPictureComesWhileTheWindowsFramesGoOn)
     for (int i = 0; i < 3; ++i) {
         ModelWindow::settle();
         harness->frame(show);
-        EXPECT_FALSE(turnRenderer);
+        ASSERT_TRUE(turnRenderer);
+        EXPECT_FALSE(turnRenderer->device);  // it answers the mouse; the room's renderer draws
         EXPECT_EQ(shownTexture, 0u);
         EXPECT_EQ(cursors, 1);  // the busy cursor
         EXPECT_GT(ModelWindow::fastestAsked(), 0);
     }
 
     release.set_value();
-    for (int i = 0; i < 6000 && !turnRenderer; ++i) {
+    for (int i = 0; i < 6000 && shownTexture == 0; ++i) {
         harness->frame(show);
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     const std::shared_ptr<ControllerRenderer> picker = turnRenderer;
     ASSERT_TRUE(picker);
-    EXPECT_FALSE(picker->device);  // it answers the mouse; the room's renderer draws
     EXPECT_NE(drawnOn, std::this_thread::get_id());
     EXPECT_EQ(cursors, 0);
     // The picture the window shows, read in the window's context: the model's paper shadow.
