@@ -6,8 +6,9 @@
 // timed on the main thread from the drain until the GPU has drawn it. With --prewarm S, the programs are
 // made ahead as the window does at start, S seconds before the first pane opens; else the first pane
 // finds none made. Prints one JSON line per pane: the first frame, the longest frame (the longest the
-// window waits), the frames over 100 ms, the frames a second, and when the window's controller kit being
-// made ahead on the kit's worker was ready (0: before the pane opened; -1: not while it was open).
+// window waits) and when it began, the frames over 100 ms, the frames a second, and when the window's
+// controller kit being made ahead on the kit's worker was ready (0: before the pane opened; -1: not while it
+// was open). The 3D views draw on a room thread of their own, as in the window.
 //   pane_open_bench [--seconds N] [--prewarm S]
 // Default: 4 seconds of each, no prewarm.
 #include <algorithm>
@@ -29,6 +30,7 @@
 #include "mini/mini_player_settings.h"
 #include "models3d/controller_kit.h"
 #include "models3d/model_device.h"
+#include "models3d/room_thread.h"
 #include "platform/core/main_queue.h"
 #include "platform/core/resources.h"
 #include "platform/gl/framebuffer.h"
@@ -70,12 +72,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "no model device\n");
         return 1;
     }
+    // As the window has: the room thread the 3D views draw on, in a second context sharing its objects.
+    std::shared_ptr<RoomThread> room = RoomThread::start(gl::OffscreenContext::createSharing());
+    RoomThread::setShared(room);
     gl::Texture texture(static_cast<int>(kWidth), static_cast<int>(kHeight), gl::TextureFormat::rgba8);
     gl::Framebuffer framebuffer(texture);
 
     // Frames of `draw` inside a full-window ImGui window, paced at 60 a second; with `time`, each timed.
     const auto frames = [&](double forSeconds, const std::function<void(ImVec2, ImVec2)>& draw,
-                            std::vector<double>* times) {
+                            std::vector<double>* times, std::vector<double>* begins = nullptr) {
         const auto start = Clock::now();
         while (msSince(start) < forSeconds * 1000) {
             const auto begun = Clock::now();
@@ -88,6 +93,7 @@ int main(int argc, char** argv) {
             views->endFrame();
             bench::ViewBench::renderInto(framebuffer);
             if (times) times->push_back(msSince(begun));
+            if (begins) begins->push_back(std::chrono::duration<double, std::milli>(begun - start).count());
             std::this_thread::sleep_until(begun + std::chrono::microseconds(16667));
         }
     };
@@ -105,7 +111,7 @@ int main(int argc, char** argv) {
         const std::string id = "##case" + std::to_string(++opened);
         frames(
             0.05, [](ImVec2, ImVec2) {}, nullptr);
-        std::vector<double> times;
+        std::vector<double> times, begins;
         // When the window's controller kit, made ahead on the kit's worker, was ready: the frame it was
         // first found so, from the case's start (0: ready before it).
         double readyMs = 0;
@@ -119,15 +125,18 @@ int main(int argc, char** argv) {
                 if (!preparing && waited && readyMs == 0) readyMs = msSince(start);
                 draw(id.c_str(), min, max);
             },
-            &times);
+            &times, &begins);
         if (waited && readyMs == 0) readyMs = -1;  // not within the case
-        const double longest = *std::max_element(times.begin(), times.end());
+        const auto longestAt = std::max_element(times.begin(), times.end());
+        const double longest = *longestAt;
+        const double longestFrom = begins[static_cast<std::size_t>(longestAt - times.begin())];
         const auto over = std::count_if(times.begin(), times.end(), [](double v) { return v > 100; });
         std::printf(
             "{\"pane\":\"%s\",\"seconds\":%.0f,\"prewarm_s\":%.0f,\"first_frame_ms\":%.0f,"
-            "\"longest_frame_ms\":%.0f,\"frames_over_100ms\":%d,\"frames\":%zu,\"fps\":%.1f,"
+            "\"longest_frame_ms\":%.0f,\"longest_frame_at_ms\":%.0f,\"frames_over_100ms\":%d,\"frames\":%zu,"
+            "\"fps\":%.1f,"
             "\"kit_ready_ms\":%.0f}\n",
-            name, seconds, prewarm, times.front(), longest, static_cast<int>(over), times.size(),
+            name, seconds, prewarm, times.front(), longest, longestFrom, static_cast<int>(over), times.size(),
             static_cast<double>(times.size()) / seconds, readyMs);
         std::fflush(stdout);
     };
@@ -164,6 +173,8 @@ int main(int argc, char** argv) {
 
     endStillsThread();
     ControllerKit::endPrewarm();
+    RoomThread::setShared(nullptr);
+    if (room) room->end();
     MainQueue::shared().drain();
     ModelDevice::shared()->setWorkerContext(nullptr);
     ModelDevice::setShared(nullptr);
