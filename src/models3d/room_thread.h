@@ -1,0 +1,174 @@
+// The room thread: where the 3D views draw, so that the window's thread never does. A software driver
+// compiles each pipeline variant at draw time, per context, on the thread that draws (seconds at a first
+// start): the window would stall for that if it drew a model itself. The room thread owns a GL context
+// sharing the window's objects (textures, buffers, programs and fences; never framebuffers or vertex
+// arrays) and runs jobs there in order; a view's renderer lives on it (RoomObject), draws into a
+// RoomPicture, and the window shows the picture's newest finished texture through ImGui without ever
+// waiting for the room.
+//
+// The application's room thread is made and ended by main.cpp (shared()); tests and benches make their
+// own around an OffscreenContext::createSharing().
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include "platform/core/serial_queue.h"
+#include "platform/gl/fence.h"
+#include "platform/gl/texture.h"
+
+namespace tessaron {
+
+namespace gl {
+class Framebuffer;
+class SharedContext;
+}  // namespace gl
+
+class RoomThread : public std::enable_shared_from_this<RoomThread> {
+public:
+    // Starts the thread "tessaron.room" with `context` current on it; null (and no thread) without a
+    // context or when it cannot be made current there. The context must share the objects of the one the
+    // pictures are shown in. Main thread (it waits for the context to be made current).
+    static std::shared_ptr<RoomThread> start(std::shared_ptr<gl::SharedContext> context);
+    // end(), when not called yet.
+    ~RoomThread();
+    RoomThread(const RoomThread&) = delete;
+    RoomThread& operator=(const RoomThread&) = delete;
+
+    // The application's room thread; null when it has none (no GL, not set yet, or ended). Any thread.
+    static std::shared_ptr<RoomThread> shared();
+    // Sets the application's room thread (null to clear it, before ending it). Main thread.
+    static void setShared(std::shared_ptr<RoomThread> room);
+
+    // Runs `job` on the room thread, with its context current, after every job posted before it. Dropped
+    // (destroyed on the calling thread) once the thread has ended: a job holds no GL object of the room
+    // context, only handles (RoomObject, RoomPicture) and values. Any thread.
+    void post(std::function<void()> job);
+    // Waits until every job posted so far has run. For tests, benches and shutdown only: a view never
+    // waits for the room. Any thread but the room's.
+    void finishJobs();
+    // Ends the thread for the rest of the run, before the context it shares with goes: jobs not begun are
+    // dropped, the one running finishes, every object kept on it (RoomObject) is destroyed there with the
+    // context current, the context is released there, and then let go of here. Waits for all that. Later
+    // posts do nothing. Main thread; a second call does nothing.
+    void end();
+    // Whether the calling thread is this room thread.
+    bool isCurrent() const;
+
+    // Objects kept on the room thread, by number, for RoomObject. Room thread only.
+    std::uint64_t keep(std::shared_ptr<void> object);
+    void* kept(std::uint64_t number) const;
+    void forget(std::uint64_t number);
+
+private:
+    explicit RoomThread(std::shared_ptr<gl::SharedContext> context);
+    std::shared_ptr<gl::SharedContext> m_context;
+    SerialQueue m_queue{"tessaron.room"};
+    std::mutex m_endLock;
+    bool m_ended = false;
+    // Room thread only.
+    std::uint64_t m_lastKept = 0;
+    std::map<std::uint64_t, std::shared_ptr<void>> m_kept;
+};
+
+// An object that lives on a room thread: made there by a job, reached only by jobs, destroyed there when
+// its handle goes (or when the thread ends, whichever comes first). For what holds framebuffers and
+// vertex arrays (a renderer), which belong to the room context alone. The handle is the main thread's.
+template <class T>
+class RoomObject {
+public:
+    RoomObject() = default;
+    // Makes the object on `room` by `make` (run there; a null result keeps nothing).
+    RoomObject(std::shared_ptr<RoomThread> room, std::function<std::shared_ptr<T>()> make)
+        : m_room(std::move(room)), m_number(std::make_shared<std::uint64_t>(0)) {
+        m_room->post([room = m_room.get(), number = m_number, make = std::move(make)] {
+            if (std::shared_ptr<T> made = make()) *number = room->keep(std::move(made));
+        });
+    }
+    ~RoomObject() { reset(); }
+    RoomObject(RoomObject&& other) noexcept = default;
+    RoomObject& operator=(RoomObject&& other) noexcept {
+        if (this != &other) {
+            reset();
+            m_room = std::move(other.m_room);
+            m_number = std::move(other.m_number);
+        }
+        return *this;
+    }
+    RoomObject(const RoomObject&) = delete;
+    RoomObject& operator=(const RoomObject&) = delete;
+
+    // Runs `job` with the object on the room thread, after the jobs posted before; nothing when the
+    // object was not made or the thread has ended.
+    void post(std::function<void(T&)> job) const {
+        if (!m_room) return;
+        m_room->post([room = m_room.get(), number = m_number, job = std::move(job)] {
+            if (void* object = *number ? room->kept(*number) : nullptr) job(*static_cast<T*>(object));
+        });
+    }
+    // Destroys the object on the room thread (after the jobs posted before) and lets go of the room.
+    void reset() {
+        if (!m_room) return;
+        m_room->post([room = m_room.get(), number = m_number] {
+            if (*number) room->forget(*number);
+        });
+        m_room.reset();
+        m_number.reset();
+    }
+    explicit operator bool() const { return m_room != nullptr; }
+
+private:
+    std::shared_ptr<RoomThread> m_room;
+    // Set on the room thread once made; read there only.
+    std::shared_ptr<std::uint64_t> m_number;
+};
+
+// Pictures of one view: drawn on the room thread into the next of three textures (never the one shown,
+// nor the newest finished), each fenced once drawn and the newest once the room has seen its fence pass;
+// shown on the main thread from the newest whose fence has passed. The textures follow the size each picture
+// is drawn at. Handed to jobs by shared pointer; its textures and fences go in whichever context sharing them
+// is current when the last holder lets go.
+class RoomPicture {
+public:
+    struct Shown {
+        const gl::Texture* texture = nullptr;  // in the context the picture is shown in, as in the room's
+        int width = 0;
+        int height = 0;
+        std::uint64_t number = 0;  // counts the pictures finished, from 1
+    };
+
+    RoomPicture() = default;
+    ~RoomPicture() = default;
+    RoomPicture(const RoomPicture&) = delete;
+    RoomPicture& operator=(const RoomPicture&) = delete;
+
+    // Draws the next picture at `width` × `height` pixels: `paint` runs with a framebuffer of that size
+    // bound for drawing (the viewport the whole of it), then the picture is fenced and becomes the newest.
+    // False, nothing drawn, for a size below 1 or a framebuffer the driver refuses. The draw framebuffer is
+    // left unbound. Room thread.
+    bool draw(int width, int height, const std::function<void(const gl::Framebuffer&)>& paint);
+    // The newest picture finished (its fence checked without waiting), else the one shown before; none
+    // until the first is finished. What it gives stays untouched by the room until a later call gives
+    // another and the window's commands drawn with it before that call have passed. Main thread.
+    std::optional<Shown> shown();
+
+private:
+    struct Slot {
+        std::unique_ptr<gl::Texture> texture;
+        std::optional<gl::Fence> drawn;     // the room's, after the picture
+        std::optional<gl::Fence> released;  // the window's, once it stopped showing the picture
+        std::uint64_t number = 0;
+    };
+    std::mutex m_lock;  // guards which slot is which; a slot's contents belong to whoever holds its role
+    std::array<Slot, 3> m_slots;
+    int m_shown = -1;
+    int m_newest = -1;
+    std::uint64_t m_finished = 0;
+};
+
+}  // namespace tessaron

@@ -1,0 +1,179 @@
+// The room thread on Mesa's EGL: jobs run in order on a thread of their own with its context current,
+// pictures drawn there are shown in the main context once fenced and never while being drawn, objects
+// kept there are made and destroyed there, and ending it destroys what it keeps and drops later jobs.
+#include "models3d/room_thread.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <thread>
+#include <vector>
+
+#include "platform/gl/current_context.h"
+#include "platform/gl/framebuffer.h"
+#include "platform/gl/gl_api.h"
+#include "platform/gl/offscreen_context.h"
+
+namespace tessaron {
+namespace {
+
+class RoomThreads : public ::testing::Test {
+protected:
+    void SetUp() override {
+        gl::ContextError error;
+        m_context = gl::OffscreenContext::create(&error);
+        if (!m_context) GTEST_FAIL() << error.message();
+        m_room = RoomThread::start(gl::OffscreenContext::createSharing());
+        ASSERT_TRUE(m_room);
+    }
+    void TearDown() override {
+        if (m_room) m_room->end();
+    }
+
+    // Waits (a few seconds at most) for the picture to show something numbered at least `number`.
+    std::optional<RoomPicture::Shown> shownAtLeast(RoomPicture& picture, std::uint64_t number) {
+        for (int i = 0; i < 1000; ++i) {
+            if (const auto shown = picture.shown(); shown && shown->number >= number) return shown;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return std::nullopt;
+    }
+
+    std::unique_ptr<gl::OffscreenContext> m_context;
+    std::shared_ptr<RoomThread> m_room;
+};
+
+void paint(float r, float g, float b) {
+    glClearColor(r, g, b, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+}
+
+TEST(RoomThread, NeedsAContextItCanMakeCurrent) { EXPECT_FALSE(RoomThread::start(nullptr)); }
+
+TEST_F(RoomThreads, JobsRunInOrderOnTheRoomThreadWithItsContextCurrent) {
+    std::vector<int> order;
+    std::thread::id ran;
+    bool current = false;
+    for (int i = 0; i < 3; ++i) m_room->post([&, i] { order.push_back(i); });
+    m_room->post([&] {
+        ran = std::this_thread::get_id();
+        current = gl::hasCurrentContext() && m_room->isCurrent();
+    });
+    m_room->finishJobs();
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
+    EXPECT_NE(ran, std::this_thread::get_id());
+    EXPECT_TRUE(current);
+    EXPECT_FALSE(m_room->isCurrent());
+}
+
+// The main thread shows nothing while the first picture is being drawn and goes on without waiting;
+// once fenced, the picture is shown with the colour the room drew, at the size it was drawn. A second
+// picture drawn meanwhile leaves the shown one as it was until it is finished itself.
+TEST_F(RoomThreads, APictureIsShownInTheMainContextOnceItsFenceHasPassed) {
+    const auto picture = std::make_shared<RoomPicture>();
+    std::promise<void> go;
+    std::shared_future<void> going = go.get_future().share();
+    m_room->post([picture, going] {
+        going.wait();
+        picture->draw(8, 6, [](const gl::Framebuffer&) { paint(1, 0, 0); });
+    });
+    EXPECT_FALSE(picture->shown());  // the room is busy: the main thread does not wait for it
+    go.set_value();
+    const auto red = shownAtLeast(*picture, 1);
+    ASSERT_TRUE(red);
+    EXPECT_EQ(red->width, 8);
+    EXPECT_EQ(red->height, 6);
+    const gl::Image first = gl::Framebuffer(*red->texture).read();
+    EXPECT_EQ(first.pixel(3, 3)[0], 255);
+    EXPECT_EQ(first.pixel(3, 3)[1], 0);
+
+    std::promise<void> drawn;
+    std::promise<void> finish;
+    std::shared_future<void> finishing = finish.get_future().share();
+    m_room->post([picture, &drawn, finishing] {
+        picture->draw(4, 4, [&](const gl::Framebuffer&) {
+            paint(0, 1, 0);
+            glFinish();
+            drawn.set_value();
+            finishing.wait();
+        });
+    });
+    drawn.get_future().wait();
+    const auto during = picture->shown();
+    ASSERT_TRUE(during);
+    EXPECT_EQ(during->number, 1u);
+    EXPECT_NE(during->texture, nullptr);
+    EXPECT_EQ(gl::Framebuffer(*during->texture).read().pixel(1, 1)[0], 255);
+    finish.set_value();
+    const auto green = shownAtLeast(*picture, 2);
+    ASSERT_TRUE(green);
+    EXPECT_EQ(green->width, 4);
+    EXPECT_NE(green->texture, red->texture);
+    const gl::Image second = gl::Framebuffer(*green->texture).read();
+    EXPECT_EQ(second.pixel(1, 1)[0], 0);
+    EXPECT_EQ(second.pixel(1, 1)[1], 255);
+}
+
+// Pictures drawn while one is shown go round the two other textures: the shown one is never drawn into.
+TEST_F(RoomThreads, ThePictureShownIsNeverDrawnInto) {
+    const auto picture = std::make_shared<RoomPicture>();
+    m_room->post([picture] { picture->draw(2, 2, [](const gl::Framebuffer&) { paint(0, 0, 1); }); });
+    const auto blue = shownAtLeast(*picture, 1);
+    ASSERT_TRUE(blue);
+    for (int i = 0; i < 5; ++i)
+        m_room->post([picture] { picture->draw(2, 2, [](const gl::Framebuffer&) { paint(1, 1, 0); }); });
+    m_room->finishJobs();
+    EXPECT_EQ(gl::Framebuffer(*blue->texture).read().pixel(0, 0)[2], 255);
+    const auto last = shownAtLeast(*picture, 6);
+    ASSERT_TRUE(last);
+    EXPECT_NE(last->texture, blue->texture);
+    EXPECT_EQ(gl::Framebuffer(*last->texture).read().pixel(0, 0)[1], 255);
+    EXPECT_FALSE(picture->draw(0, 2, [](const gl::Framebuffer&) {}));
+}
+
+// What a room object holds is made and destroyed on the room thread: when its handle goes, or, for one
+// still held, when the thread ends; later jobs are dropped.
+TEST_F(RoomThreads, ObjectsLiveAndDieOnTheRoomThread) {
+    struct Made {
+        std::thread::id* died = nullptr;
+        GLuint vertexArray = 0;  // of the room context alone
+        ~Made() {
+            glDeleteVertexArrays(1, &vertexArray);
+            *died = std::this_thread::get_id();
+        }
+    };
+    std::thread::id madeOn, firstDied, secondDied;
+    auto made = [&](std::thread::id* died) {
+        return [&madeOn, died] {
+            madeOn = std::this_thread::get_id();
+            auto m = std::make_shared<Made>();
+            m->died = died;
+            glGenVertexArrays(1, &m->vertexArray);
+            glBindVertexArray(m->vertexArray);  // a vertex array from here on
+            glBindVertexArray(0);
+            return m;
+        };
+    };
+    auto first = std::make_unique<RoomObject<Made>>(m_room, made(&firstDied));
+    bool reached = false;
+    first->post([&](Made& m) { reached = glIsVertexArray(m.vertexArray) == GL_TRUE; });
+    first.reset();
+    m_room->finishJobs();
+    EXPECT_TRUE(reached);
+    EXPECT_NE(madeOn, std::this_thread::get_id());
+    EXPECT_EQ(firstDied, madeOn);
+
+    RoomObject<Made> second(m_room, made(&secondDied));
+    m_room->finishJobs();
+    const std::thread::id roomThread = madeOn;
+    m_room->end();
+    EXPECT_EQ(secondDied, roomThread);
+    bool ranAfterEnd = false;
+    second.post([&](Made&) { ranAfterEnd = true; });
+    m_room->post([&] { ranAfterEnd = true; });
+    EXPECT_FALSE(ranAfterEnd);
+}
+
+}  // namespace
+}  // namespace tessaron
