@@ -7,7 +7,8 @@
 // made ahead as the window does at start, S seconds before the first pane opens; else the first pane
 // finds none made. Prints one JSON line per pane: the first frame, the longest frame (the longest the
 // window waits), the frames over 100 ms, the frames a second, and when the window's controller kit being
-// made ahead on the kit's worker was ready (0: before the pane opened; -1: not while it was open).
+// made ahead on the kit's worker was ready (0: before the pane opened; -1: not while it was open). The 3D
+// views draw on a room thread of their own, as in the window.
 // With --stage, the prewarm's frames also draw the live stage at 640 × 360, as the window's stage does
 // from its start (the device's live screen draws with the same stage programs on the window's thread).
 // With --only NAME, only the pane of that name opens (after a frame of nothing).
@@ -34,6 +35,7 @@
 #include "mini/mini_player_settings.h"
 #include "models3d/controller_kit.h"
 #include "models3d/model_device.h"
+#include "models3d/room_thread.h"
 #include "platform/core/main_queue.h"
 #include "platform/core/resources.h"
 #include "platform/gl/framebuffer.h"
@@ -82,6 +84,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "no model device\n");
         return 1;
     }
+    // As the window has: the room thread the 3D views draw on, in a second context sharing its objects.
+    std::shared_ptr<RoomThread> room = RoomThread::start(gl::OffscreenContext::createSharing());
+    RoomThread::setShared(room);
     gl::Texture texture(static_cast<int>(kWidth), static_cast<int>(kHeight), gl::TextureFormat::rgba8);
     gl::Framebuffer framebuffer(texture);
 
@@ -186,6 +191,8 @@ int main(int argc, char** argv) {
 
     endStillsThread();
     ControllerKit::endPrewarm();
+    RoomThread::setShared(nullptr);
+    if (room) room->end();
     MainQueue::shared().drain();
     ModelDevice::shared()->setWorkerContext(nullptr);
     ModelDevice::setShared(nullptr);

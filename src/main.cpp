@@ -49,6 +49,7 @@
 #include "models3d/controller_kit.h"
 #include "models3d/controller_renderer.h"
 #include "models3d/model_device.h"
+#include "models3d/room_thread.h"
 #include "models3d_views/model_window.h"
 #include "onboarding/discover_chip.h"
 #include "onboarding/discover_note.h"
@@ -371,6 +372,11 @@ int main(int argc, char** argv) {
     std::shared_ptr<tessaron::ModelDevice> modelDevice = tessaron::ModelDevice::make();
     if (modelDevice) modelDevice->setWorkerContext(host->makeWorkerContext());
     tessaron::ModelDevice::setShared(modelDevice);
+    // The thread the 3D views draw on, in a second context sharing the window's: the window only shows
+    // their pictures, and never waits while a software driver compiles what a model's first frames need.
+    std::shared_ptr<tessaron::RoomThread> room =
+        modelDevice ? tessaron::RoomThread::start(host->makeWorkerContext()) : nullptr;
+    tessaron::RoomThread::setShared(room);
     tessaron::PowerSource::setShared(tessaron::DbusPowerSource::make());
     // Controller screens with no live stage show the device's stand-in stage picture.
     tessaron::ControllerRenderer::hooks().stagePicture = tessaron::drawStagePicture;
@@ -640,6 +646,10 @@ int main(int argc, char** argv) {
     // the process tears the driver down would crash in it.
     tessaron::ControllerKit::endPrewarm();
     tessaron::endStillsThread();
+    // The views' renderers go on the room thread, then its context, before the window's.
+    tessaron::RoomThread::setShared(nullptr);
+    if (room) room->end();
+    room.reset();
     // The controller kit's objects go with the window's context still current, then the kit worker's
     // context, before the window's.
     tessaron::ModelDevice::setShared(nullptr);

@@ -2,6 +2,7 @@
 // active floor, the power run's flashes and sweeps, the press travel and the beat pulse.
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "models3d/controller_renderer.h"
 
@@ -30,6 +31,40 @@ bool anyFilling(const std::map<int, PadLook>& looks) {
 
 }  // namespace
 
+ControllerRenderer::WatchLights watchLights(const ControllerWatch& w, const ControllerProfile& profile,
+                                            std::int32_t id, double now) {
+    ControllerRenderer::WatchLights lights;
+    auto& glow = lights.glow;
+    auto& values = lights.values;
+    const ControllerProfile* prof = &profile;
+    const int partCount = static_cast<int>(prof->parts.size());
+    if (prof->groups) {
+        const auto& struck = w.struck.get();
+        if (const auto found = struck.find(id); found != struck.end()) {
+            for (const auto& [key, strike] : found->second) {
+                const auto match = prof->partIndex(key);
+                if (!match || !match->group) continue;
+                const int g = *match->group;
+                const auto& selectors = prof->groups->parts;
+                if (g < 0 || g >= static_cast<int>(selectors.size())) continue;
+                const double age = now - strike.at;
+                if (age < 0.9) {
+                    const double f = 1 - age / 0.9;
+                    raise(glow, selectors[static_cast<std::size_t>(g)], f * f);
+                }
+            }
+        }
+    }
+    for (int i = 0; i < partCount; ++i) {
+        for (const MIDIControlKey key : prof->keys(i)) raise(glow, i, w.glow(id, key, now));
+        const auto& own = prof->parts[static_cast<std::size_t>(i)].key;
+        if (own && !own->isNote()) {
+            if (const auto v = w.value(id, own->number)) values[i] = *v;
+        }
+    }
+    return lights;
+}
+
 ControllerRenderer::PartState ControllerRenderer::partState(double now, bool live) {
     PartState state;
     auto& glow = state.glow;
@@ -39,36 +74,13 @@ ControllerRenderer::PartState ControllerRenderer::partState(double now, bool liv
     const int partCount = prof ? static_cast<int>(prof->parts.size()) : 0;
 
     // The watch's lights and values.
-    if (w && controller && prof) {
-        const std::int32_t id = controller->id;
-        if (prof->groups) {
-            const auto& struck = w->struck.get();
-            if (const auto found = struck.find(id); found != struck.end()) {
-                for (const auto& [key, strike] : found->second) {
-                    const auto match = prof->partIndex(key);
-                    if (!match || !match->group) continue;
-                    const int g = *match->group;
-                    const auto& selectors = prof->groups->parts;
-                    if (g < 0 || g >= static_cast<int>(selectors.size())) continue;
-                    const double age = now - strike.at;
-                    if (age < 0.9) {
-                        const double f = 1 - age / 0.9;
-                        raise(glow, selectors[static_cast<std::size_t>(g)], f * f);
-                    }
-                }
-            }
-        }
-        for (int i = 0; i < partCount; ++i) {
-            for (const MIDIControlKey key : prof->keys(i)) raise(glow, i, w->glow(id, key, now));
-            const auto& own = prof->parts[static_cast<std::size_t>(i)].key;
-            if (own && !own->isNote()) {
-                if (const auto v = w->value(id, own->number)) {
-                    values[i] = *v;
-                } else {
-                    values.erase(i);
-                }
-            }
-        }
+    if (handedLights && controller && prof) {
+        glow = handedLights->glow;
+        values = handedLights->values;
+    } else if (w && controller && prof) {
+        WatchLights lights = watchLights(*w, *prof, controller->id, now);
+        glow = std::move(lights.glow);
+        values = std::move(lights.values);
     }
     const bool anyGlow =
         std::any_of(glow.begin(), glow.end(), [](const auto& e) { return e.second > 0.001; });

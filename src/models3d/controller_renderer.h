@@ -258,6 +258,13 @@ public:
     bool hasView = false;  // a view shows this renderer
     bool reduceMotion = false;
     std::function<void()> requestDraw;  // draws the view once more
+    // What the watch lights, handed over where the renderer draws off the main thread (the watch is the
+    // main thread's): read in place of the watch when set.
+    struct WatchLights {
+        std::map<int, double> glow;    // by part: held notes, strikes and group strikes
+        std::map<int, double> values;  // by part: the dials' and faders' values heard or turned
+    };
+    std::optional<WatchLights> handedLights;
 
     // The screen picture.
     double screenDrawn = 0;  // host seconds of the last time screenImage was asked; 0: ask at once
@@ -452,6 +459,11 @@ void applyFaceFinish(ControllerRenderer::Mesh& mesh, std::shared_ptr<const gl::M
 // number of parts, the width, the body and live colours, and per part its job, label, kind and keys.
 // Frames, the form and the other colours are left out: changing only those keeps the model.
 std::string modelSignature(const ControllerProfile& profile);
+
+// What `watch` lights on a model of `profile` standing for controller `id` at host time `now`. Main
+// thread (the watch's).
+ControllerRenderer::WatchLights watchLights(const ControllerWatch& watch, const ControllerProfile& profile,
+                                            std::int32_t id, double now);
 
 // The index of the last lit LED of `count` for value `value` (0…1): −1 when v ≤ 0.0005.
 int litDot(int count, double value);

@@ -1,13 +1,20 @@
 #include "models3d_views/controller_model_view.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <mutex>
+#include <utility>
 
 #include "kit/kit_context.h"
 #include "models3d/controller_renderer.h"
 #include "models3d/model_device.h"
+#include "models3d/room_thread.h"
 #include "models3d_views/model_window.h"
+#include "platform/core/clock.h"
 #include "platform/core/haptics.h"
+#include "platform/core/main_queue.h"
+#include "platform/gl/blit.h"
 #include "platform/gl/gl_api.h"
 #include "platform/gl/multisample_target.h"
 #include "platform/window/window_host.h"
@@ -34,6 +41,78 @@ struct ControllerTurnView::Applied {
 
 namespace {
 
+// One frame's inputs of a view drawn on the room thread, as the main thread hands them over: the view's
+// values, what its callbacks and the watch give now, and the gestures since the frame before.
+struct RoomFrame {
+    ControllerTurnView::Applied applied;
+    ControllerProfile profile;
+    std::optional<std::map<int, PadLook>> looks;  // none: the view has no pad looks
+    std::optional<double> beats;
+    std::optional<BytePixels> screen;                       // a new picture of the screen, when one was due
+    std::optional<ControllerRenderer::WatchLights> lights;  // what the watch lights now
+    // Gestures: where pads were pressed, whether the model is held, its turn while dragged.
+    std::map<int, std::array<float, 2>> presses;
+    bool grabbed = false;
+    std::optional<std::array<float, 2>> turn;
+    bool wake = false;  // something changed: back to full pace
+    double now = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// What the room thread tells the main thread after each frame: the camera's angles and the power run
+// (for the mouse's hit tests), and the pace.
+struct RoomReport {
+    bool made = false;    // the renderer was made; false after a failure too
+    bool failed = false;  // no renderer could be made (no kit)
+    float yaw = 0;
+    float tilt = 2;
+    std::optional<double> bootStart;
+    bool bootRises = false;
+    std::optional<double> offStart;
+    int framesPerSecond = 60;
+    bool paused = false;
+};
+
+// The view's model on the room thread: its renderer, and what the main thread handed over last for it
+// to ask for while it draws.
+struct RoomModel {
+    std::shared_ptr<ControllerRenderer> renderer;
+    std::map<int, PadLook> looks;
+    std::optional<double> beats;
+    std::optional<BytePixels> screen;
+};
+
+// The watch's state for the view's controller: a change wakes the model.
+struct Watched {
+    std::map<std::uint8_t, double> held;
+    std::map<MIDIControlKey, ControllerWatch::Strike> struck;
+    std::map<std::uint8_t, double> values;
+    friend bool operator==(const Watched&, const Watched&) = default;
+};
+
+// The main thread's side of a view drawn on the room thread.
+struct RoomView {
+    RoomObject<RoomModel> model;
+    std::shared_ptr<RoomPicture> picture = std::make_shared<RoomPicture>();
+    std::shared_ptr<std::mutex> reportLock = std::make_shared<std::mutex>();
+    std::shared_ptr<RoomReport> report = std::make_shared<RoomReport>();  // guarded by reportLock
+    std::shared_ptr<std::atomic<bool>> busy =
+        std::make_shared<std::atomic<bool>>(false);                                    // a frame is queued
+    std::shared_ptr<ControllerRenderer> picker = ControllerRenderer::withoutDevice();  // for the mouse
+    RoomFrame pending;  // gestures not handed over yet
+    Watched watched;
+    std::optional<ControllerTurnView::Applied> posted;
+    double screenAsked = 0;
+    int drawnWidth = 0;
+    int drawnHeight = 0;
+    bool shown = false;  // the first picture is finished and shown
+    bool waitCursor = false;
+    ~RoomView() {
+        if (waitCursor) ModelWindow::popCursor();
+    }
+};
+
 // What the view keeps under its id: the model's input and renderer, and when it last drew.
 struct ControllerModelViewState {
     ControllerTurnView turn;
@@ -41,7 +120,8 @@ struct ControllerModelViewState {
     // Set by the renderer's wake (through the main queue): draw at the next frame whatever the pace.
     std::shared_ptr<bool> drawSoon = std::make_shared<bool>(true);
     double drawnAt = 0;
-    bool pictured = false;  // the target holds a drawn picture
+    bool pictured = false;           // the target holds a drawn picture
+    std::unique_ptr<RoomView> room;  // drawn on the room thread; none: drawn here
 };
 
 ControllerModelViewState& controllerModelViewState(const char* id) {
@@ -62,7 +142,247 @@ void drawControllerFrame(ControllerRenderer& renderer, double now, int width, in
     glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
 }
 
+// Brings the renderer back to full pace, as its wake does for a renderer drawn where its view is.
+void stir(ControllerRenderer& r) {
+    if (r.hidden()) return;
+    r.stirring = true;
+    r.paused = false;
+    r.resting = false;
+    r.framesPerSecond = 60;
+}
+
+// The power run's start or end for the view's controller, as the view's update does it.
+void powerRun(ControllerRenderer& r, const ControllerTurnView::Applied& a) {
+    const std::optional<std::int32_t> id = a.controller ? std::optional(a.controller->id) : std::nullopt;
+    if (a.leaving) {
+        r.powerOff();
+    } else if (!r.offStart) {
+        if (id != r.bootedFor) r.boot(id, r.booted ? false : a.rises);
+    } else {
+        r.boot(id, a.rises);
+    }
+}
+
+// One frame of a view on the room thread: its inputs taken, the model drawn (unless paused) and put in
+// the view's picture, and what the mouse needs reported.
+void drawInRoom(RoomModel& m, RoomFrame& f, RoomPicture& picture, std::mutex& lock, RoomReport& report) {
+    ControllerRenderer* r = m.renderer.get();
+    if (!r) {
+        const std::lock_guard guard(lock);
+        report.made = true;
+        report.failed = true;
+        return;
+    }
+    const ControllerTurnView::Applied& a = f.applied;
+    r->handedLights = std::move(f.lights);
+    r->controller = a.controller;
+    r->selected = a.selected;
+    r->active = a.active;
+    if (f.looks) m.looks = std::move(*f.looks);
+    r->padLooks = f.looks ? std::function<std::map<int, PadLook>()>([&m] { return m.looks; }) : nullptr;
+    m.beats = f.beats;
+    r->beats = a.beats ? std::function<std::optional<double>()>([&m] { return m.beats; }) : nullptr;
+    if (f.screen) m.screen = std::move(f.screen);
+    r->screenImage =
+        a.screen ? std::function<std::optional<BytePixels>()>([&m] { return std::exchange(m.screen, {}); })
+                 : nullptr;
+    r->visible = a.visible;
+    r->reduceMotion = a.reduceMotion;
+    r->load(f.profile);
+    if (const auto& loaded = controllerModelViewHooks().loaded) loaded(*r);
+    powerRun(*r, a);
+    r->screenRate = a.screenRate;
+    r->margin = a.margin;
+    r->softShadow = a.softShadow;
+    r->studioLights = a.studioLights;
+    const bool wasHidden = r->hidden();
+    r->setHidden(a.hidden);
+    for (const auto& [part, at] : f.presses) r->pressedAt[part] = at;
+    r->held = f.grabbed;
+    if (f.turn) {
+        r->yaw = (*f.turn)[0];
+        r->tilt = (*f.turn)[1];
+    }
+    if (f.wake || (wasHidden && !a.hidden)) stir(*r);
+    if (!r->paused && !r->hidden() && f.width > 0 && f.height > 0) {
+        r->drawFrame(f.now, f.width, f.height);
+        if (gl::MultisampleTarget* shown = r->shownTarget()) {
+            shown->resolve();
+            const gl::RenderTarget& resolved = shown->resolved();
+            picture.draw(resolved.width(), resolved.height(),
+                         [&](const gl::Framebuffer& into) { gl::blit(resolved.framebuffer(), into); });
+        }
+    }
+    const std::lock_guard guard(lock);
+    report.made = true;
+    report.yaw = r->yaw;
+    report.tilt = r->tilt;
+    report.bootStart = r->bootStart;
+    report.bootRises = r->bootRises;
+    report.offStart = r->offStart;
+    report.framesPerSecond = r->framesPerSecond;
+    report.paused = r->paused;
+}
+
+// The view's state for controller `id` in `watch`.
+void takeWatch(const ControllerWatch& watch, std::int32_t id, Watched& into) {
+    if (const auto held = watch.held.get().find(id); held != watch.held.get().end()) into.held = held->second;
+    if (const auto struck = watch.struck.get().find(id); struck != watch.struck.get().end())
+        into.struck = struck->second;
+    if (const auto values = watch.values.get().find(id); values != watch.values.get().end())
+        into.values = values->second;
+}
+
+// The frame of a view drawn on the room thread: the last finished picture shown (the empty room with the
+// busy cursor before the first), the mouse answered by the picker, and the next frame handed over when
+// the pace says and the one before is done.
+void showInRoom(const ControllerModelView& view, const char* id, ImVec2 size,
+                ControllerModelViewState& state) {
+    KitContext& kit = KitContext::current();
+    RoomView& room = *state.room;
+    ControllerTurnView& turn = state.turn;
+    RoomReport report;
+    {
+        const std::lock_guard guard(*room.reportLock);
+        report = *room.report;
+    }
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    if (report.failed) {
+        turn.renderer.reset();
+        if (room.waitCursor) ModelWindow::popCursor();
+        room.waitCursor = false;
+        ImGui::Dummy(size);
+        return;
+    }
+    ControllerRenderer& picker = *room.picker;
+    const bool turning = turn.grab && std::holds_alternative<ControllerGrab::Turning>(*turn.grab);
+    if (!turning) {
+        picker.yaw = report.yaw;
+        picker.tilt = report.tilt;
+    }
+    picker.bootStart = report.bootStart;
+    picker.bootRises = report.bootRises;
+    picker.offStart = report.offStart;
+    picker.watch = view.watch ? std::optional(view.watch->weak()) : std::nullopt;
+    picker.controller = view.controller;
+    if (!picker.profile || *picker.profile != view.profile) picker.profile = view.profile;
+    picker.margin = view.margin;
+    turn.playable = view.playable;
+    turn.onPick = view.onPick;
+    turn.onScreen = view.onScreen;
+
+    const std::optional<RoomPicture::Shown> shown = room.picture->shown();
+    if (shown && !room.shown) {
+        room.shown = true;
+        turn.renderer = room.picker;
+    }
+    const ImGuiIO& io = ImGui::GetIO();
+    if (room.shown) {
+        // The mouse, in the view's points with y growing upward.
+        ImGui::InvisibleButton(id, size);
+        const ControllerTurnView::Point p{io.MousePos.x - at.x, size.y - (io.MousePos.y - at.y)};
+        if (ImGui::IsItemActivated()) {
+            turn.mouseDown(p, size.x, size.y);
+            room.pending.wake = true;
+        } else if (ImGui::IsItemActive() && (io.MouseDelta.x != 0 || io.MouseDelta.y != 0)) {
+            turn.mouseDragged(p, size.x, size.y, io.KeyShift, kit.haptics());
+            room.pending.wake = true;
+        }
+        if (ImGui::IsItemDeactivated()) {
+            turn.mouseUp(p, size.x, size.y);
+            room.pending.wake = true;
+        }
+    } else {
+        ImGui::Dummy(size);
+    }
+    for (const auto& [part, point] : picker.pressedAt) room.pending.presses[part] = point;
+    picker.pressedAt.clear();
+    room.pending.grabbed = picker.held;
+    if (turn.grab && std::holds_alternative<ControllerGrab::Turning>(*turn.grab) && picker.held)
+        room.pending.turn = std::array<float, 2>{picker.yaw, picker.tilt};
+
+    const ControllerTurnView::Applied applied{
+        view.watch,        view.controller,   view.profile,           view.selected,
+        view.playable,     view.active,       bool(view.padLooks),    bool(view.beats),
+        bool(view.onPick), bool(view.screen), bool(view.onScreen),    view.screenRate,
+        view.margin,       view.softShadow,   view.studioLights,      view.hidden,
+        view.rises,        view.leaving,      ModelWindow::visible(), kit.reduceMotion()};
+    // The renderer draws without the watch (the main thread's): a change of what it holds for the
+    // controller wakes the model, as the watch's observation does for a renderer drawn here.
+    Watched watched;
+    if (view.watch && view.controller) takeWatch(*view.watch, view.controller->id, watched);
+    if (watched != room.watched) {
+        room.watched = std::move(watched);
+        room.pending.wake = true;
+    }
+
+    const float scale = io.DisplayFramebufferScale.x > 0 ? io.DisplayFramebufferScale.x : 1;
+    const int width = static_cast<int>(std::lround(size.x * scale));
+    const int height = static_cast<int>(std::lround(size.y * scale));
+    const double now = kit.now();
+    const bool changed = !room.posted || *room.posted != applied;
+    const bool running = !report.paused && !view.hidden;
+    const double period = 1.0 / std::max(report.framesPerSecond, 1);
+    const bool resized = width != room.drawnWidth || height != room.drawnHeight;
+    const bool gestures = room.pending.wake || room.pending.turn || !room.pending.presses.empty();
+    const bool due = changed || gestures ||
+                     (running && width > 0 && height > 0 &&
+                      (resized || !room.shown || now - state.drawnAt >= period - 0.002));
+    if (due && !room.busy->load()) {
+        RoomFrame frame = std::move(room.pending);
+        room.pending = {};
+        if (view.watch && view.controller)
+            frame.lights = watchLights(*view.watch, view.profile, view.controller->id, now);
+        frame.wake = frame.wake || changed;
+        frame.applied = applied;
+        frame.profile = view.profile;
+        if (view.padLooks) frame.looks = view.padLooks();
+        if (view.beats) frame.beats = view.beats();
+        if (view.screen) {
+            const double interval = view.screenRate > 1 ? 1 / view.screenRate : 1.0;
+            if (hostSeconds() - room.screenAsked >= interval) {
+                room.screenAsked = hostSeconds();
+                frame.screen = view.screen();
+            }
+        }
+        frame.now = now;
+        frame.width = width;
+        frame.height = height;
+        room.posted = applied;
+        room.drawnWidth = width;
+        room.drawnHeight = height;
+        state.drawnAt = now;
+        room.busy->store(true);
+        room.model.post([frame = std::move(frame), picture = room.picture, lock = room.reportLock,
+                         report = room.report, busy = room.busy](RoomModel& m) mutable {
+            drawInRoom(m, frame, *picture, *lock, *report);
+            busy->store(false);
+            MainQueue::shared().post([] {});  // a frame for the window to show the picture in
+        });
+    }
+    if (running) ModelWindow::ask(room.shown ? report.framesPerSecond : 30);
+    const bool waiting = !room.shown && running;
+    if (waiting != room.waitCursor) {
+        if (waiting) {
+            ModelWindow::pushCursor(WindowCursor::wait);
+        } else {
+            ModelWindow::popCursor();
+        }
+        room.waitCursor = waiting;
+    }
+    // The picture fills the view whatever its own size: a frame drawn while the model turns is smaller.
+    if (room.shown && shown && shown->texture) {
+        ImGui::SetCursorScreenPos(at);
+        showPremultipliedTexture(shown->texture->id(), size.x, size.y);
+    }
+}
+
 }  // namespace
+
+ControllerModelViewHooks& controllerModelViewHooks() {
+    static ControllerModelViewHooks hooks;
+    return hooks;
+}
 
 ControllerTurnView& controllerTurnView(const char* id) { return controllerModelViewState(id).turn; }
 
@@ -234,7 +554,16 @@ void ControllerModelView::show(const char* id, ImVec2 size) const {
             return;
         }
         state.set = true;
-        if (device) turn.renderer = ControllerRenderer::create(device);
+        if (const std::shared_ptr<RoomThread> room = device ? RoomThread::shared() : nullptr) {
+            state.room = std::make_unique<RoomView>();
+            state.room->model = RoomObject<RoomModel>(room, [device] {
+                auto model = std::make_shared<RoomModel>();
+                model->renderer = ControllerRenderer::create(device);
+                return model;
+            });
+        } else if (device) {
+            turn.renderer = ControllerRenderer::create(device);
+        }
         if (turn.renderer) {
             turn.renderer->hasView = true;
             const std::weak_ptr<bool> soon = state.drawSoon;
@@ -242,6 +571,10 @@ void ControllerModelView::show(const char* id, ImVec2 size) const {
                 if (const auto flag = soon.lock()) *flag = true;
             };
         }
+    }
+    if (state.room) {
+        showInRoom(*this, id, size, state);
+        return;
     }
     const ImVec2 at = ImGui::GetCursorScreenPos();
     ControllerRenderer* renderer = turn.renderer.get();

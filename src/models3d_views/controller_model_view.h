@@ -9,6 +9,13 @@
 // preparing), the view is an empty room and makes no renderer. The renderer draws into its own target
 // only when its pace says; every frame the view shows the last picture. Main thread, inside a kit frame, with
 // the window's context current.
+//
+// With the application's room thread (RoomThread::shared()) the renderer lives there instead: made,
+// loaded and drawn there, each frame's inputs handed over (the watch's state, the pad looks, the beat
+// and the screen's picture as they are now, the gestures) and each picture shown once its fence has
+// passed, so that the window never waits for a model to draw. Until the first picture is shown the view
+// is an empty room with the busy cursor and the turn view has no renderer; from then on the turn view's
+// renderer is one without GL that answers the mouse from the room's last frame (its turn and power run).
 #pragma once
 
 #include <imgui.h>
@@ -104,11 +111,20 @@ public:
     void mouseDragged(Point p, float width, float height, bool shift, Haptics& haptics);
     void mouseUp(Point p, float width, float height);
 
+    // The view's inputs as compared from frame to frame: a change wakes the renderer.
+    struct Applied;
+
 private:
     void reset();
-    struct Applied;
     std::unique_ptr<Applied> m_applied;  // the inputs handed over last, to tell a change
 };
+
+// A seam for tests of views drawn on the room thread: called there after each frame's load of the
+// model, before it draws (a test cuts the model to keep the driver's compiles small).
+struct ControllerModelViewHooks {
+    std::function<void(ControllerRenderer&)> loaded;
+};
+ControllerModelViewHooks& controllerModelViewHooks();
 
 // The state the view keeps under its id, for tests to reach: made when missing. A test may put a
 // renderer in before the view's first frame; the view then uses it instead of making one.

@@ -9,6 +9,7 @@
 #include <stb_image_write.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <future>
@@ -18,6 +19,7 @@
 #include "models3d/controller_kit.h"
 #include "models3d/controller_renderer.h"
 #include "models3d/model_device.h"
+#include "models3d/room_thread.h"
 #include "models3d_views/controller_model_view.h"
 #include "models3d_views/model_window.h"
 #include "platform/core/main_queue.h"
@@ -276,6 +278,100 @@ TEST_F(ModelViews, PadsAndDialsPlayThroughImGuisMouse) {
     harness->frame(show);
     EXPECT_EQ(cursors, 0);
     harness->holdModifiers(false, false, false);
+}
+
+// On the room thread the view's first picture comes while the window's frames go on: with the room busy
+// (as with a first-ever compile) each frame returns at once with an empty room, the busy cursor and no
+// turn view renderer; then the room's picture is shown, the drag turns the model there and the mouse
+// reads the room's turn back, and the model eases back to rest there.
+TEST_F(ModelViews, OnTheRoomThreadTheFirstPictureComesWhileTheWindowsFramesGoOn) {
+    std::shared_ptr<RoomThread> room = RoomThread::start(gl::OffscreenContext::createSharing());
+    ASSERT_TRUE(room);
+    RoomThread::setShared(room);
+    std::thread::id drawnOn;
+    controllerModelViewHooks().loaded = [&drawnOn](ControllerRenderer& r) {
+        drawnOn = std::this_thread::get_id();
+        if (r.meshes.size() > 1) r.meshes.resize(1);  // the paper shadow
+    };
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    room->post([released] { released.wait(); });
+
+    ControllerModelView view;
+    view.profile = ControllerProfile::lpd8();
+    std::shared_ptr<ControllerRenderer> turnRenderer;
+    std::optional<ControllerGrab::Kind> grab;
+    GLuint shownTexture = 0;  // the texture the view's frame drew with
+    const auto show = [&] {
+        view.show("model", kModelViewSize);
+        turnRenderer = controllerTurnView("model").renderer;
+        grab = controllerTurnView("model").grab;
+        shownTexture = 0;
+        for (const ImDrawCmd& command : ImGui::GetWindowDrawList()->CmdBuffer) {
+            if (command.TextureId != ImGui::GetIO().Fonts->TexID && command.TextureId != nullptr)
+                shownTexture = static_cast<GLuint>(reinterpret_cast<std::uintptr_t>(command.TextureId));
+        }
+    };
+    for (int i = 0; i < 3; ++i) {
+        ModelWindow::settle();
+        harness->frame(show);
+        EXPECT_FALSE(turnRenderer);
+        EXPECT_EQ(shownTexture, 0u);
+        EXPECT_EQ(cursors, 1);  // the busy cursor
+        EXPECT_GT(ModelWindow::fastestAsked(), 0);
+    }
+
+    release.set_value();
+    for (int i = 0; i < 6000 && !turnRenderer; ++i) {
+        harness->frame(show);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    const std::shared_ptr<ControllerRenderer> picker = turnRenderer;
+    ASSERT_TRUE(picker);
+    EXPECT_FALSE(picker->device);  // it answers the mouse; the room's renderer draws
+    EXPECT_NE(drawnOn, std::this_thread::get_id());
+    EXPECT_EQ(cursors, 0);
+    // The picture the window shows, read in the window's context: the model's paper shadow.
+    ASSERT_NE(shownTexture, 0u);
+    GLint width = 0, height = 0;
+    glBindTexture(GL_TEXTURE_2D, shownTexture);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
+    EXPECT_EQ(width, 300);
+    EXPECT_EQ(height, 200);
+    GLuint framebuffer = 0;
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, shownTexture, 0);
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width * height * 4));
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &framebuffer);
+    int inked = 0;
+    for (std::size_t i = 3; i < pixels.size(); i += 4) inked += pixels[i] > 0;
+    EXPECT_GT(inked, 500);
+
+    // A drag right: the turn follows the mouse here and is handed over; released, the room eases it back.
+    harness->pointer({4, 4}, true);
+    harness->frame(show);
+    harness->pointer({54, 4}, true);
+    harness->frame(show);
+    EXPECT_FLOAT_EQ(picker->yaw, 15);
+    harness->pointer({54, 4}, false);
+    harness->frame(show);
+    bool eased = false;
+    for (int i = 0; i < 6000 && !eased; ++i) {
+        harness->frame(show);
+        eased = picker->yaw == 0 && !grab;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(eased);
+    turnRenderer.reset();
+
+    harness->frame([] {});  // the view goes: its renderer goes on the room thread
+    RoomThread::setShared(nullptr);
+    room->end();
+    controllerModelViewHooks() = {};
 }
 
 }  // namespace
