@@ -1,14 +1,13 @@
-// The room side of a device view: its renderer made and drawn on the room thread, in a GL context
-// sharing the window's objects, so that the window never waits while llvmpipe compiles the device's
-// pipeline variants or draws its frames. The view (main thread) queues one frame at a time with what
-// changed since the last (edits run on the renderer before it draws); the room thread draws it, copies
-// it into one of three pictures (textures the window's context shares) and fences it; the view takes
-// the frame once its fence has passed, without waiting, and shows its picture until the next.
+// The room side of a device view: its renderer made and drawn on the room thread (room_thread.h), in a
+// GL context sharing the window's objects, so that the window never waits while a software driver
+// compiles the device's pipeline variants or draws its frames. The view (main thread) queues one frame
+// at a time with what changed since the last (edits run on the renderer before it draws); the room
+// draws it into the view's RoomPicture; the view takes the frame once it is finished, without waiting,
+// and shows its picture until the next.
 #pragma once
 
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,17 +17,13 @@
 namespace tessaron {
 
 class ModelDevice;
+class RoomPicture;
+class RoomThread;
+template <class T>
+class RoomObject;
 namespace gl {
 class Fence;
 }
-
-// Where the device views draw. `run` queues a task on the room thread with its context current, handing
-// it the device of that context; false (the task dropped) when there is no room thread. Unset: the
-// views draw on the window's thread.
-struct DeviceRoomThread {
-    std::function<bool(std::function<void(const std::shared_ptr<ModelDevice>&)>)> run;
-};
-DeviceRoomThread& deviceRoomThread();
 
 // What the view's renderer was as its last frame ended: what the pointer's hit tests and grabs read.
 struct DeviceSeen {
@@ -56,12 +51,13 @@ public:
     // A frame drawn, as the view takes it.
     struct Done {
         DeviceSeen seen;
-        unsigned texture = 0;  // the picture, first row at the bottom; 0 when none was drawn
+        unsigned texture = 0;  // the newest picture, first row at the bottom; 0 before the first
         std::string failure;   // why there is no renderer, once making it failed
     };
 
-    DeviceRoom();
-    // Lets the renderer and the pictures go on the room thread.
+    // Makes the renderer on `room`, on the room's own device.
+    explicit DeviceRoom(std::shared_ptr<RoomThread> room);
+    // Lets the renderer go on the room thread.
     ~DeviceRoom();
     DeviceRoom(const DeviceRoom&) = delete;
     DeviceRoom& operator=(const DeviceRoom&) = delete;
@@ -74,9 +70,16 @@ public:
     // waiting). Main thread.
     std::optional<Done> take();
 
+    // The device of the room thread's context, made there for its first renderer and kept while any
+    // renderer on it lives. Room thread.
+    static std::shared_ptr<ModelDevice> roomDevice();
+
 private:
-    struct Inner;
-    std::shared_ptr<Inner> m_inner;
+    struct Side;
+    struct Handover;
+    std::unique_ptr<RoomObject<Side>> m_side;
+    std::shared_ptr<Handover> m_handover;
+    std::shared_ptr<RoomPicture> m_picture;
     bool m_busy = false;
 };
 

@@ -12,6 +12,7 @@
 #include "kit/fonts.h"
 #include "kit/kit_context.h"
 #include "models3d/model_device.h"
+#include "models3d/room_thread.h"
 #include "models3d_views/model_window.h"
 #include "platform/core/clock.h"
 #include "platform/gl/fence.h"
@@ -421,8 +422,8 @@ void DeviceView::show(const char* id, ImVec2 size) const {
         state.set = true;
         if (!turn.renderer) {
             if (const std::shared_ptr<ModelDevice> device = ModelDevice::shared()) {
-                if (deviceRoomThread().run) {
-                    turn.room = std::make_unique<DeviceRoom>();
+                if (std::shared_ptr<RoomThread> room = RoomThread::shared()) {
+                    turn.room = std::make_unique<DeviceRoom>(std::move(room));
                 } else {
                     DeviceRenderer::Setup setup = DeviceRenderer::create(device);
                     turn.renderer = std::move(setup.renderer);

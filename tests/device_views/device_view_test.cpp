@@ -9,17 +9,16 @@
 #include <cstdint>
 #include <mutex>
 #include <set>
-#include <thread>
 
 #include "device_views/device_hit.h"
 #include "device_views/device_view.h"
 #include "devices/render/device_kit.h"
 #include "kit_harness.h"
 #include "models3d/model_device.h"
+#include "models3d/room_thread.h"
 #include "models3d_views/model_window.h"
 #include "platform/core/main_queue.h"
 #include "platform/core/resources.h"
-#include "platform/core/serial_queue.h"
 #include "platform/gl/gl_api.h"
 #include "platform/gl/offscreen_context.h"
 
@@ -346,46 +345,29 @@ TEST_F(DeviceViews, TheViewPlaysThroughImGuiAndAsksItsRate) {
     ModelDevice::setShared(nullptr);
 }
 
-// A room thread of the test's own: a queue with a context sharing the suite's, and the device of that
-// context. Its tasks wait while `held`.
+// A room thread of the test's own, in a context sharing the suite's, that can be held from drawing.
 struct TestRoom {
-    SerialQueue queue{"test.room"};
-    std::unique_ptr<gl::OffscreenContext> context = gl::OffscreenContext::createSharing();
-    std::shared_ptr<ModelDevice> device;
-    std::thread::id thread;
+    std::shared_ptr<RoomThread> thread = RoomThread::start(gl::OffscreenContext::createSharing());
     std::mutex lock;
     std::condition_variable opened;
     bool held = false;
-    int tasks = 0;
 
-    TestRoom() {
-        queue.sync([this] {
-            if (context && context->makeCurrent()) device = ModelDevice::make();
-            thread = std::this_thread::get_id();
-        });
-        deviceRoomThread().run = [this](std::function<void(const std::shared_ptr<ModelDevice>&)> task) {
-            queue.async([this, task = std::move(task)] {
-                std::unique_lock<std::mutex> hold(lock);
-                opened.wait(hold, [this] { return !held; });
-                ++tasks;
-                hold.unlock();
-                task(device);
-            });
-            return true;
-        };
-    }
+    TestRoom() { RoomThread::setShared(thread); }
     ~TestRoom() {
         open();
-        queue.sync([] {});
-        deviceRoomThread() = {};
-        queue.sync([this] {
-            device.reset();
-            if (context) context->releaseCurrent();
-        });
+        RoomThread::setShared(nullptr);
+        if (thread) thread->end();
     }
+    // Holds the room thread until open().
     void hold() {
-        const std::lock_guard<std::mutex> guard(lock);
-        held = true;
+        {
+            const std::lock_guard<std::mutex> guard(lock);
+            held = true;
+        }
+        thread->post([this] {
+            std::unique_lock<std::mutex> guard(lock);
+            opened.wait(guard, [this] { return !held; });
+        });
     }
     void open() {
         {
@@ -428,7 +410,7 @@ TEST_F(DeviceViews, WithARoomThreadTheFirstPictureComesFromItWhileTheWindowsFram
     ModelWindow::hooks().popCursor = [&] { cursors.pop_back(); };
     {
         TestRoom room;
-        ASSERT_TRUE(room.device);
+        ASSERT_TRUE(room.thread);
         room.hold();
         const auto show = [&] {
             view.show("device", {static_cast<float>(kDeviceW), static_cast<float>(kDeviceH)});
@@ -450,12 +432,11 @@ TEST_F(DeviceViews, WithARoomThreadTheFirstPictureComesFromItWhileTheWindowsFram
 
         room.open();
         for (int i = 0; i < 400 && !presented; ++i) {
-            room.queue.sync([] {});
+            room.thread->finishJobs();
             harness.frame(show);
         }
         ASSERT_NE(presented, 0u);
         EXPECT_TRUE(showsSomething(presented));
-        EXPECT_GT(room.tasks, 0);
         harness.frame(show);
         EXPECT_EQ(cursors, std::vector<WindowCursor>{WindowCursor::openHand});
 
@@ -474,7 +455,7 @@ TEST_F(DeviceViews, WithARoomThreadTheFirstPictureComesFromItWhileTheWindowsFram
         // Not drawn for a frame: the view goes, its renderer let go on the room thread.
         harness.frame([] {});
         harness.frame([&] { EXPECT_FALSE(deviceTurnView("device").room); });
-        room.queue.sync([] {});
+        room.thread->finishJobs();
     }
     EXPECT_TRUE(cursors.empty());
     ModelWindow::hooks() = {};
