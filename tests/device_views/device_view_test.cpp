@@ -417,17 +417,17 @@ TEST_F(DeviceViews, WithARoomThreadTheFirstPictureComesFromItWhileTheWindowsFram
         };
         unsigned presented = 0;
         view.present = [&](unsigned texture, ImVec2, ImVec2) { presented = texture; };
-        const DeviceTurnView* turn = nullptr;
+        const DeviceTurnView* roomTurn = nullptr;
         harness.pointer({2, 2});
         for (int i = 0; i < 5; ++i) {
             harness.frame([&] {
                 show();
-                turn = &deviceTurnView("device");
+                roomTurn = &deviceTurnView("device");
             });
         }
         EXPECT_EQ(presented, 0u) << "nothing shown before the room has drawn";
-        EXPECT_FALSE(turn->renderer) << "no renderer on the window's thread";
-        EXPECT_TRUE(turn->room);
+        EXPECT_FALSE(roomTurn->renderer) << "no renderer on the window's thread";
+        EXPECT_TRUE(roomTurn->room);
         EXPECT_EQ(cursors, std::vector<WindowCursor>{WindowCursor::wait});
 
         room.open();
@@ -441,8 +441,8 @@ TEST_F(DeviceViews, WithARoomThreadTheFirstPictureComesFromItWhileTheWindowsFram
         EXPECT_EQ(cursors, std::vector<WindowCursor>{WindowCursor::openHand});
 
         // A key clicked: the hit test reads the room's last frame.
-        ASSERT_TRUE(turn->seenOnce);
-        const DeviceGeometry g = turn->seen.geometry;
+        ASSERT_TRUE(roomTurn->seenOnce);
+        const DeviceGeometry g = roomTurn->seen.geometry;
         ASSERT_EQ(g.keyXs.size(), 5u);
         const auto key = projectOnFace(g, {g.keyXs[2], *g.keyY}, kDeviceW, kDeviceH);
         const ImVec2 at{static_cast<float>(key[0]), static_cast<float>(key[1])};
