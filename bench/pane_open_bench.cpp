@@ -9,8 +9,11 @@
 // window waits) and when it began, the frames over 100 ms, the frames a second, and when the window's
 // controller kit being made ahead on the kit's worker was ready (0: before the pane opened; -1: not while it
 // was open). The 3D views draw on a room thread of their own, as in the window.
-//   pane_open_bench [--seconds N] [--prewarm S]
-// Default: 4 seconds of each, no prewarm.
+// With --stage, the prewarm's frames also draw the live stage at 640 × 360, as the window's stage does
+// from its start (the device's live screen draws with the same stage programs on the window's thread).
+// With --only NAME, only the pane of that name opens (after a frame of nothing).
+//   pane_open_bench [--seconds N] [--prewarm S] [--stage] [--only NAME]
+// Default: 4 seconds of each, no prewarm, every pane.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -18,10 +21,12 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "app/app_model.h"
+#include "app/stage_model.h"
 #include "bench_kit.h"
 #include "build_line.h"
 #include "controller_settings/controller_settings.h"
@@ -37,6 +42,8 @@
 #include "platform/gl/gl_api.h"
 #include "platform/gl/offscreen_context.h"
 #include "platform/gl/texture.h"
+#include "platform/window/window_host.h"
+#include "stage/stage_renderer.h"
 #include "view_bench.h"
 
 namespace {
@@ -54,7 +61,12 @@ double msSince(Clock::time_point start) {
 
 int main(int argc, char** argv) {
     double seconds = 4, prewarm = -1;
+    std::string only;
+    bool stage = false;
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--stage") == 0) stage = true;
     for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], "--only") == 0) only = argv[++i];
         if (std::strcmp(argv[i], "--seconds") == 0) seconds = std::max(1.0, std::atof(argv[++i]));
         if (std::strcmp(argv[i], "--prewarm") == 0) prewarm = std::max(0.0, std::atof(argv[++i]));
     }
@@ -101,13 +113,23 @@ int main(int argc, char** argv) {
         // As the window's start does.
         ControllerKit::prewarm(false, 0);
         prewarmDeviceViews();
+        std::unique_ptr<StageRenderer::Model> stageModel = stage ? makeStageModel(model) : nullptr;
+        std::unique_ptr<StageRenderer> stageView =
+            stage ? std::make_unique<StageRenderer>(*stageModel, StageRenderer::Mode::mirror()) : nullptr;
+        gl::Texture stagePicture(640, 360, gl::TextureFormat::rgba8);
         frames(
-            prewarm, [](ImVec2, ImVec2) {}, nullptr);
+            prewarm,
+            [&](ImVec2, ImVec2) {
+                if (stageView && stageView->ensureTargets(640, 360) && stageView->render(stagePicture))
+                    showTexture(stagePicture.id(), 640, 360);
+            },
+            nullptr);
     }
 
     // Each pane opens afresh: its state lives under an id of its own, and a frame without it comes first.
     int opened = 0;
     const auto open = [&](const char* name, const std::function<void(const char* id, ImVec2, ImVec2)>& draw) {
+        if (!only.empty() && only != name) return;
         const std::string id = "##case" + std::to_string(++opened);
         frames(
             0.05, [](ImVec2, ImVec2) {}, nullptr);

@@ -2,16 +2,23 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <numbers>
+#include <vector>
 
 #include "app/stage_model.h"
 #include "device_views/device_hit.h"
 #include "kit/fonts.h"
 #include "kit/kit_context.h"
 #include "models3d/model_device.h"
+#include "models3d/room_thread.h"
 #include "models3d_views/model_window.h"
+#include "platform/core/clock.h"
+#include "platform/gl/fence.h"
 #include "platform/gl/gl_api.h"
 #include "platform/gl/multisample_target.h"
+#include "platform/gl/texture.h"
 #include "platform/window/window_host.h"
 #include "stage/stage_renderer.h"
 
@@ -30,6 +37,7 @@ struct DeviceViewState {
     bool set = false;
     double drawnAt = 0;
     bool pictured = false;
+    unsigned picture = 0;                // the room's last finished picture
     std::optional<WindowCursor> cursor;  // pushed onto the window's stack
     // Where the pointer was over the view and the view's size, for the wheel between frames.
     DeviceTurnView::Point pointer{};
@@ -62,77 +70,219 @@ float snappedCardYaw(float yaw) {
     return yaw;
 }
 
+// Draws the live stage for the room's next frame, on the window's thread (the stage reads the model),
+// into the one of the view's two textures the room's frame before did not read, at the stage screen's
+// size as the room's last frame planned it, while the screen faces the camera; the frame waits for it
+// on the room thread and its renderer shows it.
+void queueLivePicture(DeviceTurnView& turn, DeviceRoom::Frame& frame, const DeviceLook& look, double scale) {
+    auto* mirror = static_cast<DeviceMirrorStage*>(turn.liveMirror.get());
+    if (!mirror) return;
+    const DeviceGeometry plan =
+        turn.seenOnce ? turn.seen.geometry : DeviceGeometry(look.layout, look.stageShape);
+    for (const DeviceGeometry::ScreenPlace& s : plan.screens) {
+        if (s.kind != DeviceGeometry::Screen::stage) continue;
+        const auto [w, h] = DeviceRenderer::liveSize(s.hx, s.hy, scale);
+        turn.liveTurn = (turn.liveTurn + 1) % 2;
+        std::shared_ptr<gl::Texture>& texture = turn.livePictures[static_cast<std::size_t>(turn.liveTurn)];
+        const bool made = !texture || texture->width() != w || texture->height() != h;
+        if (made) {
+            texture = std::make_shared<gl::Texture>(w, h, gl::TextureFormat::rgba8);
+            std::vector<std::uint8_t> black(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4, 0);
+            for (std::size_t i = 3; i < black.size(); i += 4) black[i] = 255;
+            texture->upload(black.data());
+        }
+        const bool facing = std::cos(turn.seen.yaw * std::numbers::pi / 180) > -0.1;
+        if (facing || made) {
+            GLint drawBuffer = 0, readBuffer = 0, viewport[4] = {};
+            glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawBuffer);
+            glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readBuffer);
+            glGetIntegerv(GL_VIEWPORT, viewport);
+            mirror->stage->setTheme(look.finish);
+            if (facing && mirror->stage->ensureTargets(w, h)) mirror->stage->render(*texture);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(drawBuffer));
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(readBuffer));
+            glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+            frame.ready = std::make_shared<gl::Fence>(gl::Fence::insert());
+        }
+        // First, so that a first look is built with its stage screen live.
+        // Its mip chain is made there too: making one compiles a blit on a software driver.
+        frame.edits.insert(frame.edits.begin(), [texture](DeviceRenderer& r) {
+            glBindTexture(GL_TEXTURE_2D, texture->id());
+            glGenerateMipmap(GL_TEXTURE_2D);
+            glBindTexture(GL_TEXTURE_2D, 0);
+            r.setLivePicture(texture);
+        });
+        return;
+    }
+}
+
 }  // namespace
 
 DeviceTurnView& deviceTurnView(const char* id) { return deviceViewState(id).turn; }
 
 DeviceTurnView::~DeviceTurnView() = default;
 
+void DeviceTurnView::edit(DeviceRoom::Edit change) {
+    if (renderer) {
+        change(*renderer);
+    } else if (room) {
+        edits.push_back(std::move(change));
+    }
+}
+
 void DeviceTurnView::activity() {
-    if (renderer) renderer->touch();
+    edit([](DeviceRenderer& r) { r.touch(); });
     paused = false;
+    woken = true;
 }
 
 void DeviceTurnView::start(const DeviceView& view, bool reduceMotion) {
-    if (!renderer) return;
-    renderer->setStudio(view.studio);
-    renderer->reduceMotion = reduceMotion;
-    paused = !renderer->drifts();
+    if (!drawing()) return;
+    if (renderer) {
+        renderer->setStudio(view.studio);
+        renderer->reduceMotion = reduceMotion;
+        paused = !renderer->drifts();
+        return;
+    }
+    edit([studio = view.studio, reduceMotion](DeviceRenderer& r) {
+        r.setStudio(studio);
+        r.reduceMotion = reduceMotion;
+    });
+    given.studio = view.studio;
+    given.reduceMotion = reduceMotion;
+    paused = false;  // until the first frame tells
 }
 
 void DeviceTurnView::update(const DeviceView& view, bool reduceMotion) {
-    if (!renderer) return;
-    DeviceRenderer& r = *renderer;
+    if (!drawing()) return;
     onKey = view.onKey;
     onReadout = view.onReadout;
     onRoll = view.onRoll;
-    if (view.readout) {
-        r.readout = view.readout;
-    } else {
-        r.readout = [](const DeviceGeometry&) { return std::optional<DevicePicture>(); };
-    }
-    r.cardMoves = view.cardMoves;
-    r.onCardCamera = view.onCardCamera;
+    const double readoutRate = view.liveFrom ? view.readoutRate : 0;
+    const bool live = view.liveFrom != nullptr;
 
-    if (view.card != r.cardGiven) {
-        r.cardGiven = view.card;
-        r.cardCamera = view.card;
+    if (renderer) {
+        DeviceRenderer& r = *renderer;
+        if (view.readout) {
+            r.readout = view.readout;
+        } else {
+            r.readout = [](const DeviceGeometry&) { return std::optional<DevicePicture>(); };
+        }
+        r.cardMoves = view.cardMoves;
+        r.onCardCamera = view.onCardCamera;
+        if (view.card != r.cardGiven) {
+            r.cardGiven = view.card;
+            r.cardCamera = view.card;
+            redraw = true;
+            paused = false;
+        }
+        if (view.liveFrom && !r.liveStage) {
+            auto mirror = std::make_shared<DeviceMirrorStage>();
+            mirror->model = makeStageModel(*view.liveFrom);
+            mirror->stage = std::make_unique<StageRenderer>(*mirror->model, StageRenderer::Mode::mirror());
+            r.setLiveStage(std::shared_ptr<StageRenderer>(mirror, mirror->stage.get()));
+        } else if (!view.liveFrom && r.liveStage) {
+            r.setLiveStage(nullptr);
+        }
+        r.readoutRate = readoutRate;
+        if (r.liveStage || r.readoutRate > 0) paused = false;
+        if (static_cast<float>(view.volume) != r.volume || view.rollerRests != r.rollerRests) {
+            r.volume = static_cast<float>(view.volume);
+            r.rollerRests = view.rollerRests;
+            redraw = true;
+            if (r.needsFrames()) paused = false;
+        }
+        r.reduceMotion = reduceMotion;
+        // Any other studio is handed over (not only a change between light and dark), so the floor
+        // takes the new backdrop.
+        if (view.studio != r.studio) {
+            r.setStudio(view.studio);
+            redraw = true;
+        }
+        if (r.drifts()) paused = false;
+        if (r.apply(view.look)) {
+            redraw = true;
+            if (r.needsFrames()) paused = false;
+        }
+        return;
+    }
+
+    // The room's renderer: what changed since the last frame goes with the next, and wakes the view.
+    const auto wake = [this] {
         redraw = true;
         paused = false;
+        woken = true;
+    };
+    if (given.cardMoves != view.cardMoves || !given.look) {
+        given.cardMoves = view.cardMoves;
+        edit([moves = view.cardMoves, told = view.onCardCamera](DeviceRenderer& r) {
+            r.cardMoves = moves;
+            r.onCardCamera = told;
+        });
     }
-
-    if (view.liveFrom && !r.liveStage) {
-        auto mirror = std::make_shared<DeviceMirrorStage>();
-        mirror->model = makeStageModel(*view.liveFrom);
-        mirror->stage = std::make_unique<StageRenderer>(*mirror->model, StageRenderer::Mode::mirror());
-        r.setLiveStage(std::shared_ptr<StageRenderer>(mirror, mirror->stage.get()));
-    } else if (!view.liveFrom && r.liveStage) {
-        r.setLiveStage(nullptr);
+    if (view.card != given.card) {
+        given.card = view.card;
+        edit([card = view.card](DeviceRenderer& r) {
+            r.cardGiven = card;
+            r.cardCamera = card;
+        });
+        wake();
     }
-    r.readoutRate = view.liveFrom ? view.readoutRate : 0;
-    if (r.liveStage || r.readoutRate > 0) paused = false;
-
-    if (static_cast<float>(view.volume) != r.volume || view.rollerRests != r.rollerRests) {
-        r.volume = static_cast<float>(view.volume);
-        r.rollerRests = view.rollerRests;
-        redraw = true;
-        if (r.needsFrames()) paused = false;
+    if (live != (liveMirror != nullptr)) {
+        if (live) {
+            auto mirror = std::make_shared<DeviceMirrorStage>();
+            mirror->model = makeStageModel(*view.liveFrom);
+            mirror->stage = std::make_unique<StageRenderer>(*mirror->model, StageRenderer::Mode::mirror());
+            liveMirror = mirror;
+        } else {
+            liveMirror.reset();
+            livePictures = {};
+            edit([](DeviceRenderer& r) { r.setLivePicture(nullptr); });
+        }
+        wake();
     }
-
-    r.reduceMotion = reduceMotion;
-
-    // Any other studio is handed over (not only a change between light and dark), so the floor takes
-    // the new backdrop.
-    if (view.studio != r.studio) {
-        r.setStudio(view.studio);
-        redraw = true;
+    if (readoutRate != given.readoutRate) {
+        given.readoutRate = readoutRate;
+        edit([readoutRate](DeviceRenderer& r) { r.readoutRate = readoutRate; });
     }
-
-    if (r.drifts()) paused = false;
-
-    if (r.apply(view.look)) {
-        redraw = true;
-        if (r.needsFrames()) paused = false;
+    if (live || readoutRate > 0) paused = false;
+    if (static_cast<float>(view.volume) != given.volume || view.rollerRests != given.rollerRests) {
+        given.volume = static_cast<float>(view.volume);
+        given.rollerRests = view.rollerRests;
+        edit([volume = given.volume, rests = view.rollerRests](DeviceRenderer& r) {
+            r.volume = volume;
+            r.rollerRests = rests;
+        });
+        wake();
+    }
+    if (reduceMotion != given.reduceMotion) {
+        given.reduceMotion = reduceMotion;
+        edit([reduceMotion](DeviceRenderer& r) { r.reduceMotion = reduceMotion; });
+    }
+    if (!given.studio || view.studio != *given.studio) {
+        given.studio = view.studio;
+        edit([studio = view.studio](DeviceRenderer& r) { r.setStudio(studio); });
+        wake();
+    }
+    // The readout reads the model, so it is drawn here: for the look's geometry when the look changes,
+    // and at the readout's rate while live; the renderer takes it for a geometry of that plan only.
+    const bool lookChanged = !given.look || !(*given.look == view.look);
+    const double now = hostSeconds();
+    const bool readoutDue = readoutRate > 0 && now - given.readoutAt >= 1 / readoutRate;
+    if (lookChanged || readoutDue) {
+        given.readoutAt = now;
+        const DeviceGeometry plan(view.look.layout, view.look.stageShape);
+        std::optional<DevicePicture> picture = view.readout ? view.readout(plan) : std::nullopt;
+        edit([plan, picture = std::move(picture)](DeviceRenderer& r) {
+            r.readout = [plan, picture](const DeviceGeometry& geometry) {
+                return geometry == plan ? picture : std::nullopt;
+            };
+        });
+    }
+    if (lookChanged) {
+        given.look = view.look;
+        edit([look = view.look](DeviceRenderer& r) { r.apply(look); });
+        wake();
     }
 }
 
@@ -140,39 +290,44 @@ void DeviceTurnView::pointerMoved() { activity(); }
 
 void DeviceTurnView::mouseDown(Point p, double width, double height, bool slide) {
     activity();
-    if (!renderer) return;
-    DeviceRenderer& r = *renderer;
-    if (r.cardMoves && r.cardCamera) {
+    if (!drawing()) return;
+    const std::optional<DeviceRenderer::CardCamera>& camera = cardNow();
+    if (cardMovesNow() && camera) {
         from = p;
         if (slide) {
-            cardGrab = DeviceCardGrab::Slide{r.cardCamera->shift};
+            cardGrab = DeviceCardGrab::Slide{camera->shift};
         } else {
-            cardGrab = DeviceCardGrab::Turn{r.yaw, r.cardCamera->pitch};
+            cardGrab = DeviceCardGrab::Turn{yawNow(), camera->pitch};
         }
-        r.held = true;
+        edit([](DeviceRenderer& r) { r.held = true; });
         moved = false;
         return;
     }
-    onRoller = facesFront(r.yaw) && rollerRect(r.geometry, width, height).contains({p[0], height - p[1]});
+    onRoller =
+        facesFront(yawNow()) && rollerRect(geometryNow(), width, height).contains({p[0], height - p[1]});
     from = p;
     if (!onRoller) {
-        startYaw = r.yaw;
+        startYaw = yawNow();
         moved = false;
-        r.held = true;
+        edit([](DeviceRenderer& r) { r.held = true; });
     }
 }
 
 void DeviceTurnView::mouseDragged(Point p, double deltaY, double width, double height) {
-    if (!renderer) return;
-    DeviceRenderer& r = *renderer;
+    if (!drawing()) return;
     if (cardGrab && from) {
         moved = true;
         if (const auto* slide = std::get_if<DeviceCardGrab::Slide>(&*cardGrab)) {
-            r.slideCard(slide->shift, *from, p, width, height);
+            edit([shift = slide->shift, at = *from, p, width, height](DeviceRenderer& r) {
+                r.slideCard(shift, at, p, width, height);
+            });
         } else {
             const auto& turn = std::get<DeviceCardGrab::Turn>(*cardGrab);
-            r.yaw = turn.yaw + 0.55f * static_cast<float>(p[0] - (*from)[0]);
-            r.tiltCard(turn.pitch, (*from)[1], p[1]);
+            const float yaw = turn.yaw + 0.55f * static_cast<float>(p[0] - (*from)[0]);
+            edit([yaw, pitch = turn.pitch, fromY = (*from)[1], toY = p[1]](DeviceRenderer& r) {
+                r.yaw = yaw;
+                r.tiltCard(pitch, fromY, toY);
+            });
         }
         redraw = true;
         return;
@@ -186,21 +341,25 @@ void DeviceTurnView::mouseDragged(Point p, double deltaY, double width, double h
     const double dx = p[0] - (*from)[0];
     if (std::abs(dx) > 3) moved = true;
     if (moved) {
-        r.yaw = startYaw + 0.55f * static_cast<float>(dx);
+        const float yaw = startYaw + 0.55f * static_cast<float>(dx);
+        edit([yaw](DeviceRenderer& r) { r.yaw = yaw; });
+        seen.yaw = yaw;
         redraw = true;
     }
 }
 
 void DeviceTurnView::mouseUp(Point p, double width, double height) {
-    if (!renderer) return;
-    DeviceRenderer& r = *renderer;
+    if (!drawing()) return;
     if (cardGrab) {
         const bool turned = moved && std::holds_alternative<DeviceCardGrab::Turn>(*cardGrab);
         cardGrab.reset();
         from.reset();
-        r.held = false;
-        if (turned) r.turnCard(snappedCardYaw(r.yaw));
+        edit([turned](DeviceRenderer& r) {
+            r.held = false;
+            if (turned) r.turnCard(snappedCardYaw(r.yaw));
+        });
         paused = false;
+        woken = true;
         return;
     }
     if (onRoller) {
@@ -208,33 +367,37 @@ void DeviceTurnView::mouseUp(Point p, double width, double height) {
         from.reset();
         return;
     }
-    r.held = false;
-    if (!moved && facesFront(r.yaw)) {
-        if (const auto hit = deviceHit(r.geometry, {p[0], height - p[1]}, width, height)) {
+    edit([](DeviceRenderer& r) { r.held = false; });
+    if (!moved && facesFront(yawNow())) {
+        if (const auto hit = deviceHit(geometryNow(), {p[0], height - p[1]}, width, height)) {
             if (hit->kind == DeviceHit::Kind::key && onKey) onKey(hit->key);
             if (hit->kind == DeviceHit::Kind::readout && onReadout) onReadout();
         }
     }
-    if (moved) paused = false;
+    if (moved) {
+        paused = false;
+        woken = true;
+    }
     from.reset();
 }
 
 bool DeviceTurnView::scroll(const ScrollEvent& event, Point p, double width, double height, bool ctrl) {
-    if (!renderer) return false;
-    DeviceRenderer& r = *renderer;
-    if (r.cardMoves && r.cardCamera) {
+    if (!drawing()) return false;
+    if (cardMovesNow() && cardNow()) {
         activity();
         if (ctrl) {
-            r.zoomCard(event.precise ? event.dy / 10 : event.dy);  // points at 10 a line
+            const double lines = event.precise ? event.dy / 10 : event.dy;  // points at 10 a line
+            edit([lines](DeviceRenderer& r) { r.zoomCard(lines); });
         } else if (event.precise) {
-            r.panCard(event.dx, event.dy, std::max(width, 1.0) / 2, std::max(height, 1.0) / 2);
+            const double hw = std::max(width, 1.0) / 2, hh = std::max(height, 1.0) / 2;
+            edit([dx = event.dx, dy = event.dy, hw, hh](DeviceRenderer& r) { r.panCard(dx, dy, hw, hh); });
         } else {
-            r.zoomCard(event.dy);
+            edit([dy = event.dy](DeviceRenderer& r) { r.zoomCard(dy); });
         }
         redraw = true;
         return true;
     }
-    if (facesFront(r.yaw) && rollerRect(r.geometry, width, height).contains({p[0], height - p[1]})) {
+    if (facesFront(yawNow()) && rollerRect(geometryNow(), width, height).contains({p[0], height - p[1]})) {
         activity();
         const double d = event.flipped ? -event.dy : event.dy;
         if (onRoll) onRoll(event.precise ? d / 400 : d / 40);
@@ -244,9 +407,9 @@ bool DeviceTurnView::scroll(const ScrollEvent& event, Point p, double width, dou
 }
 
 void DeviceTurnView::magnify(double magnification) {
-    if (!renderer || !renderer->cardMoves || !renderer->cardCamera) return;
+    if (!drawing() || !cardMovesNow() || !cardNow()) return;
     activity();
-    renderer->magnifyCard(magnification);
+    edit([magnification](DeviceRenderer& r) { r.magnifyCard(magnification); });
     redraw = true;
 }
 
@@ -259,9 +422,13 @@ void DeviceView::show(const char* id, ImVec2 size) const {
         state.set = true;
         if (!turn.renderer) {
             if (const std::shared_ptr<ModelDevice> device = ModelDevice::shared()) {
-                DeviceRenderer::Setup setup = DeviceRenderer::create(device);
-                turn.renderer = std::move(setup.renderer);
-                turn.failure = std::move(setup.failure);
+                if (std::shared_ptr<RoomThread> room = RoomThread::shared()) {
+                    turn.room = std::make_unique<DeviceRoom>(std::move(room));
+                } else {
+                    DeviceRenderer::Setup setup = DeviceRenderer::create(device);
+                    turn.renderer = std::move(setup.renderer);
+                    turn.failure = std::move(setup.failure);
+                }
             } else {
                 turn.failure = "no OpenGL context";
             }
@@ -269,9 +436,29 @@ void DeviceView::show(const char* id, ImVec2 size) const {
         turn.start(*this, kit.reduceMotion());
     }
     const ImVec2 at = ImGui::GetCursorScreenPos();
+
+    // The room's last frame, once finished: what it tells, and its picture.
+    if (turn.room) {
+        if (std::optional<DeviceRoom::Done> done = turn.room->take()) {
+            if (!done->failure.empty()) {
+                turn.failure = done->failure;
+                turn.room.reset();
+                turn.edits.clear();
+            } else {
+                turn.seen = std::move(done->seen);
+                turn.seenOnce = true;
+                if (done->texture) {
+                    state.picture = done->texture;
+                    state.pictured = true;
+                }
+                if (!turn.woken && !turn.redraw && turn.edits.empty()) turn.paused = turn.seen.paused;
+            }
+        }
+    }
     DeviceRenderer* renderer = turn.renderer.get();
-    if (!renderer) {
+    if (!turn.drawing()) {
         // Without a renderer only the text shows, and no callback is ever called.
+        state.showCursor(std::nullopt);
         ImGui::Dummy(size);
         const FontFace face = Font::ui10_5();
         const char* text = "Needs OpenGL 3.3.";
@@ -316,14 +503,17 @@ void DeviceView::show(const char* id, ImVec2 size) const {
         state.wheel.owner = 0;
     }
 
-    // Cursors: a hand over the device (closed while it turns), the up-down arrow over the crown.
+    // Cursors: busy until the first picture, then a hand over the device (closed while it turns), the
+    // up-down arrow over the crown.
     std::optional<WindowCursor> cursor;
     const bool active = ImGui::IsItemActive();
-    if ((active && turn.moved) || turn.cardGrab) {
+    if (!state.pictured && (hovered || active)) {
+        cursor = WindowCursor::wait;
+    } else if ((active && turn.moved) || turn.cardGrab) {
         cursor = turn.moved ? WindowCursor::closedHand : WindowCursor::openHand;
     } else if (turn.onRoller ||
-               (hovered && !renderer->cardCamera && facesFront(renderer->yaw) &&
-                rollerRect(renderer->geometry, size.x, size.y).contains({p[0], size.y - p[1]}))) {
+               (hovered && !turn.cardNow() && facesFront(turn.yawNow()) &&
+                rollerRect(turn.geometryNow(), size.x, size.y).contains({p[0], size.y - p[1]}))) {
         cursor = WindowCursor::resizeVertical;
     } else if (hovered || active) {
         cursor = WindowCursor::openHand;
@@ -334,36 +524,59 @@ void DeviceView::show(const char* id, ImVec2 size) const {
     const double scale = std::max(1.0f, io.DisplayFramebufferScale.x);
     const bool visible = ModelWindow::visible();
     const double now = kit.now();
-    const double period = 1.0 / std::max(renderer->preferredFps, 1);
+    const int fps = renderer ? renderer->preferredFps : turn.seen.preferredFps;
+    const double period = 1.0 / std::max(fps, 1);
     const bool due = !turn.paused && (!state.pictured || now - state.drawnAt >= period - 0.002);
-    if ((turn.redraw || due) && size.x > 0 && size.y > 0) {
-        turn.redraw = false;
-        state.drawnAt = now;
-        GLint drawBuffer = 0, readBuffer = 0, viewport[4] = {};
-        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawBuffer);
-        glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readBuffer);
-        glGetIntegerv(GL_VIEWPORT, viewport);
-        if (renderer->draw(nullptr, size.x, size.y, scale, visible)) {
-            if (gl::MultisampleTarget* target = renderer->shownTarget()) {
-                target->resolve();
-                state.pictured = true;
+    if (renderer) {
+        if ((turn.redraw || due) && size.x > 0 && size.y > 0) {
+            turn.redraw = false;
+            state.drawnAt = now;
+            GLint drawBuffer = 0, readBuffer = 0, viewport[4] = {};
+            glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawBuffer);
+            glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readBuffer);
+            glGetIntegerv(GL_VIEWPORT, viewport);
+            if (renderer->draw(nullptr, size.x, size.y, scale, visible)) {
+                if (gl::MultisampleTarget* target = renderer->shownTarget()) {
+                    target->resolve();
+                    state.picture = target->resolved().texture().id();
+                    state.pictured = true;
+                }
+                turn.paused = renderer->paused;
             }
-            turn.paused = renderer->paused;
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(drawBuffer));
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(readBuffer));
+            glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
         }
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(drawBuffer));
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(readBuffer));
-        glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+    } else if (turn.room && !turn.room->busy() && size.x > 0 && size.y > 0 &&
+               (turn.redraw || due || !turn.edits.empty())) {
+        DeviceRoom::Frame frame;
+        frame.draw = turn.redraw || due;
+        frame.edits = std::move(turn.edits);
+        turn.edits.clear();
+        if (frame.draw) {
+            turn.redraw = false;
+            state.drawnAt = now;
+            queueLivePicture(turn, frame, look, scale);
+        }
+        frame.width = size.x;
+        frame.height = size.y;
+        frame.scale = scale;
+        frame.visible = visible;
+        turn.woken = false;
+        if (!turn.room->queue(std::move(frame))) {
+            // The room thread has gone (the end of the run): nothing more is drawn.
+            turn.room.reset();
+            turn.failure = "no room thread";
+        }
     }
-    if (!turn.paused) ModelWindow::ask(renderer->preferredFps);
+    if (!turn.paused) ModelWindow::ask(renderer ? renderer->preferredFps : turn.seen.preferredFps);
     // The picture fills the view whatever its own size: a frame drawn while the device turns is smaller.
-    if (state.pictured) {
-        if (gl::MultisampleTarget* target = renderer->shownTarget()) {
-            ImGui::SetCursorScreenPos(at);
-            if (present)
-                present(target->resolved().texture().id(), at, size);
-            else
-                showTexture(target->resolved().texture().id(), size.x, size.y);
-        }
+    if (state.pictured && state.picture) {
+        ImGui::SetCursorScreenPos(at);
+        if (present)
+            present(state.picture, at, size);
+        else
+            showTexture(state.picture, size.x, size.y);
     }
 }
 

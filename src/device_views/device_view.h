@@ -4,11 +4,13 @@
 // Alt or Ctrl+Shift, pan with precise scrolling, zoom with wheel lines or Ctrl + scroll).
 //
 // The view is a value given every frame by its owner (the mini player, its settings pane, the card
-// sheet). Its renderer and the press under way live in the kit's state for the view's id, made on the
-// first frame with the window's ModelDevice and dropped the frame after the view is no longer drawn. The
-// renderer draws into its own target at its pace and the view shows the last picture every frame; a
-// view at rest is paused and asks the window for no frames. Main thread, inside a kit frame, with the
-// window's context current.
+// sheet). Its renderer lives on the room thread (device_room.h), made there at the view's first frame
+// and let go the frame after the view is no longer drawn: the view hands it what changed with each
+// frame it queues, shows the last finished picture every frame and never waits for one; its hit tests
+// and grabs read the renderer as its last frame left it. Until the first picture is finished the view
+// shows nothing over its owner's backdrop, with the busy cursor over it. Without a room thread (or with
+// a renderer a test put in) the renderer draws on the window's thread. A view at rest is paused and
+// asks the window for no frames. Main thread, inside a kit frame, with the window's context current.
 #pragma once
 
 #include <imgui.h>
@@ -19,13 +21,18 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
+#include "device_views/device_room.h"
 #include "devices/render/device_renderer.h"
 #include "kit/scroll_nudge.h"
 
 namespace tessaron {
 
 class AppModel;
+namespace gl {
+class Texture;
+}
 
 struct DeviceView {
     DeviceLook look;
@@ -63,7 +70,8 @@ struct DeviceCardGrab {
 };
 
 // The device's pointer input and its renderer: what the view keeps between frames. Points are the
-// view's own with y growing upward from its bottom edge.
+// view's own with y growing upward from its bottom edge. What the pointer changes goes to the renderer
+// as an edit: at once to a renderer of the view's own, else with the next frame queued on the room.
 class DeviceTurnView {
 public:
     using Point = std::array<double, 2>;
@@ -73,8 +81,12 @@ public:
     DeviceTurnView(const DeviceTurnView&) = delete;
     DeviceTurnView& operator=(const DeviceTurnView&) = delete;
 
-    std::unique_ptr<DeviceRenderer> renderer;
-    std::string failure;  // why there is no renderer
+    std::unique_ptr<DeviceRenderer> renderer;  // drawn on the calling thread
+    std::unique_ptr<DeviceRoom> room;          // or on the room thread
+    DeviceSeen seen;                           // the room's renderer as its last frame left it
+    bool seenOnce = false;                     // a frame came back from the room
+    std::vector<DeviceRoom::Edit> edits;       // for the room's next frame
+    std::string failure;                       // why there is no renderer
     std::function<void(int)> onKey;
     std::function<void()> onReadout;
     std::function<void(double)> onRoll;
@@ -85,6 +97,26 @@ public:
     std::optional<DeviceCardGrab::Kind> cardGrab;
     bool paused = false;  // the view draws nothing until woken
     bool redraw = false;  // one frame is wanted, paused or not
+    bool woken = false;   // woken since the room's frame on its way was queued
+
+    // What update() last handed over, for the room's renderer: what a change is told against.
+    struct Given {
+        std::optional<DeviceLook> look;
+        std::optional<DeviceRenderer::CardCamera> card;
+        bool cardMoves = false;
+        float volume = -1;
+        bool rollerRests = false;
+        std::optional<DeviceStudio> studio;
+        bool reduceMotion = false;
+        double readoutRate = 0;
+        double readoutAt = -1;  // host time the readout was last drawn for the room
+    };
+    Given given;
+    // The live stage that feeds the stage screen, drawn on the window's thread into one of two textures
+    // the room's renderer shows.
+    std::shared_ptr<void> liveMirror;
+    std::array<std::shared_ptr<gl::Texture>, 2> livePictures;
+    int liveTurn = 0;
 
     // Sets the renderer up for the view's first frame: its studio and Reduce Motion, paused unless the
     // device drifts.
@@ -101,6 +133,19 @@ public:
     // A wheel event at `p`: true when the view takes it (card mode, or over the crown).
     bool scroll(const ScrollEvent& event, Point p, double width, double height, bool ctrl);
     void magnify(double magnification);
+
+    // Runs `edit` on the renderer: at once on the view's own, else with the room's next frame.
+    void edit(DeviceRoom::Edit edit);
+    // The renderer's yaw, geometry and card camera as the pointer reads them: the view's own renderer
+    // now, else as the room's last frame left it.
+    float yawNow() const { return renderer ? renderer->yaw : seen.yaw; }
+    const DeviceGeometry& geometryNow() const { return renderer ? renderer->geometry : seen.geometry; }
+    const std::optional<DeviceRenderer::CardCamera>& cardNow() const {
+        return renderer ? renderer->cardCamera : seen.cardCamera;
+    }
+    bool cardMovesNow() const { return renderer ? renderer->cardMoves : given.cardMoves; }
+    // Whether there is a renderer, here or on the room.
+    bool drawing() const { return renderer || room; }
 
 private:
     void activity();

@@ -3,12 +3,16 @@
 #include <imgui_stdlib.h>
 
 #include <algorithm>
+#include <atomic>
 
 #include "device_views/card_composer.h"
 #include "kit/colour.h"
 #include "kit/fonts.h"
 #include "kit/kit_context.h"
 #include "kit/shaped_text.h"
+#include "models3d/room_thread.h"
+#include "platform/core/main_queue.h"
+#include "platform/gl/blit.h"
 #include "platform/gl/render_target.h"
 #include "platform/media/picture_orientation.h"
 #include "platform/window/window_host.h"
@@ -18,10 +22,21 @@ namespace tessaron {
 
 namespace {
 
-struct TradingCardState {
+// The card composed on the room thread: its composer, made there.
+struct CardRoomSide {
     std::unique_ptr<CardComposer> composer;
+};
+
+struct TradingCardState {
+    std::unique_ptr<CardComposer> composer;  // on the window's thread, without a room thread
     std::optional<CardFace> face;
     DeviceTradingCard::Drawn drawn;
+    // With a room thread: the composer there, the pictures it composes into, whether a composition is
+    // on its way, and the face's picture not handed over yet.
+    std::unique_ptr<RoomObject<CardRoomSide>> room;
+    std::shared_ptr<RoomPicture> picture;
+    std::shared_ptr<std::atomic<bool>> busy;
+    std::optional<RgbaImage> faceToHand;
 };
 
 TradingCardState& tradingCardState() {
@@ -30,7 +45,8 @@ TradingCardState& tradingCardState() {
 
 // Draws the face again when what it shows changed.
 void refreshCardFace(TradingCardState& state, const CardFace& face) {
-    if (state.face && *state.face == face && state.composer && state.composer->hasFace()) return;
+    if (state.face && *state.face == face && (state.room || (state.composer && state.composer->hasFace())))
+        return;
     TapePainter painter(kCardWidth, kCardHeight, face.k * face.pixelScale);
     DeviceTradingCard::Drawn drawn;
     drawn.marks = drawCardFace(painter, face);
@@ -45,8 +61,12 @@ void refreshCardFace(TradingCardState& state, const CardFace& face) {
         drawn.ruleHeight = 0;
     }
     drawn.faceDraws = state.drawn.faceDraws + 1;
-    if (!state.composer) state.composer = std::make_unique<CardComposer>();
-    state.composer->setFace(painter.image());
+    if (state.room) {
+        state.faceToHand = painter.image();
+    } else {
+        if (!state.composer) state.composer = std::make_unique<CardComposer>();
+        state.composer->setFace(painter.image());
+    }
     state.drawn = std::move(drawn);
     state.face = face;
 }
@@ -62,6 +82,13 @@ void DeviceTradingCard::show(const char* id) const {
     if (!(k > 0)) return;
     ImGui::PushID(id);
     TradingCardState& state = tradingCardState();
+    if (!state.room && !state.composer)
+        if (std::shared_ptr<RoomThread> room = RoomThread::shared()) {
+            state.room = std::make_unique<RoomObject<CardRoomSide>>(
+                std::move(room), [] { return std::make_shared<CardRoomSide>(); });
+            state.picture = std::make_shared<RoomPicture>();
+            state.busy = std::make_shared<std::atomic<bool>>(false);
+        }
     const ImVec2 at = ImGui::GetCursorScreenPos();
     const ImVec2 cardSize = size();
     const double pixelScale = std::max(1.0f, ImGui::GetIO().DisplayFramebufferScale.x);
@@ -133,7 +160,27 @@ void DeviceTradingCard::show(const char* id) const {
         parts.radiusA = 10 * k * pixelScale;
         parts.radiusB = 28 * k * pixelScale;
     }
-    if (const gl::RenderTarget* card = state.composer->compose(parts)) {
+    if (state.room) {
+        // Composed on the room thread, after the device views' frames queued before it, whose
+        // pictures it reads; the window shows the newest finished card.
+        if (!state.busy->exchange(true)) {
+            state.room->post([parts, face = std::move(state.faceToHand), picture = state.picture,
+                              busy = state.busy](CardRoomSide& side) {
+                if (!side.composer) side.composer = std::make_unique<CardComposer>();
+                if (face) side.composer->setFace(*face);
+                if (const gl::RenderTarget* card = side.composer->compose(parts))
+                    picture->draw(card->width(), card->height(),
+                                  [&](const gl::Framebuffer& into) { gl::blit(card->framebuffer(), into); });
+                busy->store(false);
+                MainQueue::shared().post([] {});  // wakes the window's loop
+            });
+            state.faceToHand.reset();
+        }
+        if (const std::optional<RoomPicture::Shown> shown = state.picture->shown()) {
+            ImGui::SetCursorScreenPos(at);
+            showTexture(shown->texture->id(), cardSize.x, cardSize.y);
+        }
+    } else if (const gl::RenderTarget* card = state.composer->compose(parts)) {
         ImGui::SetCursorScreenPos(at);
         showTexture(card->texture().id(), cardSize.x, cardSize.y);
     }

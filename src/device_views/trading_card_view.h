@@ -2,7 +2,9 @@
 // two device views live on the sharing sheet, or a still), the two blur levels and the veil when it
 // fades, and the face of texts drawn by Cairo and Pango, all inside the card's rounded corners. While the
 // user renames the device the name line is a text field over its box, hinted with the finish's name.
-// The face is drawn again only when what it shows changes. Main thread, inside a kit frame with the
+// The face is drawn again only when what it shows changes. When the application has a room thread the
+// card is composed there (its programs' first draws cost seconds on a software driver) and the window
+// shows the newest card composed, nothing before the first. Main thread, inside a kit frame with the
 // window's context current.
 #pragma once
 

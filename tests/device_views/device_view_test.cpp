@@ -5,14 +5,21 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <set>
+
 #include "device_views/device_hit.h"
 #include "device_views/device_view.h"
 #include "devices/render/device_kit.h"
 #include "kit_harness.h"
 #include "models3d/model_device.h"
+#include "models3d/room_thread.h"
 #include "models3d_views/model_window.h"
 #include "platform/core/main_queue.h"
 #include "platform/core/resources.h"
+#include "platform/gl/gl_api.h"
 #include "platform/gl/offscreen_context.h"
 
 namespace tessaron {
@@ -334,6 +341,123 @@ TEST_F(DeviceViews, TheViewPlaysThroughImGuiAndAsksItsRate) {
     harness.frame([] {});
     EXPECT_EQ(pushed, 0);
     harness.frame([&] { EXPECT_FALSE(deviceTurnView("device").renderer); });
+    ModelWindow::hooks() = {};
+    ModelDevice::setShared(nullptr);
+}
+
+// A room thread of the test's own, in a context sharing the suite's, that can be held from drawing.
+struct TestRoom {
+    std::shared_ptr<RoomThread> thread = RoomThread::start(gl::OffscreenContext::createSharing());
+    std::mutex lock;
+    std::condition_variable opened;
+    bool held = false;
+
+    TestRoom() { RoomThread::setShared(thread); }
+    ~TestRoom() {
+        open();
+        RoomThread::setShared(nullptr);
+        if (thread) thread->end();
+    }
+    // Holds the room thread until open().
+    void hold() {
+        {
+            const std::lock_guard<std::mutex> guard(lock);
+            held = true;
+        }
+        thread->post([this] {
+            std::unique_lock<std::mutex> guard(lock);
+            opened.wait(guard, [this] { return !held; });
+        });
+    }
+    void open() {
+        {
+            const std::lock_guard<std::mutex> guard(lock);
+            held = false;
+        }
+        opened.notify_all();
+    }
+};
+
+// Whether the texture `id` (RGBA8, in the current context) has more than one colour in its middle half.
+bool showsSomething(unsigned id) {
+    GLint width = 0, height = 0;
+    glBindTexture(GL_TEXTURE_2D, id);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
+    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    std::set<std::array<std::uint8_t, 3>> colours;
+    for (int y = height / 4; y < height * 3 / 4; ++y)
+        for (int x = width / 4; x < width * 3 / 4; ++x) {
+            const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                                   static_cast<std::size_t>(x)) *
+                                  4;
+            colours.insert({rgba[i], rgba[i + 1], rgba[i + 2]});
+        }
+    return colours.size() > 1;
+}
+
+// With a room thread, the view's renderer is made and draws there: while the room has not drawn, the
+// window's frames go on with nothing in the view and the busy cursor over it; then the room's first
+// picture shows, and a click reaches a key through the geometry the room's frame left.
+TEST_F(DeviceViews, WithARoomThreadTheFirstPictureComesFromItWhileTheWindowsFramesGoOn) {
+    ModelDevice::setShared(*s_device);
+    testkit::KitHarness harness({kDeviceW, kDeviceH});
+    s_context->makeCurrent();
+    std::vector<WindowCursor> cursors;
+    ModelWindow::hooks().pushCursor = [&](WindowCursor c) { cursors.push_back(c); };
+    ModelWindow::hooks().popCursor = [&] { cursors.pop_back(); };
+    {
+        TestRoom room;
+        ASSERT_TRUE(room.thread);
+        room.hold();
+        const auto show = [&] {
+            view.show("device", {static_cast<float>(kDeviceW), static_cast<float>(kDeviceH)});
+        };
+        unsigned presented = 0;
+        view.present = [&](unsigned texture, ImVec2, ImVec2) { presented = texture; };
+        const DeviceTurnView* roomTurn = nullptr;
+        harness.pointer({2, 2});
+        for (int i = 0; i < 5; ++i) {
+            harness.frame([&] {
+                show();
+                roomTurn = &deviceTurnView("device");
+            });
+        }
+        EXPECT_EQ(presented, 0u) << "nothing shown before the room has drawn";
+        EXPECT_FALSE(roomTurn->renderer) << "no renderer on the window's thread";
+        EXPECT_TRUE(roomTurn->room);
+        EXPECT_EQ(cursors, std::vector<WindowCursor>{WindowCursor::wait});
+
+        room.open();
+        for (int i = 0; i < 400 && !presented; ++i) {
+            room.thread->finishJobs();
+            harness.frame(show);
+        }
+        ASSERT_NE(presented, 0u);
+        EXPECT_TRUE(showsSomething(presented));
+        harness.frame(show);
+        EXPECT_EQ(cursors, std::vector<WindowCursor>{WindowCursor::openHand});
+
+        // A key clicked: the hit test reads the room's last frame.
+        ASSERT_TRUE(roomTurn->seenOnce);
+        const DeviceGeometry g = roomTurn->seen.geometry;
+        ASSERT_EQ(g.keyXs.size(), 5u);
+        const auto key = projectOnFace(g, {g.keyXs[2], *g.keyY}, kDeviceW, kDeviceH);
+        const ImVec2 at{static_cast<float>(key[0]), static_cast<float>(key[1])};
+        harness.pointer(at, true);
+        harness.frame(show);
+        harness.pointer(at, false);
+        harness.frame(show);
+        EXPECT_EQ(keys, std::vector<int>{2});
+
+        // Not drawn for a frame: the view goes, its renderer let go on the room thread.
+        harness.frame([] {});
+        harness.frame([&] { EXPECT_FALSE(deviceTurnView("device").room); });
+        room.thread->finishJobs();
+    }
+    EXPECT_TRUE(cursors.empty());
     ModelWindow::hooks() = {};
     ModelDevice::setShared(nullptr);
 }

@@ -152,7 +152,7 @@ bool DeviceRenderer::needsFrames() {
     if (!held && (std::abs(yaw - target) > 0.05f || std::abs(velocity) > 0.05f)) return true;
     if (swapStart || sweepStart || framing) return true;
     if (wheelAngle && std::abs(*wheelAngle - 1.5f * static_cast<float>(kPi) * volume) > 0.002f) return true;
-    return liveStage != nullptr || readoutRate > 0;
+    return live() || readoutRate > 0;
 }
 
 int DeviceRenderer::framesPerSecond(bool windowVisible) {
@@ -162,7 +162,7 @@ int DeviceRenderer::framesPerSecond(bool windowVisible) {
         held || std::abs(velocity) > 0.05f || std::abs(yaw - target) > 0.05f || swapStart || sweepStart ||
         framing || (wheelAngle && std::abs(*wheelAngle - 1.5f * static_cast<float>(kPi) * volume) > 0.002f);
     if (moving) return 60;
-    return liveStage && look && look->playing ? 60 : 30;
+    return live() && look && look->playing ? 60 : 30;
 }
 
 std::pair<Float4, Float4> DeviceRenderer::partColours(const Part& part, const std::optional<Theme>& from,
@@ -424,8 +424,12 @@ std::pair<int, int> DeviceRenderer::liveSize(float hx, float hy, double scale) {
 }
 
 void DeviceRenderer::updateScreens(double scale) {
-    if (!look || (!liveStage && readoutRate <= 0)) return;
+    if (!look || (!live() && readoutRate <= 0)) return;
     const double facing = std::cos(radians(yaw + swapTurn));
+    if (livePicture && stagePart) {
+        liveTexture = livePicture;
+        parts[*stagePart].accent[2] = 1;
+    }
     // The live stage, at the screen's pixel size less 4 points a side.
     if (liveStage && stagePart) {
         for (const DeviceGeometry::ScreenPlace& s : geometry.screens) {

@@ -106,12 +106,23 @@ void DeviceRenderer::drawScreenPictures() {
 }
 
 void DeviceRenderer::setLiveStage(std::shared_ptr<StageRenderer> stage) {
-    const bool wasLive = liveStage != nullptr;
+    const bool wasLive = live();
     liveStage = std::move(stage);
-    const bool live = liveStage != nullptr;
-    if (wasLive == live) return;
-    if (stagePart) parts[*stagePart].accent[2] = live ? 1.0f : 0.0f;
-    if (!live) {
+    liveChanged(wasLive);
+}
+
+void DeviceRenderer::setLivePicture(std::shared_ptr<gl::Texture> picture) {
+    const bool wasLive = live();
+    livePicture = std::move(picture);
+    if (livePicture) liveTexture = livePicture;
+    liveChanged(wasLive);
+}
+
+void DeviceRenderer::liveChanged(bool wasLive) {
+    const bool now = live();
+    if (wasLive == now) return;
+    if (stagePart) parts[*stagePart].accent[2] = now ? 1.0f : 0.0f;
+    if (!now) {
         liveTexture.reset();
         drawScreenPictures();
     }

@@ -100,7 +100,7 @@ void DeviceRenderer::buildParts(const DeviceLook& newLook) {
     readoutPart.reset();
     stagePart.reset();
     look = newLook;
-    DevicePlan plan = planDevice(newLook, studio, liveStage != nullptr);
+    DevicePlan plan = planDevice(newLook, studio, live());
     geometry = plan.geometry;
     auto picture = [&](const std::optional<DevicePicture>& drawn) -> std::shared_ptr<const gl::MipTexture> {
         return drawn ? pictureTexture(*drawn) : nullptr;

@@ -134,6 +134,12 @@ public:
     void drawScreenPictures();
     // Sets the live stage feeding the stage screen (none shows the still again). Main thread.
     void setLiveStage(std::shared_ptr<StageRenderer> stage);
+    // Sets the live stage's picture drawn elsewhere (by the view's owner on the window's thread, into a
+    // texture this context shares) in place of a live stage drawn here: the stage screen shows it as it
+    // is, and none shows the still again.
+    void setLivePicture(std::shared_ptr<gl::Texture> picture);
+    // Whether the stage screen is live: a live stage, or its picture given.
+    bool live() const { return liveStage != nullptr || livePicture != nullptr; }
     // Sets the studio; any other studio recolours the floor to its backdrop. Main thread.
     void setStudio(const DeviceStudio& newStudio);
     // The time of the last activity, read lazily: the first read takes the clock's time.
@@ -247,9 +253,12 @@ public:
     };
     std::shared_ptr<StageRenderer> liveStage;  // feeds the stage screen; none shows the still
     std::shared_ptr<gl::Texture> liveTexture;  // the live stage's picture, drawn on the stage part
+    std::shared_ptr<gl::Texture> livePicture;  // the live picture given, set through setLivePicture
 
 private:
     DeviceRenderer() = default;
+    // After the live stage or its picture was set: the stage screen goes live or back to its still.
+    void liveChanged(bool wasLive);
     std::shared_ptr<ModelDevice> m_device;
     std::shared_ptr<const DeviceKit> m_kit;
     std::unique_ptr<gl::UniformBuffer> m_uniforms;  // drawPart()'s record

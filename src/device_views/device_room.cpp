@@ -1,0 +1,110 @@
+#include "device_views/device_room.h"
+
+#include <utility>
+
+#include "models3d/model_device.h"
+#include "models3d/room_thread.h"
+#include "platform/core/main_queue.h"
+#include "platform/gl/blit.h"
+#include "platform/gl/fence.h"
+#include "platform/gl/multisample_target.h"
+#include "platform/gl/render_target.h"
+
+namespace tessaron {
+
+DeviceSeen DeviceSeen::of(const DeviceRenderer& renderer) {
+    return {.yaw = renderer.yaw,
+            .geometry = renderer.geometry,
+            .cardCamera = renderer.cardCamera,
+            .paused = renderer.paused,
+            .preferredFps = renderer.preferredFps};
+}
+
+// The room thread's side: the renderer, or why there is none.
+struct DeviceRoom::Side {
+    std::unique_ptr<DeviceRenderer> renderer;
+    std::string failure;
+};
+
+// What a frame hands back to the view.
+struct DeviceRoom::Handover {
+    std::mutex lock;
+    std::optional<Done> done;  // guarded by lock
+};
+
+std::shared_ptr<ModelDevice> DeviceRoom::roomDevice() {
+    static std::mutex lock;
+    static std::weak_ptr<ModelDevice> device;
+    const std::lock_guard<std::mutex> hold(lock);
+    std::shared_ptr<ModelDevice> made = device.lock();
+    if (!made) {
+        made = ModelDevice::make();
+        device = made;
+    }
+    return made;
+}
+
+DeviceRoom::DeviceRoom(std::shared_ptr<RoomThread> room)
+    : m_handover(std::make_shared<Handover>()), m_picture(std::make_shared<RoomPicture>()) {
+    m_side = std::make_unique<RoomObject<Side>>(std::move(room), [] {
+        auto side = std::make_shared<Side>();
+        if (const std::shared_ptr<ModelDevice> device = roomDevice()) {
+            DeviceRenderer::Setup setup = DeviceRenderer::create(device);
+            side->renderer = std::move(setup.renderer);
+            side->failure = std::move(setup.failure);
+        } else {
+            side->failure = "no OpenGL context";
+        }
+        return side;
+    });
+}
+
+DeviceRoom::~DeviceRoom() = default;
+
+bool DeviceRoom::queue(Frame frame) {
+    if (m_busy || !m_side || !*m_side) return false;
+    m_busy = true;
+    auto shared = std::make_shared<Frame>(std::move(frame));
+    m_side->post([frame = std::move(shared), handover = m_handover, picture = m_picture](Side& side) {
+        Done done;
+        done.failure = side.failure;
+        if (DeviceRenderer* r = side.renderer.get()) {
+            // What the window drew for this frame (the live picture) is finished before it is read.
+            if (frame->ready) frame->ready->wait(5);
+            for (const Edit& edit : frame->edits) edit(*r);
+            if (frame->draw && frame->width > 0 && frame->height > 0 &&
+                r->draw(nullptr, frame->width, frame->height, frame->scale, frame->visible)) {
+                if (gl::MultisampleTarget* shown = r->shownTarget()) {
+                    shown->resolve();
+                    const gl::RenderTarget& from = shown->resolved();
+                    picture->draw(from.width(), from.height(),
+                                  [&](const gl::Framebuffer& into) { gl::blit(from.framebuffer(), into); });
+                }
+            }
+            done.seen = DeviceSeen::of(*r);
+        }
+        {
+            const std::lock_guard<std::mutex> hold(handover->lock);
+            handover->done = std::move(done);
+        }
+        MainQueue::shared().post([] {});  // wakes the window's loop
+    });
+    return true;
+}
+
+std::optional<DeviceRoom::Done> DeviceRoom::take() {
+    if (!m_busy) return std::nullopt;
+    std::optional<Done> done;
+    {
+        const std::lock_guard<std::mutex> hold(m_handover->lock);
+        if (!m_handover->done) return std::nullopt;
+        done = std::move(m_handover->done);
+        m_handover->done.reset();
+    }
+    m_busy = false;
+    if (const std::optional<RoomPicture::Shown> shown = m_picture->shown())
+        done->texture = shown->texture->id();
+    return done;
+}
+
+}  // namespace tessaron

@@ -1,0 +1,86 @@
+// The room side of a device view: its renderer made and drawn on the room thread (room_thread.h), in a
+// GL context sharing the window's objects, so that the window never waits while a software driver
+// compiles the device's pipeline variants or draws its frames. The view (main thread) queues one frame
+// at a time with what changed since the last (edits run on the renderer before it draws); the room
+// draws it into the view's RoomPicture; the view takes the frame once it is finished, without waiting,
+// and shows its picture until the next.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "devices/render/device_renderer.h"
+
+namespace tessaron {
+
+class ModelDevice;
+class RoomPicture;
+class RoomThread;
+template <class T>
+class RoomObject;
+namespace gl {
+class Fence;
+}
+
+// What the view's renderer was as its last frame ended: what the pointer's hit tests and grabs read.
+struct DeviceSeen {
+    float yaw = 0;
+    DeviceGeometry geometry{MiniLayout::portrait, StageShape::window};
+    std::optional<DeviceRenderer::CardCamera> cardCamera;
+    bool paused = false;
+    int preferredFps = 30;
+
+    static DeviceSeen of(const DeviceRenderer& renderer);
+};
+
+class DeviceRoom {
+public:
+    using Edit = std::function<void(DeviceRenderer&)>;
+
+    // One frame to queue.
+    struct Frame {
+        std::vector<Edit> edits;  // run on the renderer in order, the first frame's after it is made
+        bool draw = false;        // draws a frame after the edits (else only the edits)
+        double width = 0, height = 0, scale = 1;
+        bool visible = true;
+        std::shared_ptr<gl::Fence> ready;  // the window's work the frame reads (the live picture)
+    };
+    // A frame drawn, as the view takes it.
+    struct Done {
+        DeviceSeen seen;
+        unsigned texture = 0;  // the newest picture, first row at the bottom; 0 before the first
+        std::string failure;   // why there is no renderer, once making it failed
+    };
+
+    // Makes the renderer on `room`, on the room's own device.
+    explicit DeviceRoom(std::shared_ptr<RoomThread> room);
+    // Lets the renderer go on the room thread.
+    ~DeviceRoom();
+    DeviceRoom(const DeviceRoom&) = delete;
+    DeviceRoom& operator=(const DeviceRoom&) = delete;
+
+    // Queues `frame` unless one is on its way (busy()); false when it was not queued. Main thread.
+    bool queue(Frame frame);
+    // Whether a frame was queued and not taken yet.
+    bool busy() const { return m_busy; }
+    // The frame queued last, once drawn and its picture finished on the GPU; none while it is not (never
+    // waiting). Main thread.
+    std::optional<Done> take();
+
+    // The device of the room thread's context, made there for its first renderer and kept while any
+    // renderer on it lives. Room thread.
+    static std::shared_ptr<ModelDevice> roomDevice();
+
+private:
+    struct Side;
+    struct Handover;
+    std::unique_ptr<RoomObject<Side>> m_side;
+    std::shared_ptr<Handover> m_handover;
+    std::shared_ptr<RoomPicture> m_picture;
+    bool m_busy = false;
+};
+
+}  // namespace tessaron
