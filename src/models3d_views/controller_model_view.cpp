@@ -151,15 +151,17 @@ void stir(ControllerRenderer& r) {
     r.framesPerSecond = 60;
 }
 
-// The power run's start or end for the view's controller, as the view's update does it.
-void powerRun(ControllerRenderer& r, const ControllerTurnView::Applied& a) {
-    const std::optional<std::int32_t> id = a.controller ? std::optional(a.controller->id) : std::nullopt;
-    if (a.leaving) {
+// The power run's start or end for the view's controller: off while it leaves, else on when the model
+// now stands for another controller or was powering off.
+void powerRun(ControllerRenderer& r, const std::optional<MIDIController>& controller, bool leaving,
+              bool rises) {
+    const std::optional<std::int32_t> id = controller ? std::optional(controller->id) : std::nullopt;
+    if (leaving) {
         r.powerOff();
     } else if (!r.offStart) {
-        if (id != r.bootedFor) r.boot(id, r.booted ? false : a.rises);
+        if (id != r.bootedFor) r.boot(id, r.booted ? false : rises);
     } else {
-        r.boot(id, a.rises);
+        r.boot(id, rises);
     }
 }
 
@@ -190,7 +192,7 @@ void drawInRoom(RoomModel& m, RoomFrame& f, RoomPicture& picture, std::mutex& lo
     r->reduceMotion = a.reduceMotion;
     r->load(f.profile);
     if (const auto& loaded = controllerModelViewHooks().loaded) loaded(*r);
-    powerRun(*r, a);
+    powerRun(*r, a.controller, a.leaving, a.rises);
     r->screenRate = a.screenRate;
     r->margin = a.margin;
     r->softShadow = a.softShadow;
@@ -418,15 +420,7 @@ void ControllerTurnView::update(const ControllerModelView& view) {
 
     r.load(view.profile);
 
-    const std::optional<std::int32_t> id =
-        view.controller ? std::optional(view.controller->id) : std::nullopt;
-    if (view.leaving) {
-        r.powerOff();
-    } else if (!r.offStart) {
-        if (id != r.bootedFor) r.boot(id, r.booted ? false : view.rises);
-    } else {
-        r.boot(id, view.rises);
-    }
+    powerRun(r, view.controller, view.leaving, view.rises);
 
     playable = view.playable;
     onPick = view.onPick;
