@@ -31,8 +31,13 @@ public:
     // the active unit is left as it was.
     void upload(int level, const std::uint8_t* rgba);
     void upload(int level, const float* rgba);  // stored as half floats in rgba16f
-    // Fills every level after the first from level 0 (the driver's box filter).
+    // Fills every level after the first from level 0, each the one above drawn over it with linear
+    // filtering (for an even side, the mean of two texels). An RGBA8 chain is made on the calling thread
+    // and uploaded, others by the driver. Waits for the GPU's drawing into level 0.
     void generateMipmaps();
+    // The level after a `width` × `height` RGBA8 level (4 bytes a pixel), as generateMipmaps makes it:
+    // each side halved, rounded down, never below 1. Pure.
+    static std::vector<std::uint8_t> nextLevel(const std::uint8_t* rgba, int width, int height);
 
     // The pixels of `level`, 4 values a pixel, rows in upload order. Waits for the GPU.
     std::vector<float> readFloats(int level) const;

@@ -2,15 +2,20 @@
 // framebuffers and top-left read-back, and every shader of the stage's library.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "platform/gl/framebuffer.h"
 #include "platform/gl/full_screen_triangle.h"
 #include "platform/gl/gl_api.h"
+#include "platform/gl/mip_texture.h"
 #include "platform/gl/offscreen_context.h"
 #include "platform/gl/program.h"
 #include "platform/gl/record_frame.h"
@@ -198,6 +203,37 @@ void main() { fragColor = texelFetch(source, ivec2(gl_FragCoord.xy), 0); }
     EXPECT_EQ(px(image, 1, 0), (std::array<int, 4>{100, 110, 120, 255}));
     EXPECT_EQ(px(image, 0, 1), (std::array<int, 4>{10, 20, 30, 255}));
     EXPECT_EQ(px(image, 1, 1), (std::array<int, 4>{40, 50, 60, 255}));
+}
+
+// An RGBA8 chain made on the CPU is the driver's own within two steps of rounding (each level rounds once),
+// for sides even and odd, down to 1 × 1.
+TEST_F(GlTest, Rgba8MipmapsAreTheDriversLevels) {
+    for (const auto& [width, height] :
+         {std::pair{16, 8}, std::pair{7, 5}, std::pair{13, 1}, std::pair{1, 9}, std::pair{30, 11}}) {
+        std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 4);
+        std::uint32_t seed = 12345;
+        for (std::uint8_t& p : pixels) {
+            seed = seed * 1664525u + 1013904223u;
+            p = static_cast<std::uint8_t>(seed >> 24);
+        }
+        MipTexture ours(width, height, TextureFormat::rgba8);
+        MipTexture drivers(width, height, TextureFormat::rgba8);
+        ours.upload(0, pixels.data());
+        drivers.upload(0, pixels.data());
+        ours.generateMipmaps();
+        glBindTexture(GL_TEXTURE_2D, drivers.id());
+        glGenerateMipmap(GL_TEXTURE_2D);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        ASSERT_EQ(ours.levels(), MipTexture::fullChain(width, height));
+        for (int level = 1; level < ours.levels(); ++level) {
+            const std::vector<std::uint8_t> a = ours.readBytes(level);
+            const std::vector<std::uint8_t> b = drivers.readBytes(level);
+            ASSERT_EQ(a.size(), b.size());
+            int worst = 0;
+            for (std::size_t i = 0; i < a.size(); ++i) worst = std::max(worst, std::abs(a[i] - b[i]));
+            EXPECT_LE(worst, 2) << width << " x " << height << ", level " << level;
+        }
+    }
 }
 
 // A half-float target keeps values above 1, which a second pass can scale back down; an 8-bit target
