@@ -252,6 +252,41 @@ void ControllerRenderer::encodeFrame(gl::MultisampleTarget& into, double now, bo
     const PartState state = partState(now, live);
     if (!m_ring) m_ring = std::make_shared<UniformRing>();
     m_ring->begin(meshes.size() * 2 + 1);
+    // The pixels the draws since the last scene break may have covered.
+    double covered = 0;
+    const auto drew = [&](double pixels) {
+        if (!sceneBreak) return;
+        covered += pixels;
+        if (covered < kScenePixels) return;
+        covered = 0;
+        sceneBreak();
+    };
+    // The texels of a box of mesh coordinates through an orthographic matrix, within `w` × `h` texels and
+    // the scissor (x, y, width, height) when given.
+    const auto orthoArea = [](const std::array<float, 6>& b, const Mat4& m, int w, int h,
+                              std::optional<std::array<int, 4>> scissor) {
+        float lo[2]{1e30f, 1e30f}, hi[2]{-1e30f, -1e30f};
+        for (int corner = 0; corner < 8; ++corner) {
+            const std::array<float, 3> p = boxCorner(b.data(), corner);
+            for (int axis = 0; axis < 2; ++axis) {
+                const float v =
+                    m.at(axis, 0) * p[0] + m.at(axis, 1) * p[1] + m.at(axis, 2) * p[2] + m.at(axis, 3);
+                lo[axis] = std::min(lo[axis], v);
+                hi[axis] = std::max(hi[axis], v);
+            }
+        }
+        double x0 = (std::clamp(lo[0], -1.0f, 1.0f) * 0.5 + 0.5) * w,
+               x1 = (std::clamp(hi[0], -1.0f, 1.0f) * 0.5 + 0.5) * w;
+        double y0 = (std::clamp(lo[1], -1.0f, 1.0f) * 0.5 + 0.5) * h,
+               y1 = (std::clamp(hi[1], -1.0f, 1.0f) * 0.5 + 0.5) * h;
+        if (scissor) {
+            x0 = std::max(x0, double((*scissor)[0])),
+            x1 = std::min(x1, double((*scissor)[0] + (*scissor)[2]));
+            y0 = std::max(y0, double((*scissor)[1])),
+            y1 = std::min(y1, double((*scissor)[1] + (*scissor)[3]));
+        }
+        return x1 > x0 && y1 > y0 ? (x1 - x0) * (y1 - y0) : 0.0;
+    };
 
     // Draws the casters into `map`, within `scissor` (x, y, width, height in texels) when given.
     const auto drawShadowMap = [&](const ShadowMap& map, const std::vector<std::optional<Mat4>>& casters,
@@ -284,6 +319,7 @@ void ControllerRenderer::encodeFrame(gl::MultisampleTarget& into, double now, bo
             u.light = Mat4::identity().m;
             if (!m_ring->push(u)) break;
             meshes[i].buffer->draw();
+            drew(0.25 * orthoArea(meshes[i].bounds, *casters[i], map.size(), map.size(), scissor));
         }
         glDisable(GL_SCISSOR_TEST);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -747,6 +783,9 @@ void ControllerRenderer::encodeFrame(gl::MultisampleTarget& into, double now, bo
         std::stable_sort(first, last,
                          [&](std::size_t x, std::size_t y) { return nearness[x] < nearness[y]; });
     }
+    // The view's pixels to the target's (a quick frame's target is smaller).
+    const double targetScale =
+        static_cast<double>(into.width()) * into.height() / (static_cast<double>(width) * height);
     for (const Box& b : redrawn) {
         if (partial) {
             glEnable(GL_SCISSOR_TEST);
@@ -789,6 +828,13 @@ void ControllerRenderer::encodeFrame(gl::MultisampleTarget& into, double now, bo
             if (d.tiles && tiling) tiling->bind(models3d::kUnitTex);
             d.buffer->draw();
             if (d.tiles && sampler) sampler->bind(models3d::kUnitTex);
+            if (sceneBreak) {
+                Box at = none;
+                if (!coverBounds(at, d.mesh->bounds.data(), d.u.mvp.data())) at = {0, 0, width, height};
+                const double across = std::min(at[2], b[2]) - std::max(at[0], b[0]);
+                const double up = std::min(at[3], b[3]) - std::max(at[1], b[1]);
+                drew(across > 0 && up > 0 ? across * up * targetScale : 0);
+            }
         }
     }
 }

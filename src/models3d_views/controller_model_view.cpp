@@ -553,6 +553,8 @@ void ControllerModelView::show(const char* id, ImVec2 size) const {
             state.room->model = RoomObject<RoomModel>(room, [device] {
                 auto model = std::make_shared<RoomModel>();
                 model->renderer = ControllerRenderer::create(device);
+                // The window's frames are rasterised between the parts of a large frame of the room's.
+                if (model->renderer) model->renderer->sceneBreak = [] { glFinish(); };
                 return model;
             });
         } else if (device) {

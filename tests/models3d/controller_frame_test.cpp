@@ -296,6 +296,37 @@ TEST_F(Frame, AViewFrameEasesAsksForTheScreenDrawsAndPaces) {
 
 // A pass after one that drew the same meshes draws again only where a draw changed: its pixels are
 // those of a pass drawn whole in the same state, and the model's other pixels stay.
+// A renderer with a scene break is handed a break once its draws may have covered the budget of pixels,
+// in the shadow map and in the main pass, and draws the picture it draws without them.
+TEST_F(Frame, ALargeFrameIsDrawnInScenesAsItIsDrawnWhole) {
+    for (int i = 0; i < 6; ++i) {
+        models3d::Vertices large = triangle();
+        for (models3d::CV& v : large) v.px = v.px * 3 + static_cast<float>(i) * 8, v.py *= 3;
+        m_renderer->addMesh(large, i % 2 ? 3 : 10, {0.2f + 0.1f * static_cast<float>(i), 0.5f, 0.5f});
+    }
+    constexpr int kWidth = 640, kHeight = 400;
+    const auto whole = gl::MultisampleTarget::make(kWidth, kHeight);
+    const auto inScenes = gl::MultisampleTarget::make(kWidth, kHeight);
+    ASSERT_TRUE(whole && inScenes);
+    m_renderer->encodeFrame(*whole, m_now, false, kWidth, kHeight);
+    EXPECT_EQ(m_renderer->shadowPasses, 1);
+    int breaks = 0;
+    m_renderer->sceneBreak = [&breaks] {
+        ++breaks;
+        glFinish();
+    };
+    m_renderer->shadowMap.reset();  // the shadow map drawn again, with breaks
+    m_renderer->shadowMap = ShadowMap::make();
+    m_renderer->shadowPose.reset();
+    m_renderer->encodeFrame(*inScenes, m_now, false, kWidth, kHeight);
+    EXPECT_EQ(m_renderer->shadowPasses, 2);
+    // Six draws each covering most of the target, and as many casters over much of the map.
+    EXPECT_GE(breaks, 4);
+    const gl::Image a = whole->read();
+    const gl::Image b = inScenes->read();
+    EXPECT_EQ(a.rgba, b.rgba);
+}
+
 TEST_F(Frame, APassDrawsAgainOnlyWhereDrawsChangedAsAWholePassWould) {
     models3d::Vertices right = triangle();
     for (models3d::CV& v : right) v.px = v.px * 0.4f + 30;
