@@ -15,6 +15,7 @@
 #include "models3d/controller_renderer.h"
 #include "models3d/controller_shader.h"
 #include "models3d/model_device.h"
+#include "models3d/room_thread.h"
 #include "models3d/upload_image.h"
 #include "platform/core/clock.h"
 #include "platform/core/main_queue.h"
@@ -160,6 +161,17 @@ void ControllerKit::prewarm(bool onlyIfDrawn, double delay) {
                 prepareInWorker(app, ended);
                 g_preparingFor = 0;
                 MainQueue::shared().post([] {});  // a frame for the views waiting on it
+                // The driver compiles each context's pipeline variants apart, at the first draw that
+                // needs them: the room thread, where the views draw, draws the own controller once, so
+                // that a view's first frames there find them made rather than making them (seconds).
+                if (const std::shared_ptr<RoomThread> room = RoomThread::shared(); room && !ended()) {
+                    room->post([app, ended] {
+                        if (ended()) return;
+                        if (const std::shared_ptr<ControllerRenderer> renderer =
+                                ControllerRenderer::create(app))
+                            drawOwnController(*renderer, ended);
+                    });
+                }
                 return;
             }
             // Without a worker context: the worker draws the bake in a context of its own and keeps

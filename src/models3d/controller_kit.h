@@ -122,6 +122,9 @@ public:
     // own controller, and waits for the driver to finish them: the kit's objects are shared with the
     // device's context, so the window's first view finds its kit made (and draws nothing there: the
     // driver compiles the pipeline variants of each context apart). Until then preparing() is true.
+    // Once it is made, the application's room thread (RoomThread::shared()) draws the own controller
+    // once, turning and at rest, so that the variants of the room's context are made before a view's
+    // first frames there need them.
     static void prewarm(bool onlyIfDrawn, double delay);
     // Whether the kit for `device` is being made on the kit's worker and is not ready yet: a view shows
     // its placeholder meanwhile rather than wait for it (or build a second one). Any thread.
