@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <type_traits>
 #include <utility>
 
 #include "platform/gl/gl_api.h"
@@ -22,6 +23,76 @@ public:
 private:
     GLint m_previous = 0;
 };
+
+// The level after a `width` × `height` level of 4 channels a pixel: each texel what linear filtering
+// reads of the level above at its centre (edges clamped), 8-bit channels rounded to the nearest step.
+template <typename Channel>
+std::vector<Channel> halved(const Channel* rgba, int width, int height) {
+    const int w = std::max(1, width / 2);
+    const int h = std::max(1, height / 2);
+    std::vector<Channel> out(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
+    // Where each texel's centre falls in the level above, as its two nearest texels and the weight of the
+    // second, edges clamped: what drawing the level above over this one with linear filtering reads.
+    struct Tap {
+        int first, second;
+        float weight;
+    };
+    const auto taps = [](int from, int to) {
+        std::vector<Tap> made(static_cast<std::size_t>(to));
+        for (int i = 0; i < to; ++i) {
+            const double at = (i + 0.5) * from / to - 0.5;
+            const int first = static_cast<int>(std::floor(at));
+            const auto clampTo = [from](int k) { return std::clamp(k, 0, from - 1); };
+            made[static_cast<std::size_t>(i)] = {clampTo(first), clampTo(first + 1),
+                                                 static_cast<float>(at - first)};
+        }
+        return made;
+    };
+    const std::vector<Tap> across = taps(width, w), up = taps(height, h);
+    const auto texel = [&](int x, int y, int c) {
+        return static_cast<float>(rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                                        static_cast<std::size_t>(x)) *
+                                           4 +
+                                       static_cast<std::size_t>(c)]);
+    };
+    if constexpr (std::is_same_v<Channel, std::uint8_t>) {
+        if (width % 2 == 0 && height % 2 == 0) {
+            // Each texel the mean of the four above it, rounded to the nearest step.
+            const std::size_t row = static_cast<std::size_t>(width) * 4;
+            for (int y = 0; y < h; ++y) {
+                const Channel* a = rgba + static_cast<std::size_t>(2 * y) * row;
+                const Channel* b = a + row;
+                Channel* to = out.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w) * 4;
+                for (std::size_t i = 0; i < static_cast<std::size_t>(w) * 4; ++i) {
+                    const std::size_t at = (i / 4) * 8 + i % 4;
+                    to[i] = static_cast<Channel>((a[at] + a[at + 4] + b[at] + b[at + 4] + 2) / 4);
+                }
+            }
+            return out;
+        }
+    }
+    for (int y = 0; y < h; ++y) {
+        const Tap& v = up[static_cast<std::size_t>(y)];
+        for (int x = 0; x < w; ++x) {
+            const Tap& u = across[static_cast<std::size_t>(x)];
+            Channel* to =
+                out.data() +
+                (static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)) * 4;
+            for (int c = 0; c < 4; ++c) {
+                const float top =
+                    texel(u.first, v.first, c) * (1 - u.weight) + texel(u.second, v.first, c) * u.weight;
+                const float bottom =
+                    texel(u.first, v.second, c) * (1 - u.weight) + texel(u.second, v.second, c) * u.weight;
+                const float value = top * (1 - v.weight) + bottom * v.weight;
+                if constexpr (std::is_same_v<Channel, std::uint8_t>)
+                    to[c] = static_cast<Channel>(std::lround(value));
+                else
+                    to[c] = value;
+            }
+        }
+    }
+    return out;
+}
 
 }  // namespace
 
@@ -95,82 +166,31 @@ void MipTexture::upload(int level, const float* rgba) {
 }
 
 std::vector<std::uint8_t> MipTexture::nextLevel(const std::uint8_t* rgba, int width, int height) {
-    const int w = std::max(1, width / 2);
-    const int h = std::max(1, height / 2);
-    std::vector<std::uint8_t> out(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
-    // Where each texel's centre falls in the level above, as its two nearest texels and the weight of the
-    // second, edges clamped: what drawing the level above over this one with linear filtering reads.
-    struct Tap {
-        int first, second;
-        float weight;
-    };
-    const auto taps = [](int from, int to) {
-        std::vector<Tap> made(static_cast<std::size_t>(to));
-        for (int i = 0; i < to; ++i) {
-            const double at = (i + 0.5) * from / to - 0.5;
-            const int first = static_cast<int>(std::floor(at));
-            const auto clampTo = [from](int k) { return std::clamp(k, 0, from - 1); };
-            made[static_cast<std::size_t>(i)] = {clampTo(first), clampTo(first + 1),
-                                                 static_cast<float>(at - first)};
-        }
-        return made;
-    };
-    const std::vector<Tap> across = taps(width, w), up = taps(height, h);
-    const auto texel = [&](int x, int y, int c) {
-        return static_cast<float>(rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-                                        static_cast<std::size_t>(x)) *
-                                           4 +
-                                       static_cast<std::size_t>(c)]);
-    };
-    if (width % 2 == 0 && height % 2 == 0) {
-        // Each texel the mean of the four above it, rounded to the nearest step.
-        const std::size_t row = static_cast<std::size_t>(width) * 4;
-        for (int y = 0; y < h; ++y) {
-            const std::uint8_t* a = rgba + static_cast<std::size_t>(2 * y) * row;
-            const std::uint8_t* b = a + row;
-            std::uint8_t* to = out.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w) * 4;
-            for (std::size_t i = 0; i < static_cast<std::size_t>(w) * 4; ++i) {
-                const std::size_t at = (i / 4) * 8 + i % 4;
-                to[i] = static_cast<std::uint8_t>((a[at] + a[at + 4] + b[at] + b[at + 4] + 2) / 4);
-            }
-        }
-        return out;
-    }
-    for (int y = 0; y < h; ++y) {
-        const Tap& v = up[static_cast<std::size_t>(y)];
-        for (int x = 0; x < w; ++x) {
-            const Tap& u = across[static_cast<std::size_t>(x)];
-            std::uint8_t* to =
-                out.data() +
-                (static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)) * 4;
-            for (int c = 0; c < 4; ++c) {
-                const float top =
-                    texel(u.first, v.first, c) * (1 - u.weight) + texel(u.second, v.first, c) * u.weight;
-                const float bottom =
-                    texel(u.first, v.second, c) * (1 - u.weight) + texel(u.second, v.second, c) * u.weight;
-                to[c] = static_cast<std::uint8_t>(std::lround(top * (1 - v.weight) + bottom * v.weight));
-            }
-        }
-    }
-    return out;
+    return halved(rgba, width, height);
+}
+
+std::vector<float> MipTexture::nextLevel(const float* rgba, int width, int height) {
+    return halved(rgba, width, height);
 }
 
 void MipTexture::generateMipmaps() {
     if (m_levels < 2) return;
+    // Made here rather than by the driver: a software driver draws the levels holding a lock that every
+    // context sharing the texture takes for each draw, so another thread's window would wait for the
+    // whole chain (and the filter programs it compiles for a texture of a new size) to be drawn.
     if (m_format == TextureFormat::rgba8) {
-        // Made here rather than by the driver: a software driver draws the levels holding a lock that every
-        // context sharing the texture takes for each draw, so another thread's window would wait for the
-        // whole chain (and the filter programs it compiles for a texture of a new size) to be drawn.
         std::vector<std::uint8_t> level = readBytes(0);
         for (int l = 1; l < m_levels; ++l) {
             level = nextLevel(level.data(), width(l - 1), height(l - 1));
             upload(l, level.data());
         }
-        return;
+    } else {
+        std::vector<float> level = readFloats(0);
+        for (int l = 1; l < m_levels; ++l) {
+            level = nextLevel(level.data(), width(l - 1), height(l - 1));
+            upload(l, level.data());
+        }
     }
-    const BindingKeeper keep;
-    glBindTexture(GL_TEXTURE_2D, m_id);
-    glGenerateMipmap(GL_TEXTURE_2D);
 }
 
 std::vector<float> MipTexture::readFloats(int level) const {

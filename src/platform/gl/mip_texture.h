@@ -32,12 +32,13 @@ public:
     void upload(int level, const std::uint8_t* rgba);
     void upload(int level, const float* rgba);  // stored as half floats in rgba16f
     // Fills every level after the first from level 0, each the one above drawn over it with linear
-    // filtering (for an even side, the mean of two texels). An RGBA8 chain is made on the calling thread
-    // and uploaded, others by the driver. Waits for the GPU's drawing into level 0.
+    // filtering (for an even side, the mean of two texels), made on the calling thread and uploaded.
+    // Waits for the GPU's drawing into level 0.
     void generateMipmaps();
-    // The level after a `width` × `height` RGBA8 level (4 bytes a pixel), as generateMipmaps makes it:
-    // each side halved, rounded down, never below 1. Pure.
+    // The level after a `width` × `height` level (4 values a pixel), as generateMipmaps makes it: each
+    // side halved, rounded down, never below 1; 8-bit values rounded to the nearest step. Pure.
     static std::vector<std::uint8_t> nextLevel(const std::uint8_t* rgba, int width, int height);
+    static std::vector<float> nextLevel(const float* rgba, int width, int height);
 
     // The pixels of `level`, 4 values a pixel, rows in upload order. Waits for the GPU.
     std::vector<float> readFloats(int level) const;

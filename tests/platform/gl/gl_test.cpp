@@ -205,33 +205,37 @@ void main() { fragColor = texelFetch(source, ivec2(gl_FragCoord.xy), 0); }
     EXPECT_EQ(px(image, 1, 1), (std::array<int, 4>{40, 50, 60, 255}));
 }
 
-// An RGBA8 chain made on the CPU is the driver's own within two steps of rounding (each level rounds once),
-// for sides even and odd, down to 1 × 1.
-TEST_F(GlTest, Rgba8MipmapsAreTheDriversLevels) {
-    for (const auto& [width, height] :
-         {std::pair{16, 8}, std::pair{7, 5}, std::pair{13, 1}, std::pair{1, 9}, std::pair{30, 11}}) {
-        std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 4);
-        std::uint32_t seed = 12345;
-        for (std::uint8_t& p : pixels) {
-            seed = seed * 1664525u + 1013904223u;
-            p = static_cast<std::uint8_t>(seed >> 24);
-        }
-        MipTexture ours(width, height, TextureFormat::rgba8);
-        MipTexture drivers(width, height, TextureFormat::rgba8);
-        ours.upload(0, pixels.data());
-        drivers.upload(0, pixels.data());
-        ours.generateMipmaps();
-        glBindTexture(GL_TEXTURE_2D, drivers.id());
-        glGenerateMipmap(GL_TEXTURE_2D);
-        glBindTexture(GL_TEXTURE_2D, 0);
-        ASSERT_EQ(ours.levels(), MipTexture::fullChain(width, height));
-        for (int level = 1; level < ours.levels(); ++level) {
-            const std::vector<std::uint8_t> a = ours.readBytes(level);
-            const std::vector<std::uint8_t> b = drivers.readBytes(level);
-            ASSERT_EQ(a.size(), b.size());
-            int worst = 0;
-            for (std::size_t i = 0; i < a.size(); ++i) worst = std::max(worst, std::abs(a[i] - b[i]));
-            EXPECT_LE(worst, 2) << width << " x " << height << ", level " << level;
+// A chain made on the CPU is the driver's own, for sides even and odd, down to 1 × 1: within two steps of
+// rounding in RGBA8 (each level rounds once), within half floats' precision in RGBA16F.
+TEST_F(GlTest, MipmapsAreTheDriversLevels) {
+    for (const TextureFormat format : {TextureFormat::rgba8, TextureFormat::rgba16f}) {
+        for (const auto& [width, height] :
+             {std::pair{16, 8}, std::pair{7, 5}, std::pair{13, 1}, std::pair{1, 9}, std::pair{30, 11}}) {
+            std::vector<float> pixels(static_cast<std::size_t>(width) * height * 4);
+            std::uint32_t seed = 12345;
+            for (float& p : pixels) {
+                seed = seed * 1664525u + 1013904223u;
+                p = static_cast<float>(seed >> 24) / 255.0f * (format == TextureFormat::rgba8 ? 1.0f : 6.0f);
+            }
+            MipTexture ours(width, height, format);
+            MipTexture drivers(width, height, format);
+            ours.upload(0, pixels.data());
+            drivers.upload(0, pixels.data());
+            ours.generateMipmaps();
+            glBindTexture(GL_TEXTURE_2D, drivers.id());
+            glGenerateMipmap(GL_TEXTURE_2D);
+            glBindTexture(GL_TEXTURE_2D, 0);
+            ASSERT_EQ(ours.levels(), MipTexture::fullChain(width, height));
+            for (int level = 1; level < ours.levels(); ++level) {
+                const std::vector<float> a = ours.readFloats(level);
+                const std::vector<float> b = drivers.readFloats(level);
+                ASSERT_EQ(a.size(), b.size());
+                float worst = 0;
+                for (std::size_t i = 0; i < a.size(); ++i)
+                    worst = std::max(worst, std::abs(a[i] - b[i]) / std::max(1.0f, std::abs(b[i])));
+                EXPECT_LE(worst, format == TextureFormat::rgba8 ? 2.5f / 255 : 0.004f)
+                    << width << " x " << height << ", level " << level;
+            }
         }
     }
 }
