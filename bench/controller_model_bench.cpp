@@ -86,6 +86,11 @@ void paneFrames(const ControllerProfile& profile, int width, int height, int run
     start = Clock::now();
     view->load(profile);
     const double loadMs = ms(start);
+    long long corners = 0, opaqueCorners = 0;  // the corners of the model's triangles
+    for (const ControllerRenderer::Mesh& mesh : view->meshes) {
+        corners += mesh.count;
+        if (!mesh.blended) opaqueCorners += mesh.count;
+    }
     double now = 200;
     const auto frame = [&] {
         const auto begun = Clock::now();
@@ -142,16 +147,17 @@ void paneFrames(const ControllerProfile& profile, int width, int height, int run
     // not all alike: their mean, beside the median.
     const double turningMean = std::accumulate(turning.begin(), turning.end(), 0.0) / turning.size();
     std::printf(
-        "{\"model\":\"%s\",\"pane_width\":%d,\"pane_height\":%d,\"quick_scale\":%.2f,\"open_create_ms\":%.0f,"
+        "{\"model\":\"%s\",\"meshes\":%zu,\"triangles\":%lld,\"opaque_triangles\":%lld,\"pane_width\":%d,"
+        "\"pane_height\":%d,\"quick_scale\":%.2f,\"open_create_ms\":%.0f,"
         "\"open_load_ms\":%.0f,\"open_longest_frame_ms\":%.0f,\"open_frames_over_100ms\":%d,"
         "\"open_stall_ms\":%.0f,"
         "\"turning_ms\":%.1f,\"turning_worst_ms\":%.1f,\"turning_fps\":%.1f,\"turning_mean_fps\":%.1f,"
         "\"first_rest_ms\":%.1f,"
         "\"rest_ms\":%.1f,\"turning_passes\":%s,\"first_rest_passes\":%s}\n",
-        profile.model.c_str(), width, height, view->quickScale, createMs, loadMs, openLongest,
-        static_cast<int>(over), openStall, mid(turning), worst(turning), 1000 / mid(turning),
-        1000 / turningMean, mid(firstRest), mid(rest), passesJson(turnPasses).c_str(),
-        passesJson(restPasses).c_str());
+        profile.model.c_str(), view->meshes.size(), corners / 3, opaqueCorners / 3, width, height,
+        view->quickScale, createMs, loadMs, openLongest, static_cast<int>(over), openStall, mid(turning),
+        worst(turning), 1000 / mid(turning), 1000 / turningMean, mid(firstRest), mid(rest),
+        passesJson(turnPasses).c_str(), passesJson(restPasses).c_str());
     std::fflush(stdout);
 }
 
