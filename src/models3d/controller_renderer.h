@@ -58,9 +58,8 @@ public:
     // than kCoarseCell has them), for a frame drawn small while the model moves: a software renderer
     // pays for every triangle on the drawing thread, however few pixels it covers.
     void draw(bool coarse = false) const;
-    // The coarse triangles' cell, mm: about a third of a pixel of the quick frames at the Controllers
-    // pane's size.
-    static constexpr float kCoarseCell = 0.75f;
+    // The coarse triangles' cell, mm: about a pixel of the quick frames at the Controllers pane's size.
+    static constexpr float kCoarseCell = 1.5f;
     int coarseCount() const { return m_coarseCount; }  // the coarse triangles' corners; 0: none
 
 private:
