@@ -819,8 +819,9 @@ void ControllerRenderer::drawFrame(double now, int width, int height) {
     }
     refreshScreen();
     // While the turn changes, every frame is drawn whole (the shadow map too) and is on screen for a
-    // moment only: those frames are drawn smaller, the camera the full frame's, and scaled up by the
-    // view. The first frame with the turn as before is the full one.
+    // moment only: those frames are drawn smaller, with the meshes' coarse triangles (a software
+    // renderer's cost there is the triangles, not the pixels), the camera the full frame's, and scaled up
+    // by the view. The first frame with the turn as before is the full one.
     const std::array<float, 2> turn{yaw, tilt};
     const bool turning = m_drawnTurn && *m_drawnTurn != turn;
     m_drawnTurn = turn;
