@@ -8,11 +8,13 @@
 // first still is printed on its own.
 // Prints one JSON line per model with the GL renderer.
 // Then, for the own controller, the LPD8 and the EP–133, the view's own frames at the Controllers pane's size
-// (--size, pixels) as the pane draws them: while the model is turned (held, a few degrees a frame: the shadow
-// map drawn again each frame), the first frame once it rests, and the frames at rest after it; with the
-// passes of one turning frame and of the first resting frame (milliseconds with the GPU waited for after
-// each, and the fragments shaded), and the longest the window waits while the pane opens (its first frame
-// makes the renderer and loads the model), one JSON line per model.
+// (--size, pixels) as the pane draws them: while the model is turned (held, a few degrees a frame: the quick
+// shadow map drawn again every few degrees), the first frame once it rests, and the frames at rest after it;
+// with the passes of one turning frame, of a turning frame that draws the quick shadow map, and of the
+// first resting frame (milliseconds with the GPU waited for after each, and the fragments shaded: a
+// software renderer counts whole 4 × 4 blocks), the model's meshes and triangles, and the longest the
+// window waits while the pane opens (its first frame makes the renderer and loads the model), one JSON
+// line per model.
 //   controller_model_bench [--runs N] [--size WxH] [--pane-only] [--quick-scale S]
 // --quick-scale sets the view's scale for its frames while it turns (its own default otherwise).
 // Default: 3 runs of each (the median is taken), 640 x 600 pixels.
@@ -86,6 +88,16 @@ void paneFrames(const ControllerProfile& profile, int width, int height, int run
     start = Clock::now();
     view->load(profile);
     const double loadMs = ms(start);
+    // The corners of the model's triangles, and of the opaque ones the quick frames draw (coarse ones
+    // where a mesh has them).
+    long long corners = 0, opaqueCorners = 0, quickCorners = 0;
+    for (const ControllerRenderer::Mesh& mesh : view->meshes) {
+        corners += mesh.count;
+        if (mesh.blended) continue;
+        opaqueCorners += mesh.count;
+        quickCorners +=
+            mesh.buffer && mesh.buffer->coarseCount() > 0 ? mesh.buffer->coarseCount() : mesh.count;
+    }
     double now = 200;
     const auto frame = [&] {
         const auto begun = Clock::now();
@@ -112,14 +124,18 @@ void paneFrames(const ControllerProfile& profile, int width, int height, int run
     while (view->yaw != 0 || view->tilt != 2) frame();
     frame();
     std::vector<double> turning, firstRest, rest;
-    std::vector<ControllerRenderer::PassTime> turnPasses, restPasses;
+    std::vector<ControllerRenderer::PassTime> turnPasses, restPasses, shadowPasses, framePasses;
     for (int run = 0; run < runs; ++run) {
         view->held = true;
         for (int i = 0; i < 12; ++i) {
             view->yaw += 3;
-            if (run == 0 && i == 6) view->passTimes = &turnPasses;
+            if (run == 0) view->passTimes = i == 6 ? &turnPasses : &framePasses;
+            const int shadowsBefore = view->quickShadowPasses;
             turning.push_back(frame());
             view->passTimes = nullptr;
+            // The first turning frame that draws the quick shadow map again, beside one that does not.
+            if (run == 0 && i != 6 && shadowPasses.empty() && view->quickShadowPasses != shadowsBefore)
+                shadowPasses = framePasses;
             if (run == 0 && i == 6 && view->shownTarget())
                 bench::writeRestPicture(profile.model + " turning", view->shownTarget()->read());
         }
@@ -142,16 +158,19 @@ void paneFrames(const ControllerProfile& profile, int width, int height, int run
     // not all alike: their mean, beside the median.
     const double turningMean = std::accumulate(turning.begin(), turning.end(), 0.0) / turning.size();
     std::printf(
-        "{\"model\":\"%s\",\"pane_width\":%d,\"pane_height\":%d,\"quick_scale\":%.2f,\"open_create_ms\":%.0f,"
+        "{\"model\":\"%s\",\"meshes\":%zu,\"triangles\":%lld,\"opaque_triangles\":%lld,"
+        "\"quick_opaque_triangles\":%lld,\"pane_width\":%d,"
+        "\"pane_height\":%d,\"quick_scale\":%.2f,\"open_create_ms\":%.0f,"
         "\"open_load_ms\":%.0f,\"open_longest_frame_ms\":%.0f,\"open_frames_over_100ms\":%d,"
         "\"open_stall_ms\":%.0f,"
         "\"turning_ms\":%.1f,\"turning_worst_ms\":%.1f,\"turning_fps\":%.1f,\"turning_mean_fps\":%.1f,"
         "\"first_rest_ms\":%.1f,"
-        "\"rest_ms\":%.1f,\"turning_passes\":%s,\"first_rest_passes\":%s}\n",
-        profile.model.c_str(), width, height, view->quickScale, createMs, loadMs, openLongest,
-        static_cast<int>(over), openStall, mid(turning), worst(turning), 1000 / mid(turning),
-        1000 / turningMean, mid(firstRest), mid(rest), passesJson(turnPasses).c_str(),
-        passesJson(restPasses).c_str());
+        "\"rest_ms\":%.1f,\"turning_passes\":%s,\"turning_shadow_frame_passes\":%s,\"first_rest_passes\":%s}"
+        "\n",
+        profile.model.c_str(), view->meshes.size(), corners / 3, opaqueCorners / 3, quickCorners / 3, width,
+        height, view->quickScale, createMs, loadMs, openLongest, static_cast<int>(over), openStall,
+        mid(turning), worst(turning), 1000 / mid(turning), 1000 / turningMean, mid(firstRest), mid(rest),
+        passesJson(turnPasses).c_str(), passesJson(shadowPasses).c_str(), passesJson(restPasses).c_str());
     std::fflush(stdout);
 }
 

@@ -23,7 +23,10 @@ using models3d::Mat4;
 using models3d::U;
 using models3d::Vec4;
 
-// A uniform buffer holding one frame's blocks, each step rounded up to the driver's offset alignment.
+// A uniform buffer holding one frame's blocks, each step rounded up to the driver's offset alignment. The
+// blocks are gathered in memory and sent in one upload at the first bind after them: a software driver
+// waits for every draw that reads the buffer to finish before the buffer can be written again, so writing
+// a block between draws would stall the pass at each one.
 class UniformRing {
 public:
     UniformRing() {
@@ -39,31 +42,33 @@ public:
     UniformRing(const UniformRing&) = delete;
     UniformRing& operator=(const UniformRing&) = delete;
 
-    // Room for `steps` blocks this frame; starts again at the first step.
+    // Room for `steps` blocks this frame; starts again at the first step, in a new store (the draws still
+    // reading the last one keep it).
     void begin(std::size_t steps) {
+        if (steps > m_capacity) m_capacity = std::max(steps, m_capacity * 2);
+        m_staged.assign(m_capacity * m_stride, 0);
         glBindBuffer(GL_UNIFORM_BUFFER, m_buffer);
-        if (steps > m_capacity) {
-            m_capacity = std::max(steps, m_capacity * 2);
-        }
         glBufferData(GL_UNIFORM_BUFFER, static_cast<GLsizeiptr>(m_capacity * m_stride), nullptr,
                      GL_STREAM_DRAW);
         m_next = 0;
-    }
-    // Writes `u` into the next step and binds it to the block's binding; false when the ring is full.
-    bool push(const U& u) {
-        const std::optional<std::size_t> step = write(u);
-        if (step) bind(*step);
-        return step.has_value();
+        m_sent = 0;
     }
     // Writes `u` into the next step, to be bound (as often as it is drawn with) by bind(); nothing when
-    // the ring is full.
+    // the ring is full. Write every block of a pass before its first draw.
     std::optional<std::size_t> write(const U& u) {
         if (m_next >= m_capacity) return std::nullopt;
-        glBindBuffer(GL_UNIFORM_BUFFER, m_buffer);
-        glBufferSubData(GL_UNIFORM_BUFFER, static_cast<GLintptr>(m_next * m_stride), sizeof(U), &u);
+        std::memcpy(m_staged.data() + m_next * m_stride, &u, sizeof(U));
         return m_next++;
     }
-    void bind(std::size_t step) const {
+    // Binds `step` to the block's binding, sending the blocks written since the last upload first.
+    void bind(std::size_t step) {
+        if (m_next > m_sent) {
+            glBindBuffer(GL_UNIFORM_BUFFER, m_buffer);
+            glBufferSubData(GL_UNIFORM_BUFFER, static_cast<GLintptr>(m_sent * m_stride),
+                            static_cast<GLsizeiptr>((m_next - m_sent) * m_stride),
+                            m_staged.data() + m_sent * m_stride);
+            m_sent = m_next;
+        }
         glBindBufferRange(GL_UNIFORM_BUFFER, models3d::kBindingU, m_buffer,
                           static_cast<GLintptr>(step * m_stride), sizeof(U));
     }
@@ -73,6 +78,8 @@ private:
     std::size_t m_stride = 0;
     std::size_t m_capacity = 0;
     std::size_t m_next = 0;
+    std::size_t m_sent = 0;  // the steps uploaded
+    std::vector<std::uint8_t> m_staged;
 };
 
 namespace {
@@ -251,7 +258,7 @@ void ControllerRenderer::encodeFrame(gl::MultisampleTarget& into, double now, bo
     if (studioLights > 0) boxes = placeSoftboxes(frame);
     const PartState state = partState(now, live);
     if (!m_ring) m_ring = std::make_shared<UniformRing>();
-    m_ring->begin(meshes.size() * 2 + 1);
+    m_ring->begin(meshes.size() + 1);
     // The pixels the draws since the last scene break may have covered.
     double covered = 0;
     const auto drew = [&](double pixels) {
@@ -309,6 +316,10 @@ void ControllerRenderer::encodeFrame(gl::MultisampleTarget& into, double now, bo
         glClear(GL_DEPTH_BUFFER_BIT);
         kit->shadowPipeline->apply();
         applyDepth(*shadowDepth);
+        // The casters' blocks in a ring of the shadow pass's own, all written before the first draw.
+        if (!m_shadowRing) m_shadowRing = std::make_shared<UniformRing>();
+        m_shadowRing->begin(meshes.size());
+        std::vector<std::pair<std::size_t, std::size_t>> drawn;  // mesh, step
         for (std::size_t i = 0; i < meshes.size() && i < casters.size(); ++i) {
             if (!casters[i]) continue;
             const Mat4 model = meshModel(meshes[i], frame, state.values);
@@ -317,8 +328,13 @@ void ControllerRenderer::encodeFrame(gl::MultisampleTarget& into, double now, bo
             u.model = model.m;
             u.eye = {eye.x, eye.y, eye.z, eye.w};
             u.light = Mat4::identity().m;
-            if (!m_ring->push(u)) break;
-            meshes[i].buffer->draw();
+            const std::optional<std::size_t> step = m_shadowRing->write(u);
+            if (!step) break;
+            drawn.emplace_back(i, *step);
+        }
+        for (const auto& [i, step] : drawn) {
+            m_shadowRing->bind(step);
+            meshes[i].buffer->draw(&map == quickShadowMap.get());  // the quick map: coarse triangles
             drew(0.25 * orthoArea(meshes[i].bounds, *casters[i], map.size(), map.size(), scissor));
         }
         glDisable(GL_SCISSOR_TEST);
@@ -826,7 +842,7 @@ void ControllerRenderer::encodeFrame(gl::MultisampleTarget& into, double now, bo
             m_ring->bind(*steps[i]);
             bindTexture(models3d::kUnitTex, d.picture);
             if (d.tiles && tiling) tiling->bind(models3d::kUnitTex);
-            d.buffer->draw();
+            d.buffer->draw(m_quick);
             if (d.tiles && sampler) sampler->bind(models3d::kUnitTex);
             if (sceneBreak) {
                 Box at = none;
@@ -849,8 +865,9 @@ void ControllerRenderer::drawFrame(double now, int width, int height) {
     }
     refreshScreen();
     // While the turn changes, every frame is drawn whole (the shadow map too) and is on screen for a
-    // moment only: those frames are drawn smaller, the camera the full frame's, and scaled up by the
-    // view. The first frame with the turn as before is the full one.
+    // moment only: those frames are drawn smaller, with the meshes' coarse triangles (a software
+    // renderer's cost there is the triangles, not the pixels), the camera the full frame's, and scaled up
+    // by the view. The first frame with the turn as before is the full one.
     const std::array<float, 2> turn{yaw, tilt};
     const bool turning = m_drawnTurn && *m_drawnTurn != turn;
     m_drawnTurn = turn;

@@ -66,6 +66,30 @@ std::shared_ptr<const MeshBuffer> MeshBuffer::make(const models3d::Vertices& ver
         }
     }
     const models3d::Vertices& records = indexed ? distinct : vertices;
+    // The coarse triangles: each corner moved onto the first corner of its cell (kCoarseCell mm a side)
+    // that faces about the same way, and the triangles left without area dropped. Kept when they are
+    // fewer by a tenth or more.
+    std::vector<GLuint> coarse;
+    if (indexed) {
+        std::map<std::array<int, 6>, GLuint> cells;
+        std::vector<GLuint> moved(distinct.size());
+        for (std::size_t i = 0; i < distinct.size(); ++i) {
+            const models3d::CV& v = distinct[i];
+            const float length = std::max(std::hypot(v.nx, v.ny, v.nz), 1e-6f);
+            const auto cell = [](float mm) { return static_cast<int>(std::floor(mm / kCoarseCell)); };
+            const auto facing = [length](float n) { return static_cast<int>(std::lround(n / length * 4)); };
+            const std::array<int, 6> key{cell(v.px),   cell(v.py),   cell(v.pz),
+                                         facing(v.nx), facing(v.ny), facing(v.nz)};
+            moved[i] = cells.emplace(key, static_cast<GLuint>(i)).first->second;
+        }
+        coarse.reserve(indices.size());
+        for (std::size_t t = 0; t + 2 < indices.size(); t += 3) {
+            const GLuint a = moved[indices[t]], b = moved[indices[t + 1]], c = moved[indices[t + 2]];
+            if (a == b || b == c || a == c) continue;
+            coarse.insert(coarse.end(), {a, b, c});
+        }
+        if (coarse.size() * 10 > indices.size() * 9) coarse.clear();
+    }
     std::shared_ptr<MeshBuffer> out(new MeshBuffer());
     glGenBuffers(1, &out->m_buffer);
     if (indexed) glGenBuffers(1, &out->m_indexBuffer);
@@ -92,19 +116,44 @@ std::shared_ptr<const MeshBuffer> MeshBuffer::make(const models3d::Vertices& ver
     glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(12));
     glEnableVertexAttribArray(2);
     glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(24));
+    if (!coarse.empty()) {
+        // A second vertex array for them: the same records, their own index buffer.
+        glGenVertexArrays(1, &out->m_coarseVertexArray);
+        glGenBuffers(1, &out->m_coarseIndexBuffer);
+        if (out->m_coarseVertexArray != 0 && out->m_coarseIndexBuffer != 0) {
+            glBindVertexArray(out->m_coarseVertexArray);
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, out->m_coarseIndexBuffer);
+            glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(coarse.size() * sizeof(GLuint)),
+                         coarse.data(), GL_STATIC_DRAW);
+            glEnableVertexAttribArray(0);
+            glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(0));
+            glEnableVertexAttribArray(1);
+            glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(12));
+            glEnableVertexAttribArray(2);
+            glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(24));
+            out->m_coarseCount = static_cast<int>(coarse.size());
+        }
+    }
     glBindVertexArray(0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
-    if (!stored) return nullptr;
+    if (!stored || glGetError() != GL_NO_ERROR) return nullptr;
     return out;
 }
 
 MeshBuffer::~MeshBuffer() {
+    if (m_coarseVertexArray) glDeleteVertexArrays(1, &m_coarseVertexArray);
+    if (m_coarseIndexBuffer) glDeleteBuffers(1, &m_coarseIndexBuffer);
     if (m_vertexArray) glDeleteVertexArrays(1, &m_vertexArray);
     if (m_indexBuffer) glDeleteBuffers(1, &m_indexBuffer);
     if (m_buffer) glDeleteBuffers(1, &m_buffer);
 }
 
-void MeshBuffer::draw() const {
+void MeshBuffer::draw(bool coarse) const {
+    if (coarse && m_coarseCount > 0) {
+        glBindVertexArray(m_coarseVertexArray);
+        glDrawElements(GL_TRIANGLES, m_coarseCount, GL_UNSIGNED_INT, nullptr);
+        return;
+    }
     glBindVertexArray(m_vertexArray);
     if (m_indexBuffer)
         glDrawElements(GL_TRIANGLES, m_count, GL_UNSIGNED_INT, nullptr);

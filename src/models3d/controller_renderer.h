@@ -54,7 +54,13 @@ public:
     unsigned buffer() const { return m_buffer; }
     unsigned vertexArray() const { return m_vertexArray; }
     // Draws the triangles with the vertex array bound (it stays bound). Thread of its context.
-    void draw() const;
+    // `coarse`: the coarse triangles where there are any (an indexed buffer whose corners lie closer
+    // than kCoarseCell has them), for a frame drawn small while the model moves: a software renderer
+    // pays for every triangle on the drawing thread, however few pixels it covers.
+    void draw(bool coarse = false) const;
+    // The coarse triangles' cell, mm: about a pixel of the quick frames at the Controllers pane's size.
+    static constexpr float kCoarseCell = 1.5f;
+    int coarseCount() const { return m_coarseCount; }  // the coarse triangles' corners; 0: none
 
 private:
     MeshBuffer() = default;
@@ -62,6 +68,9 @@ private:
     unsigned m_indexBuffer = 0;  // none: drawn in order
     unsigned m_vertexArray = 0;
     int m_count = 0;  // the corners drawn: the records given
+    unsigned m_coarseIndexBuffer = 0;
+    unsigned m_coarseVertexArray = 0;
+    int m_coarseCount = 0;
 };
 
 // A depth texture for the shadow map: 2048 × 2048 GL_DEPTH_COMPONENT32F (smaller for the frames drawn
@@ -450,6 +459,7 @@ private:
 
     bool m_hidden = false;
     std::shared_ptr<UniformRing> m_ring;
+    std::shared_ptr<UniformRing> m_shadowRing;  // the shadow pass's blocks
     struct Observation {
         ControllerWatch::Weak watch;
         std::uint64_t held = 0, struck = 0, values = 0;

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "models3d/controller_renderer.h"
+#include "models3d/mesh_primitives.h"
 #include "models3d/model_device.h"
 #include "platform/core/clock.h"
 #include "platform/core/main_queue.h"
@@ -502,6 +503,24 @@ TEST_F(Frame, AViewTurnsAtASmallerSizeAndDrawsFullOnceItRests) {
     m_renderer->encodeFrame(*m_target, m_now, true, 64, 40);  // another target: drawn whole
     const gl::Image whole = m_target->read();
     EXPECT_EQ(std::memcmp(view.rgba.data(), whole.rgba.data(), view.rgba.size()), 0);
+}
+
+// The quick frames draw a mesh whose corners lie closer than their pixels with coarse triangles: fewer,
+// each with three corners of its own; a mesh whose corners lie far apart, or one drawn in order, has none.
+TEST_F(Frame, AFineMeshHasFewerCoarseTrianglesForTheQuickFrames) {
+    const models3d::Vertices fine = models3d::cylinderWall(256, false, {0, 0}, 5, 0, 4);
+    const std::shared_ptr<const MeshBuffer> fineBuffer = MeshBuffer::make(fine);
+    ASSERT_TRUE(fineBuffer);
+    EXPECT_GT(fineBuffer->coarseCount(), 0);
+    EXPECT_LT(fineBuffer->coarseCount(), static_cast<int>(fine.size()) / 2);
+    EXPECT_EQ(fineBuffer->coarseCount() % 3, 0);
+    const std::shared_ptr<const MeshBuffer> wide =
+        MeshBuffer::make(models3d::cylinderWall(8, false, {0, 0}, 20, 0, 4));
+    ASSERT_TRUE(wide);
+    EXPECT_EQ(wide->coarseCount(), 0);
+    const std::shared_ptr<const MeshBuffer> inOrder = MeshBuffer::make(fine, false);
+    ASSERT_TRUE(inOrder);
+    EXPECT_EQ(inOrder->coarseCount(), 0);
 }
 
 // While it turns, the quick shadow map serves for a few degrees of turn, and is drawn again past them or
