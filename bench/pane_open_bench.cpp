@@ -10,7 +10,7 @@
 // controller kit being made ahead on the kit's worker was ready (0: before the pane opened; -1: not while it
 // was open). The 3D views draw on a room thread of their own, as in the window.
 // With --stage, the prewarm's frames also draw the live stage at 640 × 360, as the window's stage does
-// from its start (the device's live screen draws with the same stage programs on the window's thread).
+// from its start, and the device's live screen draws with that stage's programs, as the window's does.
 // With --only NAME, only the pane of that name opens (after a frame of nothing).
 //   pane_open_bench [--seconds N] [--prewarm S] [--stage] [--only NAME]
 // Default: 4 seconds of each, no prewarm, every pane.
@@ -32,6 +32,7 @@
 #include "controller_settings/controller_settings.h"
 #include "controller_settings/device_gallery.h"
 #include "controller_settings/stills_thread.h"
+#include "device_views/device_view.h"
 #include "mini/mini_player_settings.h"
 #include "models3d/controller_kit.h"
 #include "models3d/model_device.h"
@@ -109,13 +110,16 @@ int main(int argc, char** argv) {
             std::this_thread::sleep_until(begun + std::chrono::microseconds(16667));
         }
     };
+    // With --stage, the window's stage, drawn in the prewarm; the device's live stage screens draw with
+    // its programs, as the window's do.
+    std::unique_ptr<StageRenderer::Model> stageModel = stage ? makeStageModel(model) : nullptr;
+    std::unique_ptr<StageRenderer> stageView =
+        stage ? std::make_unique<StageRenderer>(*stageModel, StageRenderer::Mode::mirror()) : nullptr;
+    if (stageView) setLiveStagePrograms([&stageView] { return stageView.get(); });
     if (prewarm >= 0) {
         // As the window's start does.
         ControllerKit::prewarm(false, 0);
         prewarmDeviceViews();
-        std::unique_ptr<StageRenderer::Model> stageModel = stage ? makeStageModel(model) : nullptr;
-        std::unique_ptr<StageRenderer> stageView =
-            stage ? std::make_unique<StageRenderer>(*stageModel, StageRenderer::Mode::mirror()) : nullptr;
         gl::Texture stagePicture(640, 360, gl::TextureFormat::rgba8);
         frames(
             prewarm,
@@ -193,6 +197,7 @@ int main(int argc, char** argv) {
     mini("mini pane device", Then::editor);
     mini("card sheet", Then::sheet);
 
+    setLiveStagePrograms(nullptr);
     endStillsThread();
     ControllerKit::endPrewarm();
     RoomThread::setShared(nullptr);

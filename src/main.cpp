@@ -35,6 +35,7 @@
 #include "controllers/controller_watch.h"
 #include "controllers/midi_input.h"
 #include "desktop/desktop_id.h"
+#include "device_views/device_view.h"
 #include "device_views/sharing.h"
 #include "devices/render/device_printed_pictures.h"
 #include "export/export_job.h"
@@ -502,6 +503,8 @@ int main(int argc, char** argv) {
         return app.drawStage(width, height, {.hasWindow = sight.onDisplay, .visible = sight.visible},
                              [](int fps) { tessaron::ModelWindow::setStagePace(fps); });
     };
+    // The device's live stage screens draw with the stage's programs, built on this context already.
+    tessaron::setLiveStagePrograms([&app] { return app.stageRenderer(); });
     root.hooks.stageTexture = [&](int width, int height) {
         if (bench) {
             bench->stageDrawn(width, height);
@@ -642,6 +645,7 @@ int main(int argc, char** argv) {
         if (exitAfter > 0 && host->framesDrawn() + 1 >= static_cast<std::uint64_t>(exitAfter)) host->close();
     });
     host->run();
+    tessaron::setLiveStagePrograms(nullptr);
     // The workers that draw on GL contexts of their own end first: one still compiling a shader while
     // the process tears the driver down would crash in it.
     tessaron::ControllerKit::endPrewarm();

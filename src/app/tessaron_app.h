@@ -139,6 +139,9 @@ public:
     // size has it drawn; none: at its view's size again. What a recording costs beyond drawing the stage
     // at its size is measured against it (the bench mode). Main thread.
     void drawStageAt(std::optional<std::pair<int, int>> pixels);
+    // The renderer drawing the stage (under the window's context), none before its first frame. Main
+    // thread.
+    const StageRenderer* stageRenderer() const;
     // Draws the look saved in slot `slot` (0-based) of the shelf in use at width × height pixels, by a
     // renderer of its own for that slot, kept for as long as its preview is drawn in each frame (so a
     // preview fading out beside the next one keeps its own) and let go at the first stage frame after

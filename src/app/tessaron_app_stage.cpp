@@ -131,6 +131,7 @@ public:
         return texture ? texture->id() : 0;
     }
     bool hasDevice() const { return m_renderer.hasDevice(); }
+    const StageRenderer& renderer() const { return m_renderer; }
     void setDrawSize(std::optional<StageRenderer::PixelSize> size) { m_stageModel.drawSize = size; }
 
 private:
@@ -155,6 +156,11 @@ unsigned TessaronApp::drawStage(int width, int height, StageSight sight,
     if (m_stageDrawSize) drawSize = StageRenderer::PixelSize{m_stageDrawSize->first, m_stageDrawSize->second};
     m_stage->setDrawSize(drawSize);
     return m_stage->draw(width, height, std::move(paceChanged), sight);
+}
+
+const StageRenderer* TessaronApp::stageRenderer() const {
+    TESSARON_ASSERT_MAIN();
+    return m_stage ? &m_stage->renderer() : nullptr;
 }
 
 void TessaronApp::drawStageAt(std::optional<std::pair<int, int>> pixels) {

@@ -1,7 +1,9 @@
 #include "controller_settings/stills_thread.h"
 
+#include "device_views/device_room.h"
 #include "devices/render/device_renderer.h"
 #include "models3d/model_device.h"
+#include "models3d/room_thread.h"
 #include "platform/core/serial_queue.h"
 #include "platform/gl/offscreen_context.h"
 
@@ -34,6 +36,8 @@ void prewarmDeviceViews() {
     stillsQueue().async([] {
         if (const std::shared_ptr<ModelDevice> device = stillsDevice()) DeviceRenderer::prewarm(device);
     });
+    // The views draw on the room thread, in a context of its own: its kit and variants are made there.
+    DeviceRoom::prewarm(RoomThread::shared());
 }
 
 void endStillsThread() { stillsQueue().stop(); }

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "devices/render/device_kit.h"
 #include "models3d/model_device.h"
 #include "models3d/room_thread.h"
 #include "platform/core/main_queue.h"
@@ -42,6 +43,19 @@ std::shared_ptr<ModelDevice> DeviceRoom::roomDevice() {
         device = made;
     }
     return made;
+}
+
+void DeviceRoom::prewarm(const std::shared_ptr<RoomThread>& room) {
+    if (!room) return;
+    room->post([room = room.get()] {
+        std::shared_ptr<ModelDevice> device = roomDevice();
+        if (!device) return;
+        std::shared_ptr<const DeviceKit> kit = DeviceKit::shared(device, nullptr);
+        if (!kit) return;
+        room->keep(device);
+        room->keep(std::const_pointer_cast<DeviceKit>(kit));
+        DeviceRenderer::prewarm(device);
+    });
 }
 
 DeviceRoom::DeviceRoom(std::shared_ptr<RoomThread> room)

@@ -73,6 +73,12 @@ public:
     // The device of the room thread's context, made there for its first renderer and kept while any
     // renderer on it lives. Room thread.
     static std::shared_ptr<ModelDevice> roomDevice();
+    // Makes the room's device and its kit (textures, programs) on `room` ahead of the first view, and
+    // draws a device once there so that a software driver compiles its variants in the room's context:
+    // made when a view first opens, the kit's uploads and mipmaps hold the driver's texture lock, which
+    // the window's every draw waits for, for a frame of a quarter to half a second. Both are kept on the
+    // room until it ends. Any thread.
+    static void prewarm(const std::shared_ptr<RoomThread>& room);
 
 private:
     struct Side;

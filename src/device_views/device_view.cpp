@@ -57,6 +57,24 @@ struct DeviceViewState {
     }
 };
 
+// Where the live stage screens take their programs from (setLiveStagePrograms).
+std::function<const StageRenderer*()>& liveStagePrograms() {
+    static std::function<const StageRenderer*()> from;
+    return from;
+}
+
+// A mirror of `model`'s live stage, drawing with the programs of the renderer setLiveStagePrograms gives
+// where there is one: the window's stage has built them and drawn with them on this context already.
+std::shared_ptr<DeviceMirrorStage> makeMirror(AppModel& model) {
+    auto mirror = std::make_shared<DeviceMirrorStage>();
+    mirror->model = makeStageModel(model);
+    const StageRenderer* programs = liveStagePrograms() ? liveStagePrograms()() : nullptr;
+    mirror->stage =
+        programs ? std::make_unique<StageRenderer>(*mirror->model, StageRenderer::Mode::mirror(), *programs)
+                 : std::make_unique<StageRenderer>(*mirror->model, StageRenderer::Mode::mirror());
+    return mirror;
+}
+
 DeviceViewState& deviceViewState(const char* id) {
     return KitContext::current().state<DeviceViewState>(ImGui::GetID(id));
 }
@@ -120,6 +138,10 @@ void queueLivePicture(DeviceTurnView& turn, DeviceRoom::Frame& frame, const Devi
 
 DeviceTurnView& deviceTurnView(const char* id) { return deviceViewState(id).turn; }
 
+void setLiveStagePrograms(std::function<const StageRenderer*()> from) {
+    liveStagePrograms() = std::move(from);
+}
+
 DeviceTurnView::~DeviceTurnView() = default;
 
 void DeviceTurnView::edit(DeviceRoom::Edit change) {
@@ -177,9 +199,7 @@ void DeviceTurnView::update(const DeviceView& view, bool reduceMotion) {
             paused = false;
         }
         if (view.liveFrom && !r.liveStage) {
-            auto mirror = std::make_shared<DeviceMirrorStage>();
-            mirror->model = makeStageModel(*view.liveFrom);
-            mirror->stage = std::make_unique<StageRenderer>(*mirror->model, StageRenderer::Mode::mirror());
+            std::shared_ptr<DeviceMirrorStage> mirror = makeMirror(*view.liveFrom);
             r.setLiveStage(std::shared_ptr<StageRenderer>(mirror, mirror->stage.get()));
         } else if (!view.liveFrom && r.liveStage) {
             r.setLiveStage(nullptr);
@@ -230,9 +250,7 @@ void DeviceTurnView::update(const DeviceView& view, bool reduceMotion) {
     }
     if (live != (liveMirror != nullptr)) {
         if (live) {
-            auto mirror = std::make_shared<DeviceMirrorStage>();
-            mirror->model = makeStageModel(*view.liveFrom);
-            mirror->stage = std::make_unique<StageRenderer>(*mirror->model, StageRenderer::Mode::mirror());
+            std::shared_ptr<DeviceMirrorStage> mirror = makeMirror(*view.liveFrom);
             liveMirror = mirror;
         } else {
             liveMirror.reset();

@@ -30,6 +30,7 @@
 namespace tessaron {
 
 class AppModel;
+class StageRenderer;
 namespace gl {
 class Texture;
 }
@@ -154,5 +155,12 @@ private:
 // The state the view keeps under its id, for tests to reach: made when missing. A test may put a
 // renderer in before the view's first frame; the view then uses it instead of making one.
 DeviceTurnView& deviceTurnView(const char* id);
+
+// Where the device's live stage screens take their programs from: a renderer drawing the same stage
+// under the window's context (the window's stage), whose programs are built and drawn with there
+// already, so that a screen's first picture builds none and a software driver compiles few shader
+// variants on the window's thread; it may answer null (no stage drawn yet). None set: each screen
+// builds its own. Main thread.
+void setLiveStagePrograms(std::function<const StageRenderer*()> from);
 
 }  // namespace tessaron

@@ -400,7 +400,8 @@ bool showsSomething(unsigned id) {
 
 // With a room thread, the view's renderer is made and draws there: while the room has not drawn, the
 // window's frames go on with nothing in the view and the busy cursor over it; then the room's first
-// picture shows, and a click reaches a key through the geometry the room's frame left.
+// picture shows, and a click reaches a key through the geometry the room's frame left. The room's kit,
+// made ahead by its prewarm, is the one the view draws with, and stays on the room after the view goes.
 TEST_F(DeviceViews, WithARoomThreadTheFirstPictureComesFromItWhileTheWindowsFramesGoOn) {
     ModelDevice::setShared(*s_device);
     testkit::KitHarness harness({kDeviceW, kDeviceH});
@@ -411,6 +412,16 @@ TEST_F(DeviceViews, WithARoomThreadTheFirstPictureComesFromItWhileTheWindowsFram
     {
         TestRoom room;
         ASSERT_TRUE(room.thread);
+        // The room's kit as its prewarm made it, and as the room has it later.
+        const auto roomKit = [&] {
+            const DeviceKit* kit = nullptr;
+            room.thread->post([&kit] { kit = DeviceKit::shared(DeviceRoom::roomDevice(), nullptr).get(); });
+            room.thread->finishJobs();
+            return kit;
+        };
+        DeviceRoom::prewarm(room.thread);
+        const DeviceKit* prewarmed = roomKit();
+        ASSERT_NE(prewarmed, nullptr);
         room.hold();
         const auto show = [&] {
             view.show("device", {static_cast<float>(kDeviceW), static_cast<float>(kDeviceH)});
@@ -456,6 +467,7 @@ TEST_F(DeviceViews, WithARoomThreadTheFirstPictureComesFromItWhileTheWindowsFram
         harness.frame([] {});
         harness.frame([&] { EXPECT_FALSE(deviceTurnView("device").room); });
         room.thread->finishJobs();
+        EXPECT_EQ(roomKit(), prewarmed) << "the prewarmed kit is kept on the room";
     }
     EXPECT_TRUE(cursors.empty());
     ModelWindow::hooks() = {};
