@@ -51,6 +51,8 @@ public:
         // The piece in fewer triangles, drawn in the frames while the device turns; none: `buffer`.
         std::shared_ptr<const MeshBuffer> quickBuffer;
         int quickCount = 0;
+        // The quick mesh is wound to face out (facingOut): a turning frame culls its faces turned away.
+        bool quickCulled = false;
     };
 
     // The trading card's camera.
