@@ -69,6 +69,7 @@ std::set<int> DeviceRenderer::prewarm(const std::shared_ptr<ModelDevice>& device
     for (const Part& part : renderer.parts) {
         const int material = static_cast<int>(part.material + 0.5f);
         renderer.m_kit->makeMaterialProgram(material);
+        if (renderer.hasTurningVariant(material)) renderer.m_kit->makeMaterialProgram(material, true);
         made.insert(material);
     }
     if (renderer.ground) {
@@ -201,13 +202,19 @@ void DeviceRenderer::drawPart(const Part& part, const device::U& u) {
     drawBound(part, static_cast<int>(u.params[0] + 0.5f));  // the material as the shader reads it
 }
 
+bool DeviceRenderer::hasTurningVariant(int material) const {
+    using device::Material;
+    return turningPrograms && material != static_cast<int>(Material::screen) &&
+           material != static_cast<int>(Material::glass) && material != static_cast<int>(Material::ground);
+}
+
 void DeviceRenderer::drawBound(const Part& part, int material) {
     if (!part.buffer || part.count < 1) return;
     if (m_mayMakeProgram && !m_kit->triedMaterialProgram(material)) {
         m_kit->makeMaterialProgram(material);
         m_mayMakeProgram = false;
     }
-    m_kit->programFor(material).use();
+    m_kit->programFor(material, turningProgram(material)).use();
     m_kit->bindShared();
     const bool live =
         part.material == static_cast<float>(static_cast<int>(device::Material::screen)) && part.accent[2] > 0;
