@@ -12,23 +12,28 @@
 // first frame once it rests and the frames at rest after it, frames a second from their medians; one
 // JSON line each.
 //   device_frame_bench [--runs N] [--pane WxH] [--card WxH] [--views-only] [--quick-scale S]
-//                      [--turn-only N] [--full-meshes]
+//                      [--turn-only N] [--full-meshes] [--shaders DIR]
 // --quick-scale sets the views' scale for their frames while they turn (their own default otherwise);
 // --turn-only draws only N turning frames of each view after its opening, to profile them;
 // --full-meshes has the views' turning frames draw the pieces' full meshes, as their rest frames do. With
 // TESSARON_BENCH_REST_PICTURES naming a folder, each view's last turning frame and its first frame at
-// rest are written there.
+// rest are written there. --shaders reads the device shader's files from DIR ("fmain.glsl", …) in place of
+// the embedded ones, to time a change to them without a build.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bench_kit.h"
 #include "build_line.h"
+#include "devices/render/device_kit.h"
 #include "devices/render/device_renderer.h"
 #include "models3d/model_device.h"
 #include "platform/core/resources.h"
@@ -145,6 +150,15 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[i], "--full-meshes") == 0) fullMeshes = true;
         if (std::strcmp(argv[i], "--turn-only") == 0 && i + 1 < argc)
             turnOnly = std::max(1, std::atoi(argv[++i]));
+        if (std::strcmp(argv[i], "--shaders") == 0 && i + 1 < argc) {
+            const std::string folder = argv[++i];
+            DeviceKit::hooks().file = [folder](std::string_view name) {
+                std::ifstream in(folder + "/" + std::string(name) + ".glsl");
+                std::stringstream text;
+                text << in.rdbuf();
+                return text.str();
+            };
+        }
     }
     printBuildLine();
     gl::ContextError error;

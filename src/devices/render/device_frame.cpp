@@ -380,7 +380,7 @@ void DeviceRenderer::encodeDraws(const std::vector<std::pair<const Part*, device
             appendBytes(key, m_quick && part->quickBuffer ? part->quickBuffer.get() : part->buffer.get());
             appendBytes(key, part->count);
             appendBytes(key, part->texture.get());
-            appendBytes(key, m_kit->programFor(material).id());
+            appendBytes(key, m_kit->programFor(material, turningProgram(material)).id());
             appendBytes(key, u);
         }
     }
@@ -416,6 +416,19 @@ void DeviceRenderer::encodeDraws(const std::vector<std::pair<const Part*, device
         if (!draws[i].first->glass && isScreen(*draws[i].first)) drawOne(i);
     for (std::size_t i = 0; i < draws.size(); ++i)
         if (draws[i].first->glass) drawOne(i);
+    // Once every piece has its material's program, a frame that made none makes one turning variant, at
+    // rest as well, so that the device's first turns seldom draw without theirs.
+    if (!m_mayMakeProgram) return;
+    for (const auto& [part, u] : draws)
+        if (!m_kit->triedMaterialProgram(static_cast<int>(u.params[0] + 0.5f))) return;
+    for (const auto& [part, u] : draws) {
+        const int material = static_cast<int>(u.params[0] + 0.5f);
+        if (hasTurningVariant(material) && !m_kit->triedMaterialProgram(material, true)) {
+            m_kit->makeMaterialProgram(material, true);
+            m_mayMakeProgram = false;
+            return;
+        }
+    }
 }
 
 std::pair<int, int> DeviceRenderer::liveSize(float hx, float hy, double scale) {

@@ -216,15 +216,25 @@ DeviceKit::DeviceKit(gl::Program mainProgram, gl::MipTexture studio, gl::MipText
     }
 }
 
-const gl::Program& DeviceKit::programFor(int material) const {
-    return m_materialPrograms.programFor(material, program);
+namespace {
+
+// The turning variants are kept beside the materials' programs, under their code plus this.
+constexpr int kQuickVariant = 64;
+
+}  // namespace
+
+const gl::Program& DeviceKit::programFor(int material, bool quick) const {
+    const gl::Program& own = m_materialPrograms.programFor(material, program);
+    return quick ? m_materialPrograms.programFor(material + kQuickVariant, own) : own;
 }
 
-bool DeviceKit::triedMaterialProgram(int material) const { return m_materialPrograms.tried(material); }
+bool DeviceKit::triedMaterialProgram(int material, bool quick) const {
+    return m_materialPrograms.tried(quick ? material + kQuickVariant : material);
+}
 
-void DeviceKit::makeMaterialProgram(int material) const {
-    m_materialPrograms.make(material, [material] {
-        return device::buildDeviceProgram(device::DeviceProgram::main, hooks().file, material).program;
+void DeviceKit::makeMaterialProgram(int material, bool quick) const {
+    m_materialPrograms.make(quick ? material + kQuickVariant : material, [material, quick] {
+        return device::buildDeviceProgram(device::DeviceProgram::main, hooks().file, material, quick).program;
     });
 }
 

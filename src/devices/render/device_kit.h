@@ -83,14 +83,16 @@ public:
     void bindShared() const;
 
     // The main program made for parts of one material code, once made (makeMaterialProgram), else the
-    // one for all. Thread of the kit's context.
-    const gl::Program& programFor(int material) const;
-    // Whether a program for `material` was tried yet (made, or failed).
-    bool triedMaterialProgram(int material) const;
-    // Makes the program for `material` now, unless one was tried: compiling one costs a frame or more on a
-    // software rasteriser, so a view makes one a frame. A failure leaves the program for all to draw
-    // that material. Thread of the kit's context.
-    void makeMaterialProgram(int material) const;
+    // one for all; `quick`, its variant for the frames while the device turns, else that program.
+    // Thread of the kit's context.
+    const gl::Program& programFor(int material, bool quick = false) const;
+    // Whether a program for `material` (`quick`: its turning variant) was tried yet (made, or failed).
+    bool triedMaterialProgram(int material, bool quick = false) const;
+    // Makes the program for `material` (`quick`: its turning variant) now, unless one was tried: compiling
+    // one costs a frame or more on a software rasteriser, so a view makes one a frame. A failure leaves
+    // the program for all (a turning variant's: the material's program) to draw that material. Thread of
+    // the kit's context.
+    void makeMaterialProgram(int material, bool quick = false) const;
 
 private:
     DeviceKit(gl::Program program, gl::MipTexture studioMap, gl::MipTexture studioBlurred);

@@ -2,6 +2,7 @@
 #include "devices/render/device_mesh.h"
 
 #include <cmath>
+#include <utility>
 
 namespace tessaron {
 namespace {
@@ -107,6 +108,25 @@ DeviceMesh lathe(const std::vector<LatheRing>& rings, int N, float cy) {
         }
     }
     return mesh;
+}
+
+std::optional<DeviceMesh> facingOut(const DeviceMesh& mesh) {
+    DeviceMesh wound = mesh;
+    for (std::size_t i = 0; i + 2 < wound.size(); i += 3) {
+        const MV& a = wound[i];
+        const MV& b = wound[i + 1];
+        const MV& c = wound[i + 2];
+        const float ux = b.px - a.px, uy = b.py - a.py, uz = b.pz - a.pz;
+        const float vx = c.px - a.px, vy = c.py - a.py, vz = c.pz - a.pz;
+        const float gx = uy * vz - uz * vy, gy = uz * vx - ux * vz, gz = ux * vy - uy * vx;
+        const float nx = a.nx + b.nx + c.nx, ny = a.ny + b.ny + c.ny, nz = a.nz + b.nz + c.nz;
+        const float area = std::sqrt(gx * gx + gy * gy + gz * gz);
+        if (area < 1e-6f) continue;
+        const float along = gx * nx + gy * ny + gz * nz;
+        if (std::abs(along) < 0.05f * area * std::sqrt(nx * nx + ny * ny + nz * nz)) return std::nullopt;
+        if (along < 0) std::swap(wound[i + 1], wound[i + 2]);
+    }
+    return wound;
 }
 
 }  // namespace tessaron

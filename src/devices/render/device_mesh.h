@@ -1,7 +1,8 @@
 // The four generators every mesh of the mini player device is made from, in points: a rounded-rectangle
 // outline, a wall swept along an outline through a cross-section, a flat cap filling an outline and a
 // surface of revolution about the crown's axis. Each gives a plain triangle list, three vertices a
-// triangle, no index buffer; the renderer draws without culling, so winding carries no meaning. All pure.
+// triangle, no index buffer; the renderer draws a frame at rest without culling, so winding carries no
+// meaning there (a turning frame culls the faces turned away, wound by facingOut). All pure.
 #pragma once
 
 #include <optional>
@@ -55,5 +56,10 @@ DeviceMesh flatCap(const DeviceOutline& outline, const std::optional<TextureRect
 // The surface through `rings` turned about the line y = cy, z = 0 in N segments: angle 0 points along +z,
 // growing toward +y. 6 × N × (rings − 1) vertices; none for fewer than two rings or no segments.
 DeviceMesh lathe(const std::vector<LatheRing>& rings, int N, float cy);
+
+// `mesh` with each triangle wound counter-clockwise as seen from the side its vertices' normals point to,
+// so that a frame may cull the faces turned away; none when some triangle of area lies edge-on to its
+// normals, so that which side it shows cannot be told. Triangles without area are kept as they are.
+std::optional<DeviceMesh> facingOut(const DeviceMesh& mesh);
 
 }  // namespace tessaron

@@ -2,9 +2,11 @@
 #include "devices/render/device_renderer.h"
 
 #include <mutex>
+#include <optional>
 #include <set>
 
 #include "devices/render/device_kit.h"
+#include "devices/render/device_mesh.h"
 #include "devices/render/device_parts.h"
 #include "devices/render/device_printed_pictures.h"
 #include "devices/render/device_uniform_ring.h"
@@ -67,6 +69,7 @@ std::set<int> DeviceRenderer::prewarm(const std::shared_ptr<ModelDevice>& device
     for (const Part& part : renderer.parts) {
         const int material = static_cast<int>(part.material + 0.5f);
         renderer.m_kit->makeMaterialProgram(material);
+        if (renderer.hasTurningVariant(material)) renderer.m_kit->makeMaterialProgram(material, true);
         made.insert(material);
     }
     if (renderer.ground) {
@@ -123,7 +126,8 @@ void DeviceRenderer::buildParts(const DeviceLook& newLook) {
                   .glass = p.glass,
                   .spin = p.spin,
                   .quickBuffer = nullptr,
-                  .quickCount = 0};
+                  .quickCount = 0,
+                  .quickCulled = false};
         const bool refused = hooks().refuseBuffer && hooks().refuseBuffer(i);
         if (!p.mesh.empty()) {
             part.buffer = refused ? nullptr : MeshBuffer::make(p.mesh, false);
@@ -134,9 +138,16 @@ void DeviceRenderer::buildParts(const DeviceLook& newLook) {
                 return;
             }
         }
-        // Without its quick mesh a piece draws its full one in every frame.
-        if (!p.quick.empty() && (part.quickBuffer = MeshBuffer::make(p.quick, false)))
+        // The quick mesh (the full one where the piece has no coarser one) is wound to face out, so that a
+        // turning frame shades none of the faces turned away: the case is closed, so those are hidden.
+        // Without it a piece draws its full mesh, culling nothing.
+        if (const std::optional<DeviceMesh> wound = facingOut(p.quick.empty() ? p.mesh : p.quick);
+            wound && !wound->empty() && (part.quickBuffer = MeshBuffer::make(*wound, false))) {
+            part.quickCount = static_cast<int>(wound->size());
+            part.quickCulled = true;
+        } else if (!p.quick.empty() && (part.quickBuffer = MeshBuffer::make(p.quick, false))) {
             part.quickCount = static_cast<int>(p.quick.size());
+        }
         switch (p.picture) {
             case DevicePartPlan::Picture::none:
                 break;
@@ -171,7 +182,8 @@ void DeviceRenderer::buildParts(const DeviceLook& newLook) {
                .glass = false,
                .spin = false,
                .quickBuffer = nullptr,
-               .quickCount = 0};
+               .quickCount = 0,
+               .quickCulled = false};
     if (!floor.buffer) {
         logOnce("a vertex buffer was refused; the device is not drawn");
         ground.reset();
@@ -190,13 +202,19 @@ void DeviceRenderer::drawPart(const Part& part, const device::U& u) {
     drawBound(part, static_cast<int>(u.params[0] + 0.5f));  // the material as the shader reads it
 }
 
+bool DeviceRenderer::hasTurningVariant(int material) const {
+    using device::Material;
+    return turningPrograms && material != static_cast<int>(Material::screen) &&
+           material != static_cast<int>(Material::glass) && material != static_cast<int>(Material::ground);
+}
+
 void DeviceRenderer::drawBound(const Part& part, int material) {
     if (!part.buffer || part.count < 1) return;
     if (m_mayMakeProgram && !m_kit->triedMaterialProgram(material)) {
         m_kit->makeMaterialProgram(material);
         m_mayMakeProgram = false;
     }
-    m_kit->programFor(material).use();
+    m_kit->programFor(material, turningProgram(material)).use();
     m_kit->bindShared();
     const bool live =
         part.material == static_cast<float>(static_cast<int>(device::Material::screen)) && part.accent[2] > 0;
@@ -209,7 +227,14 @@ void DeviceRenderer::drawBound(const Part& part, int material) {
 
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
-    glDisable(GL_CULL_FACE);
+    const bool quick = m_quick && part.quickBuffer && part.quickCount > 0;
+    if (quick && part.quickCulled) {
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_BACK);
+        glFrontFace(GL_CCW);
+    } else {
+        glDisable(GL_CULL_FACE);
+    }
     if (part.glass) {
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         glDisable(GL_SAMPLE_ALPHA_TO_COVERAGE);
@@ -223,11 +248,12 @@ void DeviceRenderer::drawBound(const Part& part, int material) {
         glDisable(GL_BLEND);
         glDepthMask(GL_TRUE);
     }
-    if (m_quick && part.quickBuffer && part.quickCount > 0)
+    if (quick)
         part.quickBuffer->draw();
     else
         part.buffer->draw();
     glBindVertexArray(0);
+    glDisable(GL_CULL_FACE);
     glDepthMask(GL_TRUE);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glDisable(GL_SAMPLE_ALPHA_TO_COVERAGE);

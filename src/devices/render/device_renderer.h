@@ -51,6 +51,8 @@ public:
         // The piece in fewer triangles, drawn in the frames while the device turns; none: `buffer`.
         std::shared_ptr<const MeshBuffer> quickBuffer;
         int quickCount = 0;
+        // The quick mesh is wound to face out (facingOut): a turning frame culls its faces turned away.
+        bool quickCulled = false;
     };
 
     // The trading card's camera.
@@ -82,7 +84,8 @@ public:
 
     // Compiles ahead what the device's views draw with, on `device`, whose context is current on the
     // calling thread (a worker's): a renderer of its own with the standard look makes every part's
-    // material program and draws a view frame at rest and one turning (the quick target), then goes.
+    // material program and its turning variant and draws a view frame at rest and one turning (the quick
+    // target), then goes.
     // Contexts share nothing, so what carries over to the window's context is the driver's shader cache
     // (Mesa's, on disk): the first frames of the Mini player pane and the card sheet load the programs
     // and their pipeline variants instead of compiling them on the main thread. Gives the material codes
@@ -227,6 +230,7 @@ public:
     std::function<double()> clock;      // seconds, monotonic: the host clock unless a test sets one
     bool reduceMotion = false;          // every change immediate, no swap, sweep or blend
     bool materialPrograms = true;       // draw() makes each material's own program, one a frame
+    bool turningPrograms = true;        // then its turning variant, which the quick frames draw with
     double readoutRate = 0;             // readout redraws a second while live; 0 only on change
     double readoutDrawn = 0;            // host time the readout was last drawn
     std::optional<DeviceLook> pending;  // the look waiting for the swap's middle
@@ -265,6 +269,11 @@ private:
     std::unique_ptr<DeviceUniformRing> m_ring;      // the records of a frame's draws (encodeDraws)
     // Draws `part` of `material` with its uniform record bound already.
     void drawBound(const Part& part, int material);
+    // Whether `material` has a turning variant: those whose shading the variant trims (not the floor,
+    // the screens nor the glass), while turningPrograms holds.
+    bool hasTurningVariant(int material) const;
+    // Whether the frame being drawn takes the turning variant of `material`'s program: a quick frame's.
+    bool turningProgram(int material) const { return m_quick && hasTurningVariant(material); }
     std::unique_ptr<gl::MultisampleTarget> m_target;
     std::unique_ptr<gl::MultisampleTarget> m_quickTarget;
     gl::MultisampleTarget* m_shown = nullptr;

@@ -30,13 +30,18 @@ std::vector<std::string_view> fragmentFiles(DeviceProgram program) {
 
 DeviceProgramBuild buildDeviceProgram(DeviceProgram program,
                                       const std::function<std::string(std::string_view)>& file,
-                                      std::optional<int> material) {
+                                      std::optional<int> material, bool quick) {
     const std::function<std::string(std::string_view)> read =
         file ? file : [](std::string_view name) { return std::string(deviceShaderFile(name)); };
+    std::string fragment = models3d::composeShader(fragmentFiles(program), read,
+                                                   program == DeviceProgram::main ? material : std::nullopt);
+    if (program == DeviceProgram::main && material && quick) {
+        // After the "#version" line, which nothing may precede.
+        const std::size_t line = fragment.find('\n');
+        fragment.insert(line == std::string::npos ? fragment.size() : line + 1, "#define QUICK 1\n");
+    }
     gl::Program::Build build =
-        gl::Program::build(models3d::composeShader(vertexFiles(program), read),
-                           models3d::composeShader(fragmentFiles(program), read,
-                                                   program == DeviceProgram::main ? material : std::nullopt));
+        gl::Program::build(models3d::composeShader(vertexFiles(program), read), fragment);
     if (!build) return {std::nullopt, build.error.log};
     gl::Program built = std::move(*build.program);
     const GLuint id = built.id();

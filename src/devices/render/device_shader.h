@@ -94,10 +94,12 @@ struct DeviceProgramBuild {
 // Compiles and links `program` from the files read through `file` (the embedded ones unless given), with
 // its samplers tied to their units and the block U to its binding. A main program made for one
 // `material` code draws only parts of that material, as the program for all draws them, at a fraction
-// of the cost a pixel on a software rasteriser. Thread of the current GL context.
+// of the cost a pixel on a software rasteriser; made `quick` as well, it is the variant a frame drawn while
+// the device turns takes (QUICK defined: without the grain and the bead-blast maps, finer than that
+// frame's pixels). Thread of the current GL context.
 DeviceProgramBuild buildDeviceProgram(DeviceProgram program,
                                       const std::function<std::string(std::string_view)>& file = {},
-                                      std::optional<int> material = std::nullopt);
+                                      std::optional<int> material = std::nullopt, bool quick = false);
 
 // Texture units of fmain (fbake reads the studio at unit 0) and the binding of U.
 inline constexpr int kUnitPicture = 0;

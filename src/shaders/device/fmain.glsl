@@ -31,6 +31,14 @@ void main() {
     Frag f = Frag(normalize(vNormal), V, u.base.rgb, 0.42, u.extra.w, 0.5, 1.0, 1.0, 0.0);
     mat3 M = modelAxes();
 
+    bool blasted = m == 0 || m == 1 || m == 2 || m == 11 || m == 12 || m == 13 || m == 14 || m == 16 || m == 17;
+#ifdef QUICK
+    // A frame while the device turns, drawn at a fraction of its size, is on screen for a moment only: the
+    // grain and the bead-blast maps, finer than its pixels, give way to the roughness they average to (the
+    // map's last level).
+    vec3 micro = vec3(0.0);
+    if (blasted) f.rough = mix(f.rough, textureLod(brT, vec2(0.5), 16.0).r * 0.9 + 0.12, 0.6);
+#else
     // Bead-blast grain from all three axes.
     vec3 nl = normalize(vec3(dot(f.N, u.model[0].xyz), dot(f.N, u.model[1].xyz), dot(f.N, u.model[2].xyz)));
     vec3 tw = pow(abs(nl), vec3(4.0));
@@ -43,7 +51,6 @@ void main() {
     vec3 micro = M * (dimple * 0.07 * fade);
     f.g = (tw.z * gz.z + tw.x * gx.z + tw.y * gy.z) * u.extra.x * 0.6;
 
-    bool blasted = m == 0 || m == 1 || m == 2 || m == 11 || m == 12 || m == 13 || m == 14 || m == 16 || m == 17;
     if (blasted) {
         vec3 nz = texture(bnT, vLocal.xy / 72.0).xyz * 2.0 - 1.0;
         vec3 nx = texture(bnT, vLocal.zy / 72.0 + 0.37).xyz * 2.0 - 1.0;
@@ -55,6 +62,7 @@ void main() {
                    tw.y * texture(brT, vLocal.xz / 72.0 + 0.71).r;
         f.rough = mix(f.rough, rg * 0.9 + 0.12, 0.6);
     }
+#endif
     bool paintedCase = m == 0 || m == 1 || m == 2 || m == 11 || m == 12 || m == 17;
     if (u.crownB.w > 0.0 && paintedCase) f.rough = mix(f.rough, max(f.rough, 0.62), clamp(u.crownB.w, 0.0, 1.0));
 

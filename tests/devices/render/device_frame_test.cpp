@@ -459,8 +459,16 @@ TEST_F(DeviceFrame, AViewTurnsAtASmallerSizeAndDrawsFullOnceItRests) {
         d.apply(look(MiniLayout::portrait));
     };
     setUp(*r);
-    for (int i = 0; i < 30; ++i) ASSERT_TRUE(r->draw(nullptr, 90, 98, 1, true));  // every program made
+    // Every program made, one a frame, then the turning variants, in frames at rest.
+    for (int i = 0; i < 60; ++i) ASSERT_TRUE(r->draw(nullptr, 90, 98, 1, true));
     EXPECT_EQ(r->shownTarget(), r->target(90, 98));
+    for (const DeviceRenderer::Part& part : r->parts) {
+        EXPECT_TRUE(part.quickCulled);  // every piece's faces turned away are culled while it turns
+        const int material = static_cast<int>(part.material + 0.5f);
+        if (material != static_cast<int>(device::Material::screen) &&
+            material != static_cast<int>(device::Material::glass))
+            EXPECT_TRUE(r->kit().triedMaterialProgram(material, true)) << material;
+    }
     r->held = true;
     r->yaw = 20;
     ASSERT_TRUE(r->draw(nullptr, 90, 98, 1, true));
@@ -490,13 +498,15 @@ TEST_F(DeviceFrame, AViewTurnsAtASmallerSizeAndDrawsFullOnceItRests) {
     EXPECT_EQ(full.renderer->quickFrames, 0);
     EXPECT_EQ(full.renderer->target(90, 98)->read().rgba, rested.rgba);
 
-    // The quick frame draws the pieces' quick meshes: the same picture as their full meshes give but
-    // for a few pixels along the finest curves.
+    // The quick frame draws the pieces' quick meshes, culling the faces turned away, with the materials'
+    // turning variants: the same picture as their full meshes, none culled, and the programs at rest give
+    // but for a few pixels along the finest curves.
     DeviceRenderer::Setup fine = DeviceRenderer::create(*s_device);
     ASSERT_TRUE(fine.renderer);
     fine.renderer->clock = [this] { return now; };
     fine.renderer->powerSource = m_power;
     fine.renderer->pictures = nullptr;
+    fine.renderer->turningPrograms = false;
     setUp(*fine.renderer);
     std::size_t coarser = 0;
     for (DeviceRenderer::Part& part : fine.renderer->parts) {
