@@ -14,7 +14,8 @@
 // first resting frame (milliseconds with the GPU waited for after each, and the fragments shaded: a
 // software renderer counts whole 4 × 4 blocks), the model's meshes and triangles, and the longest the
 // window waits while the pane opens (its first frame makes the renderer and loads the model), one JSON
-// line per model.
+// line per model; and the frames a second of a turning view drawn as the room thread draws it (each frame
+// put into the view's picture, the driver finishing one while the next is worked out).
 //   controller_model_bench [--runs N] [--size WxH] [--pane-only] [--quick-scale S]
 // --quick-scale sets the view's scale for its frames while it turns (its own default otherwise).
 // Default: 3 runs of each (the median is taken), 640 x 600 pixels.
@@ -33,7 +34,10 @@
 #include "build_line.h"
 #include "models3d/controller_renderer.h"
 #include "models3d/model_device.h"
+#include "models3d/room_thread.h"
 #include "platform/core/resources.h"
+#include "platform/gl/blit.h"
+#include "platform/gl/framebuffer.h"
 #include "platform/gl/gl_api.h"
 #include "platform/gl/multisample_target.h"
 #include "platform/gl/offscreen_context.h"
@@ -149,6 +153,31 @@ void paneFrames(const ControllerProfile& profile, int width, int height, int run
             bench::writeRestPicture(profile.model, view->shownTarget()->read());
         for (int i = 0; i < 6; ++i) rest.push_back(frame());
     }
+    // As the room thread draws a turning view: each frame put into the view's picture, the driver
+    // finishing one while the next is worked out, and full frames drawn in scenes.
+    view->sceneBreak = [] { glFinish(); };
+    std::vector<double> roomTurning;
+    for (int run = 0; run < runs; ++run) {
+        RoomPicture picture;
+        view->held = true;
+        constexpr int kRoomFrames = 24;
+        const auto begun = Clock::now();
+        for (int i = 0; i < kRoomFrames; ++i) {
+            view->yaw += 3;
+            view->drawFrame(now += 1.0 / 60, width, height);
+            if (gl::MultisampleTarget* shown = view->shownTarget()) {
+                shown->resolve();
+                const gl::RenderTarget& resolved = shown->resolved();
+                picture.draw(resolved.width(), resolved.height(),
+                             [&](const gl::Framebuffer& into) { gl::blit(resolved.framebuffer(), into); });
+            }
+        }
+        glFinish();
+        roomTurning.push_back(ms(begun) / kRoomFrames);
+        view->held = false;
+        while (std::abs(view->yaw - std::round(view->yaw / 360) * 360) > 0.001f || view->tilt != 2) frame();
+    }
+    view->sceneBreak = nullptr;
     const auto mid = [](std::vector<double> v) {
         std::sort(v.begin(), v.end());
         return v[v.size() / 2];
@@ -164,13 +193,15 @@ void paneFrames(const ControllerProfile& profile, int width, int height, int run
         "\"open_load_ms\":%.0f,\"open_longest_frame_ms\":%.0f,\"open_frames_over_100ms\":%d,"
         "\"open_stall_ms\":%.0f,"
         "\"turning_ms\":%.1f,\"turning_worst_ms\":%.1f,\"turning_fps\":%.1f,\"turning_mean_fps\":%.1f,"
+        "\"room_turning_fps\":%.1f,"
         "\"first_rest_ms\":%.1f,"
         "\"rest_ms\":%.1f,\"turning_passes\":%s,\"turning_shadow_frame_passes\":%s,\"first_rest_passes\":%s}"
         "\n",
         profile.model.c_str(), view->meshes.size(), corners / 3, opaqueCorners / 3, quickCorners / 3, width,
         height, view->quickScale, createMs, loadMs, openLongest, static_cast<int>(over), openStall,
-        mid(turning), worst(turning), 1000 / mid(turning), 1000 / turningMean, mid(firstRest), mid(rest),
-        passesJson(turnPasses).c_str(), passesJson(shadowPasses).c_str(), passesJson(restPasses).c_str());
+        mid(turning), worst(turning), 1000 / mid(turning), 1000 / turningMean, 1000 / mid(roomTurning),
+        mid(firstRest), mid(rest), passesJson(turnPasses).c_str(), passesJson(shadowPasses).c_str(),
+        passesJson(restPasses).c_str());
     std::fflush(stdout);
 }
 

@@ -262,7 +262,7 @@ void ControllerRenderer::encodeFrame(gl::MultisampleTarget& into, double now, bo
     // The pixels the draws since the last scene break may have covered.
     double covered = 0;
     const auto drew = [&](double pixels) {
-        if (!sceneBreak) return;
+        if (!sceneBreak || m_quick) return;  // a quick frame is small
         covered += pixels;
         if (covered < kScenePixels) return;
         covered = 0;

@@ -379,7 +379,7 @@ public:
     // When set, each frame waits for the GPU after every pass and puts the passes' times here (cleared at
     // the start of the frame). A bench's tool: it stalls the pipeline.
     std::vector<PassTime>* passTimes = nullptr;
-    // When set, called between the draws of a frame once those since the last call (or the frame's
+    // When set, called between the draws of a full frame once those since the last call (or the frame's
     // start) may have covered kScenePixels of its target (by their boxes; the shadow map's texels count a
     // quarter, their shading being cheap). A renderer on a thread of its own finishes the driver's work
     // there: a software driver rasterises every context's work in turn, in the order flushed, and the
