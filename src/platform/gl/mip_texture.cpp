@@ -177,7 +177,10 @@ void MipTexture::generateMipmaps() {
     if (m_levels < 2) return;
     // Made here rather than by the driver: a software driver draws the levels holding a lock that every
     // context sharing the texture takes for each draw, so another thread's window would wait for the
-    // whole chain (and the filter programs it compiles for a texture of a new size) to be drawn.
+    // whole chain (and the filter programs it compiles for a texture of a new size) to be drawn. The
+    // drawing into level 0 is waited for first, outside that lock: reading the level back inside it would
+    // hold it for as long.
+    glFinish();
     if (m_format == TextureFormat::rgba8) {
         std::vector<std::uint8_t> level = readBytes(0);
         for (int l = 1; l < m_levels; ++l) {

@@ -33,7 +33,7 @@ public:
     void upload(int level, const float* rgba);  // stored as half floats in rgba16f
     // Fills every level after the first from level 0, each the one above drawn over it with linear
     // filtering (for an even side, the mean of two texels), made on the calling thread and uploaded.
-    // Waits for the GPU's drawing into level 0.
+    // Waits for the GPU to finish the context's drawing so far (level 0's among it).
     void generateMipmaps();
     // The level after a `width` × `height` level (4 values a pixel), as generateMipmaps makes it: each
     // side halved, rounded down, never below 1; 8-bit values rounded to the nearest step. Pure.
