@@ -109,13 +109,18 @@ std::shared_ptr<const MeshBuffer> MeshBuffer::make(const models3d::Vertices& ver
     }
     out->m_count = static_cast<int>(vertices.size());
     const bool stored = glGetError() == GL_NO_ERROR;
-    constexpr GLsizei stride = sizeof(models3d::CV);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(0));
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(12));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(24));
+    // The records' position, normal and texture coordinates as attributes 0, 1 and 2 of the vertex array
+    // bound, read from the vertex buffer bound.
+    const auto pointAttributes = [] {
+        constexpr GLsizei stride = sizeof(models3d::CV);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(0));
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(12));
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(24));
+    };
+    pointAttributes();
     if (!coarse.empty()) {
         // A second vertex array for them: the same records, their own index buffer.
         glGenVertexArrays(1, &out->m_coarseVertexArray);
@@ -125,12 +130,7 @@ std::shared_ptr<const MeshBuffer> MeshBuffer::make(const models3d::Vertices& ver
             glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, out->m_coarseIndexBuffer);
             glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(coarse.size() * sizeof(GLuint)),
                          coarse.data(), GL_STATIC_DRAW);
-            glEnableVertexAttribArray(0);
-            glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(0));
-            glEnableVertexAttribArray(1);
-            glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(12));
-            glEnableVertexAttribArray(2);
-            glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(24));
+            pointAttributes();
             out->m_coarseCount = static_cast<int>(coarse.size());
         }
     }
