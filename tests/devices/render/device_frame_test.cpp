@@ -466,8 +466,9 @@ TEST_F(DeviceFrame, AViewTurnsAtASmallerSizeAndDrawsFullOnceItRests) {
         EXPECT_TRUE(part.quickCulled);  // every piece's faces turned away are culled while it turns
         const int material = static_cast<int>(part.material + 0.5f);
         if (material != static_cast<int>(device::Material::screen) &&
-            material != static_cast<int>(device::Material::glass))
+            material != static_cast<int>(device::Material::glass)) {
             EXPECT_TRUE(r->kit().triedMaterialProgram(material, true)) << material;
+        }
     }
     r->held = true;
     r->yaw = 20;
