@@ -17,6 +17,7 @@
 #include "platform/core/main_queue.h"
 #include "platform/core/serial_queue.h"
 #include "platform/gl/framebuffer.h"
+#include "platform/gl/gl_api.h"
 
 namespace tessaron {
 
@@ -45,6 +46,7 @@ std::optional<gl::Image> drawDeviceStill(const DeviceStillJob& job) {
         if (!setup.renderer) return std::nullopt;  // create() has logged why
         *renderer = std::move(setup.renderer);
         (*renderer)->reduceMotion = true;
+        (*renderer)->sceneBreak = [] { glFinish(); };  // the window's frames go between a still's scenes
     }
     DeviceRenderer& r = **renderer;
     r.setStudio(job.studio);

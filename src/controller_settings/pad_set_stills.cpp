@@ -11,6 +11,7 @@
 #include "platform/core/json.h"
 #include "platform/core/main_queue.h"
 #include "platform/core/serial_queue.h"
+#include "platform/gl/gl_api.h"
 
 namespace tessaron {
 
@@ -29,7 +30,8 @@ std::optional<gl::Image> drawOnQueue(const ControllerProfile& withJobs, double w
     // Kept for the run beside the thread's context (never let go, as the context is not); one that
     // could not be made (its kit failed) is asked for again at the next picture.
     static auto* renderer = new std::shared_ptr<ControllerRenderer>();
-    if (!*renderer) *renderer = ControllerRenderer::create(device);
+    if (!*renderer && (*renderer = ControllerRenderer::create(device)))
+        (*renderer)->sceneBreak = [] { glFinish(); };  // the window's frames go between a still's scenes
     if (!*renderer) return std::nullopt;
     return padSetPicture(**renderer, width, height, withJobs);
 }

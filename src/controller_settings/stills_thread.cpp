@@ -1,6 +1,7 @@
 #include "controller_settings/stills_thread.h"
 
 #include "device_views/device_room.h"
+#include "devices/render/device_kit.h"
 #include "devices/render/device_renderer.h"
 #include "models3d/model_device.h"
 #include "models3d/room_thread.h"
@@ -34,7 +35,14 @@ void prewarmDeviceViews() {
     if (asked || !ModelDevice::shared()) return;
     asked = true;
     stillsQueue().async([] {
-        if (const std::shared_ptr<ModelDevice> device = stillsDevice()) DeviceRenderer::prewarm(device);
+        const std::shared_ptr<ModelDevice> device = stillsDevice();
+        if (!device) return;
+        // The kit is kept for the run, as the thread's context is: the stills and card pictures drawn
+        // later find its programs, and the variants the driver compiled for them, made. Else the last
+        // renderer to let it go takes them along, and the next still compiles them again.
+        static auto* kept = new std::shared_ptr<const DeviceKit>();
+        *kept = DeviceKit::shared(device, nullptr);
+        DeviceRenderer::prewarm(device);
     });
     // The views draw on the room thread, in a context of its own: its kit and variants are made there.
     DeviceRoom::prewarm(RoomThread::shared());

@@ -22,6 +22,7 @@
 #include "platform/core/folders.h"
 #include "platform/core/main_queue.h"
 #include "platform/core/serial_queue.h"
+#include "platform/gl/gl_api.h"
 #include "platform/gl/render_target.h"
 #include "platform/gl/texture.h"
 #include "platform/media/picture_orientation.h"
@@ -148,6 +149,7 @@ std::optional<gl::Image> deviceStill(const CardJob& job, const std::shared_ptr<M
             if (!setup.renderer) return std::nullopt;
             DeviceRenderer& renderer = *setup.renderer;
             renderer.reduceMotion = true;
+            renderer.sceneBreak = [] { glFinish(); };  // the stills' thread: the window's frames go between
             renderer.setStudio(job.studio);
             renderer.readout = [picture = job.readout](const DeviceGeometry&) { return picture; };
             renderer.apply(job.look);

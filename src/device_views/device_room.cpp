@@ -8,6 +8,7 @@
 #include "platform/core/main_queue.h"
 #include "platform/gl/blit.h"
 #include "platform/gl/fence.h"
+#include "platform/gl/gl_api.h"
 #include "platform/gl/multisample_target.h"
 #include "platform/gl/render_target.h"
 
@@ -66,6 +67,8 @@ DeviceRoom::DeviceRoom(std::shared_ptr<RoomThread> room)
             DeviceRenderer::Setup setup = DeviceRenderer::create(device);
             side->renderer = std::move(setup.renderer);
             side->failure = std::move(setup.failure);
+            // The window's frames go between the room frame's scenes.
+            if (side->renderer) side->renderer->sceneBreak = [] { glFinish(); };
         } else {
             side->failure = "no OpenGL context";
         }

@@ -168,8 +168,11 @@ void ControllerKit::prewarm(bool onlyIfDrawn, double delay) {
                     room->post([app, ended] {
                         if (ended()) return;
                         if (const std::shared_ptr<ControllerRenderer> renderer =
-                                ControllerRenderer::create(app))
+                                ControllerRenderer::create(app)) {
+                            // As the room's views do: the window's frames go between its scenes.
+                            renderer->sceneBreak = [] { glFinish(); };
                             drawOwnController(*renderer, ended);
+                        }
                     });
                 }
                 return;

@@ -186,9 +186,13 @@ std::pair<Float4, Float4> DeviceRenderer::partColours(const Part& part, const st
     return {base, accent};
 }
 
-void DeviceRenderer::encodeFrame(double width, double height) {
+void DeviceRenderer::encodeFrame(double width, double height) { encodeDraws(frameDraws(width, height)); }
+
+std::vector<std::pair<const DeviceRenderer::Part*, device::U>> DeviceRenderer::frameDraws(double width,
+                                                                                          double height) {
+    std::vector<std::pair<const Part*, device::U>> draws;
     stepLookAnimations();
-    if (parts.empty()) return;
+    if (parts.empty()) return draws;
     const double now = clock();
     const auto W = static_cast<float>(geometry.size.width);
     const auto H = static_cast<float>(geometry.size.height);
@@ -311,7 +315,6 @@ void DeviceRenderer::encodeFrame(double width, double height) {
     shared.crownB = {3.6f, 0.62f, 13, painted};
 
     // The draws of the frame: the floor, the opaque pieces, then the glass.
-    std::vector<std::pair<const Part*, device::U>> draws;
     draws.reserve(parts.size() + 1);
     // The floor, with the shadow following the device as it floats.
     if (ground) {
@@ -341,7 +344,7 @@ void DeviceRenderer::encodeFrame(double width, double height) {
             draws.emplace_back(&part, u);
         }
     }
-    encodeDraws(draws);
+    return draws;
 }
 
 namespace {
@@ -354,6 +357,27 @@ template <typename T>
 void appendBytes(std::vector<unsigned char>& key, const T& value) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(&value);
     key.insert(key.end(), bytes, bytes + sizeof value);
+}
+
+// The pixels of a `width` × `height` target a mesh box (least and greatest corners) covers through `mvp`
+// (column after column), by the box of its corners on screen; the whole target when a corner lies at or
+// behind the eye.
+double boxPixels(const std::array<float, 6>& b, const std::array<float, 16>& mvp, int width, int height) {
+    float lo[2]{1, 1}, hi[2]{-1, -1};
+    for (int corner = 0; corner < 8; ++corner) {
+        const float p[3]{b[(corner & 1) ? 3 : 0], b[(corner & 2) ? 4 : 1], b[(corner & 4) ? 5 : 2]};
+        float clip[4];
+        for (int row = 0; row < 4; ++row)
+            clip[row] = mvp[row] * p[0] + mvp[4 + row] * p[1] + mvp[8 + row] * p[2] + mvp[12 + row];
+        if (clip[3] <= 1e-6f) return static_cast<double>(width) * height;
+        for (int axis = 0; axis < 2; ++axis) {
+            lo[axis] = std::min(lo[axis], clip[axis] / clip[3]);
+            hi[axis] = std::max(hi[axis], clip[axis] / clip[3]);
+        }
+    }
+    const double across = std::min(hi[0], 1.0f) - std::max(lo[0], -1.0f);
+    const double up = std::min(hi[1], 1.0f) - std::max(lo[1], -1.0f);
+    return across > 0 && up > 0 ? across * up * 0.25 * width * height : 0.0;
 }
 
 }  // namespace
@@ -390,11 +414,20 @@ void DeviceRenderer::encodeDraws(const std::vector<std::pair<const Part*, device
     records.reserve(draws.size());
     for (const auto& draw : draws) records.push_back(&draw.second);
     const bool ringed = m_ring && m_ring->fill(records);
+    double covered = 0;  // the pixels the draws since the last scene break may have covered
     const auto drawOne = [&](std::size_t i) {
         const auto& [part, u] = draws[i];
-        if (!ringed) return drawPart(*part, u);
-        m_ring->bind(i);
-        drawBound(*part, static_cast<int>(u.params[0] + 0.5f));
+        if (!ringed) {
+            drawPart(*part, u);
+        } else {
+            m_ring->bind(i);
+            drawBound(*part, static_cast<int>(u.params[0] + 0.5f));
+        }
+        if (!sceneBreak || m_quick || !m_frameTarget) return;  // a quick frame is small; a still is banded
+        covered += boxPixels(part->bounds, u.mvp, m_drawSize[0], m_drawSize[1]);
+        if (covered < kScenePixels) return;
+        covered = 0;
+        sceneBreak();
     };
     const bool still = keep && key == m_underKey;  // the pieces are as the view's last frame drew them
     const bool copied = still && m_underHeld && m_under->copyTo(*frame);
@@ -517,7 +550,9 @@ bool DeviceRenderer::draw(gl::MultisampleTarget* into, double width, double heig
         const bool turning =
             (m_drawnTurn && *m_drawnTurn != turn) || (cardCamera && cardNow && *cardNow != *cardCamera);
         m_drawnTurn = turn;
-        if (turning && quickScale < 1) {
+        const bool slowDrift =
+            driftLevel > 0 && !reduceMotion && fullFrameSeconds && *fullFrameSeconds > kDriftFullFrame;
+        if ((turning || slowDrift) && quickScale < 1) {
             const int qw = std::max(1, static_cast<int>(std::lround(w * quickScale)));
             const int qh = std::max(1, static_cast<int>(std::lround(h * quickScale)));
             if (!m_quickTarget || m_quickTarget->width() != qw || m_quickTarget->height() != qh)
@@ -536,8 +571,15 @@ bool DeviceRenderer::draw(gl::MultisampleTarget* into, double width, double heig
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     m_mayMakeProgram = materialPrograms;
     m_frameTarget = out;
+    m_drawSize = {out->width(), out->height()};
     m_quick = out == m_quickTarget.get();
+    const double begun = hostSeconds();
+    const int drawn = underDrawn;
     encodeFrame(width, height);
+    if (sceneBreak && !into && !m_quick && underDrawn != drawn) {
+        sceneBreak();
+        fullFrameSeconds = hostSeconds() - begun;
+    }
     m_quick = false;
     m_frameTarget = nullptr;
     m_mayMakeProgram = false;

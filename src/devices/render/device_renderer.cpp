@@ -1,6 +1,7 @@
 // The device renderer's set-up, its parts built into GL objects, and one part's draw.
 #include "devices/render/device_renderer.h"
 
+#include <algorithm>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -30,6 +31,17 @@ void logOnce(const std::string& failure) {
     static std::set<std::string> written;
     const std::lock_guard guard(lock);
     if (written.insert(failure).second) logLine(LogLevel::error, "device renderer: " + failure);
+}
+
+// The box of a mesh's corners; all zero for none.
+std::array<float, 6> boundsOf(const DeviceMesh& mesh) {
+    if (mesh.empty()) return {};
+    std::array<float, 6> b{mesh[0].px, mesh[0].py, mesh[0].pz, mesh[0].px, mesh[0].py, mesh[0].pz};
+    for (const MV& v : mesh) {
+        b[0] = std::min(b[0], v.px), b[1] = std::min(b[1], v.py), b[2] = std::min(b[2], v.pz);
+        b[3] = std::max(b[3], v.px), b[4] = std::max(b[4], v.py), b[5] = std::max(b[5], v.pz);
+    }
+    return b;
 }
 
 }  // namespace
@@ -127,7 +139,8 @@ void DeviceRenderer::buildParts(const DeviceLook& newLook) {
                   .spin = p.spin,
                   .quickBuffer = nullptr,
                   .quickCount = 0,
-                  .quickCulled = false};
+                  .quickCulled = false,
+                  .bounds = boundsOf(p.mesh)};
         const bool refused = hooks().refuseBuffer && hooks().refuseBuffer(i);
         if (!p.mesh.empty()) {
             part.buffer = refused ? nullptr : MeshBuffer::make(p.mesh, false);
@@ -183,7 +196,8 @@ void DeviceRenderer::buildParts(const DeviceLook& newLook) {
                .spin = false,
                .quickBuffer = nullptr,
                .quickCount = 0,
-               .quickCulled = false};
+               .quickCulled = false,
+               .bounds = boundsOf(plan.ground.mesh)};
     if (!floor.buffer) {
         logOnce("a vertex buffer was refused; the device is not drawn");
         ground.reset();

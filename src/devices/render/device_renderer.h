@@ -53,6 +53,8 @@ public:
         int quickCount = 0;
         // The quick mesh is wound to face out (facingOut): a turning frame culls its faces turned away.
         bool quickCulled = false;
+        // The mesh's box, its least and greatest corners (x0, y0, z0, x1, y1, z1), local.
+        std::array<float, 6> bounds{};
     };
 
     // The trading card's camera.
@@ -121,6 +123,22 @@ public:
     // The idle drift is not a turn. 1 draws every frame full; 0.4 is a sixth of the pixels.
     float quickScale = 0.4f;
     int quickFrames = 0;  // quick frames drawn so far, counted for tests
+    // When set, called between the draws of a full view frame once those since the last call (or the
+    // frame's start) may have covered kScenePixels of its target (by their boxes), and after each band
+    // of kScenePixels of a still, which is drawn band after band (its draws each scissored to the
+    // band: a still's single pieces cover more than that, the floor all of it). A renderer on a
+    // thread of its own finishes the driver's work there: a software driver rasterises every context's
+    // work in turn, in the order flushed, and the window's frames would otherwise wait for the whole of a
+    // large frame of the device.
+    std::function<void()> sceneBreak;
+    static constexpr double kScenePixels = 200000;
+    // With sceneBreak set, the seconds the last full view frame that drew the pieces took until the
+    // driver had drawn it (the frame ends with a scene break); none before one. While the device drifts
+    // and that is longer than kDriftFullFrame, its drifting frames are drawn as those while it turns:
+    // on a software renderer a device that barely moves would otherwise take most of the driver's time,
+    // and the window's frames wait for it.
+    std::optional<double> fullFrameSeconds;
+    static constexpr double kDriftFullFrame = 1.0 / 120;
 
     const DeviceKit& kit() const { return *m_kit; }
 
@@ -171,6 +189,9 @@ public:
     // framebuffer: the look animations stepped, the camera, crown and colours eased, then the floor,
     // the opaque parts and the glass. Main thread.
     void encodeFrame(double width, double height);
+    // What encodeFrame draws, in order: each part with its uniform values (the animations stepped and
+    // eased as it does). None without parts.
+    std::vector<std::pair<const Part*, device::U>> frameDraws(double width, double height);
     // Draws a frame's draws (part and uniform values, in list order) into the bound framebuffer; in a
     // view's frame, what lies under the screens is copied from the last frame's when none of it changed.
     void encodeDraws(const std::vector<std::pair<const Part*, device::U>>& draws);
@@ -283,6 +304,7 @@ private:
     // The view's frame being drawn (none for a still); the bytes that drew its floor and opaque pieces
     // last, and whether m_under holds a copy of what they drew.
     gl::MultisampleTarget* m_frameTarget = nullptr;
+    std::array<int, 2> m_drawSize{};  // the pixels of the frame or still being drawn, across and up
     std::unique_ptr<gl::MultisampleTarget> m_under;
     std::vector<unsigned char> m_underKey;
     bool m_underHeld = false;

@@ -35,7 +35,22 @@ std::optional<gl::Image> DeviceRenderer::still(double width, double height, doub
     glClearColor(studio.backdrop[0], studio.backdrop[1], studio.backdrop[2], 1);
     glClearDepth(1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    encodeFrame(width, height);
+    const std::vector<std::pair<const Part*, device::U>> draws = frameDraws(width, height);
+    if (sceneBreak) {
+        // Band after band, each its own scene, so that other contexts' frames go between them. A band is
+        // whole rows of the rasteriser's 64-pixel tiles: a quad of pixels split between two bands would
+        // take its derivatives apart.
+        const int rows = std::max(64, static_cast<int>(kScenePixels / w) / 64 * 64);
+        glEnable(GL_SCISSOR_TEST);
+        for (int y = 0; y < h; y += rows) {
+            glScissor(0, y, w, std::min(rows, h - y));
+            encodeDraws(draws);
+            sceneBreak();
+        }
+        glDisable(GL_SCISSOR_TEST);
+    } else {
+        encodeDraws(draws);
+    }
     glEndQuery(GL_TIME_ELAPSED);
     gl::Image image = target->read();
     GLuint64 elapsed = 0;

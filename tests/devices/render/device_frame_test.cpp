@@ -531,6 +531,49 @@ TEST_F(DeviceFrame, AViewTurnsAtASmallerSizeAndDrawsFullOnceItRests) {
     EXPECT_LE(differ, turning.rgba.size() / 4 / 50);
 }
 
+// On a thread of its own the renderer finishes the driver's work in scenes: a still band after band
+// (the same picture as drawn whole), a view's full frame once its draws have covered enough of it and at
+// its end, timed. While the device drifts and those full frames are slow, its frames are drawn small.
+TEST_F(DeviceFrame, AThreadOfItsOwnDrawsInScenesAndDriftsSmallWhileFullFramesAreSlow) {
+    r->reduceMotion = true;
+    r->apply(look(MiniLayout::portrait));
+    // 600 × 520 pixels: two bands.
+    const std::optional<gl::Image> whole = r->still(150, 130, 4);
+    int breaks = 0;
+    r->sceneBreak = [&breaks] {
+        ++breaks;
+        glFinish();
+    };
+    const std::optional<gl::Image> banded = r->still(150, 130, 4);
+    ASSERT_TRUE(whole && banded);
+    EXPECT_EQ(breaks, 2);
+    EXPECT_EQ(banded->rgba, whole->rgba);
+
+    // A full frame of 600 × 500: breaks between its draws and at its end, which times it.
+    breaks = 0;
+    ASSERT_TRUE(r->draw(nullptr, 600, 500, 1, true));
+    EXPECT_GE(breaks, 3);
+    ASSERT_TRUE(r->fullFrameSeconds);
+    EXPECT_GT(*r->fullFrameSeconds, 0);
+
+    const int quick = r->quickFrames;
+    struct Case {
+        double fullFrame;
+        bool reduceMotion;
+        bool small;
+    } cases[] = {{1.0, false, true}, {DeviceRenderer::kDriftFullFrame / 2, false, false}, {1.0, true, false}};
+    for (const Case& c : cases) {
+        r->reduceMotion = c.reduceMotion;
+        r->driftLevel = 1;
+        r->fullFrameSeconds = c.fullFrame;
+        now += 1.0 / 30;
+        const int before = r->quickFrames;
+        ASSERT_TRUE(r->draw(nullptr, 90, 98, 1, true));
+        EXPECT_EQ(r->quickFrames - before, c.small ? 1 : 0) << c.fullFrame << " " << c.reduceMotion;
+    }
+    EXPECT_EQ(r->quickFrames, quick + 1);
+}
+
 TEST_F(DeviceFrame, ReduceMotionAndTheCardCameraSettleInOneFrame) {
     r->reduceMotion = true;
     r->volume = 1;
