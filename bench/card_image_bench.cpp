@@ -6,7 +6,9 @@
 // of each, alternating, after one warm-up of each. Prints one JSON line with the GL renderer.
 // Then Copy and Save Image… as the sheet's keys run them (Both, the save panel answering at once with a
 // file in the run's home, the clipboard xclip's on the X server in DISPLAY): the main queue turned at
-// 60 a second from the press until the status shows, each turn timed with the press's own; the longest
+// 60 a second from the press until the status shows, each turn with a window's frame (ImGui's, over a
+// cleared target of 1100 × 720, drawn and waited for, as the window's own waits for the driver while the
+// picture is drawn on the stills' thread), each turn timed with the press's own; the longest
 // of them (what the window waits for at worst) and the time until the status, for each run; one JSON
 // line with their worst. xclip stays in the background holding the clipboard, with every descriptor the
 // bench was given: under flock, run it as `flock -o`, or the lock stays held until the clipboard changes.
@@ -32,7 +34,9 @@
 #include "devices/card_camera.h"
 #include "models3d/model_device.h"
 #include "platform/core/resources.h"
+#include "platform/gl/framebuffer.h"
 #include "platform/gl/gl_api.h"
+#include "platform/gl/texture.h"
 #include "view_bench.h"
 
 namespace {
@@ -94,6 +98,8 @@ int main(int argc, char** argv) {
                           std::function<void(std::optional<std::filesystem::path>)> done) {
         done(std::filesystem::path(saved));
     };
+    gl::Texture windowTexture(1100, 720, gl::TextureFormat::rgba8);
+    gl::Framebuffer window(windowTexture);
     auto shared = std::make_shared<CardSheet>(sheet);
     shared->shot = CardShot::pair;
     const auto press = [&](bool save, double* longest, double* untilStatus) {
@@ -106,7 +112,14 @@ int main(int argc, char** argv) {
         *longest = ms(pressed);
         while (!shared->saved && ms(pressed) < 120000) {
             const auto turn = Clock::now();
-            MainQueue::shared().drain();
+            views->beginFrame();
+            ImGui::SetNextWindowPos({0, 0});
+            ImGui::Begin("##window", nullptr,
+                         ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
+            ImGui::TextUnformatted(save ? "Saving" : "Copying");
+            ImGui::End();
+            views->endFrame();
+            bench::ViewBench::renderInto(window);
             *longest = std::max(*longest, ms(turn));
             std::this_thread::sleep_until(turn + std::chrono::microseconds(16667));
         }

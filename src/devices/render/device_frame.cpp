@@ -359,28 +359,34 @@ void appendBytes(std::vector<unsigned char>& key, const T& value) {
     key.insert(key.end(), bytes, bytes + sizeof value);
 }
 
-// The pixels of a `width` × `height` target a mesh box (least and greatest corners) covers through `mvp`
-// (column after column), by the box of its corners on screen; the whole target when a corner lies at or
-// behind the eye.
+// The pixels of a `width` × `height` target a mesh box covers through `mvp`, by its box on screen; the
+// whole target when a corner lies at or behind the eye.
 double boxPixels(const std::array<float, 6>& b, const std::array<float, 16>& mvp, int width, int height) {
-    float lo[2]{1, 1}, hi[2]{-1, -1};
+    const std::optional<std::array<float, 4>> box = DeviceRenderer::screenBox(b, mvp);
+    if (!box) return static_cast<double>(width) * height;
+    const double across = std::min((*box)[2], 1.0f) - std::max((*box)[0], -1.0f);
+    const double up = std::min((*box)[3], 1.0f) - std::max((*box)[1], -1.0f);
+    return across > 0 && up > 0 ? across * up * 0.25 * width * height : 0.0;
+}
+
+}  // namespace
+
+std::optional<std::array<float, 4>> DeviceRenderer::screenBox(const std::array<float, 6>& b,
+                                                              const models3d::Float4x4& mvp) {
+    std::array<float, 4> box{1, 1, -1, -1};
     for (int corner = 0; corner < 8; ++corner) {
         const float p[3]{b[(corner & 1) ? 3 : 0], b[(corner & 2) ? 4 : 1], b[(corner & 4) ? 5 : 2]};
         float clip[4];
         for (int row = 0; row < 4; ++row)
             clip[row] = mvp[row] * p[0] + mvp[4 + row] * p[1] + mvp[8 + row] * p[2] + mvp[12 + row];
-        if (clip[3] <= 1e-6f) return static_cast<double>(width) * height;
+        if (clip[3] <= 1e-6f) return std::nullopt;
         for (int axis = 0; axis < 2; ++axis) {
-            lo[axis] = std::min(lo[axis], clip[axis] / clip[3]);
-            hi[axis] = std::max(hi[axis], clip[axis] / clip[3]);
+            box[axis] = std::min(box[axis], clip[axis] / clip[3]);
+            box[2 + axis] = std::max(box[2 + axis], clip[axis] / clip[3]);
         }
     }
-    const double across = std::min(hi[0], 1.0f) - std::max(lo[0], -1.0f);
-    const double up = std::min(hi[1], 1.0f) - std::max(lo[1], -1.0f);
-    return across > 0 && up > 0 ? across * up * 0.25 * width * height : 0.0;
+    return box;
 }
-
-}  // namespace
 
 void DeviceRenderer::encodeDraws(const std::vector<std::pair<const Part*, device::U>>& draws) {
     // The screens (the live stage and the readout) change far more often than the rest: a view's frame

@@ -125,13 +125,15 @@ public:
     int quickFrames = 0;  // quick frames drawn so far, counted for tests
     // When set, called between the draws of a full view frame once those since the last call (or the
     // frame's start) may have covered kScenePixels of its target (by their boxes), and after each band
-    // of kScenePixels of a still, which is drawn band after band (its draws each scissored to the
-    // band: a still's single pieces cover more than that, the floor all of it). A renderer on a
+    // of kStillBandPixels of a still, which is drawn band after band (its draws scissored to each: a
+    // still's single pieces cover more than that, the floor all of it). A renderer on a
     // thread of its own finishes the driver's work there: a software driver rasterises every context's
     // work in turn, in the order flushed, and the window's frames would otherwise wait for the whole of a
     // large frame of the device.
     std::function<void()> sceneBreak;
     static constexpr double kScenePixels = 200000;
+    static constexpr double kStillBandPixels = 100000;
+    int stillBands = 0;  // bands stills were drawn in, counted for tests
     // With sceneBreak set, the seconds the last full view frame that drew the pieces took until the
     // driver had drawn it (the frame ends with a scene break); none before one. While the device drifts
     // and that is longer than kDriftFullFrame, its drifting frames are drawn as those while it turns:
@@ -192,6 +194,15 @@ public:
     // What encodeFrame draws, in order: each part with its uniform values (the animations stepped and
     // eased as it does). None without parts.
     std::vector<std::pair<const Part*, device::U>> frameDraws(double width, double height);
+    // A mesh box (least and greatest corners, local) through `mvp` (column after column) on screen: the
+    // least and greatest x and y of its corners in normalised device coordinates; none when a corner lies
+    // at or behind the eye.
+    static std::optional<std::array<float, 4>> screenBox(const std::array<float, 6>& box,
+                                                         const models3d::Float4x4& mvp);
+    // Clears `target` (bound, the clear values set), draws a still's draws into it and resolves it, band
+    // after band (sceneBreak's).
+    void drawBanded(const std::vector<std::pair<const Part*, device::U>>& draws,
+                    gl::MultisampleTarget& target);
     // Draws a frame's draws (part and uniform values, in list order) into the bound framebuffer; in a
     // view's frame, what lies under the screens is copied from the last frame's when none of it changed.
     void encodeDraws(const std::vector<std::pair<const Part*, device::U>>& draws);

@@ -34,25 +34,16 @@ std::optional<gl::Image> DeviceRenderer::still(double width, double height, doub
     target->bind();
     glClearColor(studio.backdrop[0], studio.backdrop[1], studio.backdrop[2], 1);
     glClearDepth(1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     const std::vector<std::pair<const Part*, device::U>> draws = frameDraws(width, height);
     if (sceneBreak) {
-        // Band after band, each its own scene, so that other contexts' frames go between them. A band is
-        // whole rows of the rasteriser's 64-pixel tiles: a quad of pixels split between two bands would
-        // take its derivatives apart.
-        const int rows = std::max(64, static_cast<int>(kScenePixels / w) / 64 * 64);
-        glEnable(GL_SCISSOR_TEST);
-        for (int y = 0; y < h; y += rows) {
-            glScissor(0, y, w, std::min(rows, h - y));
-            encodeDraws(draws);
-            sceneBreak();
-        }
-        glDisable(GL_SCISSOR_TEST);
+        drawBanded(draws, *target);
     } else {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         encodeDraws(draws);
+        target->resolve();
     }
     glEndQuery(GL_TIME_ELAPSED);
-    gl::Image image = target->read();
+    gl::Image image = target->resolved().framebuffer().read();
     GLuint64 elapsed = 0;
     glGetQueryObjectui64v(query, GL_QUERY_RESULT, &elapsed);
     glDeleteQueries(1, &query);
@@ -60,6 +51,41 @@ std::optional<gl::Image> DeviceRenderer::still(double width, double height, doub
     // The still is opaque: alpha is not written by the opaque pass.
     for (std::size_t i = 3; i < image.rgba.size(); i += 4) image.rgba[i] = 255;
     return image;
+}
+
+void DeviceRenderer::drawBanded(const std::vector<std::pair<const Part*, device::U>>& draws,
+                                gl::MultisampleTarget& target) {
+    const int w = target.width(), h = target.height();
+    // Each draw's rows on the target, bottom and top: a band draws only the pieces whose boxes reach into
+    // it, as each draw it takes costs this thread the piece's vertices again.
+    std::vector<std::array<float, 2>> spans;
+    spans.reserve(draws.size());
+    for (const auto& [part, u] : draws) {
+        const std::optional<std::array<float, 4>> box = screenBox(part->bounds, u.mvp);
+        spans.push_back(box ? std::array<float, 2>{((*box)[1] * 0.5f + 0.5f) * static_cast<float>(h),
+                                                   ((*box)[3] * 0.5f + 0.5f) * static_cast<float>(h)}
+                            : std::array<float, 2>{-1e9f, 1e9f});
+    }
+    // Bands are whole rows of 8: a quad of pixels split between two bands would take its derivatives apart.
+    const int rows = std::max(8, static_cast<int>(kStillBandPixels / w) / 8 * 8);
+    std::vector<std::pair<const Part*, device::U>> band;
+    glEnable(GL_SCISSOR_TEST);
+    for (int y = 0; y < h; y += rows) {
+        const int top = std::min(y + rows, h);
+        band.clear();
+        for (std::size_t i = 0; i < draws.size(); ++i)
+            if (spans[i][1] >= static_cast<float>(y) - 1 && spans[i][0] <= static_cast<float>(top) + 1)
+                band.push_back(draws[i]);
+        // The band is cleared, drawn and resolved on its own: a clear or a resolve of the whole target
+        // would be a scene as large as the still.
+        glScissor(0, y, w, top - y);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        encodeDraws(band);
+        target.resolve();
+        sceneBreak();
+        ++stillBands;
+    }
+    glDisable(GL_SCISSOR_TEST);
 }
 
 namespace {

@@ -537,7 +537,7 @@ TEST_F(DeviceFrame, AViewTurnsAtASmallerSizeAndDrawsFullOnceItRests) {
 TEST_F(DeviceFrame, AThreadOfItsOwnDrawsInScenesAndDriftsSmallWhileFullFramesAreSlow) {
     r->reduceMotion = true;
     r->apply(look(MiniLayout::portrait));
-    // 600 × 520 pixels: two bands.
+    // 600 × 520 pixels: two bands or more.
     const std::optional<gl::Image> whole = r->still(150, 130, 4);
     int breaks = 0;
     r->sceneBreak = [&breaks] {
@@ -546,7 +546,8 @@ TEST_F(DeviceFrame, AThreadOfItsOwnDrawsInScenesAndDriftsSmallWhileFullFramesAre
     };
     const std::optional<gl::Image> banded = r->still(150, 130, 4);
     ASSERT_TRUE(whole && banded);
-    EXPECT_EQ(breaks, 2);
+    EXPECT_GE(r->stillBands, 2);
+    EXPECT_EQ(breaks, r->stillBands);
     EXPECT_EQ(banded->rgba, whole->rgba);
 
     // A full frame of 600 × 500: breaks between its draws and at its end, which times it.
