@@ -113,15 +113,19 @@ void DeviceRenderer::powerAllowsDrift() {
     powerAllows = !state.onBattery && !state.lowPower;
 }
 
+bool DeviceRenderer::driftAffordable() const {
+    return !fullFrameSeconds || *fullFrameSeconds <= kDriftFullFrame;
+}
+
 bool DeviceRenderer::drifts() {
     if (driftLevel > 0) return true;
-    if (reduceMotion) return false;
+    if (reduceMotion || !driftAffordable()) return false;
     return powerAllows && clock() - lastActiveTime() < 20;
 }
 
 std::array<float, 3> DeviceRenderer::driftOffset() {
     powerAllowsDrift();
-    if (reduceMotion) {
+    if (reduceMotion || !driftAffordable()) {
         driftLevel = 0;
         return {0, 0, 0};
     }
@@ -147,7 +151,7 @@ std::array<float, 3> DeviceRenderer::driftOffset() {
 
 bool DeviceRenderer::needsFrames() {
     if (driftLevel > 0) return true;
-    if (!reduceMotion && powerAllows && clock() - lastActiveTime() < 20) return true;
+    if (!reduceMotion && driftAffordable() && powerAllows && clock() - lastActiveTime() < 20) return true;
     const float target = yawTarget();
     if (!held && (std::abs(yaw - target) > 0.05f || std::abs(velocity) > 0.05f)) return true;
     if (swapStart || sweepStart || framing) return true;
@@ -556,9 +560,7 @@ bool DeviceRenderer::draw(gl::MultisampleTarget* into, double width, double heig
         const bool turning =
             (m_drawnTurn && *m_drawnTurn != turn) || (cardCamera && cardNow && *cardNow != *cardCamera);
         m_drawnTurn = turn;
-        const bool slowDrift =
-            driftLevel > 0 && !reduceMotion && fullFrameSeconds && *fullFrameSeconds > kDriftFullFrame;
-        if ((turning || slowDrift) && quickScale < 1) {
+        if (turning && quickScale < 1) {
             const int qw = std::max(1, static_cast<int>(std::lround(w * quickScale)));
             const int qh = std::max(1, static_cast<int>(std::lround(h * quickScale)));
             if (!m_quickTarget || m_quickTarget->width() != qw || m_quickTarget->height() != qh)

@@ -135,10 +135,9 @@ public:
     static constexpr double kStillBandPixels = 100000;
     int stillBands = 0;  // bands stills were drawn in, counted for tests
     // With sceneBreak set, the seconds the last full view frame that drew the pieces took until the
-    // driver had drawn it (the frame ends with a scene break); none before one. While the device drifts
-    // and that is longer than kDriftFullFrame, its drifting frames are drawn as those while it turns:
-    // on a software renderer a device that barely moves would otherwise take most of the driver's time,
-    // and the window's frames wait for it.
+    // driver had drawn it (the frame ends with a scene break); none before one. While that is longer than
+    // kDriftFullFrame the device does not drift, as on battery: on a software renderer its idle float
+    // would take most of the driver's time, every frame drawn whole, and the window's frames wait for it.
     std::optional<double> fullFrameSeconds;
     static constexpr double kDriftFullFrame = 1.0 / 120;
 
@@ -180,6 +179,8 @@ public:
     bool needsFrames();
     // Whether the idle drift runs or may run.
     bool drifts();
+    // Whether full frames are quick enough for the drift (fullFrameSeconds).
+    bool driftAffordable() const;
     // Refreshes whether the power source allows the drift, at most every 2 seconds.
     void powerAllowsDrift();
     // The drift of this frame: bob (points), wobble and nod (degrees); steps the drift's level.

@@ -533,8 +533,8 @@ TEST_F(DeviceFrame, AViewTurnsAtASmallerSizeAndDrawsFullOnceItRests) {
 
 // On a thread of its own the renderer finishes the driver's work in scenes: a still band after band
 // (the same picture as drawn whole), a view's full frame once its draws have covered enough of it and at
-// its end, timed. While the device drifts and those full frames are slow, its frames are drawn small.
-TEST_F(DeviceFrame, AThreadOfItsOwnDrawsInScenesAndDriftsSmallWhileFullFramesAreSlow) {
+// its end, timed. While those full frames are slow, the device does not drift.
+TEST_F(DeviceFrame, AThreadOfItsOwnDrawsInScenesAndDriftsOnlyWhileFullFramesAreQuick) {
     r->reduceMotion = true;
     r->apply(look(MiniLayout::portrait));
     // 600 × 520 pixels: two bands or more.
@@ -557,22 +557,22 @@ TEST_F(DeviceFrame, AThreadOfItsOwnDrawsInScenesAndDriftsSmallWhileFullFramesAre
     ASSERT_TRUE(r->fullFrameSeconds);
     EXPECT_GT(*r->fullFrameSeconds, 0);
 
+    // Slow full frames stop the drift at once, as the battery does, and the view at rest may pause; quick
+    // ones let it drift on. Neither draws its frames small.
+    r->reduceMotion = false;
+    r->sceneBreak = nullptr;  // the times as set here
     const int quick = r->quickFrames;
-    struct Case {
-        double fullFrame;
-        bool reduceMotion;
-        bool small;
-    } cases[] = {{1.0, false, true}, {DeviceRenderer::kDriftFullFrame / 2, false, false}, {1.0, true, false}};
-    for (const Case& c : cases) {
-        r->reduceMotion = c.reduceMotion;
+    for (const double fullFrame : {1.0, DeviceRenderer::kDriftFullFrame / 2}) {
         r->driftLevel = 1;
-        r->fullFrameSeconds = c.fullFrame;
+        r->fullFrameSeconds = fullFrame;
         now += 1.0 / 30;
-        const int before = r->quickFrames;
         ASSERT_TRUE(r->draw(nullptr, 90, 98, 1, true));
-        EXPECT_EQ(r->quickFrames - before, c.small ? 1 : 0) << c.fullFrame << " " << c.reduceMotion;
+        const bool slow = fullFrame > DeviceRenderer::kDriftFullFrame;
+        EXPECT_EQ(r->driftLevel == 0, slow) << fullFrame;
+        EXPECT_EQ(r->drifts(), !slow) << fullFrame;
+        EXPECT_EQ(r->driftOffset() == (std::array<float, 3>{0, 0, 0}), slow) << fullFrame;
     }
-    EXPECT_EQ(r->quickFrames, quick + 1);
+    EXPECT_EQ(r->quickFrames, quick);
 }
 
 TEST_F(DeviceFrame, ReduceMotionAndTheCardCameraSettleInOneFrame) {
