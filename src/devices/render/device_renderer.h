@@ -316,7 +316,7 @@ private:
     // The view's frame being drawn (none for a still); the bytes that drew its floor and opaque pieces
     // last, and whether m_under holds a copy of what they drew.
     gl::MultisampleTarget* m_frameTarget = nullptr;
-    std::array<int, 2> m_drawSize{};  // the pixels of the frame or still being drawn, across and up
+    std::array<int, 2> m_drawSize{};  // the pixels of the view frame being drawn, across and up
     std::unique_ptr<gl::MultisampleTarget> m_under;
     std::vector<unsigned char> m_underKey;
     bool m_underHeld = false;
