@@ -1,7 +1,8 @@
 // What the benchmarks of views share: a fresh home for the run, an offscreen GL context current on this
-// thread, ImGui with the app's fonts and its OpenGL back end, a kit context, and an application model on
-// a settings store of its own; frames of views begun and ended as the window does; and all of it taken
-// down in order, the home removed. Header-only, for benchmarks that link the views (tessaron_views).
+// thread (on a display apart, as a window's is), ImGui with the app's fonts and its OpenGL back end, a kit
+// context, and an application model on a settings store of its own; frames of views begun and ended as the
+// window does; and all of it taken down in order, the home removed. Header-only, for benchmarks that link the
+// views (tessaron_views).
 #pragma once
 
 #include <backends/imgui_impl_opengl3.h>
@@ -39,7 +40,9 @@ public:
             return nullptr;
         }
         gl::ContextError error;
-        bench->context = gl::OffscreenContext::create(&error);
+        // The window's stand-in on a display of its own, as the window's is: the driver rasterises the
+        // work of the room's and the stills' contexts, made by create(), apart from its frames.
+        bench->context = gl::OffscreenContext::createApart(&error);
         if (!bench->context) {
             std::fprintf(stderr, "%s\n", error.message().c_str());
             return nullptr;

@@ -17,6 +17,8 @@ namespace {
 // context, and it unloads the driver, whose start-up costs a tenth of a second.
 std::mutex g_displayMutex;
 EGLDisplay g_display = EGL_NO_DISPLAY;
+EGLDisplay g_apartDisplay = EGL_NO_DISPLAY;  // createApart()'s, once opened
+bool g_apartTried = false;
 
 bool hasExtension(const char* list, const char* name) {
     if (!list) return false;
@@ -53,6 +55,32 @@ EGLDisplay openDisplay() {
     return display;
 }
 
+// Mesa's software device through EGL's device platform: a display, and so a driver screen with its own
+// rasteriser, of its own. None without the extensions or the device.
+EGLDisplay openSoftwareDeviceDisplay() {
+    const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
+    if (!hasExtension(clientExtensions, "EGL_EXT_platform_device") ||
+        !hasExtension(clientExtensions, "EGL_EXT_device_enumeration"))
+        return EGL_NO_DISPLAY;
+    auto queryDevices = reinterpret_cast<PFNEGLQUERYDEVICESEXTPROC>(eglGetProcAddress("eglQueryDevicesEXT"));
+    auto queryDeviceString =
+        reinterpret_cast<PFNEGLQUERYDEVICESTRINGEXTPROC>(eglGetProcAddress("eglQueryDeviceStringEXT"));
+    auto getPlatformDisplay =
+        reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+    if (!queryDevices || !queryDeviceString || !getPlatformDisplay) return EGL_NO_DISPLAY;
+    EGLDeviceEXT devices[16];
+    EGLint count = 0;
+    if (!queryDevices(16, devices, &count)) return EGL_NO_DISPLAY;
+    for (EGLint i = 0; i < count; ++i) {
+        if (!hasExtension(queryDeviceString(devices[i], EGL_EXTENSIONS), "EGL_MESA_device_software"))
+            continue;
+        EGLDisplay display = getPlatformDisplay(EGL_PLATFORM_DEVICE_EXT, devices[i], nullptr);
+        EGLint major = 0, minor = 0;
+        if (display != EGL_NO_DISPLAY && eglInitialize(display, &major, &minor)) return display;
+    }
+    return EGL_NO_DISPLAY;
+}
+
 // The process's display, made on first use; a failed attempt is retried by the next caller.
 EGLDisplay sharedDisplay(ContextError& error) {
     std::lock_guard lock(g_displayMutex);
@@ -65,6 +93,19 @@ EGLDisplay sharedDisplay(ContextError& error) {
         }
     }
     return g_display;
+}
+
+// createApart()'s display: the software device's, opened once; the shared display where there is none.
+EGLDisplay apartDisplay(ContextError& error) {
+    {
+        std::lock_guard lock(g_displayMutex);
+        if (!g_apartTried) {
+            g_apartTried = true;
+            g_apartDisplay = openSoftwareDeviceDisplay();
+        }
+        if (g_apartDisplay != EGL_NO_DISPLAY) return g_apartDisplay;
+    }
+    return sharedDisplay(error);
 }
 
 std::string glString(GLenum name) {
@@ -108,14 +149,19 @@ std::string ContextError::message() const {
 }
 
 std::unique_ptr<OffscreenContext> OffscreenContext::create(ContextError* errorOut) {
-    return make(errorOut, false);
+    return make(errorOut, Made::alone);
 }
 
 std::unique_ptr<OffscreenContext> OffscreenContext::createSharing(ContextError* errorOut) {
-    return make(errorOut, true);
+    return make(errorOut, Made::sharing);
 }
 
-std::unique_ptr<OffscreenContext> OffscreenContext::make(ContextError* errorOut, bool sharing) {
+std::unique_ptr<OffscreenContext> OffscreenContext::createApart(ContextError* errorOut) {
+    return make(errorOut, Made::apart);
+}
+
+std::unique_ptr<OffscreenContext> OffscreenContext::make(ContextError* errorOut, Made made) {
+    const bool sharing = made == Made::sharing;
     ContextError error;
     auto fail = [&](ContextError::Kind kind, auto&& cleanUp) -> std::unique_ptr<OffscreenContext> {
         error = {kind, eglGetError()};
@@ -125,10 +171,18 @@ std::unique_ptr<OffscreenContext> OffscreenContext::make(ContextError* errorOut,
     };
 
     auto state = std::make_unique<State>();
-    state->display = sharedDisplay(error);
-    // The context shared with: the calling thread's, which must be one of this display's.
+    // The context shared with: the calling thread's, which must be one of these displays'.
     const EGLContext shareWith = sharing ? eglGetCurrentContext() : EGL_NO_CONTEXT;
-    if (sharing && (shareWith == EGL_NO_CONTEXT || eglGetCurrentDisplay() != state->display)) {
+    if (made == Made::apart) {
+        state->display = apartDisplay(error);
+    } else if (sharing && eglGetCurrentDisplay() != EGL_NO_DISPLAY) {
+        state->display = eglGetCurrentDisplay();
+        const std::lock_guard lock(g_displayMutex);
+        if (state->display != g_display && state->display != g_apartDisplay) state->display = EGL_NO_DISPLAY;
+    } else {
+        state->display = sharedDisplay(error);
+    }
+    if (sharing && (shareWith == EGL_NO_CONTEXT || state->display == EGL_NO_DISPLAY)) {
         error = {ContextError::Kind::createContext, EGL_SUCCESS};
         if (errorOut) *errorOut = error;
         return nullptr;

@@ -36,6 +36,11 @@ public:
     // make the new one current on the thread that uses it. Null without a current offscreen context or
     // when EGL refuses. Any thread.
     static std::unique_ptr<OffscreenContext> createSharing(ContextError* error = nullptr);
+    // Makes a context as create() does, on a display apart from create()'s where the driver offers one
+    // (Mesa's software device): the driver rasterises each display's work apart, as it does a window's,
+    // so a context made here stands for a window beside contexts made by create(). On create()'s
+    // display where there is no such device. Current on the calling thread. Any thread.
+    static std::unique_ptr<OffscreenContext> createApart(ContextError* error = nullptr);
 
     // Releases the context (from this thread, when current here). The EGL display stays for the
     // process. GL objects made in this context must be destroyed before, with the context current.
@@ -55,7 +60,8 @@ public:
 
 private:
     struct State;
-    static std::unique_ptr<OffscreenContext> make(ContextError* error, bool sharing);
+    enum class Made { alone, sharing, apart };
+    static std::unique_ptr<OffscreenContext> make(ContextError* error, Made made);
     explicit OffscreenContext(std::unique_ptr<State> state);
     std::unique_ptr<State> m_state;
 };

@@ -353,5 +353,32 @@ TEST(OffscreenContext, ContextsOutliveEachOtherAndMoveBetweenThreads) {
     EXPECT_EQ(px(renderRgba8(green, 1, 1), 0, 0), (std::array<int, 4>{0, 255, 0, 255}));
 }
 
+// A context apart draws as any other, beside one of the shared display, and one sharing its objects
+// sees its textures: it stands for a window next to the offscreen contexts.
+TEST(OffscreenContext, AContextApartDrawsAndSharesItsObjects) {
+    const char* green =
+        "#version 330 core\nout vec4 fragColor;\nvoid main() { fragColor = vec4(0.0, 1.0, 0.0, 1.0); }\n";
+    auto alone = makeContext();
+    ASSERT_TRUE(alone);
+    ContextError error;
+    auto apart = OffscreenContext::createApart(&error);
+    ASSERT_TRUE(apart) << error.message();
+    EXPECT_EQ(px(renderRgba8(green, 2, 2), 1, 1), (std::array<int, 4>{0, 255, 0, 255}));
+
+    Texture texture(1, 1, TextureFormat::rgba8);
+    const std::uint8_t red[4] = {255, 0, 0, 255};
+    texture.upload(red);
+    glFinish();
+    auto sharing = OffscreenContext::createSharing(&error);
+    ASSERT_TRUE(sharing) << error.message();
+    ASSERT_TRUE(sharing->makeCurrent());
+    const Image seen = Framebuffer(texture).read();
+    EXPECT_EQ(seen.pixel(0, 0)[0], 255);
+    EXPECT_EQ(seen.pixel(0, 0)[1], 0);
+    sharing->releaseCurrent();
+    ASSERT_TRUE(alone->makeCurrent());
+    EXPECT_EQ(px(renderRgba8(green, 1, 1), 0, 0), (std::array<int, 4>{0, 255, 0, 255}));
+}
+
 }  // namespace
 }  // namespace tessaron::gl
