@@ -12,15 +12,21 @@
 // With --stage, the prewarm's frames also draw the live stage at 640 × 360, as the window's stage does
 // from its start, and the device's live screen draws with that stage's programs, as the window's does.
 // With --only NAME, only the pane of that name opens (after a frame of nothing).
-//   pane_open_bench [--seconds N] [--prewarm S] [--stage] [--only NAME]
+// With --turn S, the panes with a 3D view (the own model, the Mini player pane's device and the card
+// sheet) are then turned for S seconds, the pointer dragged to and fro across the view, and the line
+// gives the window's frames a second while it turns and the view's pictures a second (a new picture is a
+// new texture drawn in the view's place).
+//   pane_open_bench [--seconds N] [--prewarm S] [--stage] [--only NAME] [--turn S]
 // Default: 4 seconds of each, no prewarm, every pane.
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -44,6 +50,7 @@
 #include "platform/gl/offscreen_context.h"
 #include "platform/gl/texture.h"
 #include "platform/window/window_host.h"
+#include "rest_picture.h"
 #include "stage/stage_renderer.h"
 #include "view_bench.h"
 
@@ -53,6 +60,10 @@ using namespace tessaron;
 using Clock = std::chrono::steady_clock;
 
 constexpr float kWidth = 1100, kHeight = 720;
+// Where each pane's 3D view lies in the window: the own model, the device, the card's art.
+constexpr float kOwnModelAt[2] = {550, 300};
+constexpr float kDeviceAt[2] = {550, 360};
+constexpr float kCardAt[2] = {300, 360};
 
 double msSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -61,7 +72,7 @@ double msSince(Clock::time_point start) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    double seconds = 4, prewarm = -1;
+    double seconds = 4, prewarm = -1, turnSeconds = 0;
     std::string only;
     bool stage = false;
     for (int i = 1; i < argc; ++i)
@@ -70,6 +81,7 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[i], "--only") == 0) only = argv[++i];
         if (std::strcmp(argv[i], "--seconds") == 0) seconds = std::max(1.0, std::atof(argv[++i]));
         if (std::strcmp(argv[i], "--prewarm") == 0) prewarm = std::max(0.0, std::atof(argv[++i]));
+        if (std::strcmp(argv[i], "--turn") == 0) turnSeconds = std::max(0.0, std::atof(argv[++i]));
     }
     printBuildLine();
     setResourceFolder(TESSARON_RESOURCE_DIR);
@@ -86,17 +98,31 @@ int main(int argc, char** argv) {
         return 1;
     }
     // As the window has: the room thread the 3D views draw on, in a second context sharing its objects.
-    std::shared_ptr<RoomThread> room = RoomThread::start(gl::OffscreenContext::createSharing());
+    std::shared_ptr<RoomThread> room = RoomThread::start(gl::OffscreenContext::createForAnotherThread());
     RoomThread::setShared(room);
     gl::Texture texture(static_cast<int>(kWidth), static_cast<int>(kHeight), gl::TextureFormat::rgba8);
     gl::Framebuffer framebuffer(texture);
 
     // Frames of `draw` inside a full-window ImGui window, paced at 60 a second; with `time`, each timed.
+    // The textures a frame drew (but the font atlas), in order: a view's new picture changes them.
+    const auto drawnTextures = [] {
+        std::vector<ImTextureID> drawn;
+        if (const ImDrawData* data = ImGui::GetDrawData())
+            for (int i = 0; i < data->CmdListsCount; ++i)
+                for (const ImDrawCmd& cmd : data->CmdLists[i]->CmdBuffer)
+                    if (cmd.TextureId != ImGui::GetIO().Fonts->TexID) drawn.push_back(cmd.TextureId);
+        return drawn;
+    };
+    // With `input`, called before each frame with the seconds since the first.
+    std::function<void(double)> input;
+    int pictures = 0;  // frames whose textures differed from the frame's before, while `input` is set
     const auto frames = [&](double forSeconds, const std::function<void(ImVec2, ImVec2)>& draw,
                             std::vector<double>* times, std::vector<double>* begins = nullptr) {
         const auto start = Clock::now();
+        std::vector<ImTextureID> before;
         while (msSince(start) < forSeconds * 1000) {
             const auto begun = Clock::now();
+            if (input) input(msSince(start) / 1000);
             views->beginFrame();
             ImGui::SetNextWindowPos({0, 0});
             ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
@@ -104,6 +130,11 @@ int main(int argc, char** argv) {
             draw({0, 0}, {kWidth, kHeight});
             ImGui::End();
             views->endFrame();
+            if (input) {
+                std::vector<ImTextureID> drawn = drawnTextures();
+                if (!before.empty() && drawn != before) ++pictures;
+                before = std::move(drawn);
+            }
             bench::ViewBench::renderInto(framebuffer);
             if (times) times->push_back(msSince(begun));
             if (begins) begins->push_back(std::chrono::duration<double, std::milli>(begun - start).count());
@@ -132,7 +163,9 @@ int main(int argc, char** argv) {
 
     // Each pane opens afresh: its state lives under an id of its own, and a frame without it comes first.
     int opened = 0;
-    const auto open = [&](const char* name, const std::function<void(const char* id, ImVec2, ImVec2)>& draw) {
+    // `grab` is where the pane's 3D view lies, to be dragged from; none: not turned.
+    const auto open = [&](const char* name, const std::function<void(const char* id, ImVec2, ImVec2)>& draw,
+                          std::optional<ImVec2> grab = std::nullopt) {
         if (!only.empty() && only != name) return;
         const std::string id = "##case" + std::to_string(++opened);
         frames(
@@ -165,37 +198,68 @@ int main(int argc, char** argv) {
             name, seconds, prewarm, times.front(), longest, longestFrom, static_cast<int>(over), times.size(),
             static_cast<double>(times.size()) / seconds, readyMs);
         std::fflush(stdout);
+        if (!grab || turnSeconds <= 0) return;
+        // To and fro, 200 points each way a second, the button held throughout.
+        ImGuiIO& io = ImGui::GetIO();
+        pictures = 0;
+        input = [&io, at = *grab](double t) {
+            const double phase = std::fmod(t, 2.0);
+            const double x = phase < 1 ? phase : 2 - phase;
+            io.MousePos = {at.x - 100 + static_cast<float>(200 * x), at.y};
+            io.MouseDown[0] = true;
+        };
+        std::vector<double> turning;
+        frames(
+            turnSeconds, [&](ImVec2 min, ImVec2 max) { draw(id.c_str(), min, max); }, &turning);
+        input = nullptr;
+        bench::writeRestPicture(std::string(name) + " turned", framebuffer.read());
+        io.MouseDown[0] = false;
+        frames(
+            0.5, [&](ImVec2 min, ImVec2 max) { draw(id.c_str(), min, max); }, nullptr);
+        io.MousePos = {-1, -1};
+        std::printf(
+            "{\"pane\":\"%s\",\"turning_s\":%.0f,\"window_fps\":%.1f,\"view_fps\":%.1f,"
+            "\"longest_frame_ms\":%.0f}\n",
+            name, turnSeconds, static_cast<double>(turning.size()) / turnSeconds, pictures / turnSeconds,
+            *std::max_element(turning.begin(), turning.end()));
+        std::fflush(stdout);
     };
 
     open("controllers gallery",
          [&](const char* id, ImVec2 min, ImVec2 max) { ControllerSettings::show(model, id, min, max); });
-    open("controllers own model", [&](const char* id, ImVec2 min, ImVec2 max) {
-        ImGui::PushID(id);
-        ControllerSettings::paneState(model, "##pane").editing = true;
-        ImGui::PopID();
-        ControllerSettings::show(model, id, min, max);
-    });
+    open(
+        "controllers own model",
+        [&](const char* id, ImVec2 min, ImVec2 max) {
+            ImGui::PushID(id);
+            ControllerSettings::paneState(model, "##pane").editing = true;
+            ImGui::PopID();
+            ControllerSettings::show(model, id, min, max);
+        },
+        ImVec2{kOwnModelAt[0], kOwnModelAt[1]});
     // The Mini player pane opens on its gallery; its gallery's own callbacks move it to the device or
     // to the card sheet in its first frame.
     enum class Then { stay, editor, sheet };
     std::unique_ptr<MiniPlayerSettings> pane;
-    const auto mini = [&](const char* name, Then then) {
+    const auto mini = [&](const char* name, Then then, std::optional<ImVec2> grab) {
         pane = std::make_unique<MiniPlayerSettings>(model);
         pane->gallery = [then](const DeviceGallery& gallery, ImVec2 size) {
             gallery.show("##devices", size);
             if (then == Then::editor && gallery.open) gallery.open();
             if (then == Then::sheet && gallery.share) gallery.share();
         };
-        open(name, [&](const char* id, ImVec2 min, ImVec2 max) {
-            ImGui::PushID(id);
-            pane->show(min, max);
-            ImGui::PopID();
-        });
+        open(
+            name,
+            [&](const char* id, ImVec2 min, ImVec2 max) {
+                ImGui::PushID(id);
+                pane->show(min, max);
+                ImGui::PopID();
+            },
+            grab);
         pane.reset();
     };
-    mini("device gallery", Then::stay);
-    mini("mini pane device", Then::editor);
-    mini("card sheet", Then::sheet);
+    mini("device gallery", Then::stay, std::nullopt);
+    mini("mini pane device", Then::editor, ImVec2{kDeviceAt[0], kDeviceAt[1]});
+    mini("card sheet", Then::sheet, ImVec2{kCardAt[0], kCardAt[1]});
 
     setLiveStagePrograms(nullptr);
     endStillsThread();

@@ -67,6 +67,7 @@
 #include "platform/core/power_source.h"
 #include "platform/dbus/dbus_power_source.h"
 #include "platform/dbus/show_in_folder.h"
+#include "platform/gl/offscreen_context.h"
 #include "platform/gl/render_target.h"
 #include "platform/gl/texture.h"
 #include "platform/media/media_log.h"
@@ -373,10 +374,17 @@ int main(int argc, char** argv) {
     std::shared_ptr<tessaron::ModelDevice> modelDevice = tessaron::ModelDevice::make();
     if (modelDevice) modelDevice->setWorkerContext(host->makeWorkerContext());
     tessaron::ModelDevice::setShared(modelDevice);
-    // The thread the 3D views draw on, in a second context sharing the window's: the window only shows
-    // their pictures, and never waits while a software driver compiles what a model's first frames need.
+    // The thread the 3D views draw on, in an offscreen context of its own: the window only shows their
+    // pictures, and never waits while a software driver compiles what a model's first frames need or
+    // rasterises their frames, which it does for each display in turn (the window's is another).
+    // Without EGL, a context sharing the window's.
+    std::shared_ptr<tessaron::gl::SharedContext> roomContext;
+    if (modelDevice) {
+        roomContext = tessaron::gl::OffscreenContext::createForAnotherThread();
+        if (!roomContext) roomContext = host->makeWorkerContext();
+    }
     std::shared_ptr<tessaron::RoomThread> room =
-        modelDevice ? tessaron::RoomThread::start(host->makeWorkerContext()) : nullptr;
+        roomContext ? tessaron::RoomThread::start(std::move(roomContext)) : nullptr;
     tessaron::RoomThread::setShared(room);
     tessaron::PowerSource::setShared(tessaron::DbusPowerSource::make());
     // Controller screens with no live stage show the device's stand-in stage picture.

@@ -46,7 +46,7 @@ std::optional<gl::Image> drawDeviceStill(const DeviceStillJob& job) {
         if (!setup.renderer) return std::nullopt;  // create() has logged why
         *renderer = std::move(setup.renderer);
         (*renderer)->reduceMotion = true;
-        (*renderer)->sceneBreak = [] { glFinish(); };  // the window's frames go between a still's scenes
+        (*renderer)->sceneBreak = [] { glFinish(); };  // the room's frames (on this display) go between
     }
     DeviceRenderer& r = **renderer;
     r.setStudio(job.studio);

@@ -31,7 +31,7 @@ std::optional<gl::Image> drawOnQueue(const ControllerProfile& withJobs, double w
     // could not be made (its kit failed) is asked for again at the next picture.
     static auto* renderer = new std::shared_ptr<ControllerRenderer>();
     if (!*renderer && (*renderer = ControllerRenderer::create(device)))
-        (*renderer)->sceneBreak = [] { glFinish(); };  // the window's frames go between a still's scenes
+        (*renderer)->sceneBreak = [] { glFinish(); };  // the room's frames (on this display) go between
     if (!*renderer) return std::nullopt;
     return padSetPicture(**renderer, width, height, withJobs);
 }

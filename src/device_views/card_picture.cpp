@@ -149,7 +149,7 @@ std::optional<gl::Image> deviceStill(const CardJob& job, const std::shared_ptr<M
             if (!setup.renderer) return std::nullopt;
             DeviceRenderer& renderer = *setup.renderer;
             renderer.reduceMotion = true;
-            renderer.sceneBreak = [] { glFinish(); };  // the stills' thread: the window's frames go between
+            renderer.sceneBreak = [] { glFinish(); };  // the stills' thread: the room's frames go between
             renderer.setStudio(job.studio);
             renderer.readout = [picture = job.readout](const DeviceGeometry&) { return picture; };
             renderer.apply(job.look);

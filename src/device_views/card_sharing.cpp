@@ -432,12 +432,16 @@ void DeviceCardSharing::show(const char* id, ImVec2 size) const {
             };
             DeviceView main = deviceView(cameras.front(), true, s.shot != CardShot::pair);
             main.present = [&out](unsigned texture, ImVec2, ImVec2) { out.texture = texture; };
+            main.presentInRoom = [&out](const std::shared_ptr<RoomPicture>& p) { out.picture = p; };
             ImGui::SetCursorScreenPos(at);
             main.show("##device", {static_cast<float>(cardSize.width), static_cast<float>(cardSize.height)});
             if (s.shot == CardShot::pair) {
                 const CardRect r = rightHalf(place);
                 DeviceView second = deviceView(pairBackCamera(g, place), false, false);
                 second.present = [&out](unsigned texture, ImVec2, ImVec2) { out.second = texture; };
+                second.presentInRoom = [&out](const std::shared_ptr<RoomPicture>& p) {
+                    out.secondPicture = p;
+                };
                 ImGui::SetCursorScreenPos({at.x + static_cast<float>(r.x), at.y + static_cast<float>(r.y)});
                 second.show("##back", {static_cast<float>(std::max(1.0, r.width)),
                                        static_cast<float>(std::max(1.0, r.height))});

@@ -7,7 +7,6 @@
 #include "models3d/room_thread.h"
 #include "platform/core/main_queue.h"
 #include "platform/gl/blit.h"
-#include "platform/gl/fence.h"
 #include "platform/gl/gl_api.h"
 #include "platform/gl/multisample_target.h"
 #include "platform/gl/render_target.h"
@@ -35,39 +34,34 @@ struct DeviceRoom::Handover {
 };
 
 std::shared_ptr<ModelDevice> DeviceRoom::roomDevice() {
-    static std::mutex lock;
-    static std::weak_ptr<ModelDevice> device;
-    const std::lock_guard<std::mutex> hold(lock);
-    std::shared_ptr<ModelDevice> made = device.lock();
-    if (!made) {
-        made = ModelDevice::make();
-        device = made;
-    }
-    return made;
+    RoomThread* room = RoomThread::current();
+    return room ? room->device() : nullptr;
 }
 
 void DeviceRoom::prewarm(const std::shared_ptr<RoomThread>& room) {
     if (!room) return;
     room->post([room = room.get()] {
-        std::shared_ptr<ModelDevice> device = roomDevice();
+        std::shared_ptr<ModelDevice> device = room->device();
         if (!device) return;
         std::shared_ptr<const DeviceKit> kit = DeviceKit::shared(device, nullptr);
         if (!kit) return;
-        room->keep(device);
         room->keep(std::const_pointer_cast<DeviceKit>(kit));
         DeviceRenderer::prewarm(device);
     });
 }
 
 DeviceRoom::DeviceRoom(std::shared_ptr<RoomThread> room)
-    : m_handover(std::make_shared<Handover>()), m_picture(std::make_shared<RoomPicture>()) {
+    : m_handover(std::make_shared<Handover>()),
+      m_picture(std::make_shared<RoomPicture>()),
+      m_screen(std::make_unique<RoomScreen>()) {
     m_side = std::make_unique<RoomObject<Side>>(std::move(room), [] {
         auto side = std::make_shared<Side>();
         if (const std::shared_ptr<ModelDevice> device = roomDevice()) {
             DeviceRenderer::Setup setup = DeviceRenderer::create(device);
             side->renderer = std::move(setup.renderer);
             side->failure = std::move(setup.failure);
-            // The window's frames go between the room frame's scenes.
+            // Full frames in scenes, as on the stills' thread, whose stills share the room's display:
+            // they go between; and timed, for the rule that keeps a slow device from floating.
             if (side->renderer) side->renderer->sceneBreak = [] { glFinish(); };
         } else {
             side->failure = "no OpenGL context";
@@ -86,8 +80,6 @@ bool DeviceRoom::queue(Frame frame) {
         Done done;
         done.failure = side.failure;
         if (DeviceRenderer* r = side.renderer.get()) {
-            // What the window drew for this frame (the live picture) is finished before it is read.
-            if (frame->ready) frame->ready->wait(5);
             for (const Edit& edit : frame->edits) edit(*r);
             if (frame->draw && frame->width > 0 && frame->height > 0 &&
                 r->draw(nullptr, frame->width, frame->height, frame->scale, frame->visible)) {
@@ -119,7 +111,7 @@ std::optional<DeviceRoom::Done> DeviceRoom::take() {
         m_handover->done.reset();
     }
     m_busy = false;
-    if (const std::optional<RoomPicture::Shown> shown = m_picture->shown())
+    if (const std::optional<RoomPicture::Shown> shown = m_screen->show(*m_picture))
         done->texture = shown->texture->id();
     return done;
 }

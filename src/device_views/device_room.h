@@ -1,6 +1,6 @@
 // The room side of a device view: its renderer made and drawn on the room thread (room_thread.h), in a
-// GL context sharing the window's objects, so that the window never waits while a software driver
-// compiles the device's pipeline variants or draws its frames. The view (main thread) queues one frame
+// GL context of the room's own, so that the window never waits while a software driver compiles the
+// device's pipeline variants or draws its frames. The view (main thread) queues one frame
 // at a time with what changed since the last (edits run on the renderer before it draws); the room
 // draws it into the view's RoomPicture; the view takes the frame once it is finished, without waiting,
 // and shows its picture until the next.
@@ -18,12 +18,10 @@ namespace tessaron {
 
 class ModelDevice;
 class RoomPicture;
+class RoomScreen;
 class RoomThread;
 template <class T>
 class RoomObject;
-namespace gl {
-class Fence;
-}
 
 // What the view's renderer was as its last frame ended: what the pointer's hit tests and grabs read.
 struct DeviceSeen {
@@ -46,7 +44,6 @@ public:
         bool draw = false;        // draws a frame after the edits (else only the edits)
         double width = 0, height = 0, scale = 1;
         bool visible = true;
-        std::shared_ptr<gl::Fence> ready;  // the window's work the frame reads (the live picture)
     };
     // A frame drawn, as the view takes it.
     struct Done {
@@ -69,15 +66,16 @@ public:
     // The frame queued last, once drawn and its picture finished on the GPU; none while it is not (never
     // waiting). Main thread.
     std::optional<Done> take();
+    // The pictures the room draws, for a job of the room's own that reads the newest (the card's
+    // composer).
+    const std::shared_ptr<RoomPicture>& picture() const { return m_picture; }
 
-    // The device of the room thread's context, made there for its first renderer and kept while any
-    // renderer on it lives. Room thread.
+    // The device of the room thread's context (RoomThread::device); null on any other thread.
     static std::shared_ptr<ModelDevice> roomDevice();
-    // Makes the room's device and its kit (textures, programs) on `room` ahead of the first view, and
-    // draws a device once there so that a software driver compiles its variants in the room's context:
-    // made when a view first opens, the kit's uploads and mipmaps hold the driver's texture lock, which
-    // the window's every draw waits for, for a frame of a quarter to half a second. Both are kept on the
-    // room until it ends. Any thread.
+    // Makes the room's device kit (textures, programs) on `room` ahead of the first view, and draws a
+    // device once there so that a software driver compiles its variants in the room's context: made when
+    // a view first opens, they would hold back its first picture by seconds. The kit is kept on the room
+    // until it ends. Any thread.
     static void prewarm(const std::shared_ptr<RoomThread>& room);
 
 private:
@@ -86,6 +84,7 @@ private:
     std::unique_ptr<RoomObject<Side>> m_side;
     std::shared_ptr<Handover> m_handover;
     std::shared_ptr<RoomPicture> m_picture;
+    std::unique_ptr<RoomScreen> m_screen;  // where the window shows the picture
     bool m_busy = false;
 };
 

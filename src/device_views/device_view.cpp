@@ -90,8 +90,9 @@ float snappedCardYaw(float yaw) {
 
 // Draws the live stage for the room's next frame, on the window's thread (the stage reads the model),
 // into the one of the view's two textures the room's frame before did not read, at the stage screen's
-// size as the room's last frame planned it, while the screen faces the camera; the frame waits for it
-// on the room thread and its renderer shows it.
+// size as the room's last frame planned it, while the screen faces the camera, and hands its pixels to
+// the frame: the room's context shares no textures with the window's, so the room puts them into one of
+// its own, which its renderer shows.
 void queueLivePicture(DeviceTurnView& turn, DeviceRoom::Frame& frame, const DeviceLook& look, double scale) {
     auto* mirror = static_cast<DeviceMirrorStage*>(turn.liveMirror.get());
     if (!mirror) return;
@@ -103,32 +104,38 @@ void queueLivePicture(DeviceTurnView& turn, DeviceRoom::Frame& frame, const Devi
         turn.liveTurn = (turn.liveTurn + 1) % 2;
         std::shared_ptr<gl::Texture>& texture = turn.livePictures[static_cast<std::size_t>(turn.liveTurn)];
         const bool made = !texture || texture->width() != w || texture->height() != h;
-        if (made) {
-            texture = std::make_shared<gl::Texture>(w, h, gl::TextureFormat::rgba8);
-            std::vector<std::uint8_t> black(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4, 0);
-            for (std::size_t i = 3; i < black.size(); i += 4) black[i] = 255;
-            texture->upload(black.data());
-        }
         const bool facing = std::cos(turn.seen.yaw * std::numbers::pi / 180) > -0.1;
-        if (facing || made) {
+        if (!facing && !made) return;  // the room's renderer keeps the picture it has
+        auto pixels = std::make_shared<std::vector<std::uint8_t>>(static_cast<std::size_t>(w) *
+                                                                  static_cast<std::size_t>(h) * 4);
+        for (std::size_t i = 3; i < pixels->size(); i += 4) (*pixels)[i] = 255;  // black, until drawn
+        if (made) texture = std::make_shared<gl::Texture>(w, h, gl::TextureFormat::rgba8);
+        if (facing) {
             GLint drawBuffer = 0, readBuffer = 0, viewport[4] = {};
             glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawBuffer);
             glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readBuffer);
             glGetIntegerv(GL_VIEWPORT, viewport);
             mirror->stage->setTheme(look.finish);
-            if (facing && mirror->stage->ensureTargets(w, h)) mirror->stage->render(*texture);
+            if (mirror->stage->ensureTargets(w, h) && mirror->stage->render(*texture)) {
+                // Read in GL's row order, as the room's texture takes it.
+                const gl::Framebuffer from(*texture);
+                glBindFramebuffer(GL_READ_FRAMEBUFFER, from.id());
+                glPixelStorei(GL_PACK_ALIGNMENT, 1);
+                glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels->data());
+            }
             glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(drawBuffer));
             glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(readBuffer));
             glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
-            frame.ready = std::make_shared<gl::Fence>(gl::Fence::insert());
         }
         // First, so that a first look is built with its stage screen live.
         // Its mip chain is made there too: making one compiles a blit on a software driver.
-        frame.edits.insert(frame.edits.begin(), [texture](DeviceRenderer& r) {
-            glBindTexture(GL_TEXTURE_2D, texture->id());
+        frame.edits.insert(frame.edits.begin(), [pixels, w = w, h = h](DeviceRenderer& r) {
+            auto picture = std::make_shared<gl::Texture>(w, h, gl::TextureFormat::rgba8);
+            picture->upload(pixels->data());
+            glBindTexture(GL_TEXTURE_2D, picture->id());
             glGenerateMipmap(GL_TEXTURE_2D);
             glBindTexture(GL_TEXTURE_2D, 0);
-            r.setLivePicture(texture);
+            r.setLivePicture(std::move(picture));
         });
         return;
     }
@@ -591,6 +598,7 @@ void DeviceView::show(const char* id, ImVec2 size) const {
     // The picture fills the view whatever its own size: a frame drawn while the device turns is smaller.
     if (state.pictured && state.picture) {
         ImGui::SetCursorScreenPos(at);
+        if (presentInRoom && turn.room) presentInRoom(turn.room->picture());
         if (present)
             present(state.picture, at, size);
         else

@@ -35,6 +35,7 @@ struct TradingCardState {
     // on its way, and the face's picture not handed over yet.
     std::unique_ptr<RoomObject<CardRoomSide>> room;
     std::shared_ptr<RoomPicture> picture;
+    RoomScreen screen;  // where the window shows it
     std::shared_ptr<std::atomic<bool>> busy;
     std::optional<RgbaImage> faceToHand;
 };
@@ -164,10 +165,16 @@ void DeviceTradingCard::show(const char* id) const {
         // Composed on the room thread, after the device views' frames queued before it, whose
         // pictures it reads; the window shows the newest finished card.
         if (!state.busy->exchange(true)) {
+            // The art is read from the device views' pictures in the room's own context.
             state.room->post([parts, face = std::move(state.faceToHand), picture = state.picture,
-                              busy = state.busy](CardRoomSide& side) {
+                              art = pictures.picture, second = pictures.secondPicture,
+                              busy = state.busy](CardRoomSide& side) mutable {
                 if (!side.composer) side.composer = std::make_unique<CardComposer>();
                 if (face) side.composer->setFace(*face);
+                const gl::Texture* drawn = art ? art->roomTexture() : nullptr;
+                const gl::Texture* drawnSecond = second ? second->roomTexture() : nullptr;
+                parts.art = drawn ? drawn->id() : 0;
+                parts.art2 = drawnSecond ? drawnSecond->id() : 0;
                 if (const gl::RenderTarget* card = side.composer->compose(parts))
                     picture->draw(card->width(), card->height(),
                                   [&](const gl::Framebuffer& into) { gl::blit(card->framebuffer(), into); });
@@ -176,7 +183,7 @@ void DeviceTradingCard::show(const char* id) const {
             });
             state.faceToHand.reset();
         }
-        if (const std::optional<RoomPicture::Shown> shown = state.picture->shown()) {
+        if (const std::optional<RoomPicture::Shown> shown = state.screen.show(*state.picture)) {
             ImGui::SetCursorScreenPos(at);
             showTexture(shown->texture->id(), cardSize.x, cardSize.y);
         }

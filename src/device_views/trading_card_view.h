@@ -21,6 +21,7 @@
 namespace tessaron {
 
 class CardComposer;
+class RoomPicture;
 
 // The art handed to the card: the pictures (GL textures, first row at the bottom) covering the whole card,
 // and on the pair shot a second one over `secondRect` (card points at scale k).
@@ -28,6 +29,10 @@ struct CardArt {
     unsigned texture = 0;
     unsigned second = 0;
     CardRect secondRect;
+    // The same pictures as the room thread draws them, where the views draw there: a card composed on
+    // the room reads these, in the room's context.
+    std::shared_ptr<RoomPicture> picture;
+    std::shared_ptr<RoomPicture> secondPicture;
 };
 
 struct DeviceTradingCard {

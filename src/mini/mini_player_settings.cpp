@@ -318,6 +318,7 @@ void MiniPlayerSettings::drawDevice(ImVec2 min, ImVec2 max, const DeviceStudio& 
         .cardMoves = false,
         .onCardCamera = nullptr,
         .present = nullptr,
+        .presentInRoom = nullptr,
     };
     ImGui::SetCursorScreenPos(at);
     if (device) {

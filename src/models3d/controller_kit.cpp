@@ -150,6 +150,19 @@ void ControllerKit::prewarm(bool onlyIfDrawn, double delay) {
     if (onlyIfDrawn && !Defaults::standard().get(settings::controllersDrawn)) return;
     MainQueue::shared().postAfter(delay, [] {
         if (g_prewarmEnded) return;
+        // The views draw on the room thread, with its own device: its kit is made there, and the own
+        // controller drawn once, so that the driver compiles the pipeline variants of the room's context
+        // before a view's first frames need them (seconds). The window waits for none of it.
+        if (const std::shared_ptr<RoomThread> room = RoomThread::shared()) {
+            room->post([room = room.get()] {
+                const auto ended = [] { return g_prewarmEnded.load(); };
+                if (ended()) return;
+                if (const std::shared_ptr<ControllerRenderer> renderer =
+                        ControllerRenderer::create(room->device()))
+                    drawOwnController(*renderer, ended);
+            });
+            return;
+        }
         const std::shared_ptr<ModelDevice> app = ModelDevice::shared();
         if (app && app->workerContext()) {
             const std::lock_guard lock(models3d::kitLock());
@@ -161,20 +174,6 @@ void ControllerKit::prewarm(bool onlyIfDrawn, double delay) {
                 prepareInWorker(app, ended);
                 g_preparingFor = 0;
                 MainQueue::shared().post([] {});  // a frame for the views waiting on it
-                // The driver compiles each context's pipeline variants apart, at the first draw that
-                // needs them: the room thread, where the views draw, draws the own controller once, so
-                // that a view's first frames there find them made rather than making them (seconds).
-                if (const std::shared_ptr<RoomThread> room = RoomThread::shared(); room && !ended()) {
-                    room->post([app, ended] {
-                        if (ended()) return;
-                        if (const std::shared_ptr<ControllerRenderer> renderer =
-                                ControllerRenderer::create(app)) {
-                            // As the room's views do: the window's frames go between its scenes.
-                            renderer->sceneBreak = [] { glFinish(); };
-                            drawOwnController(*renderer, ended);
-                        }
-                    });
-                }
                 return;
             }
             // Without a worker context: the worker draws the bake in a context of its own and keeps

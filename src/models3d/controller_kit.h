@@ -108,23 +108,19 @@ public:
     // controllersDrawn. Any thread that has the device's context current.
     static std::shared_ptr<const ControllerKit> shared(const std::shared_ptr<ModelDevice>& device);
 
-    // Makes the pixels ahead of need: returns at once when the application has no device
+    // Makes the kit ahead of need: returns at once when the application has no device
     // (ModelDevice::shared()), or when `onlyIfDrawn` and no kit was ever built here (controllersDrawn);
-    // otherwise after `delay` seconds the main queue hands the work to the serial queue "tessaron.kit",
-    // which makes the pixels in an OffscreenContext of its own (nothing when they are made already or no
-    // context can be had), then draws the own controller there once, turning and at rest, with every
-    // material's own program, and lets that context go: the driver's shader cache (Mesa's, on disk) then
-    // holds the programs and the variants of their pipelines, so the window's first frames of a model
-    // find them compiled rather than compiling them on the main thread. The GL kit itself is made by the
-    // first shared() on the device's thread. Main thread.
-    // When the application's device has a worker context (ModelDevice::workerContext) and no kit yet,
-    // the worker instead makes the device's own kit there, with the programs of every material of the
-    // own controller, and waits for the driver to finish them: the kit's objects are shared with the
-    // device's context, so the window's first view finds its kit made (and draws nothing there: the
-    // driver compiles the pipeline variants of each context apart). Until then preparing() is true.
-    // Once it is made, the application's room thread (RoomThread::shared()) draws the own controller
-    // once, turning and at rest, so that the variants of the room's context are made before a view's
-    // first frames there need them.
+    // otherwise after `delay` seconds the main queue hands the work on. With the application's room
+    // thread (RoomThread::shared()), where the views draw, the room makes the kit of its own device and
+    // draws the own controller there once, turning and at rest, with every material's own program, so
+    // that a view's first frames there find the kit and the pipeline variants of the room's context made
+    // rather than making them (seconds). Without one, the serial queue "tessaron.kit" does: when the
+    // application's device has a worker context (ModelDevice::workerContext) and no kit yet, the worker
+    // makes the device's own kit there, with the programs of every material of the own controller, and
+    // waits for the driver to finish them (preparing() is true until then); else it makes the pixels in
+    // an OffscreenContext of its own, then draws the own controller there once and lets that context
+    // go, so that the driver's shader cache (Mesa's, on disk) holds the programs for the window's first
+    // frames of a model. Main thread.
     static void prewarm(bool onlyIfDrawn, double delay);
     // Whether the kit for `device` is being made on the kit's worker and is not ready yet: a view shows
     // its placeholder meanwhile rather than wait for it (or build a second one). Any thread.

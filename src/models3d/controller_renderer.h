@@ -382,8 +382,8 @@ public:
     // When set, called between the draws of a full frame once those since the last call (or the frame's
     // start) may have covered kScenePixels of its target (by their boxes; the shadow map's texels count a
     // quarter, their shading being cheap). A renderer on a thread of its own finishes the driver's work
-    // there: a software driver rasterises every context's work in turn, in the order flushed, and the
-    // window's frames would otherwise wait for the whole of a large frame of the model.
+    // there: a software driver rasterises the work of every context of a display in turn, in the order
+    // flushed, and the other threads drawing there would otherwise wait for the whole of a large frame.
     std::function<void()> sceneBreak;
     static constexpr double kScenePixels = 200000;
     std::shared_ptr<gl::MultisampleTarget>

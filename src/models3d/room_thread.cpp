@@ -1,8 +1,8 @@
 #include "models3d/room_thread.h"
 
-#include <future>
 #include <utility>
 
+#include "models3d/model_device.h"
 #include "platform/gl/framebuffer.h"
 #include "platform/gl/gl_api.h"
 #include "platform/gl/shared_context.h"
@@ -21,11 +21,8 @@ std::shared_ptr<RoomThread>& sharedRoom() {
     return room;
 }
 
-// How long the room waits for the window to let go of a picture it showed: the window's commands
-// before the fence are one frame's, so this is only reached when the window has stopped drawing.
-constexpr double kReleaseWait = 1.0;
-// How long the room waits for a picture it drew to be finished.
-constexpr double kFinishWait = 10.0;
+// The room thread whose job runs on this thread.
+thread_local RoomThread* t_current = nullptr;
 
 }  // namespace
 
@@ -35,7 +32,10 @@ std::shared_ptr<RoomThread> RoomThread::start(std::shared_ptr<gl::SharedContext>
     if (!context) return nullptr;
     std::shared_ptr<RoomThread> room(new RoomThread(std::move(context)));
     bool current = false;
-    room->m_queue.sync([&] { current = room->m_context->makeCurrent(); });
+    room->m_queue.sync([&] {
+        current = room->m_context->makeCurrent();
+        if (current) t_current = room.get();
+    });
     if (!current) {
         room->end();
         return nullptr;
@@ -70,13 +70,25 @@ void RoomThread::end() {
     }
     m_queue.stop([this] {
         m_kept.clear();
+        m_device.reset();  // its kits' objects go with the context current
         glFinish();
         if (m_context) m_context->releaseCurrent();
+        t_current = nullptr;
     });
     m_context.reset();
 }
 
 bool RoomThread::isCurrent() const { return m_queue.isCurrent(); }
+
+RoomThread* RoomThread::current() { return t_current; }
+
+std::shared_ptr<ModelDevice> RoomThread::device() {
+    if (!m_deviceAsked) {
+        m_deviceAsked = true;
+        m_device = ModelDevice::make();
+    }
+    return m_device;
+}
 
 std::uint64_t RoomThread::keep(std::shared_ptr<void> object) {
     m_kept.emplace(++m_lastKept, std::move(object));
@@ -96,53 +108,78 @@ void RoomThread::forget(std::uint64_t number) {
     }
 }
 
+RoomPicture::~RoomPicture() {
+    // The room's texture goes on the thread that keeps it; once that has ended, it went with its context.
+    if (!m_kept) return;
+    if (const std::shared_ptr<RoomThread> room = m_room.lock()) {
+        if (room->isCurrent()) {
+            room->forget(m_kept);
+        } else {
+            room->post([room = room.get(), number = m_kept] { room->forget(number); });
+        }
+    }
+}
+
 bool RoomPicture::draw(int width, int height, const std::function<void(const gl::Framebuffer&)>& paint) {
     if (width < 1 || height < 1) return false;
-    int index = 0;
-    std::optional<gl::Fence> released;
-    {
-        const std::lock_guard lock(m_lock);
-        while (index == m_shown || index == m_newest) ++index;
-        released = std::exchange(m_slots[static_cast<std::size_t>(index)].released, std::nullopt);
+    std::shared_ptr<gl::Texture> texture = m_texture.lock();
+    if (!texture || texture->width() != width || texture->height() != height) {
+        RoomThread* room = RoomThread::current();
+        if (room && m_kept) room->forget(m_kept);
+        m_kept = 0;
+        texture = std::make_shared<gl::Texture>(width, height, gl::TextureFormat::rgba8);
+        m_texture = texture;
+        if (room) {
+            m_room = room->weak_from_this();
+            m_kept = room->keep(texture);
+            m_own.reset();
+        } else {
+            m_own = texture;
+        }
     }
-    Slot& slot = m_slots[static_cast<std::size_t>(index)];
-    // The window's frames that showed this texture are done with it before it is drawn again.
-    if (released) released->wait(kReleaseWait);
-    released.reset();
-    if (!slot.texture || slot.texture->width() != width || slot.texture->height() != height)
-        slot.texture = std::make_unique<gl::Texture>(width, height, gl::TextureFormat::rgba8);
     {
-        const gl::Framebuffer target(*slot.texture);
+        const gl::Framebuffer target(*texture);
         if (!target.complete()) return false;
         target.bind();
         paint(target);
+        // Read back in GL's row order, as the window's texture takes it.
+        m_spare.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, target.id());
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, m_spare.data());
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     }
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    gl::Fence fence = gl::Fence::insert();
-    // The room waits for its own picture before it is the newest: a room drawing faster than the driver
-    // finishes would otherwise keep replacing the newest with one not finished yet, and the window would
-    // never find one to show.
-    fence.wait(kFinishWait);
     const std::lock_guard lock(m_lock);
-    slot.drawn = std::move(fence);
-    slot.number = ++m_finished;
-    m_newest = index;
+    std::swap(m_pixels, m_spare);
+    m_width = width;
+    m_height = height;
+    ++m_finished;
     return true;
 }
 
-std::optional<RoomPicture::Shown> RoomPicture::shown() {
-    const std::lock_guard lock(m_lock);
-    if (m_newest >= 0 && m_newest != m_shown) {
-        Slot& newest = m_slots[static_cast<std::size_t>(m_newest)];
-        if (newest.drawn && newest.drawn->signalled()) {
-            // The window's commands so far include every draw of the picture shown until now.
-            if (m_shown >= 0) m_slots[static_cast<std::size_t>(m_shown)].released = gl::Fence::insert();
-            m_shown = m_newest;
+const gl::Texture* RoomPicture::roomTexture() const { return m_texture.lock().get(); }
+
+RoomScreen::RoomScreen() = default;
+RoomScreen::~RoomScreen() = default;
+
+std::optional<RoomPicture::Shown> RoomScreen::show(RoomPicture& picture) {
+    {
+        const std::lock_guard lock(picture.m_lock);
+        if (picture.m_finished > m_number && !picture.m_pixels.empty()) {
+            const int next = m_current == 0 ? 1 : 0;
+            std::unique_ptr<gl::Texture>& texture = m_textures[static_cast<std::size_t>(next)];
+            if (!texture || texture->width() != picture.m_width || texture->height() != picture.m_height)
+                texture = std::make_unique<gl::Texture>(picture.m_width, picture.m_height,
+                                                        gl::TextureFormat::rgba8);
+            texture->upload(picture.m_pixels.data());
+            m_current = next;
+            m_number = picture.m_finished;
         }
     }
-    if (m_shown < 0) return std::nullopt;
-    const Slot& slot = m_slots[static_cast<std::size_t>(m_shown)];
-    return Shown{slot.texture.get(), slot.texture->width(), slot.texture->height(), slot.number};
+    if (m_current < 0) return std::nullopt;
+    const gl::Texture& texture = *m_textures[static_cast<std::size_t>(m_current)];
+    return RoomPicture::Shown{&texture, texture.width(), texture.height(), m_number};
 }
 
 }  // namespace tessaron

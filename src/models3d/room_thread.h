@@ -1,13 +1,14 @@
 // The room thread: where the 3D views draw, so that the window's thread never does. A software driver
 // compiles each pipeline variant at draw time, per context, on the thread that draws (seconds at a first
-// start): the window would stall for that if it drew a model itself. The room thread owns a GL context
-// sharing the window's objects (textures, buffers, programs and fences; never framebuffers or vertex
-// arrays) and runs jobs there in order; a view's renderer lives on it (RoomObject), draws into a
-// RoomPicture, and the window shows the picture's newest finished texture through ImGui without ever
-// waiting for the room.
+// start): the window would stall for that if it drew a model itself. The room thread owns a GL context of
+// its own, which shares nothing with the window's: a software driver rasterises all the work of one
+// display in turn, so the window's frames would wait behind the room's if the two shared a display. The
+// room runs jobs there in order; a view's renderer lives on it (RoomObject), draws into a RoomPicture,
+// whose pixels the window puts into a texture of its own (RoomScreen) and shows through ImGui without
+// ever waiting for the room.
 //
 // The application's room thread is made and ended by main.cpp (shared()); tests and benches make their
-// own around an OffscreenContext::createSharing().
+// own around an OffscreenContext.
 #pragma once
 
 #include <array>
@@ -17,6 +18,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 #include "platform/core/serial_queue.h"
 #include "platform/gl/fence.h"
@@ -28,6 +30,8 @@ namespace gl {
 class Framebuffer;
 class SharedContext;
 }  // namespace gl
+
+class ModelDevice;
 
 class RoomThread : public std::enable_shared_from_this<RoomThread> {
 public:
@@ -59,6 +63,13 @@ public:
     void end();
     // Whether the calling thread is this room thread.
     bool isCurrent() const;
+    // The room thread running the calling thread's job; null on any other thread.
+    static RoomThread* current();
+
+    // The device of the room's context, made at the first call and kept until the thread ends: the
+    // views' renderers draw with it, and the kits made for it live in the room's context. Null when none
+    // can be made. Room thread only.
+    std::shared_ptr<ModelDevice> device();
 
     // Objects kept on the room thread, by number, for RoomObject. Room thread only.
     std::uint64_t keep(std::shared_ptr<void> object);
@@ -74,6 +85,8 @@ private:
     // Room thread only.
     std::uint64_t m_lastKept = 0;
     std::map<std::uint64_t, std::shared_ptr<void>> m_kept;
+    std::shared_ptr<ModelDevice> m_device;
+    bool m_deviceAsked = false;
 };
 
 // An object that lives on a room thread: made there by a job, reached only by jobs, destroyed there when
@@ -128,47 +141,68 @@ private:
     std::shared_ptr<std::uint64_t> m_number;
 };
 
-// Pictures of one view: drawn on the room thread into the next of three textures (never the one shown,
-// nor the newest finished), each fenced once drawn and the newest once the room has seen its fence pass;
-// shown on the main thread from the newest whose fence has passed. The textures follow the size each picture
-// is drawn at. Handed to jobs by shared pointer; its textures and fences go in whichever context sharing them
-// is current when the last holder lets go.
+// Pictures of one view, drawn on the room thread and shown in the window's context, which share no
+// objects: the room draws each picture into a texture of its own context, keeps the newest there (for the
+// room's own jobs that read it, as the trading card's composer does) and hands its pixels over; the window
+// takes the newest pixels into a texture of its own through a RoomScreen. Handed to jobs by shared
+// pointer; the room's texture is kept on the room thread (RoomThread::keep) and goes there.
 class RoomPicture {
 public:
     struct Shown {
-        const gl::Texture* texture = nullptr;  // in the context the picture is shown in, as in the room's
+        const gl::Texture* texture = nullptr;  // in the window's context (the RoomScreen's)
         int width = 0;
         int height = 0;
         std::uint64_t number = 0;  // counts the pictures finished, from 1
     };
 
     RoomPicture() = default;
-    ~RoomPicture() = default;
+    ~RoomPicture();
     RoomPicture(const RoomPicture&) = delete;
     RoomPicture& operator=(const RoomPicture&) = delete;
 
     // Draws the next picture at `width` × `height` pixels: `paint` runs with a framebuffer of that size
-    // bound for drawing (the viewport the whole of it), then the picture is fenced and becomes the newest.
-    // False, nothing drawn, for a size below 1 or a framebuffer the driver refuses. The draw framebuffer is
-    // left unbound. Room thread.
+    // bound for drawing (the viewport the whole of it), then the picture is read back and becomes the
+    // newest. False, nothing drawn, for a size below 1 or a framebuffer the driver refuses. The draw
+    // framebuffer is left unbound. Room thread (or, without one, the thread of the current context).
     bool draw(int width, int height, const std::function<void(const gl::Framebuffer&)>& paint);
-    // The newest picture finished (its fence checked without waiting), else the one shown before; none
-    // until the first is finished. What it gives stays untouched by the room until a later call gives
-    // another and the window's commands drawn with it before that call have passed. Main thread.
-    std::optional<Shown> shown();
+    // The newest picture in the room's context (first row at the bottom); null before the first. Room
+    // thread, as draw().
+    const gl::Texture* roomTexture() const;
 
 private:
-    struct Slot {
-        std::unique_ptr<gl::Texture> texture;
-        std::optional<gl::Fence> drawn;     // the room's, after the picture
-        std::optional<gl::Fence> released;  // the window's, once it stopped showing the picture
-        std::uint64_t number = 0;
-    };
-    std::mutex m_lock;  // guards which slot is which; a slot's contents belong to whoever holds its role
-    std::array<Slot, 3> m_slots;
-    int m_shown = -1;
-    int m_newest = -1;
+    friend class RoomScreen;
+    std::mutex m_lock;
+    // The newest picture's pixels, first row at the bottom; guarded by m_lock.
+    std::vector<std::uint8_t> m_pixels;
+    int m_width = 0, m_height = 0;
     std::uint64_t m_finished = 0;
+    // The drawing thread's: the buffer read into next, and the texture drawn into.
+    std::vector<std::uint8_t> m_spare;
+    std::weak_ptr<RoomThread> m_room;      // whose thread keeps the texture
+    std::uint64_t m_kept = 0;              // its number there
+    std::weak_ptr<gl::Texture> m_texture;  // the texture drawn into, kept there (or in m_own)
+    std::shared_ptr<gl::Texture> m_own;    // without a room thread
+};
+
+// Where the window shows a view's room pictures: two textures of the window's context, the newest
+// picture put into the one not shown last. Main thread (with the window's context current), as its owner
+// is destroyed.
+class RoomScreen {
+public:
+    RoomScreen();
+    ~RoomScreen();
+    RoomScreen(const RoomScreen&) = delete;
+    RoomScreen& operator=(const RoomScreen&) = delete;
+
+    // The newest picture finished (taken without waiting for the room), else the one shown before; none
+    // until the first is finished. The texture it gives is not written again before the next call but
+    // one.
+    std::optional<RoomPicture::Shown> show(RoomPicture& picture);
+
+private:
+    std::array<std::unique_ptr<gl::Texture>, 2> m_textures;
+    int m_current = -1;
+    std::uint64_t m_number = 0;
 };
 
 }  // namespace tessaron

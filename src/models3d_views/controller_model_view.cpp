@@ -95,6 +95,7 @@ struct Watched {
 struct RoomView {
     RoomObject<RoomModel> model;
     std::shared_ptr<RoomPicture> picture = std::make_shared<RoomPicture>();
+    RoomScreen screen;  // where the window shows the picture
     std::shared_ptr<std::mutex> reportLock = std::make_shared<std::mutex>();
     std::shared_ptr<RoomReport> report = std::make_shared<RoomReport>();  // guarded by reportLock
     std::shared_ptr<std::atomic<bool>> busy =
@@ -276,7 +277,7 @@ void showInRoom(const ControllerModelView& view, const char* id, ImVec2 size,
     // The turn view's renderer is the picker from the first frame: a pane drawing the view takes it as
     // drawn (the empty room until the first picture) rather than drawing something else in its place.
     turn.renderer = room.picker;
-    const std::optional<RoomPicture::Shown> shown = room.picture->shown();
+    const std::optional<RoomPicture::Shown> shown = room.screen.show(*room.picture);
     if (shown) room.shown = true;
     const ImGuiIO& io = ImGui::GetIO();
     if (room.shown) {
@@ -540,7 +541,8 @@ void ControllerModelView::show(const char* id, ImVec2 size) const {
     ControllerTurnView& turn = state.turn;
     if (!state.set) {
         const std::shared_ptr<ModelDevice> device = turn.renderer ? nullptr : ModelDevice::shared();
-        if (device && ControllerKit::preparing(*device)) {
+        const std::shared_ptr<RoomThread> room = device ? RoomThread::shared() : nullptr;
+        if (device && !room && ControllerKit::preparing(*device)) {
             // The kit is being made on its worker: the view's room stays empty, and the window keeps
             // drawing, until it is ready.
             ImGui::Dummy(size);
@@ -548,13 +550,14 @@ void ControllerModelView::show(const char* id, ImVec2 size) const {
             return;
         }
         state.set = true;
-        if (const std::shared_ptr<RoomThread> room = device ? RoomThread::shared() : nullptr) {
+        if (room) {
+            // The renderer draws with the room's own device: the room's context shares nothing with
+            // the window's.
             state.room = std::make_unique<RoomView>();
-            state.room->model = RoomObject<RoomModel>(room, [device] {
+            state.room->model = RoomObject<RoomModel>(room, [] {
                 auto model = std::make_shared<RoomModel>();
-                model->renderer = ControllerRenderer::create(device);
-                // The window's frames are rasterised between the parts of a large frame of the room's.
-                if (model->renderer) model->renderer->sceneBreak = [] { glFinish(); };
+                if (RoomThread* here = RoomThread::current())
+                    model->renderer = ControllerRenderer::create(here->device());
                 return model;
             });
         } else if (device) {

@@ -293,7 +293,7 @@ TEST_F(CardSharingTest, CardFaceAndComposition) {
         }
     gl::Texture still(64, 64, gl::TextureFormat::rgba8);
     still.upload(stripes.data());
-    card.art = [&](CardRect, CardSize) { return CardArt{still.id(), 0, {}}; };
+    card.art = [&](CardRect, CardSize) { return CardArt{still.id(), 0, {}, nullptr, nullptr}; };
     card.style = CardStyle::spec;
     card.fades = false;
     const gl::Image sharp = h.render(draw);

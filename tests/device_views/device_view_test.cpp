@@ -347,7 +347,7 @@ TEST_F(DeviceViews, TheViewPlaysThroughImGuiAndAsksItsRate) {
 
 // A room thread of the test's own, in a context sharing the suite's, that can be held from drawing.
 struct TestRoom {
-    std::shared_ptr<RoomThread> thread = RoomThread::start(gl::OffscreenContext::createSharing());
+    std::shared_ptr<RoomThread> thread = RoomThread::start(gl::OffscreenContext::createForAnotherThread());
     std::mutex lock;
     std::condition_variable opened;
     bool held = false;

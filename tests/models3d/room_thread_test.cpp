@@ -1,10 +1,12 @@
-// The room thread on Mesa's EGL: jobs run in order on a thread of their own with its context current,
-// pictures drawn there are shown in the main context once fenced and never while being drawn, objects
-// kept there are made and destroyed there, and ending it destroys what it keeps and drops later jobs.
+// The room thread on Mesa's EGL: jobs run in order on a thread of their own with its context current
+// (one sharing nothing with the main one), pictures drawn there are shown in the main context once
+// finished and never while being drawn, objects kept there are made and destroyed there, and ending it
+// destroys what it keeps and drops later jobs.
 #include "models3d/room_thread.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <future>
 #include <thread>
@@ -24,7 +26,7 @@ protected:
         gl::ContextError error;
         m_context = gl::OffscreenContext::create(&error);
         if (!m_context) GTEST_FAIL() << error.message();
-        m_room = RoomThread::start(gl::OffscreenContext::createSharing());
+        m_room = RoomThread::start(gl::OffscreenContext::createForAnotherThread());
         ASSERT_TRUE(m_room);
     }
     void TearDown() override {
@@ -32,9 +34,10 @@ protected:
     }
 
     // Waits (a few seconds at most) for the picture to show something numbered at least `number`.
-    std::optional<RoomPicture::Shown> shownAtLeast(RoomPicture& picture, std::uint64_t number) {
+    std::optional<RoomPicture::Shown> shownAtLeast(RoomScreen& screen, RoomPicture& picture,
+                                                   std::uint64_t number) {
         for (int i = 0; i < 1000; ++i) {
-            if (const auto shown = picture.shown(); shown && shown->number >= number) return shown;
+            if (const auto shown = screen.show(picture); shown && shown->number >= number) return shown;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         return std::nullopt;
@@ -68,25 +71,32 @@ TEST_F(RoomThreads, JobsRunInOrderOnTheRoomThreadWithItsContextCurrent) {
 }
 
 // The main thread shows nothing while the first picture is being drawn and goes on without waiting;
-// once fenced, the picture is shown with the colour the room drew, at the size it was drawn. A second
-// picture drawn meanwhile leaves the shown one as it was until it is finished itself.
-TEST_F(RoomThreads, APictureIsShownInTheMainContextOnceItsFenceHasPassed) {
+// once finished, the picture is shown with the colour the room drew, at the size it was drawn, and the
+// room keeps it in its own context. A second picture drawn meanwhile leaves the shown one as it was
+// until it is finished itself.
+TEST_F(RoomThreads, APictureIsShownInTheMainContextOnceFinished) {
     const auto picture = std::make_shared<RoomPicture>();
+    RoomScreen screen;
     std::promise<void> go;
     std::shared_future<void> going = go.get_future().share();
-    m_room->post([picture, going] {
+    std::array<int, 3> kept{};
+    m_room->post([picture, going, &kept] {
         going.wait();
         picture->draw(8, 6, [](const gl::Framebuffer&) { paint(1, 0, 0); });
+        const gl::Image image = gl::Framebuffer(*picture->roomTexture()).read();
+        kept = {image.width, image.height, image.pixel(3, 3)[0]};
     });
-    EXPECT_FALSE(picture->shown());  // the room is busy: the main thread does not wait for it
+    EXPECT_FALSE(screen.show(*picture));  // the room is busy: the main thread does not wait for it
     go.set_value();
-    const auto red = shownAtLeast(*picture, 1);
+    const auto red = shownAtLeast(screen, *picture, 1);
     ASSERT_TRUE(red);
     EXPECT_EQ(red->width, 8);
     EXPECT_EQ(red->height, 6);
     const gl::Image first = gl::Framebuffer(*red->texture).read();
     EXPECT_EQ(first.pixel(3, 3)[0], 255);
     EXPECT_EQ(first.pixel(3, 3)[1], 0);
+    m_room->finishJobs();
+    EXPECT_EQ(kept, (std::array<int, 3>{8, 6, 255}));
 
     std::promise<void> drawn;
     std::promise<void> finish;
@@ -100,13 +110,13 @@ TEST_F(RoomThreads, APictureIsShownInTheMainContextOnceItsFenceHasPassed) {
         });
     });
     drawn.get_future().wait();
-    const auto during = picture->shown();
+    const auto during = screen.show(*picture);
     ASSERT_TRUE(during);
     EXPECT_EQ(during->number, 1u);
     EXPECT_NE(during->texture, nullptr);
     EXPECT_EQ(gl::Framebuffer(*during->texture).read().pixel(1, 1)[0], 255);
     finish.set_value();
-    const auto green = shownAtLeast(*picture, 2);
+    const auto green = shownAtLeast(screen, *picture, 2);
     ASSERT_TRUE(green);
     EXPECT_EQ(green->width, 4);
     EXPECT_NE(green->texture, red->texture);
@@ -115,21 +125,26 @@ TEST_F(RoomThreads, APictureIsShownInTheMainContextOnceItsFenceHasPassed) {
     EXPECT_EQ(second.pixel(1, 1)[1], 255);
 }
 
-// Pictures drawn while one is shown go round the two other textures: the shown one is never drawn into.
-TEST_F(RoomThreads, ThePictureShownIsNeverDrawnInto) {
-    const auto picture = std::make_shared<RoomPicture>();
+// Pictures drawn while one is shown leave its texture as it was; the next shown is the newest, in the
+// screen's other texture. A picture let go of after its room has ended goes quietly.
+TEST_F(RoomThreads, TheTextureShownIsNotWrittenUntilTheNextPictureButOne) {
+    auto picture = std::make_shared<RoomPicture>();
+    RoomScreen screen;
     m_room->post([picture] { picture->draw(2, 2, [](const gl::Framebuffer&) { paint(0, 0, 1); }); });
-    const auto blue = shownAtLeast(*picture, 1);
+    const auto blue = shownAtLeast(screen, *picture, 1);
     ASSERT_TRUE(blue);
     for (int i = 0; i < 5; ++i)
         m_room->post([picture] { picture->draw(2, 2, [](const gl::Framebuffer&) { paint(1, 1, 0); }); });
     m_room->finishJobs();
     EXPECT_EQ(gl::Framebuffer(*blue->texture).read().pixel(0, 0)[2], 255);
-    const auto last = shownAtLeast(*picture, 6);
+    const auto last = shownAtLeast(screen, *picture, 6);
     ASSERT_TRUE(last);
     EXPECT_NE(last->texture, blue->texture);
     EXPECT_EQ(gl::Framebuffer(*last->texture).read().pixel(0, 0)[1], 255);
+    EXPECT_EQ(gl::Framebuffer(*blue->texture).read().pixel(0, 0)[2], 255);
     EXPECT_FALSE(picture->draw(0, 2, [](const gl::Framebuffer&) {}));
+    m_room->end();
+    picture.reset();
 }
 
 // What a room object holds is made and destroyed on the room thread: when its handle goes, or, for one

@@ -285,7 +285,7 @@ TEST_F(ModelViews, PadsAndDialsPlayThroughImGuisMouse) {
 // turn view's renderer one without GL; then the room's picture is shown, the drag turns the model there
 // and the mouse reads the room's turn back, and the model eases back to rest there.
 TEST_F(ModelViews, OnTheRoomThreadTheFirstPictureComesWhileTheWindowsFramesGoOn) {
-    std::shared_ptr<RoomThread> room = RoomThread::start(gl::OffscreenContext::createSharing());
+    std::shared_ptr<RoomThread> room = RoomThread::start(gl::OffscreenContext::createForAnotherThread());
     ASSERT_TRUE(room);
     RoomThread::setShared(room);
     std::thread::id drawnOn;

@@ -127,9 +127,9 @@ public:
     // frame's start) may have covered kScenePixels of its target (by their boxes), and after each band
     // of kStillBandPixels of a still, which is drawn band after band (its draws scissored to each: a
     // still's single pieces cover more than that, the floor all of it). A renderer on a
-    // thread of its own finishes the driver's work there: a software driver rasterises every context's
-    // work in turn, in the order flushed, and the window's frames would otherwise wait for the whole of a
-    // large frame of the device.
+    // thread of its own finishes the driver's work there: a software driver rasterises the work of every
+    // context of a display in turn, in the order flushed, and the other threads drawing there (the room's
+    // views, the stills) would otherwise wait for the whole of a large frame or still of the device.
     std::function<void()> sceneBreak;
     static constexpr double kScenePixels = 200000;
     static constexpr double kStillBandPixels = 100000;
@@ -137,7 +137,7 @@ public:
     // With sceneBreak set, the seconds the last full view frame that drew the pieces took until the
     // driver had drawn it (the frame ends with a scene break); none before one. While that is longer than
     // kDriftFullFrame the device does not drift, as on battery: on a software renderer its idle float
-    // would take most of the driver's time, every frame drawn whole, and the window's frames wait for it.
+    // would take most of the driver's time, and of the machine's, every frame drawn whole.
     std::optional<double> fullFrameSeconds;
     static constexpr double kDriftFullFrame = 1.0 / 120;
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 #include "platform/gl/gl_api.h"
 
@@ -154,6 +155,15 @@ std::unique_ptr<OffscreenContext> OffscreenContext::create(ContextError* errorOu
 
 std::unique_ptr<OffscreenContext> OffscreenContext::createSharing(ContextError* errorOut) {
     return make(errorOut, Made::sharing);
+}
+
+std::unique_ptr<OffscreenContext> OffscreenContext::createForAnotherThread(ContextError* errorOut) {
+    std::unique_ptr<OffscreenContext> made;
+    std::thread([&made, errorOut] {
+        made = make(errorOut, Made::alone);
+        if (made) made->releaseCurrent();
+    }).join();
+    return made;
 }
 
 std::unique_ptr<OffscreenContext> OffscreenContext::createApart(ContextError* errorOut) {

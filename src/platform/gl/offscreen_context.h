@@ -36,6 +36,10 @@ public:
     // make the new one current on the thread that uses it. Null without a current offscreen context or
     // when EGL refuses. Any thread.
     static std::unique_ptr<OffscreenContext> createSharing(ContextError* error = nullptr);
+    // Makes a context as create() does, current on no thread (it is made on a passing one, so the
+    // calling thread's current context stays as it is): make it current on the thread that uses it.
+    // Any thread.
+    static std::unique_ptr<OffscreenContext> createForAnotherThread(ContextError* error = nullptr);
     // Makes a context as create() does, on a display apart from create()'s where the driver offers one
     // (Mesa's software device): the driver rasterises each display's work apart, as it does a window's,
     // so a context made here stands for a window beside contexts made by create(). On create()'s
