@@ -345,7 +345,7 @@ TEST_F(DeviceViews, TheViewPlaysThroughImGuiAndAsksItsRate) {
     ModelDevice::setShared(nullptr);
 }
 
-// A room thread of the test's own, in a context sharing the suite's, that can be held from drawing.
+// A room thread of the test's own, in a context of its own, that can be held from drawing.
 struct TestRoom {
     std::shared_ptr<RoomThread> thread = RoomThread::start(gl::OffscreenContext::createForAnotherThread());
     std::mutex lock;
