@@ -97,13 +97,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "no model device\n");
         return 1;
     }
-    // As the window has: the room thread the 3D views draw on, in a second context sharing its objects.
+    // As the window has: the room thread the 3D views draw on, in a context of its own.
     std::shared_ptr<RoomThread> room = RoomThread::start(gl::OffscreenContext::createForAnotherThread());
     RoomThread::setShared(room);
     gl::Texture texture(static_cast<int>(kWidth), static_cast<int>(kHeight), gl::TextureFormat::rgba8);
     gl::Framebuffer framebuffer(texture);
 
-    // Frames of `draw` inside a full-window ImGui window, paced at 60 a second; with `time`, each timed.
     // The textures a frame drew (but the font atlas), in order: a view's new picture changes them.
     const auto drawnTextures = [] {
         std::vector<ImTextureID> drawn;
@@ -116,6 +115,7 @@ int main(int argc, char** argv) {
     // With `input`, called before each frame with the seconds since the first.
     std::function<void(double)> input;
     int pictures = 0;  // frames whose textures differed from the frame's before, while `input` is set
+    // Frames of `draw` inside a full-window ImGui window, paced at 60 a second; with `times`, each timed.
     const auto frames = [&](double forSeconds, const std::function<void(ImVec2, ImVec2)>& draw,
                             std::vector<double>* times, std::vector<double>* begins = nullptr) {
         const auto start = Clock::now();
