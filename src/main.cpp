@@ -372,7 +372,6 @@ int main(int argc, char** argv) {
     TessaronApp::catchTerminationSignal();  // again: SDL has put its own handler in place
     // The device the controller models draw on in the window's context, and the kit made ahead of need.
     std::shared_ptr<tessaron::ModelDevice> modelDevice = tessaron::ModelDevice::make();
-    if (modelDevice) modelDevice->setWorkerContext(host->makeWorkerContext());
     tessaron::ModelDevice::setShared(modelDevice);
     // The thread the 3D views draw on, in an offscreen context of its own: the window only shows their
     // pictures, and never waits while a software driver compiles what a model's first frames need or
@@ -386,6 +385,9 @@ int main(int argc, char** argv) {
     std::shared_ptr<tessaron::RoomThread> room =
         roomContext ? tessaron::RoomThread::start(std::move(roomContext)) : nullptr;
     tessaron::RoomThread::setShared(room);
+    // Without a room the views draw in the window's context, and the kit is made ahead in a worker
+    // context sharing it (with a room, the room makes its own).
+    if (modelDevice && !room) modelDevice->setWorkerContext(host->makeWorkerContext());
     tessaron::PowerSource::setShared(tessaron::DbusPowerSource::make());
     // Controller screens with no live stage show the device's stand-in stage picture.
     tessaron::ControllerRenderer::hooks().stagePicture = tessaron::drawStagePicture;

@@ -15,7 +15,6 @@
 #include "models3d/room_thread.h"
 #include "models3d_views/model_window.h"
 #include "platform/core/clock.h"
-#include "platform/gl/fence.h"
 #include "platform/gl/gl_api.h"
 #include "platform/gl/multisample_target.h"
 #include "platform/gl/texture.h"
@@ -89,10 +88,9 @@ float snappedCardYaw(float yaw) {
 }
 
 // Draws the live stage for the room's next frame, on the window's thread (the stage reads the model),
-// into the one of the view's two textures the room's frame before did not read, at the stage screen's
-// size as the room's last frame planned it, while the screen faces the camera, and hands its pixels to
-// the frame: the room's context shares no textures with the window's, so the room puts them into one of
-// its own, which its renderer shows.
+// into the view's texture, at the stage screen's size as the room's last frame planned it, while the
+// screen faces the camera, and hands its pixels to the frame: the room's context shares no textures with
+// the window's, so the room puts them into one of its own, which its renderer shows.
 void queueLivePicture(DeviceTurnView& turn, DeviceRoom::Frame& frame, const DeviceLook& look, double scale) {
     auto* mirror = static_cast<DeviceMirrorStage*>(turn.liveMirror.get());
     if (!mirror) return;
@@ -101,8 +99,7 @@ void queueLivePicture(DeviceTurnView& turn, DeviceRoom::Frame& frame, const Devi
     for (const DeviceGeometry::ScreenPlace& s : plan.screens) {
         if (s.kind != DeviceGeometry::Screen::stage) continue;
         const auto [w, h] = DeviceRenderer::liveSize(s.hx, s.hy, scale);
-        turn.liveTurn = (turn.liveTurn + 1) % 2;
-        std::shared_ptr<gl::Texture>& texture = turn.livePictures[static_cast<std::size_t>(turn.liveTurn)];
+        std::shared_ptr<gl::Texture>& texture = turn.livePicture;
         const bool made = !texture || texture->width() != w || texture->height() != h;
         const bool facing = std::cos(turn.seen.yaw * std::numbers::pi / 180) > -0.1;
         if (!facing && !made) return;  // the room's renderer keeps the picture it has
@@ -129,8 +126,11 @@ void queueLivePicture(DeviceTurnView& turn, DeviceRoom::Frame& frame, const Devi
         }
         // First, so that a first look is built with its stage screen live.
         // Its mip chain is made there too: making one compiles a blit on a software driver.
+        // The renderer's texture is written again while its size holds.
         frame.edits.insert(frame.edits.begin(), [pixels, w = w, h = h](DeviceRenderer& r) {
-            auto picture = std::make_shared<gl::Texture>(w, h, gl::TextureFormat::rgba8);
+            std::shared_ptr<gl::Texture> picture = r.livePicture;
+            if (!picture || picture->width() != w || picture->height() != h)
+                picture = std::make_shared<gl::Texture>(w, h, gl::TextureFormat::rgba8);
             picture->upload(pixels->data());
             glBindTexture(GL_TEXTURE_2D, picture->id());
             glGenerateMipmap(GL_TEXTURE_2D);
@@ -261,7 +261,7 @@ void DeviceTurnView::update(const DeviceView& view, bool reduceMotion) {
             liveMirror = mirror;
         } else {
             liveMirror.reset();
-            livePictures = {};
+            livePicture.reset();
             edit([](DeviceRenderer& r) { r.setLivePicture(nullptr); });
         }
         wake();

@@ -115,11 +115,10 @@ public:
         double readoutAt = -1;  // host time the readout was last drawn for the room
     };
     Given given;
-    // The live stage that feeds the stage screen, drawn on the window's thread into one of two textures
-    // the room's renderer shows.
+    // The live stage that feeds the stage screen, drawn on the window's thread into a texture whose
+    // pixels the room's renderer shows.
     std::shared_ptr<void> liveMirror;
-    std::array<std::shared_ptr<gl::Texture>, 2> livePictures;
-    int liveTurn = 0;
+    std::shared_ptr<gl::Texture> livePicture;
 
     // Sets the renderer up for the view's first frame: its studio and Reduce Motion, paused unless the
     // device drifts.

@@ -21,7 +21,6 @@
 #include <vector>
 
 #include "platform/core/serial_queue.h"
-#include "platform/gl/fence.h"
 #include "platform/gl/texture.h"
 
 namespace tessaron {
