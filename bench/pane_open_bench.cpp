@@ -60,10 +60,12 @@ using namespace tessaron;
 using Clock = std::chrono::steady_clock;
 
 constexpr float kWidth = 1100, kHeight = 720;
-// Where each pane's 3D view lies in the window: the own model, the device, the card's art.
-constexpr float kOwnModelAt[2] = {550, 300};
-constexpr float kDeviceAt[2] = {550, 360};
-constexpr float kCardAt[2] = {300, 360};
+// Where each pane's 3D view is taken hold of to be turned: the own model's case between its second and
+// third dials (not a part, which a drag would press or turn instead), the room beside the device, the
+// card's art beside its device.
+constexpr float kOwnModelAt[2] = {383, 445};
+constexpr float kDeviceAt[2] = {450, 360};
+constexpr float kCardAt[2] = {200, 360};
 
 double msSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -199,13 +201,14 @@ int main(int argc, char** argv) {
             static_cast<double>(times.size()) / seconds, readyMs);
         std::fflush(stdout);
         if (!grab || turnSeconds <= 0) return;
-        // To and fro, 200 points each way a second, the button held throughout.
+        // From where it is taken hold of, to the right and back, 200 points each way a second, the button
+        // held throughout.
         ImGuiIO& io = ImGui::GetIO();
         pictures = 0;
         input = [&io, at = *grab](double t) {
             const double phase = std::fmod(t, 2.0);
             const double x = phase < 1 ? phase : 2 - phase;
-            io.MousePos = {at.x - 100 + static_cast<float>(200 * x), at.y};
+            io.MousePos = {at.x + static_cast<float>(200 * x), at.y};
             io.MouseDown[0] = true;
         };
         std::vector<double> turning;
