@@ -27,10 +27,11 @@ struct DeviceRoom::Side {
     std::string failure;
 };
 
-// What a frame hands back to the view.
+// What a frame hands back to the view, and whether the frame queued last waits for the room.
 struct DeviceRoom::Handover {
     std::mutex lock;
     std::optional<Done> done;  // guarded by lock
+    bool waiting = false;      // guarded by lock
 };
 
 std::shared_ptr<ModelDevice> DeviceRoom::roomDevice() {
@@ -73,10 +74,17 @@ DeviceRoom::DeviceRoom(std::shared_ptr<RoomThread> room)
 DeviceRoom::~DeviceRoom() = default;
 
 bool DeviceRoom::queue(Frame frame) {
-    if (m_busy || !m_side || !*m_side) return false;
-    m_busy = true;
+    if (busy() || !m_side || !*m_side) return false;
+    {
+        const std::lock_guard<std::mutex> hold(m_handover->lock);
+        m_handover->waiting = true;
+    }
     auto shared = std::make_shared<Frame>(std::move(frame));
     m_side->post([frame = std::move(shared), handover = m_handover, picture = m_picture](Side& side) {
+        {
+            const std::lock_guard<std::mutex> hold(handover->lock);
+            handover->waiting = false;
+        }
         Done done;
         done.failure = side.failure;
         if (DeviceRenderer* r = side.renderer.get()) {
@@ -101,8 +109,12 @@ bool DeviceRoom::queue(Frame frame) {
     return true;
 }
 
+bool DeviceRoom::busy() const {
+    const std::lock_guard<std::mutex> hold(m_handover->lock);
+    return m_handover->waiting;
+}
+
 std::optional<DeviceRoom::Done> DeviceRoom::take() {
-    if (!m_busy) return std::nullopt;
     std::optional<Done> done;
     {
         const std::lock_guard<std::mutex> hold(m_handover->lock);
@@ -110,7 +122,6 @@ std::optional<DeviceRoom::Done> DeviceRoom::take() {
         done = std::move(m_handover->done);
         m_handover->done.reset();
     }
-    m_busy = false;
     if (const std::optional<RoomPicture::Shown> shown = m_screen->show(*m_picture))
         done->texture = shown->texture->id();
     return done;

@@ -1,9 +1,9 @@
 // The room side of a device view: its renderer made and drawn on the room thread (room_thread.h), in a
 // GL context of the room's own, so that the window never waits while a software driver compiles the
-// device's pipeline variants or draws its frames. The view (main thread) queues one frame
-// at a time with what changed since the last (edits run on the renderer before it draws); the room
-// draws it into the view's RoomPicture; the view takes the frame once it is finished, without waiting,
-// and shows its picture until the next.
+// device's pipeline variants or draws its frames. The view (main thread) queues a frame with what
+// changed since the last (edits run on the renderer before it draws), one while the room draws the one
+// before; the room draws it into the view's RoomPicture; the view takes the newest frame finished,
+// without waiting, and shows its picture until the next.
 #pragma once
 
 #include <functional>
@@ -59,11 +59,13 @@ public:
     DeviceRoom(const DeviceRoom&) = delete;
     DeviceRoom& operator=(const DeviceRoom&) = delete;
 
-    // Queues `frame` unless one is on its way (busy()); false when it was not queued. Main thread.
+    // Queues `frame` unless the one queued before waits for the room to begin it (busy()): the room
+    // begins a frame queued while it draws the one before as soon as that one is done. False when it
+    // was not queued. Main thread.
     bool queue(Frame frame);
-    // Whether a frame was queued and not taken yet.
-    bool busy() const { return m_busy; }
-    // The frame queued last, once drawn and its picture finished on the GPU; none while it is not (never
+    // Whether the frame queued last waits for the room to begin it.
+    bool busy() const;
+    // The newest frame drawn and not taken yet, its picture finished; none while there is none (never
     // waiting). Main thread.
     std::optional<Done> take();
     // The pictures the room draws, for a job of the room's own that reads the newest (the card's
@@ -85,7 +87,6 @@ private:
     std::shared_ptr<Handover> m_handover;
     std::shared_ptr<RoomPicture> m_picture;
     std::unique_ptr<RoomScreen> m_screen;  // where the window shows the picture
-    bool m_busy = false;
 };
 
 }  // namespace tessaron

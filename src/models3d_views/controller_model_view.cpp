@@ -1,7 +1,6 @@
 #include "models3d_views/controller_model_view.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <mutex>
 #include <utility>
@@ -60,6 +59,25 @@ struct RoomFrame {
     int height = 0;
 };
 
+// `newer`, handed over while `older` waited for the room: the gestures of both (the newer press of a
+// part, the newer turn), a screen picture either brought (the newer), and the rest as the newer has them.
+RoomFrame merged(RoomFrame older, RoomFrame newer) {
+    for (auto& [part, at] : older.presses) newer.presses.try_emplace(part, at);
+    if (!newer.turn) newer.turn = older.turn;
+    if (!newer.screen) newer.screen = std::move(older.screen);
+    newer.wake = newer.wake || older.wake;
+    return newer;
+}
+
+// The frame handed to the room and not begun yet, and whether a job to draw it is queued there. The
+// window hands its newest frame over while the room draws the one before, so the room begins it as soon
+// as it has finished that one, rather than once the window's next frame finds it done.
+struct RoomInbox {
+    std::mutex lock;
+    std::optional<RoomFrame> next;
+    bool queued = false;
+};
+
 // What the room thread tells the main thread after each frame: the camera's angles and the power run
 // (for the mouse's hit tests), and the pace.
 struct RoomReport {
@@ -98,8 +116,7 @@ struct RoomView {
     RoomScreen screen;  // where the window shows the picture
     std::shared_ptr<std::mutex> reportLock = std::make_shared<std::mutex>();
     std::shared_ptr<RoomReport> report = std::make_shared<RoomReport>();  // guarded by reportLock
-    std::shared_ptr<std::atomic<bool>> busy =
-        std::make_shared<std::atomic<bool>>(false);                                    // a frame is queued
+    std::shared_ptr<RoomInbox> inbox = std::make_shared<RoomInbox>();
     std::shared_ptr<ControllerRenderer> picker = ControllerRenderer::withoutDevice();  // for the mouse
     RoomFrame pending;  // gestures not handed over yet
     Watched watched;
@@ -238,7 +255,7 @@ void takeWatch(const ControllerWatch& watch, std::int32_t id, Watched& into) {
 
 // The frame of a view drawn on the room thread: the last finished picture shown (the empty room with the
 // busy cursor before the first), the mouse answered by the picker, and the next frame handed over when
-// the pace says and the one before is done.
+// the pace says (in place of one the room has not begun).
 void showInRoom(const ControllerModelView& view, const char* id, ImVec2 size,
                 ControllerModelViewState& state) {
     KitContext& kit = KitContext::current();
@@ -331,7 +348,7 @@ void showInRoom(const ControllerModelView& view, const char* id, ImVec2 size,
     const bool due = changed || gestures ||
                      (running && width > 0 && height > 0 &&
                       (resized || !room.shown || now - state.drawnAt >= period - 0.002));
-    if (due && !room.busy->load()) {
+    if (due) {
         RoomFrame frame = std::move(room.pending);
         room.pending = {};
         if (view.watch && view.controller)
@@ -355,13 +372,27 @@ void showInRoom(const ControllerModelView& view, const char* id, ImVec2 size,
         room.drawnWidth = width;
         room.drawnHeight = height;
         state.drawnAt = now;
-        room.busy->store(true);
-        room.model.post([frame = std::move(frame), picture = room.picture, lock = room.reportLock,
-                         report = room.report, busy = room.busy](RoomModel& m) mutable {
-            drawInRoom(m, frame, *picture, *lock, *report);
-            busy->store(false);
-            MainQueue::shared().post([] {});  // a frame for the window to show the picture in
-        });
+        bool queue = false;
+        {
+            const std::lock_guard guard(room.inbox->lock);
+            if (room.inbox->next) frame = merged(std::move(*room.inbox->next), std::move(frame));
+            room.inbox->next = std::move(frame);
+            queue = !std::exchange(room.inbox->queued, true);
+        }
+        if (queue)
+            room.model.post([inbox = room.inbox, picture = room.picture, lock = room.reportLock,
+                             report = room.report](RoomModel& m) {
+                std::optional<RoomFrame> next;
+                {
+                    const std::lock_guard guard(inbox->lock);
+                    next = std::move(inbox->next);
+                    inbox->next.reset();
+                    inbox->queued = false;
+                }
+                if (!next) return;
+                drawInRoom(m, *next, *picture, *lock, *report);
+                MainQueue::shared().post([] {});  // a frame for the window to show the picture in
+            });
     }
     if (running) ModelWindow::ask(room.shown ? report.framesPerSecond : 30);
     const bool waiting = !room.shown && running;

@@ -5,12 +5,18 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <future>
 #include <mutex>
+#include <optional>
 #include <set>
+#include <thread>
+#include <vector>
 
 #include "device_views/device_hit.h"
+#include "device_views/device_room.h"
 #include "device_views/device_view.h"
 #include "devices/render/device_kit.h"
 #include "kit_harness.h"
@@ -471,6 +477,54 @@ TEST_F(DeviceViews, WithARoomThreadTheFirstPictureComesFromItWhileTheWindowsFram
     }
     EXPECT_TRUE(cursors.empty());
     ModelWindow::hooks() = {};
+    ModelDevice::setShared(nullptr);
+}
+
+// The room begins a frame queued while it draws the one before: the view may queue the next as soon as
+// the room has begun the last, before it took that one, and takes each drawn in turn.
+TEST_F(DeviceViews, AFrameIsQueuedOnceTheRoomHasBegunTheOneBefore) {
+    ModelDevice::setShared(*s_device);
+    s_context->makeCurrent();
+    {
+        TestRoom room;
+        ASSERT_TRUE(room.thread);
+        DeviceRoom deviceRoom(room.thread);
+        std::mutex lock;
+        std::vector<int> edited;
+        const auto frame = [&](int n) {
+            DeviceRoom::Frame f;
+            f.edits.push_back([&, n](DeviceRenderer&) {
+                const std::lock_guard<std::mutex> guard(lock);
+                edited.push_back(n);
+            });
+            return f;
+        };
+        room.hold();
+        ASSERT_TRUE(deviceRoom.queue(frame(1)));
+        EXPECT_TRUE(deviceRoom.busy());
+        EXPECT_FALSE(deviceRoom.queue(frame(2))) << "one waits for the room already";
+        // Held again once it has drawn the first.
+        std::promise<void> release;
+        room.thread->post([released = release.get_future().share()] { released.wait(); });
+        room.open();
+        for (int i = 0; i < 2000 && deviceRoom.busy(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_FALSE(deviceRoom.busy());
+        EXPECT_TRUE(deviceRoom.queue(frame(3))) << "queued before the first was taken";
+        std::optional<DeviceRoom::Done> first;
+        for (int i = 0; i < 2000 && !first; ++i) {
+            first = deviceRoom.take();
+            if (!first) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ASSERT_TRUE(first);
+        EXPECT_TRUE(first->failure.empty()) << first->failure;
+        EXPECT_FALSE(deviceRoom.take()) << "the third is not drawn yet";
+        release.set_value();
+        room.thread->finishJobs();
+        EXPECT_TRUE(deviceRoom.take());
+        const std::lock_guard<std::mutex> guard(lock);
+        EXPECT_EQ(edited, (std::vector<int>{1, 3}));
+    }
     ModelDevice::setShared(nullptr);
 }
 

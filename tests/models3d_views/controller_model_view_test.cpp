@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <future>
+#include <mutex>
 #include <thread>
 
 #include "kit_harness.h"
@@ -367,6 +368,68 @@ TEST_F(ModelViews, OnTheRoomThreadTheFirstPictureComesWhileTheWindowsFramesGoOn)
     }
     EXPECT_TRUE(eased);
     turnRenderer.reset();
+
+    harness->frame([] {});  // the view goes: its renderer goes on the room thread
+    RoomThread::setShared(nullptr);
+    room->end();
+    controllerModelViewHooks() = {};
+}
+
+// The window's newest frame waits for the room in place of one the room has not begun: frames handed
+// while the room draws come to one, drawn with the newest turn as soon as the room is free.
+TEST_F(ModelViews, WhileTheRoomDrawsTheWindowsNewestFrameWaitsInPlaceOfTheOneBefore) {
+    std::shared_ptr<RoomThread> room = RoomThread::start(gl::OffscreenContext::createForAnotherThread());
+    ASSERT_TRUE(room);
+    RoomThread::setShared(room);
+    std::mutex lock;
+    std::vector<float> yaws;  // the room renderer's turn as each frame began there
+    controllerModelViewHooks().loaded = [&](ControllerRenderer& r) {
+        if (r.meshes.size() > 1) r.meshes.resize(1);  // the paper shadow
+        const std::lock_guard guard(lock);
+        yaws.push_back(r.yaw);
+    };
+    const auto drawn = [&] {
+        const std::lock_guard guard(lock);
+        return yaws;
+    };
+    ControllerModelView view;
+    view.profile = ControllerProfile::lpd8();
+    float turned = 0;  // the turn the window's side follows the mouse with
+    const auto show = [&] {
+        view.show("model", kModelViewSize);
+        turned = controllerTurnView("model").renderer->yaw;
+    };
+    // Until the first picture (the busy cursor goes): the mouse reaches the view only once it shows one.
+    harness->frame(show);
+    EXPECT_EQ(cursors, 1);
+    for (int i = 0; i < 6000 && cursors != 0; ++i) {
+        harness->frame(show);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(cursors, 0);
+    room->finishJobs();
+
+    std::promise<void> release;
+    room->post([released = release.get_future().share()] { released.wait(); });
+    const std::size_t before = drawn().size();
+    harness->pointer({4, 4}, true);
+    harness->frame(show);
+    harness->pointer({54, 4}, true);
+    harness->frame(show);
+    harness->pointer({104, 4}, true);
+    harness->frame(show);
+    EXPECT_FLOAT_EQ(turned, 30);
+    release.set_value();
+    room->finishJobs();
+    EXPECT_EQ(drawn().size(), before + 1) << "three frames handed while the room was held, one drawn";
+    // The next frame begins with the turn the one drawn left: the newest handed, not the first.
+    harness->frame(show);
+    room->finishJobs();
+    ASSERT_EQ(drawn().size(), before + 2);
+    EXPECT_FLOAT_EQ(drawn().back(), 30);
+    harness->pointer({104, 4}, false);
+    harness->frame(show);
+    room->finishJobs();
 
     harness->frame([] {});  // the view goes: its renderer goes on the room thread
     RoomThread::setShared(nullptr);
