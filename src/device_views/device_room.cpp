@@ -30,8 +30,9 @@ struct DeviceRoom::Side {
 // What a frame hands back to the view, and whether the frame queued last waits for the room.
 struct DeviceRoom::Handover {
     std::mutex lock;
-    std::optional<Done> done;  // guarded by lock
-    bool waiting = false;      // guarded by lock
+    std::optional<Done> done;      // guarded by lock
+    std::uint64_t doneNumber = 0;  // the frame `done` is, counted from 1 as queued; guarded by lock
+    bool waiting = false;          // guarded by lock
 };
 
 std::shared_ptr<ModelDevice> DeviceRoom::roomDevice() {
@@ -79,8 +80,10 @@ bool DeviceRoom::queue(Frame frame) {
         const std::lock_guard<std::mutex> hold(m_handover->lock);
         m_handover->waiting = true;
     }
+    m_untaken = true;
     auto shared = std::make_shared<Frame>(std::move(frame));
-    m_side->post([frame = std::move(shared), handover = m_handover, picture = m_picture](Side& side) {
+    m_side->post([frame = std::move(shared), number = ++m_queued, handover = m_handover,
+                  picture = m_picture](Side& side) {
         {
             const std::lock_guard<std::mutex> hold(handover->lock);
             handover->waiting = false;
@@ -103,6 +106,7 @@ bool DeviceRoom::queue(Frame frame) {
         {
             const std::lock_guard<std::mutex> hold(handover->lock);
             handover->done = std::move(done);
+            handover->doneNumber = number;
         }
         MainQueue::shared().post([] {});  // wakes the window's loop
     });
@@ -121,6 +125,7 @@ std::optional<DeviceRoom::Done> DeviceRoom::take() {
         if (!m_handover->done) return std::nullopt;
         done = std::move(m_handover->done);
         m_handover->done.reset();
+        if (m_handover->doneNumber == m_queued) m_untaken = false;
     }
     if (const std::optional<RoomPicture::Shown> shown = m_screen->show(*m_picture))
         done->texture = shown->texture->id();

@@ -6,6 +6,7 @@
 // without waiting, and shows its picture until the next.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -65,6 +66,8 @@ public:
     bool queue(Frame frame);
     // Whether the frame queued last waits for the room to begin it.
     bool busy() const;
+    // Whether the frame queued last is not taken yet (waiting, drawing, or drawn).
+    bool untaken() const { return m_untaken; }
     // The newest frame drawn and not taken yet, its picture finished; none while there is none (never
     // waiting). Main thread.
     std::optional<Done> take();
@@ -87,6 +90,8 @@ private:
     std::shared_ptr<Handover> m_handover;
     std::shared_ptr<RoomPicture> m_picture;
     std::unique_ptr<RoomScreen> m_screen;  // where the window shows the picture
+    std::uint64_t m_queued = 0;            // frames queued
+    bool m_untaken = false;
 };
 
 }  // namespace tessaron

@@ -572,7 +572,11 @@ void DeviceView::show(const char* id, ImVec2 size) const {
             glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(readBuffer));
             glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
         }
-    } else if (turn.room && !turn.room->busy() && size.x > 0 && size.y > 0 &&
+    } else if (turn.room &&
+               // A view whose pictures a composer on the room reads (the trading card's) queues one frame at
+               // a time: a frame queued ahead would go before the composition of the one before, which
+               // would then wait for two frames. Others queue the next while the room draws.
+               !(presentInRoom ? turn.room->untaken() : turn.room->busy()) && size.x > 0 && size.y > 0 &&
                (turn.redraw || due || !turn.edits.empty())) {
         DeviceRoom::Frame frame;
         frame.draw = turn.redraw || due;

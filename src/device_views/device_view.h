@@ -53,7 +53,8 @@ struct DeviceView {
     // Shows the picture (a GL texture, first row at the bottom, `size` points at `at`) in place of the
     // view: the trading card composes it under its own layers. None: the view draws it.
     std::function<void(unsigned texture, ImVec2 at, ImVec2 size)> present;
-    // With the room thread, beside present: the room's pictures of the view, for a composer there.
+    // With the room thread, beside present: the room's pictures of the view, for a composer there (the
+    // view then queues its next frame only once it has taken the one before).
     std::function<void(const std::shared_ptr<RoomPicture>& picture)> presentInRoom;
 
     // Draws the view at the cursor, `size` points, under `id`.

@@ -481,7 +481,8 @@ TEST_F(DeviceViews, WithARoomThreadTheFirstPictureComesFromItWhileTheWindowsFram
 }
 
 // The room begins a frame queued while it draws the one before: the view may queue the next as soon as
-// the room has begun the last, before it took that one, and takes each drawn in turn.
+// the room has begun the last, before it took that one, and takes each drawn in turn; the last queued is
+// untaken until it is taken.
 TEST_F(DeviceViews, AFrameIsQueuedOnceTheRoomHasBegunTheOneBefore) {
     ModelDevice::setShared(*s_device);
     s_context->makeCurrent();
@@ -519,9 +520,11 @@ TEST_F(DeviceViews, AFrameIsQueuedOnceTheRoomHasBegunTheOneBefore) {
         ASSERT_TRUE(first);
         EXPECT_TRUE(first->failure.empty()) << first->failure;
         EXPECT_FALSE(deviceRoom.take()) << "the third is not drawn yet";
+        EXPECT_TRUE(deviceRoom.untaken()) << "the third is on its way";
         release.set_value();
         room.thread->finishJobs();
         EXPECT_TRUE(deviceRoom.take());
+        EXPECT_FALSE(deviceRoom.untaken());
         const std::lock_guard<std::mutex> guard(lock);
         EXPECT_EQ(edited, (std::vector<int>{1, 3}));
     }
