@@ -8,11 +8,13 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <optional>
 #include <set>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "device_views/device_hit.h"
@@ -504,24 +506,34 @@ TEST_F(DeviceViews, AFrameIsQueuedOnceTheRoomHasBegunTheOneBefore) {
         ASSERT_TRUE(deviceRoom.queue(frame(1)));
         EXPECT_TRUE(deviceRoom.busy());
         EXPECT_FALSE(deviceRoom.queue(frame(2))) << "one waits for the room already";
-        // Held again once it has drawn the first.
-        std::promise<void> release;
-        room.thread->post([released = release.get_future().share()] { released.wait(); });
+        // The room held again once it has drawn the first, and let go at the end whatever happens.
+        std::promise<void> drew, release;
+        std::future<void> drawn = drew.get_future();
+        bool released = false;
+        const auto letGo = [&] {
+            if (!std::exchange(released, true)) release.set_value();
+        };
+        struct LetGo {
+            std::function<void()> go;
+            ~LetGo() { go(); }
+        } atEnd{[&] {
+            letGo();
+            room.thread->finishJobs();  // before what its jobs touch goes
+        }};
+        room.thread->post([&drew, hold = release.get_future().share()] {
+            drew.set_value();
+            hold.wait();
+        });
         room.open();
-        for (int i = 0; i < 2000 && deviceRoom.busy(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        ASSERT_FALSE(deviceRoom.busy());
+        drawn.wait();
+        EXPECT_FALSE(deviceRoom.busy());
         EXPECT_TRUE(deviceRoom.queue(frame(3))) << "queued before the first was taken";
-        std::optional<DeviceRoom::Done> first;
-        for (int i = 0; i < 2000 && !first; ++i) {
-            first = deviceRoom.take();
-            if (!first) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+        const std::optional<DeviceRoom::Done> first = deviceRoom.take();
         ASSERT_TRUE(first);
         EXPECT_TRUE(first->failure.empty()) << first->failure;
         EXPECT_FALSE(deviceRoom.take()) << "the third is not drawn yet";
         EXPECT_TRUE(deviceRoom.untaken()) << "the third is on its way";
-        release.set_value();
+        letGo();
         room.thread->finishJobs();
         EXPECT_TRUE(deviceRoom.take());
         EXPECT_FALSE(deviceRoom.untaken());
