@@ -35,8 +35,9 @@ class ModelDevice;
 class RoomThread : public std::enable_shared_from_this<RoomThread> {
 public:
     // Starts the thread "tessaron.room" with `context` current on it; null (and no thread) without a
-    // context or when it cannot be made current there. The context must share the objects of the one the
-    // pictures are shown in. Main thread (it waits for the context to be made current).
+    // context or when it cannot be made current there. The context need share nothing with the one the
+    // pictures are shown in (they go over as pixels); one current on no thread, made for another
+    // (OffscreenContext::createForAnotherThread). Main thread (it waits for the context to be made current).
     static std::shared_ptr<RoomThread> start(std::shared_ptr<gl::SharedContext> context);
     // end(), when not called yet.
     ~RoomThread();
@@ -55,7 +56,7 @@ public:
     // Waits until every job posted so far has run. For tests, benches and shutdown only: a view never
     // waits for the room. Any thread but the room's.
     void finishJobs();
-    // Ends the thread for the rest of the run, before the context it shares with goes: jobs not begun are
+    // Ends the thread for the rest of the run, before the GL driver goes: jobs not begun are
     // dropped, the one running finishes, every object kept on it (RoomObject) is destroyed there with the
     // context current, the context is released there, and then let go of here. Waits for all that. Later
     // posts do nothing. Main thread; a second call does nothing.
