@@ -8,6 +8,7 @@
 #include <cstring>
 #include <numeric>
 #include <optional>
+#include <utility>
 
 #include "models3d/controller_renderer.h"
 #include "models3d/controller_shader.h"
@@ -876,6 +877,7 @@ void ControllerRenderer::drawFrame(double now, int width, int height) {
         const int h = std::max(1, static_cast<int>(std::lround(height * quickScale)));
         // One sample a pixel: a software rasteriser pays for every sample, and a frame on screen for a
         // moment while the model moves does without the smoothed edges of the full frame that follows.
+        std::swap(quickTarget, quickSpare);
         if (!quickTarget || quickTarget->width() != w || quickTarget->height() != h)
             quickTarget = gl::MultisampleTarget::make(w, h, 1);
         if (quickTarget) {

@@ -394,6 +394,9 @@ public:
     // what a software renderer draws at 20 frames a second and more at the Controllers pane's size); 1 draws
     // every frame full.
     std::shared_ptr<gl::MultisampleTarget> quickTarget;
+    // The quick target of the frame before, drawn into again by the frame after this one: quick frames
+    // take the two in turn, so that a frame can be read back while the next is drawn into the other.
+    std::shared_ptr<gl::MultisampleTarget> quickSpare;
     float quickScale = 0.4f;
     int quickFrames = 0;  // quick frames drawn so far, counted for tests
     // How far (degrees) the model may turn from the pose its quick shadow map was drawn at before a quick

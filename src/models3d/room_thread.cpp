@@ -3,8 +3,12 @@
 #include <utility>
 
 #include "models3d/model_device.h"
+#include "platform/core/main_queue.h"
+#include "platform/gl/fence.h"
 #include "platform/gl/framebuffer.h"
 #include "platform/gl/gl_api.h"
+#include "platform/gl/multisample_target.h"
+#include "platform/gl/offscreen_context.h"
 #include "platform/gl/shared_context.h"
 
 namespace tessaron {
@@ -71,6 +75,14 @@ void RoomThread::end() {
     m_queue.stop([this] {
         m_kept.clear();
         m_device.reset();  // its kits' objects go with the context current
+        // The reader after the objects whose reads it finishes, before the context it shares.
+        if (m_reader)
+            m_reader->stop([context = m_readerContext] {
+                glFinish();
+                context->releaseCurrent();
+            });
+        m_reader.reset();
+        m_readerContext.reset();
         glFinish();
         if (m_context) m_context->releaseCurrent();
         t_current = nullptr;
@@ -88,6 +100,27 @@ std::shared_ptr<ModelDevice> RoomThread::device() {
         m_device = ModelDevice::make();
     }
     return m_device;
+}
+
+bool RoomThread::read(std::function<void()> job) {
+    if (!m_readerAsked) {
+        m_readerAsked = true;
+        std::shared_ptr<gl::SharedContext> context = gl::OffscreenContext::createSharing();
+        if (context) {
+            auto reader = std::make_unique<SerialQueue>("tessaron.reader");
+            bool current = false;
+            reader->sync([&] { current = context->makeCurrent(); });
+            if (current) {
+                m_reader = std::move(reader);
+                m_readerContext = std::move(context);
+            } else {
+                reader->stop();
+            }
+        }
+    }
+    if (!m_reader) return false;
+    m_reader->async(std::move(job));
+    return true;
 }
 
 std::uint64_t RoomThread::keep(std::shared_ptr<void> object) {
@@ -120,42 +153,96 @@ RoomPicture::~RoomPicture() {
     }
 }
 
-bool RoomPicture::draw(int width, int height, const std::function<void(const gl::Framebuffer&)>& paint) {
-    if (width < 1 || height < 1) return false;
+std::shared_ptr<gl::Texture> RoomPicture::target(int width, int height) {
     std::shared_ptr<gl::Texture> texture = m_texture.lock();
-    if (!texture || texture->width() != width || texture->height() != height) {
-        RoomThread* room = RoomThread::current();
-        if (room && m_kept) room->forget(m_kept);
-        m_kept = 0;
-        texture = std::make_shared<gl::Texture>(width, height, gl::TextureFormat::rgba8);
-        m_texture = texture;
-        if (room) {
-            m_room = room->weak_from_this();
-            m_kept = room->keep(texture);
-            m_own.reset();
-        } else {
-            m_own = texture;
-        }
+    if (texture && texture->width() == width && texture->height() == height) return texture;
+    RoomThread* room = RoomThread::current();
+    if (room && m_kept) room->forget(m_kept);
+    m_kept = 0;
+    texture = std::make_shared<gl::Texture>(width, height, gl::TextureFormat::rgba8);
+    m_texture = texture;
+    if (room) {
+        m_room = room->weak_from_this();
+        m_kept = room->keep(texture);
+        m_own.reset();
+    } else {
+        m_own = texture;
     }
-    {
-        const gl::Framebuffer target(*texture);
-        if (!target.complete()) return false;
-        target.bind();
-        paint(target);
-        // Read back in GL's row order, as the window's texture takes it.
-        m_spare.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, target.id());
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, m_spare.data());
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-    }
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    return texture;
+}
+
+void RoomPicture::readBack(int width, int height) {
+    // Read back in GL's row order, as the window's texture takes it.
+    m_spare.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, m_spare.data());
     const std::lock_guard lock(m_lock);
     std::swap(m_pixels, m_spare);
     m_width = width;
     m_height = height;
     ++m_finished;
+}
+
+bool RoomPicture::draw(int width, int height, const std::function<void(const gl::Framebuffer&)>& paint) {
+    if (width < 1 || height < 1) return false;
+    const std::shared_ptr<gl::Texture> texture = target(width, height);
+    {
+        const gl::Framebuffer into(*texture);
+        if (!into.complete()) return false;
+        into.bind();
+        paint(into);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, into.id());
+        readBack(width, height);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    }
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     return true;
+}
+
+std::optional<std::shared_future<void>> RoomPicture::readOnReader(const gl::MultisampleTarget& from,
+                                                                  std::shared_ptr<RoomPicture> self,
+                                                                  gl::Fence drawn) {
+    RoomThread* room = RoomThread::current();
+    if (!room || from.samples() != 1) return std::nullopt;
+    auto done = std::make_shared<std::promise<void>>();
+    std::shared_future<void> read = done->get_future().share();
+    auto fence = std::make_shared<gl::Fence>(std::move(drawn));
+    const bool queued = room->read([done, fence, picture = std::move(self), colour = from.colour(),
+                                    width = from.width(), height = from.height()] {
+        fence->wait(5);
+        std::vector<std::uint8_t> pixels;
+        {
+            const std::lock_guard lock(picture->m_lock);
+            pixels.swap(picture->m_readerSpare);
+        }
+        pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+        // Framebuffers are the context's own: one of the reader's around the room's renderbuffer.
+        GLuint framebuffer = 0;
+        glGenFramebuffers(1, &framebuffer);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+        glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
+        const bool complete = glCheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        if (complete) {
+            glPixelStorei(GL_PACK_ALIGNMENT, 1);
+            glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        }
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        glDeleteFramebuffers(1, &framebuffer);
+        {
+            const std::lock_guard lock(picture->m_lock);
+            if (complete) {
+                std::swap(picture->m_pixels, pixels);
+                picture->m_width = width;
+                picture->m_height = height;
+                ++picture->m_finished;
+            }
+            picture->m_readerSpare.swap(pixels);
+        }
+        done->set_value();
+        MainQueue::shared().post([] {});  // a frame for the window to show it in
+    });
+    if (!queued) return std::nullopt;
+    return read;
 }
 
 const gl::Texture* RoomPicture::roomTexture() const { return m_texture.lock().get(); }

@@ -5,7 +5,9 @@
 // display in turn, so the window's frames would wait behind the room's if the two shared a display. The
 // room runs jobs there in order; a view's renderer lives on it (RoomObject), draws into a RoomPicture,
 // whose pixels the window puts into a texture of its own (RoomScreen) and shows through ImGui without
-// ever waiting for the room.
+// ever waiting for the room. A turning view's frames are read back on the room's reader, a thread with a
+// context sharing the room's objects, so that the room draws the next frame while the driver fills the
+// one before.
 //
 // The application's room thread is made and ended by main.cpp (shared()); tests and benches make their
 // own around an OffscreenContext.
@@ -14,6 +16,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -21,12 +24,14 @@
 #include <vector>
 
 #include "platform/core/serial_queue.h"
+#include "platform/gl/fence.h"
 #include "platform/gl/texture.h"
 
 namespace tessaron {
 
 namespace gl {
 class Framebuffer;
+class MultisampleTarget;
 class SharedContext;
 }  // namespace gl
 
@@ -71,6 +76,11 @@ public:
     // can be made. Room thread only.
     std::shared_ptr<ModelDevice> device();
 
+    // Runs `job` on the room's reader: a thread of its own, made at the first call, with a context that
+    // shares the room's textures, renderbuffers and fences, where pictures are read back while the room
+    // draws on. False, `job` dropped, where no such context can be had. Room thread only.
+    bool read(std::function<void()> job);
+
     // Objects kept on the room thread, by number, for RoomObject. Room thread only.
     std::uint64_t keep(std::shared_ptr<void> object);
     void* kept(std::uint64_t number) const;
@@ -87,6 +97,9 @@ private:
     std::map<std::uint64_t, std::shared_ptr<void>> m_kept;
     std::shared_ptr<ModelDevice> m_device;
     bool m_deviceAsked = false;
+    std::unique_ptr<SerialQueue> m_reader;
+    std::shared_ptr<gl::SharedContext> m_readerContext;
+    bool m_readerAsked = false;
 };
 
 // An object that lives on a room thread: made there by a job, reached only by jobs, destroyed there when
@@ -165,13 +178,27 @@ public:
     // newest. False, nothing drawn, for a size below 1 or a framebuffer the driver refuses. The draw
     // framebuffer is left unbound. Room thread (or, without one, the thread of the current context).
     bool draw(int width, int height, const std::function<void(const gl::Framebuffer&)>& paint);
+    // Reads the next picture from `from` (one sample a pixel) on the room's reader once `drawn` has
+    // passed, so that the room draws its next frame while the driver still fills this one (a software
+    // driver rasterises a frame on threads of its own once flushed, but a read in the context that drew
+    // it waits for every frame queued there since). The room's texture is left as it was: for a view
+    // nobody composes in the room. Wakes the window's loop once read. Gives when the read is done; none,
+    // nothing read, without a reader. `from` must stay as it is, and be drawn into again only once the
+    // read is done. Room thread.
+    std::optional<std::shared_future<void>> readOnReader(const gl::MultisampleTarget& from,
+                                                         std::shared_ptr<RoomPicture> self, gl::Fence drawn);
     // The newest picture in the room's context (first row at the bottom); null before the first. Room
     // thread, as draw().
     const gl::Texture* roomTexture() const;
 
 private:
     friend class RoomScreen;
+    // The texture drawn into next, made or remade at that size; null when none can be had.
+    std::shared_ptr<gl::Texture> target(int width, int height);
+    // Reads the framebuffer bound for reading into the newest picture.
+    void readBack(int width, int height);
     std::mutex m_lock;
+    std::vector<std::uint8_t> m_readerSpare;  // the reader's buffer read into next; guarded by m_lock
     // The newest picture's pixels, first row at the bottom; guarded by m_lock.
     std::vector<std::uint8_t> m_pixels;
     int m_width = 0, m_height = 0;

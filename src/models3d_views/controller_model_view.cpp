@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
+#include <future>
 #include <mutex>
 #include <utility>
 
@@ -14,6 +16,7 @@
 #include "platform/core/haptics.h"
 #include "platform/core/main_queue.h"
 #include "platform/gl/blit.h"
+#include "platform/gl/fence.h"
 #include "platform/gl/gl_api.h"
 #include "platform/gl/multisample_target.h"
 #include "platform/window/window_host.h"
@@ -92,13 +95,28 @@ struct RoomReport {
     bool paused = false;
 };
 
-// The view's model on the room thread: its renderer, and what the main thread handed over last for it
-// to ask for while it draws.
+// A quick frame being read back on the room's reader: its target, kept as it is until the read is done.
+struct ReadingFrame {
+    std::shared_ptr<gl::MultisampleTarget> target;
+    std::shared_future<void> done;
+};
+
+// The view's model on the room thread: its renderer, what the main thread handed over last for it to
+// ask for while it draws, and the quick frames being read back, oldest first.
 struct RoomModel {
     std::shared_ptr<ControllerRenderer> renderer;
     std::map<int, PadLook> looks;
     std::optional<double> beats;
     std::optional<BytePixels> screen;
+    std::deque<ReadingFrame> reading;
+    // Waits for the reads of all but the newest `keep` quick frames.
+    void readAllBut(std::size_t keep) {
+        while (reading.size() > keep) {
+            reading.front().done.wait();
+            reading.pop_front();
+        }
+    }
+    ~RoomModel() { readAllBut(0); }
 };
 
 // The watch's state for the view's controller: a change wakes the model.
@@ -184,8 +202,10 @@ void powerRun(ControllerRenderer& r, const std::optional<MIDIController>& contro
 }
 
 // One frame of a view on the room thread: its inputs taken, the model drawn (unless paused) and put in
-// the view's picture, and what the mouse needs reported.
-void drawInRoom(RoomModel& m, RoomFrame& f, RoomPicture& picture, std::mutex& lock, RoomReport& report) {
+// the view's picture, and what the mouse needs reported. While the model turns, a quick frame is read
+// back on the room's reader, and the room goes on to the next while the driver fills its pixels.
+void drawInRoom(RoomModel& m, const std::shared_ptr<RoomPicture>& picture, RoomFrame& f, std::mutex& lock,
+                RoomReport& report) {
     ControllerRenderer* r = m.renderer.get();
     if (!r) {
         const std::lock_guard guard(lock);
@@ -225,12 +245,21 @@ void drawInRoom(RoomModel& m, RoomFrame& f, RoomPicture& picture, std::mutex& lo
     }
     if (f.wake || (wasHidden && !a.hidden)) stir(*r);
     if (!r->paused && !r->hidden() && f.width > 0 && f.height > 0) {
+        // Quick frames take two targets in turn: the one drawn into now was read two frames ago.
+        m.readAllBut(1);
         r->drawFrame(f.now, f.width, f.height);
-        if (gl::MultisampleTarget* shown = r->shownTarget()) {
+        gl::MultisampleTarget* shown = r->shownTarget();
+        std::optional<std::shared_future<void>> read;
+        if (shown && shown == r->quickTarget.get())
+            read = picture->readOnReader(*shown, picture, gl::Fence::insert());
+        if (read) {
+            m.reading.push_back({r->quickTarget, std::move(*read)});
+        } else if (shown) {
+            m.readAllBut(0);  // no quick frame read after this one
             shown->resolve();
             const gl::RenderTarget& resolved = shown->resolved();
-            picture.draw(resolved.width(), resolved.height(),
-                         [&](const gl::Framebuffer& into) { gl::blit(resolved.framebuffer(), into); });
+            picture->draw(resolved.width(), resolved.height(),
+                          [&](const gl::Framebuffer& into) { gl::blit(resolved.framebuffer(), into); });
         }
     }
     const std::lock_guard guard(lock);
@@ -390,7 +419,7 @@ void showInRoom(const ControllerModelView& view, const char* id, ImVec2 size,
                     inbox->queued = false;
                 }
                 if (!next) return;
-                drawInRoom(m, *next, *picture, *lock, *report);
+                drawInRoom(m, picture, *next, *lock, *report);
                 MainQueue::shared().post([] {});  // a frame for the window to show the picture in
             });
     }

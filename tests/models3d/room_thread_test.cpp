@@ -9,12 +9,15 @@
 #include <array>
 #include <chrono>
 #include <future>
+#include <optional>
 #include <thread>
 #include <vector>
 
 #include "platform/gl/current_context.h"
+#include "platform/gl/fence.h"
 #include "platform/gl/framebuffer.h"
 #include "platform/gl/gl_api.h"
+#include "platform/gl/multisample_target.h"
 #include "platform/gl/offscreen_context.h"
 
 namespace tessaron {
@@ -145,6 +148,65 @@ TEST_F(RoomThreads, TheTextureShownIsNotWrittenUntilTheNextPictureButOne) {
     EXPECT_FALSE(picture->draw(0, 2, [](const gl::Framebuffer&) {}));
     m_room->end();
     picture.reset();
+}
+
+// A frame of one sample a pixel is read back on the room's reader: the room goes on at once, and the
+// picture shows once read, with the colour and size drawn. A multisampled frame is not the reader's,
+// and ending the room with a read queued waits for nothing and leaves nothing behind.
+TEST_F(RoomThreads, AQuickFrameIsReadBackOnTheReaderWhileTheRoomGoesOn) {
+    const auto picture = std::make_shared<RoomPicture>();
+    RoomScreen screen;
+    std::optional<std::shared_future<void>> read;
+    bool multisampledRead = true;
+    m_room->post([&] {
+        const std::shared_ptr<gl::MultisampleTarget> target = gl::MultisampleTarget::make(8, 6, 1);
+        const std::unique_ptr<gl::MultisampleTarget> smooth = gl::MultisampleTarget::make(8, 6, 4);
+        if (!target || !smooth) return;
+        target->bind();
+        paint(0, 0, 1);
+        read = picture->readOnReader(*target, picture, gl::Fence::insert());
+        multisampledRead =
+            smooth->samples() > 1 && picture->readOnReader(*smooth, picture, gl::Fence::insert()).has_value();
+        // The target stays as drawn until the read is done.
+        if (read) read->wait();
+    });
+    m_room->finishJobs();
+    ASSERT_TRUE(read);
+    EXPECT_FALSE(multisampledRead);
+    const auto blue = screen.show(*picture);
+    ASSERT_TRUE(blue);
+    EXPECT_EQ(blue->number, 1u);
+    EXPECT_EQ(blue->width, 8);
+    EXPECT_EQ(blue->height, 6);
+    const gl::Image image = gl::Framebuffer(*blue->texture).read();
+    EXPECT_EQ(image.pixel(4, 3)[0], 0);
+    EXPECT_EQ(image.pixel(4, 3)[2], 255);
+
+    // A view's frame kept on the room, whose holder waits for its read as the views' do: ending the room
+    // finishes the read before the reader goes.
+    struct Held {
+        std::shared_ptr<gl::MultisampleTarget> target;
+        std::optional<std::shared_future<void>> read;
+        ~Held() {
+            if (read) read->wait();
+        }
+    };
+    m_room->post([&] {
+        auto held = std::make_shared<Held>();
+        held->target = gl::MultisampleTarget::make(4, 4, 1);
+        if (!held->target) return;
+        held->target->bind();
+        paint(1, 0, 0);
+        held->read = picture->readOnReader(*held->target, picture, gl::Fence::insert());
+        m_room->keep(held);
+    });
+    m_room->finishJobs();
+    m_room->end();
+    const auto red = screen.show(*picture);
+    ASSERT_TRUE(red);
+    EXPECT_EQ(red->number, 2u);
+    EXPECT_EQ(red->width, 4);
+    EXPECT_EQ(gl::Framebuffer(*red->texture).read().pixel(1, 1)[0], 255);
 }
 
 // What a room object holds is made and destroyed on the room thread: when its handle goes, or, for one

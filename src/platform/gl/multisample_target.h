@@ -38,6 +38,9 @@ public:
     int width() const { return m_width; }
     int height() const { return m_height; }
     int samples() const { return m_samples; }
+    // The multisampled framebuffer and its colour renderbuffer (RGBA8).
+    unsigned framebuffer() const { return m_framebuffer; }
+    unsigned colour() const { return m_colour; }
 
 private:
     MultisampleTarget() = default;
