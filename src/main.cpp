@@ -393,6 +393,9 @@ int main(int argc, char** argv) {
     tessaron::ControllerRenderer::hooks().stagePicture = tessaron::drawStagePicture;
     tessaron::loadFonts(*ImGui::GetIO().Fonts);  // before the first frame builds the font texture
     tessaron::KitContext kit;
+    // The settings' sheets draw grain; its first draw in the window's context costs tens of milliseconds
+    // on a software driver, paid here while the window opens rather than when a sheet first opens.
+    kit.prewarmGrain();
     tessaron::Dropdown::shared().start(*host);  // outside clicks, Escape and focus loss close dropdowns
     // A card dragged to be copied shows the copy cursor until it is dropped.
     tessaron::StackReorder::hooks().pushCopyCursor = [&] { host->pushCursor(tessaron::WindowCursor::copy); };

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 
 #include "device_views/card_composer.h"
 #include "kit/colour.h"
@@ -12,6 +13,7 @@
 #include "kit/shaped_text.h"
 #include "models3d/room_thread.h"
 #include "platform/core/main_queue.h"
+#include "platform/core/serial_queue.h"
 #include "platform/gl/blit.h"
 #include "platform/gl/render_target.h"
 #include "platform/media/picture_orientation.h"
@@ -27,9 +29,51 @@ struct CardRoomSide {
     std::unique_ptr<CardComposer> composer;
 };
 
+// A face laid out and painted: what it was drawn from, the facts drawn() gives (all but the count of
+// faces drawn) and its picture.
+struct PaintedCardFace {
+    CardFace face;
+    DeviceTradingCard::Drawn drawn;
+    RgbaImage image;
+};
+
+// Lays out and paints `face`. Any thread: Pango lays out with the calling thread's own context.
+PaintedCardFace paintCardFace(const CardFace& face) {
+    TapePainter painter(kCardWidth, kCardHeight, face.k * face.pixelScale);
+    PaintedCardFace out{face, {}, {}};
+    out.drawn.marks = drawCardFace(painter, face);
+    for (const TapePainter::Drawn& mark : painter.drawn()) {
+        if (mark.kind == TapePainter::Drawn::Kind::text) out.drawn.texts.push_back(mark.what);
+        if (mark.what == "veil") out.drawn.veil = true;
+        if (mark.what == "rule") out.drawn.ruleHeight = mark.h;
+    }
+    if (face.style == CardStyle::spec) {
+        out.drawn.frameLine = cardFrameLineWidth(face.k);
+    } else {
+        out.drawn.ruleHeight = 0;
+    }
+    out.image = painter.image();
+    return out;
+}
+
+// The faces' worker: Cairo and Pango take tens of milliseconds over a face, too long for a window's frame.
+SerialQueue& cardFaceQueue() {
+    static SerialQueue queue("tessaron.cardface");
+    return queue;
+}
+
+// What a card and its faces' tasks share, so that a task in flight outlives the card's state: the newest
+// face asked for and not yet taken by the worker, and the newest face painted and not yet taken by the
+// window.
+struct CardFaceWork {
+    std::mutex lock;
+    std::optional<CardFace> wanted;
+    std::optional<PaintedCardFace> painted;
+};
+
 struct TradingCardState {
     std::unique_ptr<CardComposer> composer;  // on the window's thread, without a room thread
-    std::optional<CardFace> face;
+    std::optional<CardFace> face;            // the face drawn() and the marks are of
     DeviceTradingCard::Drawn drawn;
     // With a room thread: the composer there, the pictures it composes into, whether a composition is
     // on its way, and the face's picture not handed over yet.
@@ -38,38 +82,62 @@ struct TradingCardState {
     RoomScreen screen;  // where the window shows it
     std::shared_ptr<std::atomic<bool>> busy;
     std::optional<RgbaImage> faceToHand;
+    // With a room thread the face is painted on the faces' worker: the last face asked of it, and what
+    // the card shares with its tasks.
+    std::optional<CardFace> asked;
+    std::shared_ptr<CardFaceWork> work;
 };
 
 TradingCardState& tradingCardState() {
     return KitContext::current().state<TradingCardState>(ImGui::GetID("##tradingCard"));
 }
 
-// Draws the face again when what it shows changed.
+// Draws the face again when what it shows changed, at once. Without a room thread.
 void refreshCardFace(TradingCardState& state, const CardFace& face) {
-    if (state.face && *state.face == face && (state.room || (state.composer && state.composer->hasFace())))
-        return;
-    TapePainter painter(kCardWidth, kCardHeight, face.k * face.pixelScale);
-    DeviceTradingCard::Drawn drawn;
-    drawn.marks = drawCardFace(painter, face);
-    for (const TapePainter::Drawn& mark : painter.drawn()) {
-        if (mark.kind == TapePainter::Drawn::Kind::text) drawn.texts.push_back(mark.what);
-        if (mark.what == "veil") drawn.veil = true;
-        if (mark.what == "rule") drawn.ruleHeight = mark.h;
-    }
-    if (face.style == CardStyle::spec) {
-        drawn.frameLine = cardFrameLineWidth(face.k);
-    } else {
-        drawn.ruleHeight = 0;
-    }
-    drawn.faceDraws = state.drawn.faceDraws + 1;
-    if (state.room) {
-        state.faceToHand = painter.image();
-    } else {
-        if (!state.composer) state.composer = std::make_unique<CardComposer>();
-        state.composer->setFace(painter.image());
-    }
-    state.drawn = std::move(drawn);
+    if (state.face && *state.face == face && state.composer && state.composer->hasFace()) return;
+    PaintedCardFace painted = paintCardFace(face);
+    painted.drawn.faceDraws = state.drawn.faceDraws + 1;
+    if (!state.composer) state.composer = std::make_unique<CardComposer>();
+    state.composer->setFace(painted.image);
+    state.drawn = std::move(painted.drawn);
     state.face = face;
+}
+
+// With a room thread: takes in the newest face the worker painted, for the room's next composition, and
+// asks the worker for `face` when it was not asked for last. The worker paints the newest face asked
+// for; a task finding it taken by the one before leaves it at that.
+void followCardFace(TradingCardState& state, const CardFace& face) {
+    std::optional<PaintedCardFace> painted;
+    {
+        const std::lock_guard<std::mutex> guard(state.work->lock);
+        painted.swap(state.work->painted);
+    }
+    if (painted) {
+        painted->drawn.faceDraws = state.drawn.faceDraws + 1;
+        state.drawn = std::move(painted->drawn);
+        state.face = std::move(painted->face);
+        state.faceToHand = std::move(painted->image);
+    }
+    if (state.asked && *state.asked == face) return;
+    state.asked = face;
+    {
+        const std::lock_guard<std::mutex> guard(state.work->lock);
+        state.work->wanted = face;
+    }
+    cardFaceQueue().async([work = state.work] {
+        std::optional<CardFace> wanted;
+        {
+            const std::lock_guard<std::mutex> guard(work->lock);
+            wanted.swap(work->wanted);
+        }
+        if (!wanted) return;
+        PaintedCardFace done = paintCardFace(*wanted);
+        {
+            const std::lock_guard<std::mutex> guard(work->lock);
+            work->painted = std::move(done);
+        }
+        MainQueue::shared().post([] {});  // wakes the window's loop
+    });
 }
 
 }  // namespace
@@ -89,15 +157,31 @@ void DeviceTradingCard::show(const char* id) const {
                 std::move(room), [] { return std::make_shared<CardRoomSide>(); });
             state.picture = std::make_shared<RoomPicture>();
             state.busy = std::make_shared<std::atomic<bool>>(false);
+            state.work = std::make_shared<CardFaceWork>();
         }
     const ImVec2 at = ImGui::GetCursorScreenPos();
     const ImVec2 cardSize = size();
     const double pixelScale = std::max(1.0f, ImGui::GetIO().DisplayFramebufferScale.x);
     const CardFace face{device, style,     k, naming ? std::optional<std::string>(*naming) : std::nullopt,
                         fades,  pixelScale};
-    refreshCardFace(state, face);
+    if (state.room) {
+        followCardFace(state, face);
+    } else {
+        refreshCardFace(state, face);
+    }
+    // The marks place the name field and the art: until the first face is painted the card only keeps
+    // its place.
+    if (!state.face) {
+        ImGui::SetCursorScreenPos(at);
+        ImGui::Dummy(cardSize);
+        ImGui::PopID();
+        return;
+    }
+    // The face shown, with the marks, colours and fade it was painted for (while a new one is painted on
+    // the worker, the one before).
+    const CardFace& shown = *state.face;
     const CardMarks& marks = state.drawn.marks;
-    const DeviceStudio studio = cardStudio(style, device.theme());
+    const DeviceStudio studio = cardStudio(shown.style, shown.device.theme());
 
     // The name field goes in front and is submitted first, so that it takes the pointer before the art.
     ImDrawList* list = ImGui::GetWindowDrawList();
@@ -105,7 +189,8 @@ void DeviceTradingCard::show(const char* id) const {
     layers.Split(list, 2);
     if (naming) {
         layers.SetCurrentChannel(list, 1);
-        const FontFace font = Font::glyphic(static_cast<float>((style == CardStyle::spec ? 72 : 76) * k));
+        const FontFace font =
+            Font::glyphic(static_cast<float>((shown.style == CardStyle::spec ? 72 : 76) * k));
         const float fieldHeight = font.size;
         const ImVec2 box{at.x + static_cast<float>(marks.name.x * k),
                          at.y + static_cast<float>(marks.name.y * k)};
@@ -153,8 +238,8 @@ void DeviceTradingCard::show(const char* id) const {
     parts.art2 = pictures.second;
     parts.art2Rect = {pictures.secondRect.x / cardSize.x, pictures.secondRect.y / cardSize.y,
                       pictures.secondRect.width / cardSize.x, pictures.secondRect.height / cardSize.y};
-    parts.fades = fades;
-    if (fades) {
+    parts.fades = shown.fades;
+    if (shown.fades) {
         const CardFade fade = cardFade(kCardHeight, 1, marks.name.y);
         parts.stopsA = fadeStops(kCardHeight, fade, 1.0);
         parts.stopsB = fadeStops(kCardHeight, fade, 2.2);
@@ -202,6 +287,10 @@ DeviceTradingCard::Drawn DeviceTradingCard::drawn(const char* id) {
     const Drawn out = tradingCardState().drawn;
     ImGui::PopID();
     return out;
+}
+
+void waitForCardFaces() {
+    cardFaceQueue().sync([] {});
 }
 
 CardComposer* cardComposer(const char* id) {

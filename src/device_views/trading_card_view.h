@@ -4,8 +4,10 @@
 // user renames the device the name line is a text field over its box, hinted with the finish's name.
 // The face is drawn again only when what it shows changes. When the application has a room thread the
 // card is composed there (its programs' first draws cost seconds on a software driver) and the window
-// shows the newest card composed, nothing before the first. Main thread, inside a kit frame with the
-// window's context current.
+// shows the newest card composed, nothing before the first; and the face is laid out and painted on the
+// card faces' worker (tens of milliseconds of Pango and Cairo): until a card's first face comes back the
+// card only keeps its place, with no name field and no art asked for, and while a changed face is painted
+// the card goes on with the one before. Main thread, inside a kit frame with the window's context current.
 #pragma once
 
 #include <imgui.h>
@@ -53,7 +55,8 @@ struct DeviceTradingCard {
     void show(const char* id) const;
 
     // What the card last drew under `id` (in the current ID scope), for tests: the face's marks at scale
-    // 1, and the painter's record of its texts and shapes.
+    // 1, and the painter's record of its texts and shapes. With a room thread, those of the newest face
+    // that came back from the worker (none before the first).
     struct Drawn {
         CardMarks marks;
         std::vector<std::string> texts;  // every text drawn, in order
@@ -63,6 +66,10 @@ struct DeviceTradingCard {
     };
     static Drawn drawn(const char* id);
 };
+
+// Waits until the card faces' worker has painted every face asked of it so far; each card takes its face
+// in at its next frame. For tests. Main thread.
+void waitForCardFaces();
 
 // The composer of card `id`'s last frame (for the card picture's still art, which composes with it too).
 CardComposer* cardComposer(const char* id);

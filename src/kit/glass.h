@@ -84,6 +84,16 @@ struct Grain {
     static void draw(Painter& painter, const std::vector<ImVec2>& points, ImVec2 origin, const Theme& theme);
     // Fills the rectangle min…max.
     static void draw(Painter& painter, ImVec2 min, ImVec2 max, const Theme& theme);
+    // Draws the theme's tile as grain is drawn (sampled as it is, repeating, blended premultiplied) where
+    // nothing shows: a clear square over `list`'s first screen point. A software driver builds its
+    // drawing of ImGui's program for that state at its first draw, tens of milliseconds on llvmpipe, so
+    // the kit draws this once ahead (KitContext::prewarmGrain) rather than in the frame a sheet first
+    // shows grain. False, nothing drawn, without a GL context to make the tile in.
+    static bool drawUnseen(ImDrawList* list, const Theme& theme);
+
+private:
+    // The theme's tile as a texture of the kit's, made the first time; 0 without a GL context.
+    static unsigned texture(const Theme& theme);
 };
 
 struct MilledCap {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <numbers>
 
@@ -14,6 +15,7 @@
 #include "kit/kit_context.h"
 #include "kit/painter.h"
 #include "platform/gl/texture.h"
+#include "platform/window/window_host.h"
 
 namespace tessaron {
 
@@ -71,19 +73,36 @@ const Grain::Tile& Grain::lightTile() {
 
 int Grain::tilesMade() { return g_tilesMade.load(); }
 
-void Grain::draw(Painter& painter, const std::vector<ImVec2>& points, ImVec2 origin, const Theme& theme) {
+unsigned Grain::texture(const Theme& theme) {
     const Tile& shown = tile(theme);
-    const unsigned texture =
-        KitContext::current().texture(theme.isLight ? "grain.light" : "grain.dark", [&shown] {
-            auto made = std::make_unique<gl::Texture>(kPixels, kPixels, gl::TextureFormat::rgba8);
-            made->upload(shown.data());  // rows from the top: texture coordinate 0 is the tile's top
-            made->setNearestRepeat(true);
-            return made;
-        });
+    return KitContext::current().texture(theme.isLight ? "grain.light" : "grain.dark", [&shown] {
+        auto made = std::make_unique<gl::Texture>(kPixels, kPixels, gl::TextureFormat::rgba8);
+        made->upload(shown.data());  // rows from the top: texture coordinate 0 is the tile's top
+        made->setNearestRepeat(true);
+        return made;
+    });
+}
+
+void Grain::draw(Painter& painter, const std::vector<ImVec2>& points, ImVec2 origin, const Theme& theme) {
+    const unsigned tileTexture = texture(theme);
     std::vector<ImVec2> uvs;
     uvs.reserve(points.size());
     for (const ImVec2& p : points) uvs.push_back({(p.x - origin.x) / kPoints, (p.y - origin.y) / kPoints});
-    painter.premultipliedPolygon(texture, points, uvs, 1, &shown);
+    painter.premultipliedPolygon(tileTexture, points, uvs, 1, &tile(theme));
+}
+
+bool Grain::drawUnseen(ImDrawList* list, const Theme& theme) {
+    const unsigned tileTexture = list ? texture(theme) : 0;
+    if (tileTexture == 0) return false;
+    // A clear tint, premultiplied: the blend leaves every pixel under it as it was.
+    const ImVec2 at = list->GetClipRectMin();
+    beginPremultipliedBlending(list);
+    list->PushTextureID(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(tileTexture)));
+    list->PrimReserve(6, 4);
+    list->PrimRectUV(at, {at.x + 1, at.y + 1}, {0, 0}, {1 / kPoints, 1 / kPoints}, IM_COL32(0, 0, 0, 0));
+    list->PopTextureID();
+    endPremultipliedBlending(list);
+    return true;
 }
 
 void Grain::draw(Painter& painter, ImVec2 min, ImVec2 max, const Theme& theme) {

@@ -6,6 +6,7 @@
 #include <cassert>
 
 #include "kit/dropdown.h"
+#include "kit/glass.h"
 #include "kit/shaped_text.h"
 #include "platform/core/clock.h"
 #include "platform/core/haptics.h"
@@ -51,6 +52,10 @@ void KitContext::beginFrame(const Theme& theme, bool reduceMotion) {
 void KitContext::endFrame() {
     assert(m_themes.size() == 1 && "a theme scope was left open");
     Dropdown::shared().draw();  // in front of everything else, its views on screen like the others
+    if (m_grainToWarm && Grain::drawUnseen(ImGui::GetForegroundDrawList(), theme())) {
+        m_grainToWarm = false;
+        m_grainWarmed = true;
+    }
     for (auto it = m_views.begin(); it != m_views.end();) {
         if (it->second.lastFrame != m_frame) {
             cancelTasks(it->second);

@@ -84,6 +84,10 @@ public:
     // deletes one.
     unsigned texture(const std::string& key, const std::function<std::unique_ptr<gl::Texture>()>& make);
     void dropTexture(const std::string& key);
+    // Has the frames from the next on draw grain once where nothing shows (Grain::drawUnseen), in the GL
+    // context current as they end (the window's), until one does: the first sheet to show grain then
+    // finds the driver's drawing for it made. Once a kit: asked again, it does nothing.
+    void prewarmGrain() { m_grainToWarm = m_grainToWarm || !m_grainWarmed; }
 
     // The control with keyboard focus (0 for none): a press takes it, and it stays until another takes it.
     ImGuiID focused() const { return m_focused; }
@@ -128,6 +132,8 @@ private:
     Haptics* m_haptics;
     MusicFrame m_musicFrame;
     std::unordered_map<std::string, std::unique_ptr<gl::Texture>> m_textures;
+    bool m_grainToWarm = false;  // prewarmGrain() asked, not drawn yet
+    bool m_grainWarmed = false;
     double m_date = 0;  // referenceSeconds() at beginFrame
     std::unordered_map<ImGuiID, View> m_views;
     KitContext* m_previous = nullptr;  // the context current before this one

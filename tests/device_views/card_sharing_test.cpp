@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include <imgui_internal.h>
+
 #include "app/app_model.h"
 #include "device_views/card_composer.h"
 #include "device_views/card_face.h"
@@ -21,8 +23,10 @@
 #include "kit/painter.h"
 #include "kit_harness.h"
 #include "models3d/model_device.h"
+#include "models3d/room_thread.h"
 #include "platform/core/main_queue.h"
 #include "platform/core/resources.h"
+#include "platform/gl/offscreen_context.h"
 #include "platform/gl/texture.h"
 #include "platform/store/defaults.h"
 #include "platform/store/settings_keys.h"
@@ -311,6 +315,102 @@ TEST_F(CardSharingTest, CardFaceAndComposition) {
     card.k = 0;
     const gl::Image none = h.render(draw);
     EXPECT_EQ(testkit::inkBounds(none, RGB{0, 0, 0}), (std::array<int, 4>{}));
+}
+
+// With a room thread the face is laid out and painted on the card faces' worker. Until it comes back the
+// card keeps its place and shows nothing of its own: no name field, no art asked for. Then the field lies
+// on its line (the pointer over it finds it) and the art is asked for its area. A changed face leaves the
+// one before showing until it comes back, and a card that goes while its face is being painted leaves the
+// worker's task nothing of its own to write into.
+TEST_F(CardSharingTest, WithARoomThreadTheFaceComesFromTheWorker) {
+    MiniDevice d = model->device();
+    d.name = "Dorian";
+    d.finish = "device.pool";
+    d.layout = MiniLayout::stage;
+    std::string naming = "Dorian";
+    DeviceTradingCard card;
+    card.device = d;
+    card.k = 0.2;
+    card.naming = &naming;
+    int artAsked = 0;
+    CardRect artPlace;
+    card.art = [&](CardRect place, CardSize) {
+        ++artAsked;
+        artPlace = place;
+        return CardArt{};
+    };
+    // The marks as the card lays them out without a room thread, at once; the pointer on the name line
+    // from the room's card's first frame.
+    CardMarks marks;
+    h.frame([&] {
+        card.show("plain");
+        marks = DeviceTradingCard::drawn("plain").marks;
+    });
+    const std::shared_ptr<RoomThread> room =
+        RoomThread::start(gl::OffscreenContext::createForAnotherThread());
+    ASSERT_TRUE(room);
+    RoomThread::setShared(room);
+    artAsked = 0;
+    h.pointer({10 + static_cast<float>((marks.name.x + marks.name.width / 2) * card.k),
+               10 + static_cast<float>((marks.name.y + marks.name.height / 2) * card.k)});
+    bool field = false;
+    ImVec2 kept;
+    DeviceTradingCard::Drawn drawn;
+    const auto draw = [&] {
+        ImGui::SetCursorScreenPos({10, 10});
+        card.show("card");
+        kept = ImGui::GetItemRectSize();
+        ImGui::PushID("card");
+        field = ImGui::GetHoveredID() == ImGui::GetID("##name");
+        ImGui::PopID();
+        drawn = DeviceTradingCard::drawn("card");
+    };
+    const auto has = [&](const std::string& text) {
+        return std::find(drawn.texts.begin(), drawn.texts.end(), text) != drawn.texts.end();
+    };
+
+    h.frame(draw);
+    EXPECT_FALSE(field);
+    EXPECT_EQ(artAsked, 0);
+    EXPECT_EQ(drawn.faceDraws, 0);
+    EXPECT_TRUE(drawn.texts.empty());
+    EXPECT_EQ(kept.x, card.size().x);
+    EXPECT_EQ(kept.y, card.size().y);
+
+    waitForCardFaces();
+    h.frame(draw);
+    EXPECT_TRUE(field);
+    EXPECT_EQ(artAsked, 1);
+    // Within a hundredth of a point: each thread measures with a Pango context of its own.
+    EXPECT_NEAR(artPlace.y, marks.place.y * card.k, 0.01);
+    EXPECT_NEAR(artPlace.height, marks.place.height * card.k, 0.01);
+    EXPECT_EQ(drawn.faceDraws, 1);
+    EXPECT_NEAR(drawn.marks.name.y, marks.name.y, 0.05);
+    EXPECT_TRUE(has("No. 07 / 10"));
+    EXPECT_TRUE(has("Cool and jazzy"));
+    EXPECT_FALSE(has("Dorian"));  // the field draws the name
+
+    // Renaming ends: the face before, field and all, until the face with the name line comes back.
+    card.naming = nullptr;
+    h.frame(draw);
+    EXPECT_EQ(drawn.faceDraws, 1);
+    EXPECT_FALSE(has("Dorian"));
+    EXPECT_EQ(artAsked, 2);
+    waitForCardFaces();
+    h.frame(draw);
+    EXPECT_EQ(drawn.faceDraws, 2);
+    EXPECT_TRUE(has("Dorian"));
+    EXPECT_FALSE(field);
+
+    // The card goes while its new face is painted.
+    card.style = CardStyle::colour;
+    h.frame(draw);
+    h.frame([] {});
+    h.frame([] {});
+    waitForCardFaces();
+    h.frame([] {});
+    RoomThread::setShared(nullptr);
+    room->end();
 }
 
 }  // namespace
