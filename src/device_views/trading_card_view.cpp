@@ -179,9 +179,9 @@ void DeviceTradingCard::show(const char* id) const {
     }
     // The face shown, with the marks, colours and fade it was painted for (while a new one is painted on
     // the worker, the one before).
-    const CardFace& shown = *state.face;
+    const CardFace& drawnFace = *state.face;
     const CardMarks& marks = state.drawn.marks;
-    const DeviceStudio studio = cardStudio(shown.style, shown.device.theme());
+    const DeviceStudio studio = cardStudio(drawnFace.style, drawnFace.device.theme());
 
     // The name field goes in front and is submitted first, so that it takes the pointer before the art.
     ImDrawList* list = ImGui::GetWindowDrawList();
@@ -190,7 +190,7 @@ void DeviceTradingCard::show(const char* id) const {
     if (naming) {
         layers.SetCurrentChannel(list, 1);
         const FontFace font =
-            Font::glyphic(static_cast<float>((shown.style == CardStyle::spec ? 72 : 76) * k));
+            Font::glyphic(static_cast<float>((drawnFace.style == CardStyle::spec ? 72 : 76) * k));
         const float fieldHeight = font.size;
         const ImVec2 box{at.x + static_cast<float>(marks.name.x * k),
                          at.y + static_cast<float>(marks.name.y * k)};
@@ -238,8 +238,8 @@ void DeviceTradingCard::show(const char* id) const {
     parts.art2 = pictures.second;
     parts.art2Rect = {pictures.secondRect.x / cardSize.x, pictures.secondRect.y / cardSize.y,
                       pictures.secondRect.width / cardSize.x, pictures.secondRect.height / cardSize.y};
-    parts.fades = shown.fades;
-    if (shown.fades) {
+    parts.fades = drawnFace.fades;
+    if (drawnFace.fades) {
         const CardFade fade = cardFade(kCardHeight, 1, marks.name.y);
         parts.stopsA = fadeStops(kCardHeight, fade, 1.0);
         parts.stopsB = fadeStops(kCardHeight, fade, 2.2);
