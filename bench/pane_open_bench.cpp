@@ -153,6 +153,7 @@ int main(int argc, char** argv) {
         // As the window's start does.
         ControllerKit::prewarm(false, 0);
         prewarmDeviceViews();
+        views->kit->prewarmGrain();
         gl::Texture stagePicture(640, 360, gl::TextureFormat::rgba8);
         frames(
             prewarm,

@@ -3,8 +3,6 @@
 #include "device_views/device_room.h"
 #include "devices/render/device_kit.h"
 #include "devices/render/device_renderer.h"
-#include "kit/kit_context.h"
-#include "kit/shaped_text.h"
 #include "models3d/model_device.h"
 #include "models3d/room_thread.h"
 #include "platform/core/serial_queue.h"
@@ -48,9 +46,6 @@ void prewarmDeviceViews() {
     });
     // The views draw on the room thread, in a context of its own: its kit and variants are made there.
     DeviceRoom::prewarm(RoomThread::shared());
-    // The card sheet's framing keys draw grain in the window's context (the window's start asks this
-    // already; a kit asked before does nothing).
-    if (KitContext* kit = currentKitContext()) kit->prewarmGrain();
 }
 
 void endStillsThread() { stillsQueue().stop(); }

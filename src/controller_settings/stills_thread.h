@@ -21,9 +21,8 @@ std::shared_ptr<ModelDevice> stillsDevice();
 
 // When the application has a GL device, has the stills' thread compile the device views' programs ahead
 // in its context (DeviceRenderer::prewarm), filling the driver's shader cache before the Mini player
-// pane or a card sheet first draws the device, has the application's room thread make the room's
-// device kit and draw a device once (DeviceRoom::prewarm), and has the current kit draw grain once
-// unseen in the window's context (KitContext::prewarmGrain). Once a run. Main thread.
+// pane or a card sheet first draws the device, and has the application's room thread make the room's
+// device kit and draw a device once (DeviceRoom::prewarm). Once a run. Main thread.
 void prewarmDeviceViews();
 
 // Ends the thread before the GL driver goes at the end of the run: stills not yet begun are dropped and

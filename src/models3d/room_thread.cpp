@@ -176,8 +176,12 @@ void RoomPicture::readBack(int width, int height) {
     m_spare.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, m_spare.data());
+    publish(m_spare, width, height);
+}
+
+void RoomPicture::publish(std::vector<std::uint8_t>& pixels, int width, int height) {
     const std::lock_guard lock(m_lock);
-    std::swap(m_pixels, m_spare);
+    std::swap(m_pixels, pixels);
     m_width = width;
     m_height = height;
     ++m_finished;
@@ -199,15 +203,15 @@ bool RoomPicture::draw(int width, int height, const std::function<void(const gl:
     return true;
 }
 
-std::optional<std::shared_future<void>> RoomPicture::readOnReader(const gl::MultisampleTarget& from,
-                                                                  std::shared_ptr<RoomPicture> self,
+std::optional<std::shared_future<void>> RoomPicture::readOnReader(std::shared_ptr<RoomPicture> picture,
+                                                                  const gl::MultisampleTarget& from,
                                                                   gl::Fence drawn) {
     RoomThread* room = RoomThread::current();
     if (!room || from.samples() != 1) return std::nullopt;
     auto done = std::make_shared<std::promise<void>>();
     std::shared_future<void> read = done->get_future().share();
     auto fence = std::make_shared<gl::Fence>(std::move(drawn));
-    const bool queued = room->read([done, fence, picture = std::move(self), colour = from.colour(),
+    const bool queued = room->read([done, fence, picture = std::move(picture), colour = from.colour(),
                                     width = from.width(), height = from.height()] {
         fence->wait(5);
         std::vector<std::uint8_t> pixels;
@@ -228,14 +232,9 @@ std::optional<std::shared_future<void>> RoomPicture::readOnReader(const gl::Mult
         }
         glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
         glDeleteFramebuffers(1, &framebuffer);
+        if (complete) picture->publish(pixels, width, height);
         {
             const std::lock_guard lock(picture->m_lock);
-            if (complete) {
-                std::swap(picture->m_pixels, pixels);
-                picture->m_width = width;
-                picture->m_height = height;
-                ++picture->m_finished;
-            }
             picture->m_readerSpare.swap(pixels);
         }
         done->set_value();

@@ -178,25 +178,29 @@ public:
     // newest. False, nothing drawn, for a size below 1 or a framebuffer the driver refuses. The draw
     // framebuffer is left unbound. Room thread (or, without one, the thread of the current context).
     bool draw(int width, int height, const std::function<void(const gl::Framebuffer&)>& paint);
-    // Reads the next picture from `from` (one sample a pixel) on the room's reader once `drawn` has
+    // Reads `picture`'s next picture from `from` (one sample a pixel) on the room's reader once `drawn` has
     // passed, so that the room draws its next frame while the driver still fills this one (a software
     // driver rasterises a frame on threads of its own once flushed, but a read in the context that drew
     // it waits for every frame queued there since). The room's texture is left as it was: for a view
     // nobody composes in the room. Wakes the window's loop once read. Gives when the read is done; none,
     // nothing read, without a reader. `from` must stay as it is, and be drawn into again only once the
     // read is done. Room thread.
-    std::optional<std::shared_future<void>> readOnReader(const gl::MultisampleTarget& from,
-                                                         std::shared_ptr<RoomPicture> self, gl::Fence drawn);
+    static std::optional<std::shared_future<void>> readOnReader(std::shared_ptr<RoomPicture> picture,
+                                                                const gl::MultisampleTarget& from,
+                                                                gl::Fence drawn);
     // The newest picture in the room's context (first row at the bottom); null before the first. Room
     // thread, as draw().
     const gl::Texture* roomTexture() const;
 
 private:
     friend class RoomScreen;
-    // The texture drawn into next, made or remade at that size; null when none can be had.
+    // The texture drawn into next, made or remade at that size.
     std::shared_ptr<gl::Texture> target(int width, int height);
     // Reads the framebuffer bound for reading into the newest picture.
     void readBack(int width, int height);
+    // Makes `pixels` (width × height, first row at the bottom) the newest picture, leaving in `pixels`
+    // the buffer it replaces. Any thread.
+    void publish(std::vector<std::uint8_t>& pixels, int width, int height);
     std::mutex m_lock;
     std::vector<std::uint8_t> m_readerSpare;  // the reader's buffer read into next; guarded by m_lock
     // The newest picture's pixels, first row at the bottom; guarded by m_lock.

@@ -251,7 +251,7 @@ void drawInRoom(RoomModel& m, const std::shared_ptr<RoomPicture>& picture, RoomF
         gl::MultisampleTarget* shown = r->shownTarget();
         std::optional<std::shared_future<void>> read;
         if (shown && shown == r->quickTarget.get())
-            read = picture->readOnReader(*shown, picture, gl::Fence::insert());
+            read = RoomPicture::readOnReader(picture, *shown, gl::Fence::insert());
         if (read) {
             m.reading.push_back({r->quickTarget, std::move(*read)});
         } else if (shown) {

@@ -164,9 +164,9 @@ TEST_F(RoomThreads, AQuickFrameIsReadBackOnTheReaderWhileTheRoomGoesOn) {
         if (!target || !smooth) return;
         target->bind();
         paint(0, 0, 1);
-        read = picture->readOnReader(*target, picture, gl::Fence::insert());
-        multisampledRead =
-            smooth->samples() > 1 && picture->readOnReader(*smooth, picture, gl::Fence::insert()).has_value();
+        read = RoomPicture::readOnReader(picture, *target, gl::Fence::insert());
+        multisampledRead = smooth->samples() > 1 &&
+                           RoomPicture::readOnReader(picture, *smooth, gl::Fence::insert()).has_value();
         // The target stays as drawn until the read is done.
         if (read) read->wait();
     });
@@ -197,7 +197,7 @@ TEST_F(RoomThreads, AQuickFrameIsReadBackOnTheReaderWhileTheRoomGoesOn) {
         if (!held->target) return;
         held->target->bind();
         paint(1, 0, 0);
-        held->read = picture->readOnReader(*held->target, picture, gl::Fence::insert());
+        held->read = RoomPicture::readOnReader(picture, *held->target, gl::Fence::insert());
         m_room->keep(held);
     });
     m_room->finishJobs();
