@@ -8,6 +8,8 @@
 #include <map>
 #include <vector>
 
+#include <meshoptimizer.h>
+
 #include "models3d/model_device.h"
 #include "platform/gl/gl_api.h"
 
@@ -66,27 +68,18 @@ std::shared_ptr<const MeshBuffer> MeshBuffer::make(const models3d::Vertices& ver
         }
     }
     const models3d::Vertices& records = indexed ? distinct : vertices;
-    // The coarse triangles: each corner moved onto the first corner of its cell (kCoarseCell mm a side)
-    // that faces about the same way, and the triangles left without area dropped. Kept when they are
-    // fewer by a tenth or more.
+    // The coarse triangles: the mesh simplified by collapsing edges for as long as its surface stays
+    // within kCoarseError of where it was (corners where the normal or texture coordinates part are kept
+    // as seams), over the same records. Kept when they are fewer by a tenth or more.
     std::vector<GLuint> coarse;
-    if (indexed) {
-        std::map<std::array<int, 6>, GLuint> cells;
-        std::vector<GLuint> moved(distinct.size());
-        for (std::size_t i = 0; i < distinct.size(); ++i) {
-            const models3d::CV& v = distinct[i];
-            const float length = std::max(std::hypot(v.nx, v.ny, v.nz), 1e-6f);
-            const auto cell = [](float mm) { return static_cast<int>(std::floor(mm / kCoarseCell)); };
-            const auto facing = [length](float n) { return static_cast<int>(std::lround(n / length * 4)); };
-            const std::array<int, 6> key{cell(v.px),   cell(v.py),   cell(v.pz),
-                                         facing(v.nx), facing(v.ny), facing(v.nz)};
-            moved[i] = cells.emplace(key, static_cast<GLuint>(i)).first->second;
-        }
-        coarse.reserve(indices.size());
-        for (std::size_t t = 0; t + 2 < indices.size(); t += 3) {
-            const GLuint a = moved[indices[t]], b = moved[indices[t + 1]], c = moved[indices[t + 2]];
-            if (a == b || b == c || a == c) continue;
-            coarse.insert(coarse.end(), {a, b, c});
+    if (indexed && indices.size() >= 3) {
+        coarse.resize(indices.size());
+        const float* positions = &distinct.front().px;
+        const float scale = meshopt_simplifyScale(positions, distinct.size(), sizeof(models3d::CV));
+        if (scale > 0) {
+            coarse.resize(meshopt_simplify(coarse.data(), indices.data(), indices.size(), positions,
+                                           distinct.size(), sizeof(models3d::CV), 0, kCoarseError / scale, 0,
+                                           nullptr));
         }
         if (coarse.size() * 10 > indices.size() * 9) coarse.clear();
     }

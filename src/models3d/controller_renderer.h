@@ -54,12 +54,14 @@ public:
     unsigned buffer() const { return m_buffer; }
     unsigned vertexArray() const { return m_vertexArray; }
     // Draws the triangles with the vertex array bound (it stays bound). Thread of its context.
-    // `coarse`: the coarse triangles where there are any (an indexed buffer whose corners lie closer
-    // than kCoarseCell has them), for a frame drawn small while the model moves: a software renderer
-    // pays for every triangle on the drawing thread, however few pixels it covers.
+    // `coarse`: the coarse triangles where there are any (an indexed buffer that can lose a tenth of its
+    // triangles and move no further than kCoarseError has them), for a frame drawn small while the model
+    // moves: a software renderer pays for every triangle on the drawing thread, and shades a whole block
+    // of pixels for each one however few it covers.
     void draw(bool coarse = false) const;
-    // The coarse triangles' cell, mm: about a pixel of the quick frames at the Controllers pane's size.
-    static constexpr float kCoarseCell = 1.5f;
+    // How far (mm) the coarse triangles' surface may lie from the mesh's: a fraction of a pixel of the
+    // quick frames at the Controllers pane's size (a millimetre or more there).
+    static constexpr float kCoarseError = 0.3f;
     int coarseCount() const { return m_coarseCount; }  // the coarse triangles' corners; 0: none
 
 private:

@@ -181,9 +181,10 @@ void RoomPicture::readBack(int width, int height) {
 
 void RoomPicture::publish(std::vector<std::uint8_t>& pixels, int width, int height) {
     const std::lock_guard lock(m_lock);
-    std::swap(m_pixels, pixels);
-    m_width = width;
-    m_height = height;
+    std::swap(m_before, m_newest);
+    std::swap(m_newest.pixels, pixels);
+    m_newest.width = width;
+    m_newest.height = height;
     ++m_finished;
 }
 
@@ -252,15 +253,17 @@ RoomScreen::~RoomScreen() = default;
 std::optional<RoomPicture::Shown> RoomScreen::show(RoomPicture& picture) {
     {
         const std::lock_guard lock(picture.m_lock);
-        if (picture.m_finished > m_number && !picture.m_pixels.empty()) {
-            const int next = m_current == 0 ? 1 : 0;
-            std::unique_ptr<gl::Texture>& texture = m_textures[static_cast<std::size_t>(next)];
-            if (!texture || texture->width() != picture.m_width || texture->height() != picture.m_height)
-                texture = std::make_unique<gl::Texture>(picture.m_width, picture.m_height,
-                                                        gl::TextureFormat::rgba8);
-            texture->upload(picture.m_pixels.data());
-            m_current = next;
-            m_number = picture.m_finished;
+        const std::uint64_t newest = picture.m_finished;
+        const bool before = newest >= 2 && newest - 1 > m_number && !picture.m_before.pixels.empty();
+        const RoomPicture::Finished& next = before ? picture.m_before : picture.m_newest;
+        if (newest > m_number && !next.pixels.empty()) {
+            const int into = m_current == 0 ? 1 : 0;
+            std::unique_ptr<gl::Texture>& texture = m_textures[static_cast<std::size_t>(into)];
+            if (!texture || texture->width() != next.width || texture->height() != next.height)
+                texture = std::make_unique<gl::Texture>(next.width, next.height, gl::TextureFormat::rgba8);
+            texture->upload(next.pixels.data());
+            m_current = into;
+            m_number = before ? newest - 1 : newest;
         }
     }
     if (m_current < 0) return std::nullopt;

@@ -199,13 +199,18 @@ private:
     // Reads the framebuffer bound for reading into the newest picture.
     void readBack(int width, int height);
     // Makes `pixels` (width × height, first row at the bottom) the newest picture, leaving in `pixels`
-    // the buffer it replaces. Any thread.
+    // a buffer no longer kept. Any thread.
     void publish(std::vector<std::uint8_t>& pixels, int width, int height);
+    struct Finished {
+        std::vector<std::uint8_t> pixels;  // first row at the bottom
+        int width = 0, height = 0;
+    };
     std::mutex m_lock;
     std::vector<std::uint8_t> m_readerSpare;  // the reader's buffer read into next; guarded by m_lock
-    // The newest picture's pixels, first row at the bottom; guarded by m_lock.
-    std::vector<std::uint8_t> m_pixels;
-    int m_width = 0, m_height = 0;
+    // The newest picture and the one before it (number m_finished − 1), kept for a screen that has not
+    // shown it: pictures finished close together are shown one a frame rather than the first of them
+    // lost. Guarded by m_lock.
+    Finished m_newest, m_before;
     std::uint64_t m_finished = 0;
     // The drawing thread's: the buffer read into next, and the texture drawn into.
     std::vector<std::uint8_t> m_spare;
@@ -225,9 +230,10 @@ public:
     RoomScreen(const RoomScreen&) = delete;
     RoomScreen& operator=(const RoomScreen&) = delete;
 
-    // The newest picture finished (taken without waiting for the room), else the one shown before; none
-    // until the first is finished. The texture it gives is not written again before the next call but
-    // one.
+    // The picture after the one shown before, else that one; none until the first is finished. Taken
+    // without waiting for the room, one new picture a call: where the room finished two since the last,
+    // the earlier of them now and the newest at the next call (older ones are passed over). The
+    // texture it gives is not written again before the next call but one.
     std::optional<RoomPicture::Shown> show(RoomPicture& picture);
 
 private:

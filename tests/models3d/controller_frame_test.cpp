@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <stb_image_write.h>
+#include <cmath>
 #include <cstring>
 
 #include <filesystem>
@@ -505,8 +506,10 @@ TEST_F(Frame, AViewTurnsAtASmallerSizeAndDrawsFullOnceItRests) {
     EXPECT_EQ(std::memcmp(view.rgba.data(), whole.rgba.data(), view.rgba.size()), 0);
 }
 
-// The quick frames draw a mesh whose corners lie closer than their pixels with coarse triangles: fewer,
-// each with three corners of its own; a mesh whose corners lie far apart, or one drawn in order, has none.
+// The quick frames draw a mesh finer than their pixels with coarse triangles: fewer, each with three
+// corners of its own. So does a knurled wall, whose every corner faces its own way (a dial's grip); a
+// mesh no triangle of which can go without moving it further than kCoarseError, or one drawn in order,
+// has none.
 TEST_F(Frame, AFineMeshHasFewerCoarseTrianglesForTheQuickFrames) {
     const models3d::Vertices fine = models3d::cylinderWall(256, false, {0, 0}, 5, 0, 4);
     const std::shared_ptr<const MeshBuffer> fineBuffer = MeshBuffer::make(fine);
@@ -514,6 +517,22 @@ TEST_F(Frame, AFineMeshHasFewerCoarseTrianglesForTheQuickFrames) {
     EXPECT_GT(fineBuffer->coarseCount(), 0);
     EXPECT_LT(fineBuffer->coarseCount(), static_cast<int>(fine.size()) / 2);
     EXPECT_EQ(fineBuffer->coarseCount() % 3, 0);
+    models3d::Outline knurl;
+    constexpr int kCorners = 4 * 178;
+    for (int i = 0; i < kCorners; ++i) {
+        const float t = 6.2831853f * static_cast<float>(i) / kCorners;
+        const float radius = 17 - 0.07f * static_cast<float>(i % 2 + (i % 4 == 2 ? 1 : 0));
+        const float twist = i % 4 == 1 ? -0.5f : (i % 4 == 3 ? 0.5f : 0.0f);
+        const models3d::Vec2 normal{std::cos(t) - twist * std::sin(t), std::sin(t) + twist * std::cos(t)};
+        const float length = std::hypot(normal.x, normal.y);
+        knurl.push_back(
+            {{radius * std::cos(t), radius * std::sin(t)}, {normal.x / length, normal.y / length}});
+    }
+    const models3d::Vertices knurled = models3d::wall(knurl, 12, {0, 0}, -0.3f, 2.2f, 0, 0);
+    const std::shared_ptr<const MeshBuffer> knurledBuffer = MeshBuffer::make(knurled);
+    ASSERT_TRUE(knurledBuffer);
+    EXPECT_GT(knurledBuffer->coarseCount(), 0);
+    EXPECT_LT(knurledBuffer->coarseCount(), static_cast<int>(knurled.size()) / 8);
     const std::shared_ptr<const MeshBuffer> wide =
         MeshBuffer::make(models3d::cylinderWall(8, false, {0, 0}, 20, 0, 4));
     ASSERT_TRUE(wide);

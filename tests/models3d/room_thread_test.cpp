@@ -128,23 +128,37 @@ TEST_F(RoomThreads, APictureIsShownInTheMainContextOnceFinished) {
     EXPECT_EQ(second.pixel(1, 1)[1], 255);
 }
 
-// Pictures drawn while one is shown leave its texture as it was; the next shown is the newest, in the
-// screen's other texture. A picture let go of after its room has ended goes quietly.
-TEST_F(RoomThreads, TheTextureShownIsNotWrittenUntilTheNextPictureButOne) {
+// Pictures drawn while one is shown leave its texture as it was. Of pictures finished together, the
+// one before the newest is shown next, in the screen's other texture, and the newest at the show after
+// (a turning view's frames finished close together are each shown, one a frame); older ones are passed
+// over. A picture let go of after its room has ended goes quietly.
+TEST_F(RoomThreads,
+       PicturesFinishedTogetherAreShownOneACallAndTheTextureShownIsNotWrittenUntilTheNextButOne) {
     auto picture = std::make_shared<RoomPicture>();
     RoomScreen screen;
     m_room->post([picture] { picture->draw(2, 2, [](const gl::Framebuffer&) { paint(0, 0, 1); }); });
     const auto blue = shownAtLeast(screen, *picture, 1);
     ASSERT_TRUE(blue);
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < 4; ++i)
         m_room->post([picture] { picture->draw(2, 2, [](const gl::Framebuffer&) { paint(1, 1, 0); }); });
+    m_room->post([picture] { picture->draw(3, 2, [](const gl::Framebuffer&) { paint(0, 1, 1); }); });
     m_room->finishJobs();
     EXPECT_EQ(gl::Framebuffer(*blue->texture).read().pixel(0, 0)[2], 255);
-    const auto last = shownAtLeast(screen, *picture, 6);
-    ASSERT_TRUE(last);
-    EXPECT_NE(last->texture, blue->texture);
-    EXPECT_EQ(gl::Framebuffer(*last->texture).read().pixel(0, 0)[1], 255);
+    const auto before = screen.show(*picture);
+    ASSERT_TRUE(before);
+    EXPECT_EQ(before->number, 5u);
+    EXPECT_NE(before->texture, blue->texture);
+    EXPECT_EQ(before->width, 2);
+    EXPECT_EQ(gl::Framebuffer(*before->texture).read().pixel(0, 0)[0], 255);
     EXPECT_EQ(gl::Framebuffer(*blue->texture).read().pixel(0, 0)[2], 255);
+    const auto last = screen.show(*picture);
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->number, 6u);
+    EXPECT_EQ(last->width, 3);
+    EXPECT_EQ(gl::Framebuffer(*last->texture).read().pixel(0, 0)[0], 0);
+    EXPECT_EQ(gl::Framebuffer(*last->texture).read().pixel(0, 0)[2], 255);
+    EXPECT_EQ(screen.show(*picture)->number, 6u);
+    EXPECT_EQ(gl::Framebuffer(*before->texture).read().pixel(0, 0)[0], 255);
     EXPECT_FALSE(picture->draw(0, 2, [](const gl::Framebuffer&) {}));
     m_room->end();
     picture.reset();
