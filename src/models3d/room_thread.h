@@ -157,7 +157,7 @@ private:
 // Pictures of one view, drawn on the room thread and shown in the window's context, which share no
 // objects: the room draws each picture into a texture of its own context, keeps the newest there (for the
 // room's own jobs that read it, as the trading card's composer does) and hands its pixels over; the window
-// takes the newest pixels into a texture of its own through a RoomScreen. Handed to jobs by shared
+// takes them, one picture a frame, into a texture of its own through a RoomScreen. Handed to jobs by shared
 // pointer; the room's texture is kept on the room thread (RoomThread::keep) and goes there.
 class RoomPicture {
 public:
@@ -220,7 +220,7 @@ private:
     std::shared_ptr<gl::Texture> m_own;    // without a room thread
 };
 
-// Where the window shows a view's room pictures: two textures of the window's context, the newest
+// Where the window shows a view's room pictures: two textures of the window's context, the next
 // picture put into the one not shown last. Main thread (with the window's context current), as its owner
 // is destroyed.
 class RoomScreen {
