@@ -38,6 +38,7 @@ public:
         bool fades = false;
         double radiusA = 0, radiusB = 0;  // the blur levels' radii, pixels
         std::vector<BlurStop> stopsA, stopsB;
+        friend bool operator==(const Layers&, const Layers&) = default;
     };
 
     CardComposer();

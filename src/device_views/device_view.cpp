@@ -16,6 +16,7 @@
 #include "models3d_views/model_window.h"
 #include "platform/core/clock.h"
 #include "platform/gl/gl_api.h"
+#include "platform/gl/mip_texture.h"
 #include "platform/gl/multisample_target.h"
 #include "platform/gl/texture.h"
 #include "platform/window/window_host.h"
@@ -124,17 +125,13 @@ void queueLivePicture(DeviceTurnView& turn, DeviceRoom::Frame& frame, const Devi
             glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(readBuffer));
             glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
         }
-        // First, so that a first look is built with its stage screen live.
-        // Its mip chain is made there too: making one compiles a blit on a software driver.
-        // The renderer's texture is written again while its size holds.
+        // First, so that a first look is built with its stage screen live. The renderer's texture is
+        // written again while its size holds, its smaller levels made here rather than by the driver.
         frame.edits.insert(frame.edits.begin(), [pixels, w = w, h = h](DeviceRenderer& r) {
             std::shared_ptr<gl::Texture> picture = r.livePicture;
             if (!picture || picture->width() != w || picture->height() != h)
                 picture = std::make_shared<gl::Texture>(w, h, gl::TextureFormat::rgba8);
-            picture->upload(pixels->data());
-            glBindTexture(GL_TEXTURE_2D, picture->id());
-            glGenerateMipmap(GL_TEXTURE_2D);
-            glBindTexture(GL_TEXTURE_2D, 0);
+            gl::uploadWithLevels(*picture, pixels->data());
             r.setLivePicture(std::move(picture));
         });
         return;

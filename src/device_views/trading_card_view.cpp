@@ -24,9 +24,13 @@ namespace tessaron {
 
 namespace {
 
-// The card composed on the room thread: its composer, made there.
+// The card composed on the room thread: its composer, made there, and what it last composed the card
+// from (the layers and how many pictures each view had drawn), so that a card like the last is not
+// composed again.
 struct CardRoomSide {
     std::unique_ptr<CardComposer> composer;
+    std::optional<CardComposer::Layers> composed;
+    std::uint64_t artDrawn = 0, secondDrawn = 0;
 };
 
 // A face laid out and painted: what it was drawn from, the facts drawn() gives (all but the count of
@@ -260,9 +264,22 @@ void DeviceTradingCard::show(const char* id) const {
                 const gl::Texture* drawnSecond = second ? second->roomTexture() : nullptr;
                 parts.art = drawn ? drawn->id() : 0;
                 parts.art2 = drawnSecond ? drawnSecond->id() : 0;
-                if (const gl::RenderTarget* card = side.composer->compose(parts))
+                // The window asks each frame; the room composes only what would differ from the last.
+                const std::uint64_t artDrawn = art ? art->roomDrawn() : 0;
+                const std::uint64_t secondDrawn = second ? second->roomDrawn() : 0;
+                if (!face && side.composed && *side.composed == parts && side.artDrawn == artDrawn &&
+                    side.secondDrawn == secondDrawn) {
+                    busy->store(false);
+                    return;
+                }
+                side.composed.reset();
+                if (const gl::RenderTarget* card = side.composer->compose(parts)) {
                     picture->draw(card->width(), card->height(),
                                   [&](const gl::Framebuffer& into) { gl::blit(card->framebuffer(), into); });
+                    side.composed = parts;
+                    side.artDrawn = artDrawn;
+                    side.secondDrawn = secondDrawn;
+                }
                 busy->store(false);
                 MainQueue::shared().post([] {});  // wakes the window's loop
             });

@@ -196,6 +196,7 @@ bool RoomPicture::draw(int width, int height, const std::function<void(const gl:
         if (!into.complete()) return false;
         into.bind();
         paint(into);
+        ++m_drawn;
         glBindFramebuffer(GL_READ_FRAMEBUFFER, into.id());
         readBack(width, height);
         glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);

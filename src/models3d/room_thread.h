@@ -191,6 +191,9 @@ public:
     // The newest picture in the room's context (first row at the bottom); null before the first. Room
     // thread, as draw().
     const gl::Texture* roomTexture() const;
+    // How many pictures draw() has put in the room's texture: a job that read it can tell whether it
+    // changed since. Room thread, as draw().
+    std::uint64_t roomDrawn() const { return m_drawn; }
 
 private:
     friend class RoomScreen;
@@ -216,6 +219,7 @@ private:
     std::vector<std::uint8_t> m_spare;
     std::weak_ptr<RoomThread> m_room;      // whose thread keeps the texture
     std::uint64_t m_kept = 0;              // its number there
+    std::uint64_t m_drawn = 0;             // the pictures draw() has made
     std::weak_ptr<gl::Texture> m_texture;  // the texture drawn into, kept there (or in m_own)
     std::shared_ptr<gl::Texture> m_own;    // without a room thread
 };

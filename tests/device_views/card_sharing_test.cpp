@@ -26,6 +26,8 @@
 #include "models3d/room_thread.h"
 #include "platform/core/main_queue.h"
 #include "platform/core/resources.h"
+#include "platform/gl/framebuffer.h"
+#include "platform/gl/gl_api.h"
 #include "platform/gl/offscreen_context.h"
 #include "platform/gl/texture.h"
 #include "platform/store/defaults.h"
@@ -408,6 +410,57 @@ TEST_F(CardSharingTest, WithARoomThreadTheFaceComesFromTheWorker) {
     h.frame([] {});
     h.frame([] {});
     waitForCardFaces();
+    h.frame([] {});
+    RoomThread::setShared(nullptr);
+    room->end();
+}
+
+// With a room thread the card is composed there from the view's picture as the room last drew it: a
+// new picture of the view makes a new card, and the card stays as it is while nothing changes.
+TEST_F(CardSharingTest, WithARoomThreadTheCardIsComposedFromTheViewsNewestPicture) {
+    const std::shared_ptr<RoomThread> room =
+        RoomThread::start(gl::OffscreenContext::createForAnotherThread());
+    ASSERT_TRUE(room);
+    RoomThread::setShared(room);
+    DeviceTradingCard card;
+    card.device = model->device();
+    card.k = 0.2;
+    const auto art = std::make_shared<RoomPicture>();
+    const auto paint = [&](float r, float b) {
+        room->post([art, r, b] {
+            art->draw(216, 302, [&](const gl::Framebuffer&) {
+                glClearColor(r, 0.15f, b, 1);
+                glClear(GL_COLOR_BUFFER_BIT);
+            });
+        });
+        room->finishJobs();
+    };
+    card.art = [&](CardRect, CardSize) {
+        CardArt out;
+        out.picture = art;
+        return out;
+    };
+    const auto draw = [&] {
+        ImGui::SetCursorScreenPos({10, 10});
+        card.show("card");
+    };
+    // The face first, then a card composed in the room, shown at the frame after.
+    const auto shown = [&] {
+        h.frame(draw);
+        room->finishJobs();
+        return testkit::colourAt(h.render(draw), 10 + 108, 10 + 120);
+    };
+    paint(0.9f, 0.1f);
+    h.frame(draw);
+    waitForCardFaces();
+    testkit::Rgb8 seen = shown();
+    EXPECT_TRUE(testkit::near(seen, {230, 38, 26}, 6)) << seen.r << " " << seen.g << " " << seen.b;
+    paint(0.1f, 0.9f);
+    seen = shown();
+    EXPECT_TRUE(testkit::near(seen, {26, 38, 230}, 6)) << seen.r << " " << seen.g << " " << seen.b;
+    seen = shown();
+    EXPECT_TRUE(testkit::near(seen, {26, 38, 230}, 6)) << seen.r << " " << seen.g << " " << seen.b;
+    h.frame([] {});
     h.frame([] {});
     RoomThread::setShared(nullptr);
     room->end();

@@ -223,4 +223,27 @@ void MipTexture::bind(int unit) const {
     glBindTexture(GL_TEXTURE_2D, m_id);
 }
 
+void uploadWithLevels(Texture& texture, const std::uint8_t* rgba) {
+    assert(texture.format() == TextureFormat::rgba8 && "levels are made for 8-bit textures");
+    texture.upload(rgba);
+    const BindingKeeper keep;
+    glBindTexture(GL_TEXTURE_2D, texture.id());
+    GLint given = 0;  // 0 until the smaller levels have storage
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 1, GL_TEXTURE_WIDTH, &given);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    std::vector<std::uint8_t> level;
+    int width = texture.width(), height = texture.height();
+    for (int l = 1; width > 1 || height > 1; ++l) {
+        level = MipTexture::nextLevel(l == 1 ? rgba : level.data(), width, height);
+        width = std::max(1, width / 2);
+        height = std::max(1, height / 2);
+        if (given == 0) {
+            glTexImage2D(GL_TEXTURE_2D, l, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                         level.data());
+        } else {
+            glTexSubImage2D(GL_TEXTURE_2D, l, 0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, level.data());
+        }
+    }
+}
+
 }  // namespace tessaron::gl

@@ -61,4 +61,11 @@ private:
     TextureFormat m_format = TextureFormat::rgba8;
 };
 
+// Puts `rgba` (every pixel of level 0, 4 bytes a pixel, `texture` being RGBA8) into `texture` with a whole
+// chain of smaller levels made from it on the calling thread, as MipTexture::generateMipmaps makes them,
+// giving the levels their storage the first time. For a picture that comes from the CPU and is sampled
+// with mipmaps: a software driver's glGenerateMipmap draws the levels one after another, waiting for
+// each. The binding of the active unit is left as it was.
+void uploadWithLevels(Texture& texture, const std::uint8_t* rgba);
+
 }  // namespace tessaron::gl

@@ -240,6 +240,45 @@ TEST_F(GlTest, MipmapsAreTheDriversLevels) {
     }
 }
 
+// A picture put into a plain texture with its levels gets the driver's chain: the first upload gives the
+// levels their storage, a later one writes them again, and the chain ends at 1 × 1.
+TEST_F(GlTest, AnUploadWithLevelsGivesTheDriversChainAndWritesItAgain) {
+    for (const auto& [width, height] : {std::pair{16, 8}, std::pair{7, 5}, std::pair{1, 9}}) {
+        const auto picture = [&](std::uint32_t seed) {
+            std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 4);
+            for (std::uint8_t& p : pixels) {
+                seed = seed * 1664525u + 1013904223u;
+                p = static_cast<std::uint8_t>(seed >> 24);
+            }
+            return pixels;
+        };
+        const std::vector<std::uint8_t> first = picture(7), second = picture(99);
+        Texture ours(width, height, TextureFormat::rgba8);
+        uploadWithLevels(ours, first.data());
+        uploadWithLevels(ours, second.data());
+        MipTexture drivers(width, height, TextureFormat::rgba8);
+        drivers.upload(0, second.data());
+        glBindTexture(GL_TEXTURE_2D, drivers.id());
+        glGenerateMipmap(GL_TEXTURE_2D);
+        glBindTexture(GL_TEXTURE_2D, ours.id());
+        for (int level = 1; level < drivers.levels(); ++level) {
+            std::vector<std::uint8_t> a(static_cast<std::size_t>(drivers.width(level)) *
+                                        drivers.height(level) * 4);
+            glPixelStorei(GL_PACK_ALIGNMENT, 4);
+            glGetTexImage(GL_TEXTURE_2D, level, GL_RGBA, GL_UNSIGNED_BYTE, a.data());
+            const std::vector<std::uint8_t> b = drivers.readBytes(level);
+            int worst = 0;
+            for (std::size_t i = 0; i < a.size(); ++i) worst = std::max(worst, std::abs(a[i] - b[i]));
+            EXPECT_LE(worst, 2) << width << " x " << height << ", level " << level;
+        }
+        GLint past = -1;
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, drivers.levels(), GL_TEXTURE_WIDTH, &past);
+        EXPECT_EQ(past, 0) << width << " x " << height;
+        glBindTexture(GL_TEXTURE_2D, 0);
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    }
+}
+
 // A half-float target keeps values above 1, which a second pass can scale back down; an 8-bit target
 // would have clamped 3.0 to 1.0 and the second pass would read 85.
 TEST_F(GlTest, HalfFloatTargetKeepsValuesAboveOne) {
