@@ -88,10 +88,10 @@ float snappedCardYaw(float yaw) {
     return yaw;
 }
 
-// Draws the live stage for the room's next frame, on the window's thread (the stage reads the model),
-// into the view's texture, at the stage screen's size as the room's last frame planned it, while the
-// screen faces the camera, and hands its pixels to the frame: the room's context shares no textures with
-// the window's, so the room puts them into one of its own, which its renderer shows.
+// Draws the live stage on the window's thread (the stage reads the model) into the view's texture, at
+// the stage screen's size as the room's last frame planned it, while the screen faces the camera, and
+// hands the pixels of the picture drawn for the frame before to `frame`: the room's context shares no
+// textures with the window's, so the room puts them into one of its own, which its renderer shows.
 void queueLivePicture(DeviceTurnView& turn, DeviceRoom::Frame& frame, const DeviceLook& look, double scale) {
     auto* mirror = static_cast<DeviceMirrorStage*>(turn.liveMirror.get());
     if (!mirror) return;
@@ -103,28 +103,41 @@ void queueLivePicture(DeviceTurnView& turn, DeviceRoom::Frame& frame, const Devi
         std::shared_ptr<gl::Texture>& texture = turn.livePicture;
         const bool made = !texture || texture->width() != w || texture->height() != h;
         const bool facing = std::cos(turn.seen.yaw * std::numbers::pi / 180) > -0.1;
-        if (!facing && !made) return;  // the room's renderer keeps the picture it has
-        auto pixels = std::make_shared<std::vector<std::uint8_t>>(static_cast<std::size_t>(w) *
-                                                                  static_cast<std::size_t>(h) * 4);
-        for (std::size_t i = 3; i < pixels->size(); i += 4) (*pixels)[i] = 255;  // black, until drawn
-        if (made) texture = std::make_shared<gl::Texture>(w, h, gl::TextureFormat::rgba8);
-        if (facing) {
-            GLint drawBuffer = 0, readBuffer = 0, viewport[4] = {};
-            glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawBuffer);
-            glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readBuffer);
-            glGetIntegerv(GL_VIEWPORT, viewport);
-            mirror->stage->setTheme(look.finish);
-            if (mirror->stage->ensureTargets(w, h) && mirror->stage->render(*texture)) {
-                // Read in GL's row order, as the room's texture takes it.
-                const gl::Framebuffer from(*texture);
-                glBindFramebuffer(GL_READ_FRAMEBUFFER, from.id());
-                glPixelStorei(GL_PACK_ALIGNMENT, 1);
-                glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels->data());
-            }
-            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(drawBuffer));
-            glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(readBuffer));
-            glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+        if (!facing && !made && !turn.liveDrawn) return;  // the room's renderer keeps the picture it has
+        // The picture drawn for the frame before is read now and goes with this frame: read at once, it
+        // would wait for all the window's drawing queued so far, the stage's among it; by now the driver
+        // has drawn it.
+        std::shared_ptr<std::vector<std::uint8_t>> pixels;
+        GLint drawBuffer = 0, readBuffer = 0, viewport[4] = {};
+        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawBuffer);
+        glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readBuffer);
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        if (made) {
+            texture = std::make_shared<gl::Texture>(w, h, gl::TextureFormat::rgba8);
+            turn.liveDrawn.reset();
+            pixels = std::make_shared<std::vector<std::uint8_t>>(static_cast<std::size_t>(w) *
+                                                                 static_cast<std::size_t>(h) * 4);
+            for (std::size_t i = 3; i < pixels->size(); i += 4) (*pixels)[i] = 255;  // black, until drawn
+        } else if (turn.liveDrawn) {
+            turn.liveDrawn->wait(1);
+            turn.liveDrawn.reset();
+            pixels = std::make_shared<std::vector<std::uint8_t>>(static_cast<std::size_t>(w) *
+                                                                 static_cast<std::size_t>(h) * 4);
+            // In GL's row order, as the room's texture takes it.
+            const gl::Framebuffer from(*texture);
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, from.id());
+            glPixelStorei(GL_PACK_ALIGNMENT, 1);
+            glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels->data());
         }
+        if (facing) {
+            mirror->stage->setTheme(look.finish);
+            if (mirror->stage->ensureTargets(w, h) && mirror->stage->render(*texture))
+                turn.liveDrawn = gl::Fence::insert();
+        }
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(drawBuffer));
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(readBuffer));
+        glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+        if (!pixels) return;
         // First, so that a first look is built with its stage screen live. The renderer's texture is
         // written again while its size holds, its smaller levels made here rather than by the driver.
         frame.edits.insert(frame.edits.begin(), [pixels, w = w, h = h](DeviceRenderer& r) {
@@ -259,6 +272,7 @@ void DeviceTurnView::update(const DeviceView& view, bool reduceMotion) {
         } else {
             liveMirror.reset();
             livePicture.reset();
+            liveDrawn.reset();
             edit([](DeviceRenderer& r) { r.setLivePicture(nullptr); });
         }
         wake();

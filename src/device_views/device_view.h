@@ -26,6 +26,7 @@
 #include "device_views/device_room.h"
 #include "devices/render/device_renderer.h"
 #include "kit/scroll_nudge.h"
+#include "platform/gl/fence.h"
 
 namespace tessaron {
 
@@ -117,9 +118,11 @@ public:
     };
     Given given;
     // The live stage that feeds the stage screen, drawn on the window's thread into a texture whose
-    // pixels the room's renderer shows.
+    // pixels the room's renderer shows, and the fence after the picture drawn last, until its pixels are
+    // read for the room (with the next frame).
     std::shared_ptr<void> liveMirror;
     std::shared_ptr<gl::Texture> livePicture;
+    std::optional<gl::Fence> liveDrawn;
 
     // Sets the renderer up for the view's first frame: its studio and Reduce Motion, paused unless the
     // device drifts.
