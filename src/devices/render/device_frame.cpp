@@ -557,8 +557,16 @@ bool DeviceRenderer::draw(gl::MultisampleTarget* into, double width, double heig
     gl::MultisampleTarget* out = into;
     if (!out) {
         const std::pair<float, std::optional<CardCamera>> turn{yaw + swapTurn, cardNow};
+        // The card camera eases toward the one handed in, held in range; its yaw is left to the turn's
+        // spring, and the eased camera keeps the yaw it began with.
+        const auto easing = [](CardCamera now, CardCamera goal) {
+            goal.span = std::clamp(goal.span, 40.0f, 4000.0f);
+            goal.pitch = std::clamp(goal.pitch, -40.0f, 70.0f);
+            now.yaw = goal.yaw;
+            return now != goal;
+        };
         const bool turning =
-            (m_drawnTurn && *m_drawnTurn != turn) || (cardCamera && cardNow && *cardNow != *cardCamera);
+            (m_drawnTurn && *m_drawnTurn != turn) || (cardCamera && cardNow && easing(*cardNow, *cardCamera));
         m_drawnTurn = turn;
         if (turning && quickScale < 1) {
             const int qw = std::max(1, static_cast<int>(std::lround(w * quickScale)));

@@ -575,6 +575,26 @@ TEST_F(DeviceFrame, AThreadOfItsOwnDrawsInScenesAndDriftsOnlyWhileFullFramesAreQ
     EXPECT_EQ(r->quickFrames, quick);
 }
 
+// A card's device turned to a yaw of the user's (or framed with a span out of range) is drawn full again
+// once the turn and the camera rest: the camera eases toward the one handed in, held in range, with the
+// yaw it began with, the spring taking the device round.
+TEST_F(DeviceFrame, ACardTurnedToANewYawIsDrawnFullOnceItRests) {
+    r->reduceMotion = true;
+    r->apply(look(MiniLayout::portrait));
+    r->cardCamera = DeviceRenderer::CardCamera{.yaw = 0, .pitch = 10, .span = 30, .aim = {0, 0, 0}};
+    for (int i = 0; i < 60; ++i) ASSERT_TRUE(r->draw(nullptr, 90, 98, 1, true));
+    EXPECT_EQ(r->shownTarget(), r->target(90, 98));
+    r->turnCard(50);
+    const int quick = r->quickFrames;
+    for (int i = 0; i < 200 && std::abs(r->yaw - 50) > 0.01f; ++i)
+        ASSERT_TRUE(r->draw(nullptr, 90, 98, 1, true));
+    EXPECT_GT(r->quickFrames, quick);
+    ASSERT_NEAR(r->yaw, 50, 0.01);
+    ASSERT_TRUE(r->draw(nullptr, 90, 98, 1, true));
+    ASSERT_TRUE(r->draw(nullptr, 90, 98, 1, true));
+    EXPECT_EQ(r->shownTarget(), r->target(90, 98));
+}
+
 TEST_F(DeviceFrame, ReduceMotionAndTheCardCameraSettleInOneFrame) {
     r->reduceMotion = true;
     r->volume = 1;
