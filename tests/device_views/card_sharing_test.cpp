@@ -18,10 +18,12 @@
 #include "app/app_model.h"
 #include "device_views/card_composer.h"
 #include "device_views/card_face.h"
+#include "device_views/device_view.h"
 #include "device_views/trading_card_view.h"
 #include "devices/render/device_kit.h"
 #include "kit/painter.h"
 #include "kit_harness.h"
+#include "mini/device_look.h"
 #include "models3d/model_device.h"
 #include "models3d/room_thread.h"
 #include "platform/core/main_queue.h"
@@ -460,6 +462,57 @@ TEST_F(CardSharingTest, WithARoomThreadTheCardIsComposedFromTheViewsNewestPictur
     EXPECT_TRUE(testkit::near(seen, {26, 38, 230}, 6)) << seen.r << " " << seen.g << " " << seen.b;
     seen = shown();
     EXPECT_TRUE(testkit::near(seen, {26, 38, 230}, 6)) << seen.r << " " << seen.g << " " << seen.b;
+    h.frame([] {});
+    h.frame([] {});
+    RoomThread::setShared(nullptr);
+    room->end();
+}
+
+// With a room thread a device's live screen is drawn from the stage on the window's thread, and its
+// pixels go to the room with the view's next frame: the device's first picture has the screen black, and
+// a later one shows the stage's colours there.
+TEST_F(CardSharingTest, WithARoomThreadTheLiveScreenShowsTheStage) {
+    const std::shared_ptr<RoomThread> room =
+        RoomThread::start(gl::OffscreenContext::createForAnotherThread());
+    ASSERT_TRUE(room);
+    RoomThread::setShared(room);
+    DeviceView view;
+    view.look = deviceLook(*model);
+    view.studio = DeviceStudio::lightStudio();
+    view.liveFrom = model.get();
+    unsigned shown = 0;
+    view.present = [&](unsigned texture, ImVec2, ImVec2) { shown = texture; };
+    // The pixels of the picture shown with clearly more of one colour than another: the stage's, not the
+    // device's greys or the black of a screen not yet drawn.
+    const auto coloured = [&] {
+        GLint width = 0, height = 0;
+        glBindTexture(GL_TEXTURE_2D, shown);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
+        std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) *
+                                       4);
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        glBindTexture(GL_TEXTURE_2D, 0);
+        int count = 0;
+        for (std::size_t i = 0; i < rgba.size(); i += 4) {
+            const auto [low, high] = std::minmax({rgba[i], rgba[i + 1], rgba[i + 2]});
+            if (high - low > 40) ++count;
+        }
+        return count;
+    };
+    const auto frame = [&] {
+        h.frame([&] { view.show("##live", {200, 220}); });
+        room->finishJobs();
+    };
+    for (int i = 0; i < 400 && !shown; ++i) frame();
+    ASSERT_NE(shown, 0u);
+    EXPECT_LT(coloured(), 50) << "the screen black in the first picture";
+    int most = 0;
+    for (int i = 0; i < 6; ++i) {
+        frame();
+        most = std::max(most, coloured());
+    }
+    EXPECT_GT(most, 500) << "the stage on the screen";
     h.frame([] {});
     h.frame([] {});
     RoomThread::setShared(nullptr);
