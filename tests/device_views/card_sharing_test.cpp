@@ -77,10 +77,23 @@ protected:
     void TearDown() override {
         h.frame([] {});  // the sheet's views leave
         h.frame([] {});
+        if (room) {
+            RoomThread::setShared(nullptr);
+            room->end();
+            room.reset();
+        }
         kit.reset();
         ModelDevice::setShared(nullptr);
         device.reset();
         setResourceFolder({});
+    }
+
+    // Starts the test's room thread, in a context of its own, as the application's; ended as the test
+    // ends. False when it cannot be had.
+    bool startRoom() {
+        room = RoomThread::start(gl::OffscreenContext::createForAnotherThread());
+        RoomThread::setShared(room);
+        return room != nullptr;
     }
 
     DeviceCardSharing sheetView(const DeviceStudio& studio = DeviceStudio::lightStudio()) {
@@ -113,6 +126,7 @@ protected:
     std::unique_ptr<AppModel> model;
     std::shared_ptr<ModelDevice> device;
     std::shared_ptr<const DeviceKit> kit;
+    std::shared_ptr<RoomThread> room;  // startRoom's
     int closed = 0;
 };
 
@@ -350,10 +364,7 @@ TEST_F(CardSharingTest, WithARoomThreadTheFaceComesFromTheWorker) {
         card.show("plain");
         marks = DeviceTradingCard::drawn("plain").marks;
     });
-    const std::shared_ptr<RoomThread> room =
-        RoomThread::start(gl::OffscreenContext::createForAnotherThread());
-    ASSERT_TRUE(room);
-    RoomThread::setShared(room);
+    ASSERT_TRUE(startRoom());
     artAsked = 0;
     h.pointer({10 + static_cast<float>((marks.name.x + marks.name.width / 2) * card.k),
                10 + static_cast<float>((marks.name.y + marks.name.height / 2) * card.k)});
@@ -413,17 +424,12 @@ TEST_F(CardSharingTest, WithARoomThreadTheFaceComesFromTheWorker) {
     h.frame([] {});
     waitForCardFaces();
     h.frame([] {});
-    RoomThread::setShared(nullptr);
-    room->end();
 }
 
 // With a room thread the card is composed there from the view's picture as the room last drew it: a
 // new picture of the view makes a new card, and the card stays as it is while nothing changes.
 TEST_F(CardSharingTest, WithARoomThreadTheCardIsComposedFromTheViewsNewestPicture) {
-    const std::shared_ptr<RoomThread> room =
-        RoomThread::start(gl::OffscreenContext::createForAnotherThread());
-    ASSERT_TRUE(room);
-    RoomThread::setShared(room);
+    ASSERT_TRUE(startRoom());
     DeviceTradingCard card;
     card.device = model->device();
     card.k = 0.2;
@@ -462,20 +468,13 @@ TEST_F(CardSharingTest, WithARoomThreadTheCardIsComposedFromTheViewsNewestPictur
     EXPECT_TRUE(testkit::near(seen, {26, 38, 230}, 6)) << seen.r << " " << seen.g << " " << seen.b;
     seen = shown();
     EXPECT_TRUE(testkit::near(seen, {26, 38, 230}, 6)) << seen.r << " " << seen.g << " " << seen.b;
-    h.frame([] {});
-    h.frame([] {});
-    RoomThread::setShared(nullptr);
-    room->end();
 }
 
 // With a room thread a device's live screen is drawn from the stage on the window's thread, and its
 // pixels go to the room with the view's next frame: the device's first picture has the screen black, and
 // a later one shows the stage's colours there.
 TEST_F(CardSharingTest, WithARoomThreadTheLiveScreenShowsTheStage) {
-    const std::shared_ptr<RoomThread> room =
-        RoomThread::start(gl::OffscreenContext::createForAnotherThread());
-    ASSERT_TRUE(room);
-    RoomThread::setShared(room);
+    ASSERT_TRUE(startRoom());
     DeviceView view;
     view.look = deviceLook(*model);
     view.studio = DeviceStudio::lightStudio();
@@ -513,10 +512,6 @@ TEST_F(CardSharingTest, WithARoomThreadTheLiveScreenShowsTheStage) {
         most = std::max(most, coloured());
     }
     EXPECT_GT(most, 500) << "the stage on the screen";
-    h.frame([] {});
-    h.frame([] {});
-    RoomThread::setShared(nullptr);
-    room->end();
 }
 
 }  // namespace
